@@ -1,0 +1,64 @@
+#pragma once
+// Distributions (incomplete beta, F and t P-values, the inverse F), the seeded random
+// generators and the false-discovery-rate cut-off.
+//
+// The random state (shuffle table, last output, cached normal deviate) is process-wide
+// and unprotected: only the main thread may draw numbers.
+
+#include "numeric/MatFunc.h"
+
+namespace StatFunc {
+
+// ln Gamma(x) for x > 0 (six-term Lanczos approximation).
+double lngamma(double x);
+
+// Continued fraction of the incomplete beta function (modified Lentz, at most 300
+// iterations, stops when the odd-step factor is within 1e-8 of 1).
+double betacf(double a, double b, double x);
+
+// Upper-tail probability P(F' > F) of the F distribution with df1 (numerator) and df2
+// (denominator) degrees of freedom: betai(df2/2, df1/2, df2/(df2 + df1*F)).
+// A test with a degree of freedom of 0 or below has P = 1.
+double fprob(double df1, double df2, double F);
+
+// Two-sided P-value of a t statistic with df degrees of freedom:
+// betai(df/2, 0.5, df/(df + t*t)). A degree of freedom of 0 or below gives P = 1.
+double tprob(double df, double t);
+
+// The F value whose upper-tail probability at (df1, df2) is p, found by a step search
+// on F that stops when the step falls below 1e-8. A degree of freedom of 0 or below
+// gives 0 at once; p <= 0 gives +infinity; p >= 1 throws "Bad x in routine betai!".
+double finv(double df1, double df2, double p);
+
+// Uniform deviate in (0, 1): minimal standard generator behind a 32-entry Bays-Durham
+// shuffle table (ran1). A seed of 0 or below restarts the generator.
+double ran_uniform(int& seed);
+
+// Standard normal deviate by the polar method; a negative seed empties the cache.
+double ran_gauss(int& seed);
+
+// Gamma deviate of shape a > 1 and scale 1 (Cheng and Feast ratio of uniforms); every
+// uniform draw restarts the generator from the state the previous draw left.
+double ran_gamma(int& seed, double a);
+
+// Chi-square deviate with df > 2 degrees of freedom: 2 * ran_gamma(seed, df/2).
+double chidev(int& seed, double df);
+
+// P-value cut-off of the false-discovery-rate rule at level alpha. P is sorted ascending
+// in place; q receives the q-values; fdr the estimated false-discovery rate at the
+// cut-off. An empty P returns alpha and leaves q and fdr alone.
+double fdr_cutoff(dvec& P, dvec& q, double alpha, double& fdr);
+
+// Proportion of true null hypotheses among the P-values, from the cubic spline through
+// the estimates at the lambda grid, evaluated at the last grid value; at most 1.
+double pi0(const dvec& P, const dvec& lambda);
+
+// Second derivatives y2 of the cubic spline through (x, y); an end slope above 9.9e29
+// makes that end natural, any other value clamps the first derivative there.
+void spline(const dvec& x, const dvec& y, double yp1, double ypn, dvec& y2);
+
+}  // namespace StatFunc
+
+// Regularized incomplete beta function I_x(a, b) for a, b > 0 and x in [0, 1];
+// an x outside [0, 1] throws "Bad x in routine betai!".
+double betai(double a, double b, double x);
