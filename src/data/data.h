@@ -1,0 +1,231 @@
+#pragma once
+// One mapping population: genetic map, marker genotypes, trait observations with
+// their environments, replications and cofactors, and the genotype priors of the
+// population type.
+//
+// Life of an object:
+//   1. made by the data factory with source format, population code and generation
+//      codes (everything else empty);
+//   2. filled once by its loading operations (the "Loading" section below: the map
+//      reader, the data or genotype/phenotype readers and the steps they call);
+//      they parse files with the text functions of io/ and store what they read;
+//   3. from then on only read, through the const queries below. The engines see a
+//      population only through them; the two-dimensional SNP scan calls them from
+//      several threads, so no const operation writes to the object.
+//
+// Subclasses: one per two-founder population type (they supply Trans_mat, AddCoeff,
+// Homo_freq), the multi-way-cross family data_MT and the trait-group wrapper data_MV
+// (both inherit data virtually). Plain data, with population code 10 or 11, serves
+// the SNP algorithm.
+//
+// Numbering: chromosomes, markers within a chromosome, traits, observation lines and
+// individuals count from 0; global marker numbers count from 1 over all chromosomes
+// in map order. Distances are centimorgans, whatever the map file's unit.
+//
+// Failures are thrown as message texts: constant texts as const char*, texts built
+// with names or numbers as std::string. Queries given an index out of range throw a
+// message that ends with the operation's name.
+
+#include <string>
+#include <vector>
+
+#include "numeric/MatFunc.h"
+
+class data {
+public:
+    data(int src_form, int pop_code, std::vector<int> gen);
+    data();
+    data(const data&) = delete;
+    data& operator=(const data&) = delete;
+
+    // ---- The interface the engines read (virtual, in this order in every class) ----
+    virtual ~data();
+    virtual void Spare_1() const;
+    virtual double Intv_len(int c, int i) const;
+    virtual double Mk_pos(int m) const;
+    virtual double Mk_pos_chr(int c, int i) const;
+    virtual double M_M_dst_chr(int c, int i, int j) const;
+    virtual double Total_len() const;
+    virtual double Mean_intv() const;
+    virtual int Mk_index(int c, const std::string& name) const;
+    virtual int Mk_num_chr(int c) const;
+    virtual int Chr_num() const;
+    virtual std::string Chr_short_name(int c) const;
+    virtual int Chr_of_mk(int m) const;
+    virtual int Mk_in_chr(int m) const;
+    virtual bool Is_multi_trait() const;
+    virtual int Founder_num() const;
+    virtual void Founder_grps(imat& out, int c, int m) const;
+    virtual bool Is_chr_first(int m) const;
+    virtual bool Is_chr_last(int m) const;
+    virtual void Intv_mk_names(int c, int i, std::string& first, std::string& second) const;
+    virtual const std::string& Mk_name_chr(int c, int i) const;
+    virtual const std::string& Mk_name(int m) const;
+    virtual double Homo_freq() const;
+    virtual double Quarter_const() const;
+    virtual int Pop_code() const;
+    virtual int Mk_num() const;
+    virtual int Max_mk_name_len() const;
+    virtual double Sample_ratio(int trait, int env) const;
+    virtual int Trait_num() const;
+    virtual const std::string& Trait_name(int i) const;
+    virtual void Cov_labels(int trait, std::vector<std::string>& out) const;
+    virtual std::vector<std::string> Pop_labels(int trait) const;
+    virtual std::vector<std::string> Pop_labels_geno(int trait) const;
+    virtual int Rep_num() const;
+    virtual int Env_num() const;
+#ifndef KELS_CPU_ONLY
+    virtual int Cof_num() const;
+#endif
+    virtual std::vector<std::vector<int>> Gen_lists() const;
+    virtual std::vector<std::string> Rep_labels(int trait) const;
+    virtual std::vector<std::string> Rep_labels_all() const;
+#ifndef KELS_CPU_ONLY
+    virtual std::vector<std::vector<double>> Cof_vals(int trait) const;
+    virtual std::vector<std::vector<double>> Cof_vals_all() const;
+    virtual std::vector<std::vector<std::string>> Cof_labels_geno(int trait) const;
+#endif
+    virtual std::vector<std::string> Rep_labels_geno(int trait) const;
+    virtual std::vector<std::string> Env_names() const;
+    virtual std::vector<std::string> Env_labels(int trait) const;
+    virtual std::vector<std::string> Env_labels_all() const;
+    virtual std::vector<std::string> Env_labels_geno(int trait) const;
+    virtual std::vector<std::string> Ind_labels(int trait) const;
+    virtual std::vector<std::string> Ind_labels_all() const;
+    virtual std::vector<std::string> Ind_labels_geno(int trait) const;
+    // count permutations of the positions 0..m-1 of the trait's m kept lines
+    virtual void GenertPermuSeq(int trait, imat& out, int count) const;
+    virtual std::vector<int> Miss_obs(int trait) const;
+    virtual void Pheno_mat(int group, dmat& out) const;
+    virtual void Pheno_vec(int trait, std::vector<double>& out) const;
+    virtual void Pheno_mat_geno(int group, dmat& out) const;
+    virtual void Pheno_vec_geno(int trait, std::vector<double>& out) const;
+    virtual bool Has_HetQTL() const;
+    virtual bool Flag_b() const;
+    virtual bool Set_RIX();
+    // Genotype coefficients. Per marker: one vector (two-founder) or one list of
+    // columns (multi-way, founder effects) per marker in global order, each over the
+    // trait's kept lines. At a position: the left marker of the interval and the
+    // recombination fractions between the position and its two flanking markers.
+    virtual void Coeff_fa_mk(int trait, std::vector<dmat>& out) const;
+    virtual void Coeff_a_mk(int trait, dmat& out) const;
+    virtual void Coeff_fd_mk(int trait, std::vector<dmat>& out) const;
+    virtual void Coeff_d_mk(int trait, dmat& out) const;
+    virtual void Coeff_fa_pos(dmat& out, int trait, int c, int m, double rL, double rR) const;
+    virtual void Coeff_a_pos(std::vector<double>& out, int trait, int c, int m, double rL, double rR) const;
+    virtual void Coeff_fd_pos(dmat& out, int trait, int c, int m, double rL, double rR) const;
+    virtual void Coeff_d_pos(std::vector<double>& out, int trait, int c, int m, double rL, double rR) const;
+    virtual bool Has_cov() const;
+    virtual double Gen_weight(const std::vector<int>& gen) const;
+    virtual void read_data(const std::string& path);
+    virtual void RemoveMissObs();
+    // Genotype-class probabilities of the multi-way crosses (h: marker of the position).
+    // The two-founder probabilities are the non-virtual calcu_pk taking the symbol
+    // observed at the position.
+    virtual void calcu_pk(std::vector<double>& out, int ind, int c, int a, int b, double rL, double rR,
+                          int h) const;
+    virtual void calcu_pR(std::vector<double>& out, int ind, int c, int b, double rR, int h) const;
+    virtual void calcu_pL(std::vector<double>& out, int ind, int c, int a, double rL, int h) const;
+    virtual void Trans_mat_cls(dmat& out, int c, int ind, double r, int from, int to) const;
+    // P(class at the marker reached | class at the near locus), restricted to the
+    // classes the marker symbol sym allows.
+    virtual void Trans_mat(dmat& out, double r, char sym) const;
+    // Prepares the class priors at marker m of chromosome c (multi-way crosses; they
+    // keep them in per-locus scratch, so those engines use one thread).
+    virtual void Prior_cls(int c, int m) const;
+    virtual void AddCoeff();
+
+    // ---- Non-virtual queries ----
+    double M_M_dst(int m1, int m2) const;
+    // Position of marker m along the whole genome: its position on its chromosome
+    // plus the lengths of all chromosomes before it, so positions increase in map order.
+    double Genome_pos(int m) const;
+#ifndef KELS_CPU_ONLY
+    std::vector<std::string> Obs_ind_names() const;
+#endif
+    // Length of chromosome c: the sum of its positive distance entries.
+    double Chr_len(int c) const;
+
+    // ---- Loading (called by the loader and the readers; never after loading) ----
+    void Sum_len();
+    // Native map file: map members, g_MapFunc and the short chromosome names.
+    void read_map(const std::string& path);
+    void short_chr_names();
+    // Symbol table _mk_sym from the "_MarkerCode" entries KEY=SYMBOL.
+    void set_marker_codes(const std::vector<std::string>& codes);
+
+protected:
+    // Throws "<what> out of range! data::<op>" unless 0 <= i < n.
+    static void check_index(long long i, long long n, const char* what, const char* op);
+    void check_chr(int c, const char* op) const;
+    void check_mk(int c, int i, const char* op) const;
+    void check_trait(int trait, const char* op) const;
+
+    // Codes and flags
+    int _src_form = 0;           // 0 own format, 1 QTL Cartographer, 2 MapMaker/QTL
+    std::string _pop_name;       // word after "_Population"; label of the intercept
+    int _pop_code = 0;
+    std::vector<int> _gen;       // generation codes
+    int _founder_num = 2;
+    bool _paternal = false, _maternal = false, _hetQTL = false;
+    bool _flag_b = false;
+    bool _has_rep = false, _has_env = false, _has_cof = false;
+
+    // Map
+    std::string _unit, _map_func_txt;
+    double _unit_factor = 1.0;
+    int _chr_num = 0;
+    std::vector<std::string> _chr_names, _chr_snames;
+    std::vector<int> _mk_num_chr;
+    std::vector<std::vector<std::string>> _mk_names;
+    // Row per chromosome; entry i: distance of marker i from marker i-1 (entry 0 from
+    // the chromosome start). Rows are as long as the largest chromosome; entries past
+    // a chromosome's own markers hold -10.
+    std::vector<std::vector<double>> _dist;
+    int _mk_num = 0;
+    double _total_len = 0.0;
+
+    // Genotypes
+    std::vector<char> _mk_sym;               // P1, P2, F1, F1P1, F1P2
+    int _ind_num = 0;
+    std::vector<std::string> _ind_index;     // genotyped individuals
+    std::vector<std::vector<std::string>> _geno;  // [chromosome][individual]: one symbol per marker
+    // RIX populations: the genotyped strains as read
+    std::vector<std::string> _strain_names;
+    std::vector<std::vector<std::string>> _strain_geno;
+    int _strain_num = 0;
+
+    // Traits and observation lines
+    int _trait_num = 0;
+    std::vector<std::string> _trait_names;
+    int _obs_num = 0;
+    std::vector<std::string> _ind_of_obs, _env_of_obs, _rep_of_obs;
+    std::vector<std::vector<std::string>> _pheno;   // [trait][line] value text, "." missing
+    std::vector<std::string> _env_set, _rep_set;
+    int _env_num = 0, _rep_num = 0;
+    int _cof_num = 0;
+    std::vector<std::vector<double>> _cof_vals;     // [cofactor][line]
+    std::vector<std::vector<std::string>> _cof_txt; // [cofactor][line], "." missing
+    // As-read copy of the lines, before replicate averaging and outlier removal
+    int _obs_num_g = 0;
+    std::vector<std::string> _ind_of_obs_g, _env_of_obs_g;
+    std::vector<std::vector<std::string>> _pheno_g;
+    std::vector<std::vector<int>> _miss_g;
+
+    // Per trait
+    std::vector<std::vector<int>> _used_ind;  // individual of each kept line
+    std::vector<std::vector<int>> _obs_ind;   // individual of every line
+    std::vector<std::vector<int>> _miss;      // lines not kept, ascending
+
+    // Model
+    std::vector<double> _prior;                      // QQ, Qq, qq
+    std::vector<std::vector<double>> _sample_ratio;  // [trait][environment]
+    int _group_num = 0;                              // trait groups (data_MV)
+
+    friend class data_MV;
+};
+
+// Bi-parental marker-code keys: a key's position is its symbol's position in _mk_sym.
+extern const std::vector<std::string> g_MkCodeKeys;
+// Multi-founder marker-code keys: founders P1 to P8 and the allele separator.
+extern const std::vector<std::string> g_MTCodeKeys;

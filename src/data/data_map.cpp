@@ -1,0 +1,37 @@
+// Loading the genetic map: the native map file, short chromosome names and the
+// one-chromosome map of the SNP algorithm.
+#include <algorithm>
+
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "io/NativeMapFile.h"
+
+void data::read_map(const std::string& path) {
+    NativeMapFile map = read_native_map_file(path);
+    _chr_num = map.chr_num;
+    _mk_num_chr = std::move(map.mk_num_chr);
+    _unit = std::move(map.unit);
+    _unit_factor = map.unit_factor;
+    _map_func_txt = std::move(map.map_func_txt);
+    if (map.map_func >= 0) g_MapFunc = map.map_func;
+    _chr_names = std::move(map.chr_names);
+    _dist = std::move(map.dist);
+    short_chr_names();
+}
+
+void data::short_chr_names() {
+    // A short name starts at the first character that can begin a chromosome number
+    // or a sex-chromosome letter: Chr01 -> 1, LG2b -> 2b, ChrX -> X.
+#ifdef KELS_CPU_ONLY
+    const std::string starts = "123456789Xx";
+#else
+    const std::string starts = "123456789XxYyWw";
+#endif
+    const int n = std::min<int>(_chr_num, static_cast<int>(_chr_names.size()));
+    for (int c = 0; c < n; ++c) {
+        const std::string& name = _chr_names[c];
+        const auto pos = name.find_first_of(starts);
+        // A name without such a character (LG0, ChrZ) is its own short name.
+        _chr_snames.push_back(pos == std::string::npos ? name : name.substr(pos));
+    }
+}

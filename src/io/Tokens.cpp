@@ -1,0 +1,132 @@
+#include "io/Tokens.h"
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Token characters: printable ASCII, tab, line feed, and bytes 128-255.
+bool in_alphabet(unsigned char ch) {
+    return (ch >= 32 && ch <= 126) || ch == '\t' || ch == '\n' || ch >= 128;
+}
+
+// Length of the longest prefix of s that is a decimal number:
+// [+-] digits [. digits] [e [+-] digits], with at least one mantissa digit.
+std::size_t number_prefix(const std::string& s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    }
+    if (digits == 0) return 0;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        std::size_t exp_digits = 0;
+        while (j < n && s[j] >= '0' && s[j] <= '9') { ++j; ++exp_digits; }
+        if (exp_digits > 0) i = j;
+    }
+    return i;
+}
+
+}  // namespace
+
+int split_tokens(const std::string& text, std::vector<std::string>& out, const std::string& delims) {
+    if (text.empty()) return 0;
+    std::array<bool, 256> token_char{};
+    for (int c = 0; c < 256; ++c) token_char[c] = in_alphabet(static_cast<unsigned char>(c));
+    for (unsigned char d : delims) token_char[d] = false;
+
+    out.clear();
+    std::string current;
+    for (unsigned char ch : text) {
+        if (token_char[ch]) {
+            current.push_back(static_cast<char>(ch));
+        } else if (!current.empty()) {
+            out.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return static_cast<int>(out.size());
+}
+
+std::string key_of(const std::string& text) {
+    const auto pos = text.find('=');
+    return pos == std::string::npos ? std::string() : text.substr(0, pos);
+}
+
+std::string value_of(const std::string& text) {
+    const auto pos = text.rfind('=');
+    return pos == std::string::npos ? std::string() : text.substr(pos + 1);
+}
+
+void to_upper(std::string& text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+}
+
+std::string upper_copy(std::string text) {
+    to_upper(text);
+    return text;
+}
+
+std::size_t find_name(const std::vector<std::string>& names, const std::string& name) {
+    const std::string wanted = upper_copy(name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].size() == wanted.size() && upper_copy(names[i]) == wanted) return i;
+    return names.size();
+}
+
+bool seek_keyword(std::istream& in, const std::string& keyword) {
+    const std::string wanted = upper_copy(keyword);
+    std::string word;
+    std::vector<std::string> tokens;
+    while (in >> word) {
+        if (split_tokens(word, tokens, kValueDelims) == 0) continue;
+        to_upper(tokens[0]);
+        if (tokens[0] == "#") {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
+        if (tokens[0] == wanted) return true;
+    }
+    return false;
+}
+
+int leading_int(const std::string& token) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    long long value = 0;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+        value = value * 10 + (token[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool has_leading_number(const std::string& token) { return number_prefix(token) > 0; }
+
+double leading_double(const std::string& token) {
+    const std::size_t len = number_prefix(token);
+    if (len == 0) return 0.0;
+    return std::strtod(token.substr(0, len).c_str(), nullptr);
+}
+
+std::vector<std::string> rest_of_line_tokens(std::istream& in) {
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> tokens;
+    split_tokens(line, tokens, kValueDelims);
+    return tokens;
+}

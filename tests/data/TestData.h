@@ -1,0 +1,31 @@
+#pragma once
+// A data object whose stored members a test may set directly, standing in for the
+// readers that fill them in the program.
+
+#include "data/data.h"
+
+struct TestData : data {
+    using data::data;
+    using data::_chr_num;
+    using data::_dist;
+    using data::_env_of_obs;
+    using data::_env_set;
+    using data::_env_num;
+    using data::_ind_of_obs;
+    using data::_miss;
+    using data::_miss_g;
+    using data::_mk_names;
+    using data::_mk_num;
+    using data::_mk_num_chr;
+    using data::_mk_sym;
+    using data::_obs_num;
+    using data::_pheno;
+    using data::_pop_name;
+    using data::_rep_of_obs;
+    using data::_sample_ratio;
+    using data::_trait_num;
+    using data::_chr_snames;
+    using data::_chr_names;
+    using data::_unit;
+    using data::_map_func_txt;
+};

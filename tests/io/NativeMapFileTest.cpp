@@ -1,0 +1,104 @@
+#include "io/NativeMapFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/ErrorText.h"
+
+namespace {
+
+std::string write_temp(const std::string& name, const std::string& text) {
+    const auto path = std::filesystem::temp_directory_path() / ("kels_io_" + name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+}  // namespace
+
+TEST(NativeMapFile, ReadsRaggedRowsInMorgans) {
+    const auto map = read_native_map_file(KELS_FIXTURES "/native_map_ragged.map");
+    EXPECT_EQ(map.chr_num, 3);
+    EXPECT_EQ(map.mk_num_chr, (std::vector<int>{3, 2, 3}));
+    EXPECT_EQ(map.unit, "M");
+    EXPECT_EQ(map.unit_factor, 100.0);
+    EXPECT_EQ(map.map_func_txt, "K");
+    EXPECT_EQ(map.map_func, 2);
+    EXPECT_EQ(map.chr_names, (std::vector<std::string>{"Ch1", "ChrX", "LG0"}));
+    ASSERT_EQ(map.dist.size(), 3u);
+    EXPECT_EQ(map.dist[0], (std::vector<double>{0, 12.5, 20}));
+    EXPECT_NEAR(map.dist[1][1], 8.1, 1e-12);
+    EXPECT_EQ(map.dist[1][2], -10);  // chromosome 2 has ended
+    EXPECT_EQ(map.dist[2], (std::vector<double>{0, 0.0001, 15.4}));  // a zero after row 1 is 0.0001
+}
+
+TEST(NativeMapFile, DefaultsWithoutUnitOrMapFunction) {
+    const auto path = write_temp("defaults.map", "_Chromosomes 1\n_MarkerNumbers 2\n*MapBegin*\nm C1\n1 0\n2 0\n*MapEnd*\n");
+    const auto map = read_native_map_file(path);
+    EXPECT_EQ(map.unit, "cM");
+    EXPECT_EQ(map.unit_factor, 1.0);
+    EXPECT_EQ(map.map_func_txt, "H");
+    EXPECT_EQ(map.map_func, -1);
+    EXPECT_EQ(map.dist[0], (std::vector<double>{0, 0.0001}));
+}
+
+struct MapErrorCase {
+    std::string name, text, message;
+};
+class NativeMapFileErrors : public ::testing::TestWithParam<MapErrorCase> {};
+TEST_P(NativeMapFileErrors, ThrowsTheMessage) {
+    const auto& c = GetParam();
+    const auto path = write_temp(c.name + ".map", c.text);
+    auto message = error_text([&] { read_native_map_file(path); });
+    const auto at = message.find(path);
+    if (at != std::string::npos) message.replace(at, path.size(), "@");
+    EXPECT_EQ(message, c.message);
+}
+
+// A well-formed header and body of 2 chromosomes with 3 and 2 markers, to break one piece at a time.
+#define HEAD "_Chromosomes 2\n_MarkerNumbers 3 2\n"
+#define BODY "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5\n*MapEnd*\n"
+INSTANTIATE_TEST_SUITE_P(
+    Messages, NativeMapFileErrors,
+    ::testing::Values(
+        MapErrorCase{"no_chr_value", "_Chromosomes\n2\n_MarkerNumbers 3 2\n" BODY,
+                     "No number found after \"_Chromosomes\" in map file"},
+        MapErrorCase{"chr_zero", "_Chromosomes x\n" BODY,
+                     "Invalid chromosome number after \"_Chromosomes\" in map file!"},
+        MapErrorCase{"no_chr", "_MarkerNumbers 3 2\n" BODY, "Can not find the keyword \"_Chromosomes\" in map file!"},
+        MapErrorCase{"no_unit", HEAD "_DistanceUnit\n" BODY, "No distance unit found after \"_DistanceUnit\" in map file"},
+        MapErrorCase{"bad_unit", HEAD "_Distance mm\n" BODY, "Incorrect distance unit in the map file!"},
+        MapErrorCase{"no_func", HEAD "_MapFunction ;\n" BODY, "No map function found after \"_MapFunction\" in map file"},
+        MapErrorCase{"bad_func", HEAD "_MapFunction KH\n" BODY, "Invalid map function after \"_MapFunction\" in map file!"},
+        MapErrorCase{"few_counts", "_Chromosomes 3\n_MarkerNumbers 3\n" BODY,
+                     "2 marker number(s) absent after \"_MarkerNumbers\" in map file!"},
+        MapErrorCase{"many_counts", "_Chromosomes 1\n_MarkerNumbers 3 2\n" BODY,
+                     "Too many marker number specified after \"_MarkerNumbers\" in map file!"},
+        MapErrorCase{"small_count", "_Chromosomes 2\n_MarkerNumbers 3 1\n" BODY,
+                     "The 2th marker number after \"_MarkerNumbers\" is invalid in map file!"},
+        MapErrorCase{"second_counts", HEAD "_MarkerNumbers 3 2\n" BODY,
+                     "The key word \"_MarkerNumbers\" is specified more than once in map file \"@\"!"},
+        MapErrorCase{"no_begin", HEAD "m A B\n", "Can not find the key word \"*MAPBEGIN*\" in map file!"},
+        MapErrorCase{"no_counts", "_Chromosomes 2\n" BODY, "Can not find the key word \"_MarkerNumbers\" in map file!"},
+        MapErrorCase{"no_end", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5\n", "Can not find the key word \"*MapEnd*\"!"},
+        MapErrorCase{"few_names", HEAD "*MapBegin* m A\n", "1 chromosome name(s) absent in map file!"},
+        MapErrorCase{"many_names", HEAD "*MapBegin* m A B C\n", "Too many chromosome names specified in map file!"},
+        MapErrorCase{"no_names", HEAD "*MapBegin*\n*MapEnd*\n", "2 chromosome name(s) absent in map file!"},
+        MapErrorCase{"few_dists", HEAD "*MapBegin*\nm A B\n\n1 0\n", "1 distance(s) absent in line 2 in map file!"},
+        MapErrorCase{"many_dists", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5 5\n",
+                     "Too many distances specified in line 4 in map file!"},
+        MapErrorCase{"far", HEAD "_DistanceUnit M\n*MapBegin*\nm A B\n1 0 0\n2 2.5 1\n",
+                     "Invalid distance of the 2th marker in the 1th chromosome!"},
+        MapErrorCase{"negative", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 -1\n",
+                     "Invalid distance of the 2th marker in the 2th chromosome!"},
+        MapErrorCase{"missing_row", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n*MapEnd*\n",
+                     "The distance line of the 3th marker row is absent in map file \"@\"!"},
+        MapErrorCase{"extra_row", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5\n4 5\n*MapEnd*\n",
+                     "Too many distance lines specified in line 5 in map file \"@\"!"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(NativeMapFileOpen, NamesThePath) {
+    EXPECT_EQ(error_text([] { read_native_map_file("/nonexistent/x.map"); }),
+              "Can not open the map file \"/nonexistent/x.map\" !");
+}
