@@ -1,11 +1,58 @@
 #pragma once
-// The run's option variables. The run driver binds them to their keys and sets them
-// at start-up from the command line, the prompts or the configuration file; every
-// other subsystem only reads them. Defaults are the option table's.
+// The mapping program's 34 options: process-wide variables whose initial values are the
+// defaults, bound to long keys and short switches of the option library. The run
+// settings (paths, formats, algorithm, waiting) come first, then the analysis options,
+// which the readers and engines read directly.
 
-// "alg_type": 0 marker-interval algorithm, 1 SNP algorithm.
-extern long g_QTLMapping;
-// "_map_epistasis": map epistatic pairs (and triplets when the input asks for them).
-extern bool g_MapEpi;
-// "_2D_scan": two-dimensional genome scans.
+#include <cstdint>
+#include <string>
+
+// Run settings.
+extern std::string cfgPath;        // "cfg_path": configuration file
+extern bool finWait;               // "wait_on_finish"
+extern int srcForm;                // "src_form": 0 own format, 1 QTL Cartographer, 2 MapMaker/QTL
+extern int srcType;                // "src_type": 0 one data file, otherwise genotype + phenotype file
+extern std::int32_t g_QTLMapping;  // "alg_type": 0 marker-interval algorithm Kelm, 1 SNP algorithm Kels
+extern std::string mapPath;        // "map_path"
+extern std::string txtPath;        // "txt_path"
+extern std::string gnoPath;        // "gno_path"
+extern std::string pnoPath;        // "pno_path"
+extern std::string prePath;        // "out_path": the report
+
+// Analysis options.
 extern bool g_2D_scan;
+extern double g_LG_GroupDistance;     // read by nothing
+extern std::int32_t g_LG_CrtMkNum;    // read by nothing
+extern double g_flt_wnd;
+extern std::int32_t g_GibbsSmplSize;
+extern std::int32_t g_LG_GroupCrit;   // read by nothing
+extern bool g_MapEpi;
+extern std::int32_t g_LG_MapFunc;     // read by nothing
+extern bool g_MapHighOrderEpi;
+extern std::int32_t g_precision;
+extern bool g_outconf;
+extern bool g_outresid;
+extern bool g_out4R;
+extern std::int32_t g_PermuTimes;
+extern double g_SL_effect;
+extern double g_LG_SL_FltMk;          // read by nothing
+extern double g_LG_SL_Group;          // read by nothing
+extern double g_SL_mk;
+extern double g_SL_QTL;
+extern bool g_ShowF_val;
+extern bool g_ShowAllPeaks;
+extern bool g_SupGenPre;
+extern double g_test_wnd;
+extern double g_wk_spd;
+
+// Resets the library and binds every option in table order. Must run before anything
+// assigns an option: the values at binding time become the defaults.
+void bind_options();
+
+// Prints the banner and asks for the input format and type, the algorithm, the input
+// files, the report path and the configuration file. Gives 0, or -1 at the first
+// question that could not be answered (the rest are not asked).
+int prompt_settings();
+
+// The banner printed before the questions.
+extern const char* const kBanner;

@@ -1,0 +1,141 @@
+#include "cfg/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "cfg/Console.h"
+#include "cfg/cfg.h"
+
+namespace {
+
+TEST_F(BoundOptions, TableOfKeysSwitchesAndDefaults) {
+    struct Row {
+        const char *key, *sw, *value;
+    };
+    const Row expected[] = {
+        {"cfg_path", "c", ""}, {"wait_on_finish", "wf", "1"}, {"src_form", "sf", "0"}, {"src_type", "st", "0"},
+        {"alg_type", "at", "0"}, {"map_path", "m", ""}, {"txt_path", "t", ""}, {"gno_path", "g", ""},
+        {"pno_path", "p", ""}, {"out_path", "o", ""}, {"_2D_scan", "2d", "1"},
+        {"_critical_distance", "cd", "50.000000"}, {"_critical_marker_number", "cm", "3"},
+        {"_filter_window", "fw", "10.000000"}, {"_Gibbs_sample_size", "gs", "20000"},
+        {"_grouping_criteria", "gc", "0"}, {"_map_epistasis", "me", "1"}, {"_map_function", "mf", "1"},
+        {"_map_high_order_epistasis", "mh", "1"}, {"_max_decimal", "md", "4"},
+        {"_output_configuration", "oc", "1"}, {"_output_residuals", "or", "0"}, {"_output_for_R", "oR", "0"},
+        {"_Permutation_times", "pt", "2000"}, {"_SL_effect", "sle", "0.050000"},
+        {"_SL_filter_marker", "slf", "0.050000"}, {"_SL_grouping", "slg", "0.050000"},
+        {"_SL_marker", "slm", "0.050000"}, {"_SL_QTL", "slq", "0.050000"}, {"_show_F_value", "sf", "0"},
+        {"_show_all_peaks", "sp", "0"}, {"_superior_genotype_prediction", "sgp", "1"},
+        {"_test_window", "tw", "10.000000"}, {"_walk_speed", "ws", "1.000000"}};
+    const auto encoded = cfg::encode_all(0);
+    ASSERT_EQ(encoded.size(), std::size(expected));
+    ASSERT_EQ(cfg::bindings.size(), std::size(expected));
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        EXPECT_EQ(encoded[i].key, expected[i].key);
+        EXPECT_EQ(encoded[i].value, expected[i].value) << expected[i].key;
+        EXPECT_EQ(cfg::bindings[i].sw, expected[i].sw) << expected[i].key;
+    }
+    // "sf" is bound twice and stays with "src_form".
+    EXPECT_EQ(cfg::find("sf")->key, "src_form");
+    // Only the four input paths have no default; only the first eleven options have prompts.
+    for (std::size_t i = 0; i < cfg::bindings.size(); ++i) {
+        EXPECT_EQ(cfg::bindings[i].has_default, i < 5 || i > 8) << expected[i].key;
+        EXPECT_EQ(cfg::bindings[i].prompt.empty(), i > 10) << expected[i].key;
+    }
+    // Four-byte long options, named "long" in messages.
+    EXPECT_EQ(cfg::find("pt")->size, 4u);
+    EXPECT_EQ(cfg::type_name(cfg::find("alg_type")->var_type), "long");
+}
+
+TEST(Banner, FrameAndTitle) {
+    std::vector<std::string> lines;
+    std::istringstream in(kBanner);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], std::string(74, '*'));
+    EXPECT_EQ(lines[1], "                     Verdalix-CL-3.0");
+    for (int i = 2; i < 6; ++i) {
+        EXPECT_FALSE(lines[i].empty());
+        EXPECT_LE(lines[i].size(), 74u);
+    }
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[7], std::string(74, '*'));
+}
+
+const std::string kForm = "Choose source file format (0=Dorvan*  1=QTL Cart OUT  2=MapMarker/QTL):";
+const std::string kType = "Choose source file type (0=TXT*  1=GNO+PNO):";
+const std::string kAlg = "Select algorithm type (0=Kelm  1=Kels*):";
+const std::string kMap = "Select chromosome map source file (*.map):";
+const std::string kTxt = "Select geno/pheno type boundle source file(*.txt):";
+const std::string kGno = "Select genotype source file (*.gno):";
+const std::string kPno = "Select phenotype source file (*.pno):";
+const std::string kOut = "Set output report file path(*.pre):";
+const std::string kCfg = "Select algorithm configuration file (*.cfg):";
+
+struct SettingsCase {
+    std::string input;
+    int result;
+    std::string questions;  // what follows the banner
+    std::vector<std::pair<const std::string*, std::string>> paths;
+    int form, type, alg;
+};
+
+class PromptSettings : public BoundOptions, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(PromptSettings, AsksInOrder) {
+    const auto& c = GetParam();
+    Console console(c.input);
+    EXPECT_EQ(prompt_settings(), c.result);
+    const std::string out = console.output();
+    ASSERT_EQ(out.substr(0, std::string(kBanner).size()), kBanner);
+    EXPECT_EQ(out.substr(std::string(kBanner).size()), c.questions);
+    for (const auto& [path, text] : c.paths) EXPECT_EQ(*path, text);
+    EXPECT_EQ(srcForm, c.form);
+    EXPECT_EQ(srcType, c.type);
+    EXPECT_EQ(g_QTLMapping, c.alg);
+}
+
+const std::string kNoMap = "Must manually supply config \"map_path\" a value(var: [string]mapPath).\n";
+const std::string kNoTxt = "Must manually supply config \"txt_path\" a value(var: [string]txtPath).\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, PromptSettings,
+    ::testing::Values(
+        // Enter everywhere: the marker-interval algorithm asks for the map; input paths must be typed.
+        SettingsCase{"\n\n\n\nm.map\n\n\nd.txt\n\n\n", 0,
+                     kForm + kType + kAlg + kMap + kNoMap + kMap + kTxt + kNoTxt + kTxt + kNoTxt + kTxt + kOut + kCfg,
+                     {{&mapPath, "m.map"}, {&txtPath, "d.txt"}, {&prePath, ""}, {&cfgPath, ""}}, 0, 0, 0},
+        // Any source type but 0 asks for the genotype and phenotype files; the SNP algorithm asks no map.
+        SettingsCase{"1\n5\n1\ng.gno\np.pno\nres\nrun.cfg\n", 0, kForm + kType + kAlg + kGno + kPno + kOut + kCfg,
+                     {{&gnoPath, "g.gno"}, {&pnoPath, "p.pno"}, {&prePath, "res"}, {&cfgPath, "run.cfg"},
+                      {&mapPath, ""}},
+                     1, 5, 1},
+        SettingsCase{"0\n0\n1\nd.txt\n", -1,
+                     kForm + kType + kAlg + kTxt + kOut +
+                         "\nThe input has ended before config \"out_path\" was supplied (var: [string]prePath).\n",
+                     {{&txtPath, "d.txt"}}, 0, 0, 1}));
+
+TEST_F(BoundOptions, PromptSettingsAtTheEndOfTheInput) {
+    Console console("");
+    EXPECT_EQ(prompt_settings(), -1);
+    const std::string ended = "\nThe input has ended before config \"src_form\" was supplied (var: [int]srcForm).\n";
+#ifdef KELS_CPU_ONLY
+    // The CPU-only build asks for the format once.
+    EXPECT_EQ(console.output(), kBanner + kForm + ended);
+#else
+    EXPECT_EQ(console.output(), kBanner + kForm + ended + kForm + ended);
+#endif
+}
+
+TEST_F(BoundOptions, AnsweredOptionsAreNotTakenFromTheFile) {
+    Console console("2\n0\n1\nd.txt\nr\nrun.cfg\n");
+    ASSERT_EQ(prompt_settings(), 0);
+    cfg::assign(cfg::config_pairs("src_form=1\nout_path=other\n_Permutation_times=7"), cfg::mask_config_file);
+    EXPECT_EQ(srcForm, 2);
+    EXPECT_EQ(prePath, "r");
+    EXPECT_EQ(g_PermuTimes, 7);
+}
+
+}  // namespace
