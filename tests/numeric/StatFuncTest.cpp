@@ -134,15 +134,12 @@ TEST(RanGauss, PairsFromOneDrawAndMoments) {
     int seed = -99;
     int check = -99;
     const double u1 = StatFunc::ran_uniform(check), u2 = StatFunc::ran_uniform(check);
-    // The first pair is accepted when it falls inside the unit circle.
+    // From this seed the first pair of uniforms falls inside the unit circle and is used.
     const double x1 = 2 * u1 - 1, x2 = 2 * u2 - 1, r = x1 * x1 + x2 * x2;
-    const double g1 = StatFunc::ran_gauss(seed);
-    const double g2 = StatFunc::ran_gauss(seed);  // the cached partner
-    if (r > 0 && r < 1) {
-        const double f = std::sqrt(-2 * std::log(r) / r);
-        EXPECT_EQ(g1, x2 * f);
-        EXPECT_EQ(g2, x1 * f);
-    }
+    ASSERT_TRUE(r > 0 && r < 1);
+    const double f = std::sqrt(-2 * std::log(r) / r);
+    EXPECT_EQ(StatFunc::ran_gauss(seed), x2 * f);
+    EXPECT_EQ(StatFunc::ran_gauss(seed), x1 * f);  // the cached partner
     double sum = 0, sq = 0;
     const int n = 20000;
     for (int i = 0; i < n; ++i) {
