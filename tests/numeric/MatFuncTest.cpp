@@ -171,14 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"aBa B not square", [] { MatFunc::At_B_A(dvec{1}, dmat{{1, 2}}); }, "B is not square matrix! MatFunc::At_B_A"},
         MessageCase{"aBa sizes", [] { MatFunc::At_B_A(dvec{1, 2}, dmat{{1}}); }, "The size of matrix and vector mismatch! MatFunc::At_B_A"},
         MessageCase{"vMv batch", [] { double x = 0; MatFunc::At_B_A(&x, &x, 0, 0); }, "Empty matrix! MatFunc::At_B_A"},
+        MessageCase{"vMv batch negative index", [] { double x = 0; MatFunc::At_B_A(&x, &x, -1, 1); }, "The size of matrix and vector mismatch! MatFunc::At_B_A"},
         MessageCase{"coeff_X empty", [] { MatFunc::coeff_X({}, dm); }, "Empty vector! MatFunc::coeff_X"},
         MessageCase{"coeff_interaction first", [] { MatFunc::coeff_interaction({1, 2}, {{1}}, dm); }, "The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction"},
+        MessageCase{"coeff_interaction no columns", [] { MatFunc::coeff_interaction({1, 2}, {}, dm); }, "The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction"},
         MessageCase{"coeff_interaction later", [] { MatFunc::coeff_interaction({1, 2}, {{1, 2}, {1}}, dm); }, "Two vector mismatch! MatFunc::comp_product"},
         MessageCase{"interact_coeff empty", [] { MatFunc::interact_coeff({}, {{1}}, dm); }, "Empty matrix! MatFunc::interact_coeff"},
         MessageCase{"interact_coeff first", [] { MatFunc::interact_coeff({{1}}, {{1, 2}}, dm); }, "The two matrices mismatch! MatFunc::coeff_interaction"},
         MessageCase{"interact_coeff later", [] { MatFunc::interact_coeff({{1, 2}, {1}}, {{1, 2}}, dm); }, "Two vector mismatch! MatFunc::comp_product"},
 #ifndef KELS_CPU_ONLY
         MessageCase{"float product len", [] { float f[4]; MatFunc::comp_product({1, 2}, {1, 2}, f, 0, 1, 0, 3); }, "matrix dimension error! MatFunc::interact_coeff"},
+        MessageCase{"float product column outside", [] { float f[4]; MatFunc::comp_product({1, 2}, {1, 2}, f, 0, 2, 2, 2); }, "matrix dimension error! MatFunc::interact_coeff"},
         MessageCase{"float interaction cols", [] { float f[4]; MatFunc::coeff_interaction({1, 2}, {{1, 2}}, f, 0, 2, 2); }, " matrix dimension error! MatFunc::interact_coeff"},
         MessageCase{"float interact cols", [] { float f[4]; MatFunc::interact_coeff({{1, 2}}, {{1, 2}}, f, 0, 2, 2); }, " matrix dimension error! MatFunc::interact_coeff"},
 #endif
