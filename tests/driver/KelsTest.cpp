@@ -1,9 +1,16 @@
 // Runs the real Kels program: start-up, options, configuration file, prompts, report
 // path, error printing and exit status.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,6 +74,57 @@ protected:
         cmd += " <stdin.txt >stdout.txt 2>stderr.txt";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000, read(dir / "stdout.txt"), read(dir / "stderr.txt")};
+    }
+
+    // Runs the program on a pseudo-terminal. When it asks for a key, checks that it
+    // really waits, then presses one. `waited` tells whether it asked.
+    Result run_on_terminal(std::vector<std::string> args, bool& waited) {
+        args.insert(args.begin(), KELS_BINARY);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) == 0) execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid < 0) return {-1000, "forkpty failed", ""};
+        std::string out;
+        waited = false;
+        int status = 0;
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto lastKey = std::chrono::steady_clock::time_point{};
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+            }
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended && out.find("Press any key to exit!") != std::string::npos) {
+                if (!waited) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    waited = waitpid(pid, &status, WNOHANG) == 0;  // still there: it waits
+                    ended = !waited;
+                }
+                // One key; another only if the first came before the program was ready for it.
+                const auto now = std::chrono::steady_clock::now();
+                if (!ended && now - lastKey > std::chrono::seconds(2)) {
+                    if (::write(master, "x", 1) != 1) break;
+                    lastKey = now;
+                }
+            }
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        close(master);
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1000, out, ""};
     }
 
     fs::path dir;
@@ -133,6 +191,19 @@ TEST_F(Kels, AnalysisNotAvailableYet) {
         ASSERT_GE(r.out.size(), tail.size());
         EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     }
+}
+
+TEST_F(Kels, WaitsForAKeyOnlyAtATerminal) {
+    bool waited = false;
+    Result r = run_on_terminal({"-at", "2", "-t", "d.txt", "-c", "run.cfg"}, waited);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, device_lines() + kAlgorithm + "Press any key to exit!\n");
+    std::ofstream(dir / "run.cfg", std::ios::trunc).close();
+    r = run_on_terminal({"-at", "2", "-t", "d.txt", "-c", "run.cfg", "-wf", "0"}, waited);
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, device_lines() + kAlgorithm);
 }
 
 TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {

@@ -9,6 +9,7 @@ struct ExtensionCase {
     std::optional<std::string> extension;
     std::string expected;
 };
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.path << ' ' << c.extension.value_or("-"); }
 
 class ChangeExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
@@ -31,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ReportCase {
     std::string out, input, expected;
 };
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << '"' << c.out << "\" " << c.input; }
 
 class ReportPath : public ::testing::TestWithParam<ReportCase> {};
 
