@@ -26,6 +26,7 @@
 // with names or numbers as std::string. Queries given an index out of range throw a
 // message that ends with the operation's name.
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,30 @@ public:
     void short_chr_names();
     // Symbol table _mk_sym from the "_MarkerCode" entries KEY=SYMBOL.
     void set_marker_codes(const std::vector<std::string>& codes);
+    // The genotype/phenotype pair: the phenotype file first (header, chromosome layout,
+    // trait body), then the genotype file, which ends the load of the pair.
+    void read_phenotype_file(const std::string& path);
+    void read_genotype_file(const std::string& path);
+    // Steps the native readers call:
+    // one chromosome of _mk_num markers 10 cM apart (the map of the SNP algorithm);
+    void default_map();
+    // checks every symbol of the work table (a row per marker, a symbol per individual)
+    // and draws each missing genotype from its marker's observed genotype frequencies;
+    void impute_genotypes(std::vector<std::string>& rows) const;
+    // replaces replicate lines by their mean per individual and environment;
+    void average_reps();
+    // sets trait values more than 4 standard deviations from the trait mean missing.
+    void filter_outliers();
 
 protected:
+    enum class InputFile { data_file, phenotype_file };
+    void read_header(std::istream& in, InputFile file);
+    void read_marker_genotypes(std::istream& in, bool genotype_file);
+    void read_trait_lines(std::istream& in, InputFile file, const std::string& path);
+    void take_as_read_copy();
+    void count_labels();
+    bool averages_replicates() const;
+
     // Throws "<what> out of range! data::<op>" unless 0 <= i < n.
     static void check_index(long long i, long long n, const char* what, const char* op);
     void check_chr(int c, const char* op) const;

@@ -35,3 +35,18 @@ void data::short_chr_names() {
         _chr_snames.push_back(pos == std::string::npos ? name : name.substr(pos));
     }
 }
+
+void data::default_map() {
+    // SNPs laid on one chromosome in file order, 10 cM apart; marker names come with
+    // the genotypes.
+    _chr_num = 1;
+    _mk_num_chr = {_mk_num};
+    _unit = "cM";
+    _unit_factor = 1.0;
+    _map_func_txt = "H";
+    g_MapFunc = 0;
+    _dist.assign(1, std::vector<double>(_mk_num, 10.0));
+    if (_mk_num > 0) _dist[0][0] = 0.0;
+    _chr_names = {"Chr1"};
+    _chr_snames = {"1"};
+}

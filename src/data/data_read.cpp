@@ -1,5 +1,296 @@
-// Reading the native data file and the genotype/phenotype pair.
-#include "data/data.h"
+// Reading the native data file and the genotype/phenotype pair into data: header
+// keywords and input-file flags, the marker genotypes, the trait lines.
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+#include <set>
 
-void data::read_data(const std::string&) { throw "The native data file reader is not available yet! data::read_data"; }
-void data::RemoveMissObs() {}
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "io/MarkerBody.h"
+#include "io/Tokens.h"
+#include "io/TraitBody.h"
+
+namespace {
+
+std::string num(long long v) { return std::to_string(v); }
+
+bool is_yes(const std::vector<std::string>& tokens) { return upper_copy(tokens[0]) == "YES"; }
+
+// The keywords of the data-file header and of the phenotype-file header, in the order
+// in which a missing required one is reported.
+const std::vector<std::string> kDataRequired = {"_Population",  "_Genotypes",  "_Observations",
+                                                "_TotalMarker", "_TraitNumber", "_MarkerCode",
+                                                "_Environments", "_Replications"};
+const std::vector<std::string> kPhenoRequired = {"_Population",  "_Genotypes",   "_Observations",
+                                                 "_Chromosomes", "_TotalMarker", "_TraitNumber",
+                                                 "_MarkerCode",  "_Environments", "_Replications"};
+
+}  // namespace
+
+void data::read_header(std::istream& in, InputFile file) {
+    const bool pheno = file == InputFile::phenotype_file;
+    const std::string kind = pheno ? "phenotype file" : "data file";
+    const std::string end_word = pheno ? "*TRAITBEGIN*" : "*MARKERBEGIN*";
+    const auto& required = pheno ? kPhenoRequired : kDataRequired;
+    std::set<std::string> seen;
+
+    auto values = [&](const std::string& key, const std::string& missing_what) {
+        auto tokens = rest_of_line_tokens(in);
+        if (tokens.empty()) throw "No " + missing_what + " found after \"" + key + "\" in " + kind + "!";
+        seen.insert(key);
+        return tokens;
+    };
+    auto count = [&](const std::string& key, const char* what) {
+        const int n = leading_int(values(key, "number")[0]);
+        if (n < 1) throw std::string("Invalid ") + what + " number in " + kind + "!";
+        return n;
+    };
+
+    std::string word;
+    bool begin = false;
+    while (in >> word) {
+        to_upper(word);
+        if (word == end_word) {
+            begin = true;
+            break;
+        }
+        if (!pheno && word == "_MULTIWAYCROSS") {
+            _founder_num = leading_int(values("_MultiwayCross", "population name")[0]);
+        } else if (word == "_POPULATION") {
+            const auto t = values("_Population", "population name");
+            _pop_name = t[0];
+            if (t.size() > 1 && upper_copy(t[1]) == "T") {
+                if (!g_MapEpi)
+                    throw "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!";
+                g_MapTriplet = true;
+                if (t.size() > 2 && upper_copy(t[2]) == "3D" && g_2D_scan) g_3D_scan = true;
+            }
+        } else if (!pheno && (word == "_PATERNALEFFECTS" || word == "_MATERNALEFFECTS" || word == "_HETEROSISQTL")) {
+            const std::string key = word == "_PATERNALEFFECTS"   ? "_PaternalEffects"
+                                    : word == "_MATERNALEFFECTS" ? "_MaternalEffects"
+                                                                 : "_HeterosisQTL";
+            const bool yes = is_yes(values(key, "information"));
+            (word == "_PATERNALEFFECTS" ? _paternal : word == "_MATERNALEFFECTS" ? _maternal : _hetQTL) = yes;
+        } else if (word == "_GENOTYPES") {
+            const auto t = values("_Genotypes", "number");
+            _ind_num = leading_int(t[0]);
+            if (_ind_num < 1) throw "Invalid genotype number in " + kind + "!";
+            g_EstIndGeno = t.size() > 1;
+            if (g_EstIndGeno) {
+                const double r = leading_double(t[1]);
+                if (r < 0 || r > 1) throw "Invalid display scale of individual genotype estimation in " + kind + "!";
+                g_EstIndRatio = r;
+            }
+        } else if (word == "_OBSERVATIONS") {
+            const auto t = values("_Observations", "number");
+            _obs_num = leading_int(t[0]);
+            if (_obs_num < 1) throw "Invalid observation number in " + kind + "!";
+#ifndef KELS_CPU_ONLY
+            if (pheno && t.size() == 2) {
+                const std::string method = upper_copy(t[1]);
+                g_SlctMethod = method == "S" ? 2 : method == "B" ? 1 : 0;
+            }
+#endif
+        } else if (pheno && word == "_CHROMOSOMES") {
+            auto t = rest_of_line_tokens(in);
+            if (t.empty()) throw "No number found after \"_Observations\" in phenotype file!";
+            seen.insert("_Chromosomes");
+            _chr_num = leading_int(t[0]);
+            if (_chr_num < 1 || static_cast<long long>(t.size()) != _chr_num + 1LL)
+                throw "Invalid chromosome number in phenotype file!";
+            _chr_names.assign(t.begin() + 1, t.end());
+        } else if (word == "_TOTALMARKER") {
+            const auto t = values("_TotalMarker", "number");
+            _mk_num = leading_int(t[0]);
+            if (_mk_num < 1) throw "Invalid total marker number in " + kind + "!";
+            if (pheno) {
+                _mk_num_chr.clear();
+                for (std::size_t i = 1; i < t.size(); ++i) _mk_num_chr.push_back(leading_int(t[i]));
+            } else if (g_QTLMapping == 0 &&
+                       _mk_num != std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL)) {
+                throw "The total marker number are not the same in the map and data files!";
+            }
+        } else if (word == "_TRAITNUMBER") {
+            _trait_num = count("_TraitNumber", "trait");
+        } else if (word == "_MARKERCODE") {
+            auto t = rest_of_line_tokens(in);
+            if (t.size() > 5) throw "Too many marker codes specified in " + kind + "!";
+            if (t.size() < 2) throw "Too few marker codes specified in " + kind + "!";
+            seen.insert("_MarkerCode");
+            set_marker_codes(t);
+#ifndef KELS_CPU_ONLY
+        } else if (pheno && word == "_PREDICTION") {
+            const auto t = values("_Prediction", "information");
+            if (is_yes(t)) g_Prediction = true;
+            if (t.size() == 2 || t.size() == 3) g_PredPValue = leading_double(t[1]);
+            if (t.size() == 3) g_PredVarRatio = leading_double(t[2]);
+        } else if (pheno && word == "_COFACTORS") {
+            const auto t = values("_Cofactors", "information");
+            _has_cof = is_yes(t);
+            _cof_num = 0;
+            if (_has_cof) {
+                if (t.size() < 2) throw "No information found about the number of cofactors";
+                _cof_num = leading_int(t[1]);
+                if (_cof_num < 0) throw "Invalid cofactor number in phenotype file!";
+            }
+#endif
+        } else if (word == "_ENVIRONMENTS") {
+            _has_env = is_yes(values("_Environments", "information"));
+        } else if (word == "_REPLICATIONS") {
+            const auto t = values("_Replications", "information");
+            _has_rep = is_yes(t);
+            if (_has_rep && (g_QTLMapping == 1 || (t.size() > 1 && upper_copy(t[1]) == "B"))) g_RepBlock = true;
+        }
+    }
+    if (!begin) throw pheno ? "Can not find the key word \"*TraitBegin*\" in phenotype file!"
+                            : "Can not find the key word \"*MarkerBegin*\" in data file!";
+    for (const auto& key : required)
+        if (!seen.count(key)) throw "Can not find the key word \"" + key + "\" in " + kind + "!";
+    if (!seen.count("_MultiwayCross")) _founder_num = 2;
+    if (pheno) {
+        // The genotype file is dealt to the chromosomes by these counts.
+        if (static_cast<int>(_mk_num_chr.size()) != _chr_num)
+            throw "The " + num(_mk_num_chr.size()) + " marker number(s) after \"_TotalMarker\" do not match the " +
+                  num(_chr_num) + " chromosome(s) in phenotype file!";
+        for (int c = 0; c < _chr_num; ++c)
+            if (_mk_num_chr[c] < 1) throw "Invalid marker number of the " + num(c + 1) + "th chromosome in phenotype file!";
+        if (std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL) != _mk_num)
+            throw std::string("The marker numbers of the chromosomes do not add up to the total marker number in "
+                              "phenotype file!");
+    }
+}
+
+void data::read_marker_genotypes(std::istream& in, bool genotype_file) {
+    MarkerTable table = read_marker_body(in, _ind_num, _mk_num,
+                                         genotype_file ? MarkerBodyFile::genotype_file : MarkerBodyFile::data_file);
+    const std::string kind = genotype_file ? "genotype file" : "data file";
+
+    // Observation lines find their individual by name, regardless of case: two
+    // genotype records of one name would make that link ambiguous.
+    std::set<std::string> names;
+    for (const auto& name : table.ind_names)
+        if (!names.insert(upper_copy(name)).second)
+            throw "Individual \"" + name + "\" is specified more than once in " + kind + "!";
+    _ind_index = std::move(table.ind_names);
+
+    _mk_names.assign(_chr_num, {});
+    std::size_t next = 0;
+    for (int c = 0; c < _chr_num; ++c)
+        for (int k = 0; k < _mk_num_chr[c]; ++k) _mk_names[c].push_back(table.mk_names[next++]);
+
+#ifndef KELS_CPU_ONLY
+    impute_genotypes(table.rows);
+#endif
+
+    _geno.assign(_chr_num, std::vector<std::string>(_ind_num));
+    std::size_t row = 0;
+    for (int c = 0; c < _chr_num; ++c) {
+        for (auto& g : _geno[c]) g.reserve(_mk_num_chr[c]);
+        for (int k = 0; k < _mk_num_chr[c]; ++k, ++row) {
+            const std::string& symbols = table.rows[row];
+            for (int i = 0; i < _ind_num; ++i) {
+#ifdef KELS_CPU_ONLY
+                const char s = symbols[i];
+                bool known = s == '.';
+                for (char m : _mk_sym) known = known || (m != '\0' && m == s);
+                if (!known)
+                    throw "Invalid genotype type of marker \"" + _mk_names[c][k] + "\" from ind. " + _ind_index[i] +
+                          " in data file!";
+#endif
+                _geno[c][i].push_back(symbols[i]);
+            }
+        }
+    }
+}
+
+void data::read_trait_lines(std::istream& in, InputFile file, const std::string& path) {
+    TraitBodyLayout layout;
+    layout.trait_num = _trait_num;
+    layout.cof_num = _has_cof ? _cof_num : 0;
+    layout.has_env = _has_env;
+    layout.has_rep = _has_rep;
+    layout.obs_num = _obs_num;
+    layout.file_kind = file == InputFile::phenotype_file ? "phenotype file" : "data file";
+    layout.path = path;
+    TraitBody body = read_trait_body(in, layout);
+
+    _trait_names = std::move(body.trait_names);
+    _pheno.assign(_trait_num, {});
+    _cof_txt.assign(layout.cof_num, {});
+    _cof_vals.assign(layout.cof_num, {});
+    auto add_label = [](std::vector<std::string>& labels, std::vector<std::string>& set, const std::string& label) {
+        labels.push_back(label);
+        if (std::find(set.begin(), set.end(), label) == set.end()) set.push_back(label);
+    };
+    for (auto& line : body.lines) {
+        for (int k = 0; k < layout.cof_num; ++k) {
+            _cof_vals[k].push_back(leading_double(line.cofactors[k]));
+            _cof_txt[k].push_back(std::move(line.cofactors[k]));
+        }
+        if (_has_env) add_label(_env_of_obs, _env_set, line.env);
+        if (_has_rep) add_label(_rep_of_obs, _rep_set, line.rep);
+        _ind_of_obs.push_back(std::move(line.ind));
+        for (int t = 0; t < _trait_num; ++t) _pheno[t].push_back(std::move(line.values[t]));
+    }
+}
+
+void data::take_as_read_copy() {
+    _pheno_g = _pheno;
+    _ind_of_obs_g = _ind_of_obs;
+    _env_of_obs_g = _env_of_obs;
+    _obs_num_g = _obs_num;
+}
+
+bool data::averages_replicates() const { return _has_rep && !g_RepBlock; }
+
+void data::count_labels() {
+    _env_num = _env_set.empty() ? 1 : static_cast<int>(_env_set.size());
+    _rep_num = _rep_set.empty() ? 1 : static_cast<int>(_rep_set.size());
+    if (_has_env && _env_set.size() < 2)
+        throw "Your data is actually collected from one environment, please set \"_Environments\" to \"no\"!";
+    if (_has_rep && _rep_set.size() < 2)
+        throw "Your data actually have no replication, please set \"_Replications\" to \"no\"!";
+}
+
+void data::read_data(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw "Can not open the data file \"" + path + "\" !";
+    read_header(in, InputFile::data_file);
+    if (g_QTLMapping == 1) default_map();
+    read_marker_genotypes(in, false);
+
+    in.clear();
+    in.seekg(0);
+    if (!seek_keyword(in, "*TraitBegin*")) throw "Can not find the key word \"*TraitBegin*\" in data file!";
+    read_trait_lines(in, InputFile::data_file, path);
+    take_as_read_copy();
+    if (averages_replicates()) average_reps();
+    filter_outliers();
+    RemoveMissObs();
+    count_labels();
+}
+
+void data::read_phenotype_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw "Can not open the phenotype file \"" + path + "\" !";
+    read_header(in, InputFile::phenotype_file);
+    short_chr_names();
+    read_trait_lines(in, InputFile::phenotype_file, path);
+    // The pair keeps the lines as read too, so the views of the as-read copy work.
+    take_as_read_copy();
+    count_labels();
+    if (_has_cof && averages_replicates())
+        throw "Cofactors can not be used with averaged replications: please set \"_Replications\" to \"yes B\" in "
+              "phenotype file \"" + path + "\"!";
+}
+
+void data::read_genotype_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw "Can not open the genotype file \"" + path + "\" !";
+    read_marker_genotypes(in, true);
+    if (averages_replicates()) average_reps();
+    filter_outliers();
+    RemoveMissObs();
+}

@@ -117,6 +117,8 @@ int leading_int(const std::string& token) {
 
 bool has_leading_number(const std::string& token) { return number_prefix(token) > 0; }
 
+bool is_number(const std::string& token) { return !token.empty() && number_prefix(token) == token.size(); }
+
 double leading_double(const std::string& token) {
     const std::size_t len = number_prefix(token);
     if (len == 0) return 0.0;

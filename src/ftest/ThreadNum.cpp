@@ -1,3 +1,0 @@
-#include "ftest/ThreadNum.h"
-
-int THREAD_NUM = 10240;

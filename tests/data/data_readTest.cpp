@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "ReadScope.h"
+#include "TestData.h"
+#include "support/ErrorText.h"
+
+using Texts = std::vector<std::string>;
+using Values = std::vector<double>;
+
+TEST(ReadData, F2WithIndividualsAsColumns) {
+    ReadScope scope(0);
+    TestData d(0, 5, {0});
+    d.read_map(KELS_FIXTURES "/native_map_3_2.map");
+    d.read_data(KELS_FIXTURES "/native_data_f2_rows.dat");
+    EXPECT_EQ(d._mk_names, (std::vector<Texts>{{"M1", "M2", "M3"}, {"M4", "M5"}}));  // dealt by position
+    EXPECT_EQ(d._ind_index, (Texts{"i1", "i2", "i3", "i4", "i5", "i6"}));
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(d._geno[0][4], "B.B");  // this build keeps missing genotypes
+#else
+    // i5 misses m2; m2 was seen as A, B, H, A, H: the first draw (u = 0.392) gives A
+    EXPECT_EQ(d._geno[0][4], "BAB");
+#endif
+    EXPECT_EQ(d._geno[1][0], "BB");
+    EXPECT_EQ(d.Trait_num(), 2);
+    EXPECT_EQ(d.Trait_name(1), "height");
+    Values y;
+    d.Pheno_vec(0, y);
+    EXPECT_EQ(y, (Values{10.5, 11, 9.5, 12, 10}));
+    EXPECT_EQ(d.Miss_obs(0), std::vector<int>{4});
+    EXPECT_EQ(d.Miss_obs(1), std::vector<int>{1});
+    EXPECT_EQ(d._used_ind[0], (std::vector<int>{0, 1, 2, 3, 5}));  // I4 links to i4
+    EXPECT_EQ(d.Ind_labels(0), (Texts{"I1", "I2", "I3", "I4", "I6"}));  // a record's first token
+    EXPECT_EQ(d.Pop_labels(1), Texts(5, "F2"));
+    EXPECT_EQ(d.Env_num(), 1);
+    EXPECT_EQ(d.Rep_num(), 1);
+    EXPECT_EQ(d._obs_num_g, 6);
+    EXPECT_FALSE(g_EstIndGeno);
+}
+
+TEST(ReadData, SnpAlgorithmKeepsReplicationBlocksAndLaysADefaultMap) {
+    ReadScope scope(1);
+    TestData d(0, 10, {-1});
+    d.read_data(KELS_FIXTURES "/native_data_bc_cols.dat");
+    EXPECT_TRUE(g_RepBlock);
+    EXPECT_EQ(d.Chr_num(), 1);
+    EXPECT_EQ(d.Mk_num_chr(0), 5);
+    EXPECT_EQ(d.Chr_short_name(0), "1");
+    EXPECT_DOUBLE_EQ(d.Mk_pos(5), 40);
+    EXPECT_EQ(d._ind_index, (Texts{"I1", "I2", "I3"}));  // first tokens: upper-cased
+    EXPECT_EQ(d._mk_names[0], (Texts{"m1", "m2", "m3", "m4", "m5"}));
+    EXPECT_EQ(d._obs_num, 8);
+    EXPECT_EQ(d.Env_names(), (Texts{"E1", "E2"}));  // the environment is a record's first token
+    EXPECT_EQ(d.Env_num(), 2);
+    EXPECT_EQ(d.Rep_num(), 2);
+    EXPECT_EQ(d.Rep_labels(0), (Texts{"r1", "r2", "r1", "r1", "r2", "r1", "r1"}));
+    EXPECT_EQ(d.Env_labels(0), (Texts{"E1", "E1", "E1", "E2", "E2", "E1", "E2"}));
+}
+
+TEST(ReadData, MarkerAlgorithmAveragesReplicates) {
+    ReadScope scope(0);
+    TestData d(0, 2, {1});
+    d.read_map(KELS_FIXTURES "/native_map_3_2.map");
+    d.read_data(KELS_FIXTURES "/native_data_bc_cols.dat");
+    EXPECT_FALSE(g_RepBlock);
+    EXPECT_EQ(d._obs_num, 6);
+    EXPECT_EQ(d._pheno[0], (Texts{"10.5", ".", "12", "13.5", "9", "8"}));
+    EXPECT_EQ(d.Ind_labels_all(), (Texts{"I1", "I1", "I2", "I2", "I3", "I3"}));
+    EXPECT_EQ(d.Env_labels_all(), (Texts{"E1", "E2", "E1", "E2", "E1", "E2"}));
+    EXPECT_EQ(d.Rep_labels_all().size(), 8u);  // replication labels stay as read
+    Values copy;
+    d.Pheno_vec_geno(0, copy);  // the lines as read, before averaging
+    EXPECT_EQ(copy, (Values{10, 11, 12, 13, 14, 9, 8}));
+    EXPECT_EQ(d.Ind_labels_geno(0), (Texts{"i1", "i1", "i2", "i2", "i2", "i3", "i3"}));
+}
+
+TEST(ReadPair, PhenotypeAndGenotypeFiles) {
+    ReadScope scope(1);
+    TestData d(0, 11, {0});
+#ifdef KELS_CPU_ONLY
+    // This build has no cofactors: their words are skipped and the columns do not fit.
+    EXPECT_EQ(error_text([&] { d.read_phenotype_file(KELS_FIXTURES "/pair_cofactors.pno"); }).substr(0, 70),
+              "Please check the data file: 1. Whether too many trait names are specif");
+#else
+    d.read_phenotype_file(KELS_FIXTURES "/pair_cofactors.pno");
+    d.read_genotype_file(KELS_FIXTURES "/pair_cofactors.gno");
+    EXPECT_TRUE(g_Prediction);
+    EXPECT_DOUBLE_EQ(g_PredPValue, 0.01);
+    EXPECT_DOUBLE_EQ(g_PredVarRatio, 0.002);
+    EXPECT_EQ(g_SlctMethod, 2);
+    EXPECT_EQ(d.Chr_short_name(1), "X");
+    EXPECT_EQ(d._mk_names, (std::vector<Texts>{{"M1", "M2", "M3"}, {"X1", "X2"}}));
+    EXPECT_EQ(d._geno[0][3], "BAH");  // m1 of i4 imputed from A, B, H: u = 0.392 gives B
+    EXPECT_EQ(d.Cof_num(), 2);
+    EXPECT_EQ(d.Cof_vals(0), (std::vector<Values>{{1, 0}, {0.5, 2}}));  // a missing cofactor drops line 1
+    EXPECT_EQ(d.Miss_obs(0), (std::vector<int>{1, 2}));
+    Values copy;
+    d.Pheno_vec_geno(0, copy);  // the pair keeps the as-read copy too
+    EXPECT_EQ(copy, (Values{3.2, 4.1, 5.0}));
+    EXPECT_EQ(d.Obs_ind_names(), (Texts{"i1", "i2", "i3", "I4"}));
+#endif
+}
+
+// ------------------------------------------------------------ header messages
+
+namespace {
+
+// A small valid data file (SNP algorithm: no map needed); a case replaces header lines.
+std::string data_file(const std::map<std::string, std::string>& changes,
+                      const std::string& traits = "*TraitBegin* ind y; a 1; b 2; *TraitEnd*;\n") {
+    std::vector<std::pair<std::string, std::string>> header = {
+        {"_Population", "_Population F2"},   {"_Genotypes", "_Genotypes 2"},
+        {"_Observations", "_Observations 2"}, {"_TotalMarker", "_TotalMarker 2"},
+        {"_TraitNumber", "_TraitNumber 1"},  {"_MarkerCode", "_MarkerCode P1=A P2=B F1=H"},
+        {"_Environments", "_Environments no"}, {"_Replications", "_Replications no"}};
+    std::string text;
+    for (const auto& [key, line] : header) {
+        const auto it = changes.find(key);
+        text += (it == changes.end() ? line : it->second) + "\n";
+    }
+    if (changes.count("extra")) text += changes.at("extra") + "\n";
+    if (!changes.count("no_begin")) text += "*MarkerBegin*\n#MK a b; m1 A B; m2 B A; *MarkerEnd*;\n";
+    return text + traits;
+}
+
+}  // namespace
+
+struct HeaderCase {
+    std::string name;
+    std::map<std::string, std::string> changes;
+    std::string message;
+    friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+};
+class DataFileHeader : public ::testing::TestWithParam<HeaderCase> {};
+TEST_P(DataFileHeader, ThrowsTheMessage) {
+    ReadScope scope(1, false);
+    TestData d(0, 5, {0});
+    const auto path = write_temp_file(GetParam().name + ".dat", data_file(GetParam().changes));
+    EXPECT_EQ(error_text([&] { d.read_data(path); }), GetParam().message);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Messages, DataFileHeader,
+    ::testing::Values(
+        HeaderCase{"valid", {}, ""},
+        HeaderCase{"no_mwc", {{"extra", "_MultiwayCross"}}, "No population name found after \"_MultiwayCross\" in data file!"},
+        HeaderCase{"no_pop", {{"_Population", "_Population ;"}}, "No population name found after \"_Population\" in data file!"},
+        HeaderCase{"no_pat", {{"extra", "_PaternalEffects"}}, "No information found after \"_PaternalEffects\" in data file!"},
+        HeaderCase{"no_het", {{"extra", "_heterosisqtl"}}, "No information found after \"_HeterosisQTL\" in data file!"},
+        HeaderCase{"no_env", {{"_Environments", "_Environments"}}, "No information found after \"_Environments\" in data file!"},
+        HeaderCase{"no_gen", {{"_Genotypes", "_Genotypes"}}, "No number found after \"_Genotypes\" in data file!"},
+        HeaderCase{"no_trt", {{"_TraitNumber", "_TraitNumber"}}, "No number found after \"_TraitNumber\" in data file!"},
+        HeaderCase{"bad_gen", {{"_Genotypes", "_Genotypes 0"}}, "Invalid genotype number in data file!"},
+        HeaderCase{"bad_obs", {{"_Observations", "_Observations -2"}}, "Invalid observation number in data file!"},
+        HeaderCase{"bad_tot", {{"_TotalMarker", "_TotalMarker x"}}, "Invalid total marker number in data file!"},
+        HeaderCase{"bad_trt", {{"_TraitNumber", "_TraitNumber 0"}}, "Invalid trait number in data file!"},
+        HeaderCase{"bad_ratio", {{"_Genotypes", "_Genotypes 2 1.5"}},
+                   "Invalid display scale of individual genotype estimation in data file!"},
+        HeaderCase{"many_codes", {{"_MarkerCode", "_MarkerCode P1=A P2=B F1=H F1P1=C F1P2=D X=Y"}},
+                   "Too many marker codes specified in data file!"},
+        HeaderCase{"few_codes", {{"_MarkerCode", "_MarkerCode P1=A"}}, "Too few marker codes specified in data file!"},
+        HeaderCase{"triplet", {{"_Population", "_Population F2 T"}},
+                   "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!"},
+        HeaderCase{"no_begin", {{"no_begin", ""}}, "Can not find the key word \"*MarkerBegin*\" in data file!"},
+        HeaderCase{"missing_pop", {{"_Population", "_Populations F2"}}, "Can not find the key word \"_Population\" in data file!"},
+        HeaderCase{"missing_rep", {{"_Replications", ""}}, "Can not find the key word \"_Replications\" in data file!"},
+        HeaderCase{"one_env", {{"_Environments", "_Environments yes"}}, "1 trait name(s) absent in the data file!"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
+    ReadScope scope(1);
+    TestData a(0, 5, {0});
+    const auto no_traits = write_temp_file("no_traits.dat", data_file({}, "\n"));
+    EXPECT_EQ(error_text([&] { a.read_data(no_traits); }), "Can not find the key word \"*TraitBegin*\" in data file!");
+
+    TestData b(0, 5, {0});
+    const auto one_env = write_temp_file(
+        "one_env.dat", data_file({{"_Environments", "_Environments yes"}}, "*TraitBegin* e i y; e1 a 1; E1 b 2; *TraitEnd*;"));
+    EXPECT_EQ(error_text([&] { b.read_data(one_env); }),
+              "Your data is actually collected from one environment, please set \"_Environments\" to \"no\"!");
+
+    TestData c(0, 5, {0});
+    const auto one_rep = write_temp_file(
+        "one_rep.dat", data_file({{"_Replications", "_Replications yes"}}, "*TraitBegin* r i y; r1 a 1; r1 b 2; *TraitEnd*;"));
+    EXPECT_EQ(error_text([&] { c.read_data(one_rep); }),
+              "Your data actually have no replication, please set \"_Replications\" to \"no\"!");
+
+    TestData e(0, 5, {0});
+    const auto unknown = write_temp_file("unknown.dat", data_file({}, "*TraitBegin* i y; a 1; c 2; *TraitEnd*;"));
+    EXPECT_EQ(error_text([&] { e.read_data(unknown); }), "No predefined ind. C in data file!");
+
+    TestData f(0, 5, {0});
+    const auto dup = write_temp_file(
+        "dup.dat", "_Population F2\n_Genotypes 2\n_Observations 2\n_TotalMarker 2\n_TraitNumber 1\n"
+                   "_MarkerCode P1=A P2=B F1=H\n_Environments no\n_Replications no\n*MarkerBegin*\n"
+                   "#MK a A; m1 A B; m2 B A; *MarkerEnd*;\n*TraitBegin* i y; a 1; a 2; *TraitEnd*;\n");
+    EXPECT_EQ(error_text([&] { f.read_data(dup); }), "Individual \"A\" is specified more than once in data file!");
+
+    ReadScope marker(0);
+    TestData g(0, 5, {0});
+    const auto total = write_temp_file("total.dat", data_file({}));
+    EXPECT_EQ(error_text([&] { g.read_data(total); }),
+              "The total marker number are not the same in the map and data files!");
+}
+
+// ------------------------------------------------------------ input-file flags
+
+struct FlagCase {
+    std::string name;
+    int alg;
+    bool map_epi, scan_2d;
+    std::string population, replications, genotypes;
+    bool triplet, scan_3d, rep_block, est_ind;
+    double ratio;
+    friend void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+};
+class InputFlags : public ::testing::TestWithParam<FlagCase> {};
+TEST_P(InputFlags, FollowTheHeaderAndTheOptions) {
+    const auto& c = GetParam();
+    const bool rep = c.replications.substr(0, 3) == "yes";
+    ReadScope scope(c.alg, c.map_epi, c.scan_2d);
+    TestData d(0, 5, {0});
+    d._chr_num = 1;  // as if a map of two markers had been read
+    d._mk_num_chr = {2};
+    const auto path = write_temp_file(
+        c.name + ".dat", data_file({{"_Observations", rep ? "_Observations 3" : "_Observations 2"},
+                                    {"_Population", "_Population " + c.population},
+                                    {"_Replications", "_Replications " + c.replications},
+                                    {"_Genotypes", "_Genotypes " + c.genotypes}},
+                                   rep ? "*TraitBegin* r i y; r1 a 1; r2 a 3; r1 b 2; *TraitEnd*;"
+                                       : "*TraitBegin* i y; a 1; b 2; *TraitEnd*;"));
+    ASSERT_EQ(error_text([&] { d.read_data(path); }), "");
+    EXPECT_EQ(g_MapTriplet, c.triplet);
+    EXPECT_EQ(g_3D_scan, c.scan_3d);
+    EXPECT_EQ(g_RepBlock, c.rep_block);
+    EXPECT_EQ(g_EstIndGeno, c.est_ind);
+    EXPECT_DOUBLE_EQ(g_EstIndRatio, c.ratio);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputFlags,
+    ::testing::Values(
+        //       name         alg epi   2d    population  replications genotypes  T      3D     block  ind    ratio
+        FlagCase{"plain",      0, true, true, "F2",       "no",        "2",       false, false, false, false, 0.1},
+        FlagCase{"triplet3d",  0, true, true, "F2 t 3d",  "no",        "2",       true,  true,  false, false, 0.1},
+        FlagCase{"no2d",       1, true, false, "F2 T 3D", "no",        "2",       true,  false, false, false, 0.1},
+        FlagCase{"3donly",     1, true, true, "F2 3D",    "no",        "2",       false, false, false, false, 0.1},
+        FlagCase{"snp_rep",    1, true, true, "F2",       "yes",       "2",       false, false, true,  false, 0.1},
+        FlagCase{"marker_rep", 0, true, true, "F2",       "yes",       "2",       false, false, false, false, 0.1},
+        FlagCase{"marker_b",   0, true, true, "F2",       "yes b",     "2",       false, false, true,  false, 0.1},
+        FlagCase{"ind_geno",   1, true, true, "F2",       "no",        "2 0.2",   false, false, false, true,  0.2},
+        FlagCase{"ind_edge",   0, true, true, "F2",       "no",        "2 1",     false, false, false, true,  1.0}),
+    [](const auto& info) { return info.param.name; });
