@@ -81,6 +81,7 @@ struct SettingsCase {
     std::vector<std::pair<const std::string*, std::string>> paths;
     int form, type, alg;
 };
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.input); }
 
 class PromptSettings : public BoundOptions, public ::testing::WithParamInterface<SettingsCase> {};
 

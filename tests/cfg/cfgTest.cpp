@@ -34,6 +34,10 @@ struct CommandLineCase {
     std::string output;  // what the library printed
     Values values;
 };
+// Readable test names: the case's arguments.
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    for (const char* a : c.args) *os << a << ' ';
+}
 
 class CommandLine : public BoundOptions, public ::testing::WithParamInterface<CommandLineCase> {};
 
@@ -70,6 +74,10 @@ struct FatalCase {
     std::string message;
     Values values;  // what was assigned before the fatal error, and what was not
 };
+// Readable test names: the case's arguments.
+void PrintTo(const FatalCase& c, std::ostream* os) {
+    for (const char* a : c.args) *os << a << ' ';
+}
 
 class CommandLineFatal : public BoundOptions, public ::testing::WithParamInterface<FatalCase> {};
 
@@ -106,6 +114,7 @@ struct FileCase {
     std::string output;
     Values values;
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class ConfigFile : public BoundOptions, public ::testing::WithParamInterface<FileCase> {};
 
@@ -256,6 +265,7 @@ struct PromptCase {
     std::string output;
     Values values;
 };
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.input); }
 
 class Prompt : public BoundOptions, public ::testing::WithParamInterface<PromptCase> {};
 

@@ -39,6 +39,9 @@ struct DecodeCase {
     std::string text;
     std::optional<value> expected;  // none: the text is refused
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << cfg::type_name(c.t) << ' ' << ::testing::PrintToString(c.text);
+}
 
 class Decoder : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -92,6 +95,7 @@ struct EncodeCase {
     value v;
     std::string text;
 };
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << cfg::type_name(c.t) << ' ' << c.text; }
 
 class Encoder : public ::testing::TestWithParam<EncodeCase> {};
 

@@ -1,0 +1,157 @@
+#include "driver/Driver.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "cfg/Options.h"
+#include "cfg/cfg.h"
+#include "data/data_creator.h"
+#include "driver/Paths.h"
+#include "interval/CreateIntervalModel.h"
+#include "snp/CreateSnpModel.h"
+
+#ifndef KELS_CPU_ONLY
+#include <cuda_runtime.h>
+
+#include "gpu/CudaDevices.h"
+
+int g_CudaDeviceCount = 0;
+
+int usable_cuda_devices(int runtimeCount, int major0, int minor0) {
+    if (runtimeCount <= 0 || (major0 == 9999 && minor0 == 9999)) return 0;
+    return runtimeCount;
+}
+
+int cuda_device_count() {
+    const int count = gpu::count_devices();
+    if (count <= 0) return 0;
+    cudaDeviceProp prop{};
+    if (cudaGetDeviceProperties(&prop, 0) != cudaSuccess) {
+        cudaGetLastError();
+        return 0;
+    }
+    return usable_cuda_devices(count, prop.major, prop.minor);
+}
+
+void report_cuda_devices() {
+    g_CudaDeviceCount = cuda_device_count();
+    if (g_CudaDeviceCount <= 0) {
+        std::cout << "There are no devices supporting CUDA, program is running on CPU!\n";
+    } else {
+        std::cout << "There is(are) " << g_CudaDeviceCount << " device(s) supporting CUDA!\n"
+                  << "program is running on this(these) " << g_CudaDeviceCount << " device(s)!\n";
+    }
+}
+#endif
+
+std::string exePath;
+
+int init_program(int argc, const char* const argv[]) {
+#ifndef KELS_CPU_ONLY
+    report_cuda_devices();
+#endif
+    exePath = argc > 0 ? argv[0] : "Kels";
+    bind_options();
+    const int taken = argc > 1 ? cfg::parse_args(argc, argv) : prompt_settings();
+    if (taken < 0) return -1;
+    // A named file fills what the command line or the prompts left unset; without a
+    // name the configuration goes next to the program and is never read from there.
+    if (!cfgPath.empty())
+        cfg::load_file(cfgPath);
+    else
+        cfgPath = change_extension(exePath, "cfg");
+    cfg::save_file(cfgPath);
+    prePath = report_path(prePath, srcType == 0 ? txtPath : pnoPath);
+    return 0;
+}
+
+std::string time_used(std::uint32_t seconds) {
+    return "Time used: " + std::to_string(seconds / 3600) + ":" + std::to_string(seconds % 3600 / 60) + ":" +
+           std::to_string(seconds % 60);
+}
+
+namespace {
+
+template <class Engine>
+void run_engine(std::unique_ptr<Engine> engine, std::ostream& report) {
+    engine->Run();
+    engine->OutResult(report, g_precision, 15, g_ShowF_val, g_ShowF_val);
+}
+
+}  // namespace
+
+void run_mapping() {
+    const auto start = std::chrono::steady_clock::now();
+    // A genotype/phenotype pair is always read without a map file.
+    std::unique_ptr<data> pData = srcType == 0 ? data_creator::create(srcForm, mapPath, "", txtPath)
+                                               : data_creator::create(srcForm, "", gnoPath, pnoPath);
+    // Opened (and emptied) after the input is read, so that an error of the analysis
+    // leaves an empty report behind.
+    std::ofstream report(prePath, std::ios::trunc);
+    if (!report) throw "Can not open report(*.pre) file \"" + prePath + "\".";
+    if (g_QTLMapping != 0 && g_QTLMapping != 1)
+        throw "Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).";
+    if (!pData) throw "No input data set was loaded!";
+    if (g_QTLMapping == 0)
+        run_engine(CreateIntervalModel(*pData), report);
+    else
+        run_engine(CreateSnpModel(*pData), report);
+    pData.reset();
+    const auto used = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    const std::string line = "\n" + time_used(static_cast<std::uint32_t>(used.count())) + "\n";
+    report << line;
+    report.close();
+    std::cout << line;
+}
+
+namespace {
+
+// Waits for one key when someone is at the console; with a closed or redirected input
+// the program ends at once.
+void wait_for_key() {
+    if (!isatty(STDIN_FILENO)) return;
+    std::cout << "Press any key to exit!\n" << std::flush;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    termios saved{};
+    const bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (raw) {
+        termios oneKey = saved;
+        oneKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        oneKey.c_cc[VMIN] = 1;
+        oneKey.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
+    }
+    char key;
+    if (read(STDIN_FILENO, &key, 1) < 0) key = 0;
+    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace
+
+int kels_main(int argc, const char* const argv[]) {
+    int status = 0;
+    try {
+        if (init_program(argc, argv) != 0)
+            status = -1;
+        else
+            run_mapping();
+    } catch (const std::string& e) {
+        std::cout << e << '\n';
+        status = -1;
+    } catch (const char* e) {
+        std::cout << e << '\n';
+        status = -1;
+    } catch (const std::exception& e) {
+        std::cout << e.what() << '\n';
+        status = -1;
+    }
+    std::cout << std::flush;
+    if (finWait) wait_for_key();
+    return status;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The mapping program's start-up and its one mapping run.
+
+#include <cstdint>
+#include <string>
+
+#ifndef KELS_CPU_ONLY
+// The number of usable CUDA devices found at start-up; with 0 the GPU steps run on the CPU.
+extern int g_CudaDeviceCount;
+
+// A runtime count with device 0 reporting compute capability 9999.9999 (the emulation
+// device) means no device; so does a count of 0 or less.
+int usable_cuda_devices(int runtimeCount, int major0, int minor0);
+
+// The usable devices of this machine.
+int cuda_device_count();
+
+// Counts the devices into g_CudaDeviceCount and says where the program runs.
+void report_cuda_devices();
+#endif
+
+// The path the program was started under; names the default configuration file.
+extern std::string exePath;
+
+// Start-up: devices, option binding, command line or prompts, configuration file read
+// (when named) and written, report path. Gives 0, or -1 when the options could not be
+// taken (the reason has been printed). A fatal option error throws its cfg::exception.
+int init_program(int argc, const char* const argv[]);
+
+// One mapping run: input, report file, engine, analysis, report, time line. Throws the
+// message text of any error.
+void run_mapping();
+
+// "Time used: " and hours:minutes:seconds without leading zeros (307 gives 0:5:7).
+std::string time_used(std::uint32_t seconds);
+
+// The program: start-up and run, errors printed on one line of the standard output, the
+// optional wait for a key. Gives 0 after a complete run and -1 after any error.
+int kels_main(int argc, const char* const argv[]);

@@ -1,0 +1,286 @@
+#include "ftest/Hend3_Permu.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "ftest/ThreadNum.h"
+#include "numeric/mat_function.h"
+#include "numeric/StatFunc.h"
+
+using ftest_detail::PermuScratch;
+
+namespace {
+
+constexpr double kSvdTolerance = 1e-8;
+// Test columns summed together in one pass over a permutation row: each index and
+// trait value read from the table serves this many columns.
+constexpr std::size_t kTileWidth = 16;
+#ifdef KELS_CPU_ONLY
+constexpr int kCpuWindow = 10240;
+#endif
+
+// acc0[c] = sum_i e[idx0[i]] * Wt[i*W + c], and the same for idx1, for every c < W.
+// Every sum runs over the observations in ascending order whatever W and the row
+// pairing, so a test's F does not depend on the batch it is computed in.
+template <std::size_t W>
+void GatherTwo(const double* e, const std::int32_t* idx0, const std::int32_t* idx1, std::size_t n,
+               const double* Wt, double* acc0, double* acc1) {
+    double a0[W] = {};
+    double a1[W] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double y0 = e[idx0[i]];
+        const double y1 = e[idx1[i]];
+        const double* w = Wt + i * W;
+        for (std::size_t c = 0; c < W; ++c) {
+            a0[c] += y0 * w[c];
+            a1[c] += y1 * w[c];
+        }
+    }
+    std::copy(a0, a0 + W, acc0);
+    std::copy(a1, a1 + W, acc1);
+}
+
+template <std::size_t W>
+void GatherOne(const double* e, const std::int32_t* idx, std::size_t n, const double* Wt, double* acc) {
+    double a[W] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double y = e[idx[i]];
+        const double* w = Wt + i * W;
+        for (std::size_t c = 0; c < W; ++c) a[c] += y * w[c];
+    }
+    std::copy(a, a + W, acc);
+}
+
+// Widths beyond the tile (tests of many columns) take the loop with a run-time width.
+void GatherWide(const double* e, const std::int32_t* idx, std::size_t n, const double* Wt,
+                std::size_t width, double* acc) {
+    std::fill(acc, acc + width, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double y = e[idx[i]];
+        const double* w = Wt + i * width;
+        for (std::size_t c = 0; c < width; ++c) acc[c] += y * w[c];
+    }
+}
+
+std::size_t PaddedWidth(std::size_t w) {
+    for (std::size_t p = 1; p <= kTileWidth; p *= 2)
+        if (w <= p) return p;
+    return w;
+}
+
+template <std::size_t W>
+void GatherRows(const double* e, const std::int32_t* idx, std::size_t n, std::size_t rows,
+                const double* Wt, double* acc, auto&& per_row) {
+    std::size_t r = 0;
+    for (; r + 1 < rows; r += 2) {
+        GatherTwo<W>(e, idx + r * n, idx + (r + 1) * n, n, Wt, acc, acc + W);
+        per_row(r, acc);
+        per_row(r + 1, acc + W);
+    }
+    if (r < rows) {
+        GatherOne<W>(e, idx + r * n, n, Wt, acc);
+        per_row(r, acc);
+    }
+}
+
+// Tests T tests of q columns each (column j of test t at cols[t*q + j]) against all
+// rows of the index table; sink(t, r, R, rank) receives the reduction of row r.
+template <class Sink>
+void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const double* e,
+             const std::int32_t* idx, std::size_t rows, Sink&& sink) {
+    const std::size_t w = T * q;
+    const std::size_t pw = PaddedWidth(w);
+    s.Wt.assign(n * pw, 0.0);
+    for (std::size_t c = 0; c < w; ++c) {
+        const double* col = s.cols[c];
+        for (std::size_t i = 0; i < n; ++i) s.Wt[i * pw + c] = col[i];
+    }
+    s.A.resize(T * q * q);
+    s.rank.resize(T);
+    for (std::size_t t = 0; t < T; ++t) {
+        double* A = &s.A[t * q * q];
+        for (std::size_t a = 0; a < q; ++a)
+            for (std::size_t b = a; b < q; ++b) {
+                const double* ca = s.cols[t * q + a];
+                const double* cb = s.cols[t * q + b];
+                double sum = 0.0;
+                for (std::size_t i = 0; i < n; ++i) sum += ca[i] * cb[i];
+                A[a * q + b] = A[b * q + a] = sum;
+            }
+        s.rank[t] = mat_function::inverse_svdcmp(s.A.data(), static_cast<int>(t), static_cast<int>(q),
+                                                  kSvdTolerance);
+    }
+    s.acc.resize(2 * pw);
+    auto per_row = [&](std::size_t r, double* v) {
+        for (std::size_t t = 0; t < T; ++t)
+            sink(t, r, MatFunc::At_B_A(v, s.A.data(), static_cast<int>(t), static_cast<int>(q)), s.rank[t]);
+    };
+    switch (pw) {
+        case 1: GatherRows<1>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        case 2: GatherRows<2>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        case 4: GatherRows<4>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        case 8: GatherRows<8>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        case 16: GatherRows<16>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        default:
+            for (std::size_t r = 0; r < rows; ++r) {
+                GatherWide(e, idx + r * n, n, s.Wt.data(), pw, s.acc.data());
+                per_row(r, s.acc.data());
+            }
+    }
+}
+
+}  // namespace
+
+Hend3_Permu::Hend3_Permu(int permu_times) : _PermuTimes(permu_times) {
+    if (permu_times < 0) throw "Illegal permutation times! Hend3_Permu::Hend3_Permu";
+}
+
+Hend3_Permu::~Hend3_Permu() = default;
+
+int Hend3_Permu::Window() {
+#ifdef KELS_CPU_ONLY
+    return kCpuWindow;
+#else
+    return THREAD_NUM;
+#endif
+}
+
+void Hend3_Permu::InitPermu(const imat& sequences) {
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t N = static_cast<std::size_t>(_PermuTimes);
+    if (sequences.size() < N) throw "Too few permutation sequences! Hend3_Permu::InitPermu";
+    for (std::size_t r = 0; r < N; ++r) {
+        if (sequences[r].size() != n) throw "Illegal permutation sequence! Hend3_Permu::InitPermu";
+        for (int i : sequences[r])
+            if (i < 0 || static_cast<std::size_t>(i) >= n) throw "Illegal permutation sequence! Hend3_Permu::InitPermu";
+    }
+
+    BuildX();
+    _PermuIdx.resize((N + 1) * n);
+    for (std::size_t i = 0; i < n; ++i) _PermuIdx[i] = static_cast<std::int32_t>(i);
+    for (std::size_t r = 0; r < N; ++r)
+        std::copy(sequences[r].begin(), sequences[r].end(), _PermuIdx.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
+
+    std::vector<double> e(n);
+    Residual(_Y, e);
+    _Y = e;
+    std::fill(_X.begin(), _X.end(), 0.0);
+    _R_X = 0.0;
+    _rank_X = 0.0;
+    CalcuYtY();
+}
+
+void Hend3_Permu::RequirePermu(const char* where) const {
+    if (_PermuIdx.empty()) throw where;
+}
+
+void Hend3_Permu::ReductionPermu(double* R, double* rank) {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::ReductionPermu");
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t q = static_cast<std::size_t>(_TestSize);
+    if (q == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    _scratch.cols.resize(q);
+    for (std::size_t j = 0; j < q; ++j) _scratch.cols[j] = &_TestMat[j * n];
+    RunTile(_scratch, 1, q, n, _Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_PermuTimes) + 1,
+            [&](std::size_t, std::size_t r, double Rr, double) { R[r] = Rr; });
+    *rank = _scratch.rank[0];
+}
+
+void Hend3_Permu::FValPermu(const dmat& W, std::vector<double>& F) {
+    SetTestMat(W);
+    _R.resize(static_cast<std::size_t>(_PermuTimes) + 1);
+    double rank = 0.0;
+    ReductionPermu(_R.data(), &rank);
+    _TestMat.clear();
+    _TestSize = 0;
+    _DF_E = _n - rank;
+    _DF_A = std::fabs(rank - _rank_X);
+    F.resize(_R.size());
+    for (std::size_t r = 0; r < _R.size(); ++r) F[r] = FRule(_R[r], rank, _R_X, _rank_X, _YtY, _n).F;
+}
+
+void Hend3_Permu::FTestPermu(const dmat& W, std::vector<double>& F, std::vector<double>& P) {
+    FValPermu(W, F);
+    const bool df_ok = DfOk(_DF_A, _DF_E);
+    P.resize(F.size());
+    for (std::size_t r = 0; r < F.size(); ++r) P[r] = df_ok ? StatFunc::fprob(_DF_A, _DF_E, F[r]) : 1.0;
+}
+
+void Hend3_Permu::RunBatch(const dmat* tests, std::size_t count, std::vector<double>* results,
+                           std::vector<TestDF>* dfs) {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::FValBatch");
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t q = tests[0].size();
+    if (q == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    for (std::size_t t = 0; t < count; ++t) {
+        if (tests[t].size() != q) throw "The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch";
+        CheckColumns(tests[t], "A test column is shorter than the trait! Hend3_Permu::FValBatch");
+    }
+
+    const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
+    const std::size_t per_tile = std::max<std::size_t>(1, kTileWidth / q);
+    const std::size_t tiles = (count + per_tile - 1) / per_tile;
+    std::vector<double> ranks(count);
+    std::exception_ptr error;
+    const double R_X = _R_X, rank_X = _rank_X, YtY = _YtY;
+    const int n_obs = _n;
+
+#pragma omp parallel
+    {
+        PermuScratch s;
+#pragma omp for schedule(static)
+        for (std::size_t tile = 0; tile < tiles; ++tile) {
+            try {
+                const std::size_t t0 = tile * per_tile;
+                const std::size_t T = std::min(per_tile, count - t0);
+                s.cols.resize(T * q);
+                for (std::size_t t = 0; t < T; ++t) {
+                    for (std::size_t j = 0; j < q; ++j) s.cols[t * q + j] = tests[t0 + t][j].data();
+                    results[t0 + t].resize(rows);
+                }
+                RunTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows,
+                        [&](std::size_t t, std::size_t r, double R, double rank) {
+                            results[t0 + t][r] = FRule(R, rank, R_X, rank_X, YtY, n_obs).F;
+                        });
+                std::copy(s.rank.begin(), s.rank.begin() + static_cast<std::ptrdiff_t>(T),
+                          ranks.begin() + static_cast<std::ptrdiff_t>(t0));
+            } catch (...) {
+#pragma omp critical(kels_ftest_batch_error)
+                if (!error) error = std::current_exception();
+            }
+        }
+    }
+    if (error) std::rethrow_exception(error);
+
+    const double last = ranks[count - 1];
+    _DF_E = _n - last;
+    _DF_A = std::fabs(last - _rank_X);
+    if (dfs) {
+        dfs->resize(count);
+        for (std::size_t t = 0; t < count; ++t) (*dfs)[t] = TestDF{std::fabs(ranks[t] - _rank_X), _n - ranks[t]};
+    }
+}
+
+void Hend3_Permu::FValBatch(int count, const std::vector<dmat>& tests,
+                            dmat& results, std::vector<TestDF>* dfs) {
+    if (count <= 0) return;
+    const std::size_t c = static_cast<std::size_t>(count);
+    if (tests.size() < c) throw "Fewer tests than asked for! Hend3_Permu::FValBatch";
+    if (results.size() < c) results.resize(c);
+    RunBatch(tests.data(), c, results.data(), dfs);
+}
+
+void Hend3_Permu::FValBatchRange(int a, int b, const std::vector<dmat>& tests,
+                                 dmat& results, std::vector<TestDF>* dfs) {
+    const long long end = std::min<long long>(static_cast<long long>(a) + Window(), b);
+    if (end <= a) return;
+    const std::size_t c = static_cast<std::size_t>(end - a);
+    if (tests.size() < c) throw "Fewer tests than the window holds! Hend3_Permu::FValBatchRange";
+    if (results.size() < c) results.resize(c);
+    RunBatch(tests.data(), c, results.data(), dfs);
+}
+
+std::ostream& Hend3_Permu::Print(std::ostream& os) {
+    PrintListing(os, "factor level number: ", "data lines: ");
+    return os;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// F tests of one trait against the trait as observed and N permuted copies of it.
+// InitPermu replaces the trait by its residual on the background design and from
+// then on treats the background as empty: every F value, observed and permuted, is
+// the F of the test columns alone fitted to the (reordered) residual trait, with
+// df1 = rank(W'W) and df2 = n - rank(W'W). Row 0 of every result is the observed
+// trait, row r the trait reordered by the r-th permutation sequence.
+
+#include <cstdint>
+#include <vector>
+
+#include "ftest/Hend3_ST.h"
+
+namespace ftest_detail {
+// Work space of the permutation tests, one per thread (and one per object for the
+// single-test path), reused across tests so that a test allocates nothing.
+struct PermuScratch {
+    std::vector<double> Wt;    // the tested columns, observation after observation
+    std::vector<double> A;     // per test its q x q W'W, then its generalized inverse
+    std::vector<double> acc;   // W'e_r of two permutation rows
+    std::vector<double> rank;  // per test the rank of W'W
+    std::vector<const double*> cols;
+};
+}  // namespace ftest_detail
+
+class Hend3_Permu : public Hend3_ST {
+public:
+    // permu_times: N, the number of permutations (never changed afterwards).
+    explicit Hend3_Permu(int permu_times);
+    ~Hend3_Permu() override;
+
+    // sequences: at least N permutations of 0 .. n-1. Called once, after the last
+    // PushBackX and before any test.
+    void InitPermu(const imat& sequences) override;
+    void FTestPermu(const dmat& W, std::vector<double>& F, std::vector<double>& P) override;
+    void FValPermu(const dmat& W, std::vector<double>& F) override;
+    void FValBatch(int count, const std::vector<dmat>& tests,
+                   dmat& results,
+                   std::vector<TestDF>* dfs = nullptr) override;
+    // Tests a .. min(a + window, b) - 1 of a run of b tests; entry i of tests and of
+    // results stands for test a + i. The window is THREAD_NUM (10240 in the CPU-only build).
+    void FValBatchRange(int a, int b, const std::vector<dmat>& tests,
+                        dmat& results,
+                        std::vector<TestDF>* dfs = nullptr) override;
+    std::ostream& Print(std::ostream& os) override;
+
+    // R[r] = e_r'W(W'W)^-W'e_r for r = 0 .. N over the columns set by SetTestMat,
+    // and the rank of W'W.
+    void ReductionPermu(double* R, double* rank);
+
+    int PermuTimes() const { return _PermuTimes; }
+    // (N + 1) x n observation indices, row after row; empty before InitPermu.
+    const std::vector<std::int32_t>& PermuIdx() const { return _PermuIdx; }
+
+    // Tests per window of FValBatchRange.
+    static int Window();
+
+protected:
+    int _PermuTimes = 0;
+    std::vector<std::int32_t> _PermuIdx;
+
+private:
+    void RequirePermu(const char* where) const;
+    void RunBatch(const dmat* tests, std::size_t count, std::vector<double>* results,
+                  std::vector<TestDF>* dfs);
+
+    ftest_detail::PermuScratch _scratch;
+    std::vector<double> _R;
+};

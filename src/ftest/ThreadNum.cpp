@@ -1,0 +1,3 @@
+#include "ftest/ThreadNum.h"
+
+int THREAD_NUM = 10240;

@@ -1,0 +1,270 @@
+// Runs the real Kels program: start-up, options, configuration file, prompts, report
+// path, error printing and exit status.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cfg/Options.h"
+#include "driver/Driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What start-up prints about CUDA devices on this machine.
+std::string device_lines() {
+#ifdef KELS_CPU_ONLY
+    return "";
+#else
+    const int n = cuda_device_count();
+    if (n == 0) return "There are no devices supporting CUDA, program is running on CPU!\n";
+    return "There is(are) " + std::to_string(n) + " device(s) supporting CUDA!\nprogram is running on this(these) " +
+           std::to_string(n) + " device(s)!\n";
+#endif
+}
+
+const std::string kAlgorithm = "Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).\n";
+
+class Kels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kels-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        fs::copy_file(fs::path(KELS_FIXTURES) / "header_only.txt", dir / "d.txt");
+        std::ofstream(dir / "run.cfg");  // an empty configuration, so that reading it reports nothing
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program in the test's folder with the input on its standard input.
+    Result run(const std::vector<std::string>& args, const std::string& input = "",
+               const std::string& exe = KELS_BINARY) {
+        std::ofstream(dir / "stdin.txt", std::ios::binary) << input;
+        std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(exe);
+        for (const auto& a : args) cmd += " " + quoted(a);
+        cmd += " <stdin.txt >stdout.txt 2>stderr.txt";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000, read(dir / "stdout.txt"), read(dir / "stderr.txt")};
+    }
+
+    // Runs the program on a pseudo-terminal. When it asks for a key, checks that it
+    // really waits, then presses one. `waited` tells whether it asked.
+    Result run_on_terminal(std::vector<std::string> args, bool& waited) {
+        args.insert(args.begin(), KELS_BINARY);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) == 0) execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pid < 0) return {-1000, "forkpty failed", ""};
+        std::string out;
+        waited = false;
+        int status = 0;
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto lastKey = std::chrono::steady_clock::time_point{};
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+            }
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended && out.find("Press any key to exit!") != std::string::npos) {
+                if (!waited) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    waited = waitpid(pid, &status, WNOHANG) == 0;  // still there: it waits
+                    ended = !waited;
+                }
+                // One key; another only if the first came before the program was ready for it.
+                const auto now = std::chrono::steady_clock::now();
+                if (!ended && now - lastKey > std::chrono::seconds(2)) {
+                    if (::write(master, "x", 1) != 1) break;
+                    lastKey = now;
+                }
+            }
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        close(master);
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1000, out, ""};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Kels, InvalidAlgorithmLeavesAnEmptyReport) {
+    const Result r = run({"-at", "2", "-t", "d.txt", "-c", "run.cfg"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, device_lines() + kAlgorithm);  // no wait for a key with a redirected input
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(fs::exists(dir / "d.pre"));
+    EXPECT_EQ(fs::file_size(dir / "d.pre"), 0u);
+    EXPECT_NE(read(dir / "run.cfg").find("\nalg_type=2\n"), std::string::npos);
+}
+
+TEST_F(Kels, ReportPathFollowsTheInputFolder) {
+    fs::create_directories(dir / "in.d");
+    fs::copy_file(dir / "d.txt", dir / "in.d" / "x.txt");
+    const std::string existing = (dir / "old.pre").string();
+    std::ofstream(existing) << "old report";
+    EXPECT_EQ(run({"-at", "2", "-t", "in.d/x.txt", "-o", "res", "-c", "run.cfg"}).status, 255);
+    EXPECT_TRUE(fs::exists(dir / "in.d" / "res.pre"));
+    EXPECT_EQ(run({"-at", "2", "-t", "in.d/x.txt", "-o", existing, "-c", "run.cfg"}).status, 255);
+    EXPECT_EQ(fs::file_size(existing), 0u);  // an existing report is emptied
+}
+
+TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        bool report;  // whether the run got as far as opening the report
+    };
+    const std::string missing = (dir / "none.txt").string();
+    const Case cases[] = {
+        {{"-t", missing, "-c", "run.cfg"}, "Can not open the data file \"" + missing + "\" !\n", false},
+        {{"-at", "2", "-t", "d.txt", "-o", "/nonexistent-kels-dir/r.pre", "-c", "run.cfg"},
+         "Can not open report(*.pre) file \"/nonexistent-kels-dir/r.pre\".\n", false},
+        // Fatal option errors stop before any input is read.
+        {{"-pt", "20x", "-at", "2", "-t", "d.txt", "-c", "run.cfg"},
+         "Fail to decode \"20x\" to type [long] config \"_Permutation_times\" (var: g_PermuTimes).\n", false},
+        {{"-m", "-t", "d.txt", "-c", "run.cfg"},
+         "Must manually supply config \"map_path\" a [string] value (var: mapPath).\n", false},
+        // Unknown keys are reported and the run goes on.
+        {{"-foo", "1", "-at", "2", "-t", "d.txt", "-c", "run.cfg"}, "Unrecognized config \"foo\".\n" + kAlgorithm,
+         true},
+    };
+    int n = 0;
+    for (Case c : cases) {
+        const std::string cfgFile = "c" + std::to_string(n++) + ".cfg";
+        std::ofstream(dir / cfgFile);
+        c.args.back() = cfgFile;
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 255) << c.out;
+        EXPECT_EQ(r.out, device_lines() + c.out);
+        EXPECT_EQ(fs::remove(dir / "d.pre"), c.report) << c.out;
+    }
+}
+
+TEST_F(Kels, AnalysisNotAvailableYet) {
+    for (const char* alg : {"0", "1"}) {
+        const Result r = run({"-at", alg, "-t", "d.txt", "-m", "d.map", "-c", "run.cfg"});
+        EXPECT_EQ(r.status, 255);
+        const std::string tail = " is not available yet!\n";
+        ASSERT_GE(r.out.size(), tail.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    }
+}
+
+TEST_F(Kels, WaitsForAKeyOnlyAtATerminal) {
+    bool waited = false;
+    Result r = run_on_terminal({"-at", "2", "-t", "d.txt", "-c", "run.cfg"}, waited);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, device_lines() + kAlgorithm + "Press any key to exit!\n");
+    std::ofstream(dir / "run.cfg", std::ios::trunc).close();
+    r = run_on_terminal({"-at", "2", "-t", "d.txt", "-c", "run.cfg", "-wf", "0"}, waited);
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, device_lines() + kAlgorithm);
+}
+
+TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
+    ASSERT_EQ(run({"-c", "run.cfg", "-pt", "500", "-slq", "4e-7", "-at", "2", "-t", "d.txt"}).status, 255);
+    const std::string first = read(dir / "run.cfg");
+    const std::string head = "#Path to a file that contains algorithm configurations\ncfg_path=run.cfg\n\n";
+    EXPECT_EQ(first.substr(0, head.size()), head);
+    EXPECT_NE(first.find("\n_Permutation_times=500\n"), std::string::npos);
+    EXPECT_NE(first.find("\n_SL_QTL=4e-07\n"), std::string::npos);
+
+    // The command line wins over the file; the file fills the rest.
+    const Result r = run({"-c", "run.cfg", "-pt", "700"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, device_lines() + "Config \"cfg_path\" has been assigned.\n"
+                                      "Config \"_Permutation_times\" has been assigned.\n" + kAlgorithm);
+    const std::string second = read(dir / "run.cfg");
+    EXPECT_NE(second.find("\n_Permutation_times=700\n"), std::string::npos);
+    EXPECT_NE(second.find("\n_SL_QTL=4e-07\n"), std::string::npos);
+    EXPECT_NE(second.find("\ntxt_path=d.txt\n"), std::string::npos);
+}
+
+TEST_F(Kels, NamedConfigurationFileThatDoesNotExistIsCreated) {
+    const Result r = run({"-c", "new.cfg", "-at", "2", "-t", "d.txt"});
+    EXPECT_EQ(r.out, device_lines() + "Can not open config file \"new.cfg\"." + kAlgorithm);
+    EXPECT_TRUE(fs::exists(dir / "new.cfg"));
+}
+
+TEST_F(Kels, DefaultConfigurationIsNamedAfterTheProgram) {
+    fs::create_symlink(KELS_BINARY, dir / "Kels");
+    std::ofstream(dir / "Kels.cfg") << "alg_type=1\n";  // never read
+    const Result r = run({"-t", "d.txt", "-at", "2"}, "", "./Kels");
+    EXPECT_EQ(r.out, device_lines() + kAlgorithm);
+    const std::string written = read(dir / "Kels.cfg");
+    const std::string head = "#Path to a file that contains algorithm configurations\ncfg_path=./Kels.cfg\n\n";
+    EXPECT_EQ(written.substr(0, head.size()), head);
+    EXPECT_NE(written.find("\nalg_type=2\n"), std::string::npos);
+}
+
+TEST_F(Kels, PromptsFedThroughStandardInput) {
+    const Result r = run({}, "0\n0\n2\nd.txt\n\nnew.cfg\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, device_lines() + kBanner +
+                         "Choose source file format (0=Dorvan*  1=QTL Cart OUT  2=MapMarker/QTL):"
+                         "Choose source file type (0=TXT*  1=GNO+PNO):"
+                         "Select algorithm type (0=Kelm  1=Kels*):"
+                         "Select geno/pheno type boundle source file(*.txt):"
+                         "Set output report file path(*.pre):"
+                         "Select algorithm configuration file (*.cfg):"
+                         "Can not open config file \"new.cfg\"." +
+                         kAlgorithm);
+    EXPECT_TRUE(fs::exists(dir / "d.pre"));
+    EXPECT_NE(read(dir / "new.cfg").find("\nalg_type=2\n"), std::string::npos);
+}
+
+TEST_F(Kels, PromptsEndWithTheInput) {
+    const Result r = run({}, "0\n0\n0\n\n");
+    EXPECT_EQ(r.status, 255);
+    const std::string tail = "\nThe input has ended before config \"map_path\" was supplied (var: [string]mapPath).\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_FALSE(fs::exists(dir / "d.pre"));
+}
+
+}  // namespace

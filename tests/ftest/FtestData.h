@@ -1,0 +1,106 @@
+#pragma once
+// Data shared by the F-test tests: the R reference cases and a small deterministic
+// generator for synthetic traits and design columns.
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "numeric/MatFunc.h"
+
+namespace ftest_test {
+
+struct ReferenceCase {
+    int id = 0;
+    dvec y;
+    dmat X;
+    dmat W;
+    double F = 0, df1 = 0, df2 = 0, P = 0;
+};
+
+inline std::vector<ReferenceCase> LoadReferenceCases() {
+    std::ifstream in(std::string(KELS_FIXTURES) + "/ftest_reference.txt");
+    std::vector<ReferenceCase> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string key;
+        ls >> key;
+        if (key.empty() || key[0] == '#') continue;
+        if (key == "case") {
+            cases.emplace_back();
+            ls >> cases.back().id;
+            continue;
+        }
+        ReferenceCase& c = cases.back();
+        if (key == "F") {
+            std::string k;
+            ls >> c.F >> k >> c.df1 >> k >> c.df2 >> k >> c.P;
+            continue;
+        }
+        dvec values;
+        for (double v; ls >> v;) values.push_back(v);
+        if (key == "y") c.y = values;
+        else if (key[0] == 'X') c.X.push_back(values);
+        else if (key[0] == 'W') c.W.push_back(values);
+    }
+    return cases;
+}
+
+// A fixed-seed generator, so synthetic data are the same on every machine.
+class Lcg {
+public:
+    explicit Lcg(std::uint64_t seed) : _s(seed) {}
+    double Uniform() {  // in [0, 1)
+        _s = _s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(_s >> 11) * (1.0 / 9007199254740992.0);
+    }
+    // Rough standard normal deviate: sum of twelve uniforms minus six.
+    double Normal() {
+        double s = -6.0;
+        for (int i = 0; i < 12; ++i) s += Uniform();
+        return s;
+    }
+    // A marker-like column of -1, 0 and 1.
+    dvec Codes(std::size_t n) {
+        dvec c(n);
+        for (auto& v : c) v = static_cast<double>(static_cast<int>(Uniform() * 3.0) - 1);
+        return c;
+    }
+    dvec Normals(std::size_t n) {
+        dvec c(n);
+        for (auto& v : c) v = Normal();
+        return c;
+    }
+
+private:
+    std::uint64_t _s;
+};
+
+inline dvec Ones(std::size_t n) { return dvec(n, 1.0); }
+
+// An F-test object together with the background groups pushed into it: the object
+// keeps pointers to those columns, so they live exactly as long as it does.
+template <class T>
+struct Held {
+    std::vector<dmat> groups;
+    std::unique_ptr<T> t;
+    T* operator->() const { return t.get(); }
+    T& operator*() const { return *t; }
+};
+
+// Made the way every creator makes one: init, CalcuYtY, then the background groups.
+template <class T, class... Args>
+Held<T> Make(const dvec& y, std::vector<dmat> groups, Args&&... args) {
+    Held<T> h{std::move(groups), std::make_unique<T>(std::forward<Args>(args)...)};
+    h.t->init(y);
+    h.t->CalcuYtY();
+    for (const auto& g : h.groups) h.t->PushBackX(g);
+    return h;
+}
+
+}  // namespace ftest_test

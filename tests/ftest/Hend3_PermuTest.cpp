@@ -1,0 +1,300 @@
+#include "ftest/Hend3_Permu.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "ftest/FtestData.h"
+#include "ftest/ThreadNum.h"
+#include "numeric/StatFunc.h"
+
+using ftest_test::Lcg;
+using ftest_test::Ones;
+
+namespace {
+
+const dvec kY = {3.1, 2.4, 5.6, 4.4, 3.9, 6.1, 2.2, 4.8, 5.0, 3.3, 4.1, 5.9};
+const dvec kX = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};
+const dvec kW1 = {1, -1, 1, 1, -1, -1, 1, 1, -1, 1, -1, 1};
+const dvec kW2 = {0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1};
+
+// count permutations of 0 .. n-1 (Fisher-Yates on a fixed-seed generator).
+imat Sequences(std::size_t n, int count, std::uint64_t seed) {
+    Lcg g(seed);
+    imat out(static_cast<std::size_t>(count), ivec(n));
+    for (auto& s : out) {
+        for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<int>(i);
+        for (std::size_t i = n - 1; i > 0; --i)
+            std::swap(s[i], s[static_cast<std::size_t>(g.Uniform() * static_cast<double>(i + 1))]);
+    }
+    return out;
+}
+
+ftest_test::Held<Hend3_Permu> MakePermu(const dvec& y, std::vector<dmat> groups, const imat& seqs) {
+    auto t = ftest_test::Make<Hend3_Permu>(y, std::move(groups), static_cast<int>(seqs.size()));
+    t->InitPermu(seqs);
+    return t;
+}
+
+// The F of two full-rank columns fitted to e reordered by seq, without intercept:
+// R = v'(W'W)^-1 v with v = W'e_s, F = (R/2) / ((e'e - R)/(n - 2)).
+double DirectF(const dvec& e, const ivec& seq, const dvec& w1, const dvec& w2) {
+    const std::size_t n = e.size();
+    double a11 = 0, a12 = 0, a22 = 0, v1 = 0, v2 = 0, ee = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double ei = e[static_cast<std::size_t>(seq[i])];
+        a11 += w1[i] * w1[i], a12 += w1[i] * w2[i], a22 += w2[i] * w2[i];
+        v1 += w1[i] * ei, v2 += w2[i] * ei, ee += ei * ei;
+    }
+    const double det = a11 * a22 - a12 * a12;
+    const double R = (a22 * v1 * v1 - 2 * a12 * v1 * v2 + a11 * v2 * v2) / det;
+    return (R / 2) / ((ee - R) / static_cast<double>(n - 2));
+}
+
+// Residual of kY on [1, kX] by the closed form of simple regression.
+dvec ResidualOfY() {
+    double mx = 0, my = 0;
+    for (int i = 0; i < 12; ++i) mx += kX[i] / 12, my += kY[i] / 12;
+    double sxy = 0, sxx = 0;
+    for (int i = 0; i < 12; ++i) sxy += (kX[i] - mx) * (kY[i] - my), sxx += (kX[i] - mx) * (kX[i] - mx);
+    dvec e(12);
+    for (int i = 0; i < 12; ++i) e[i] = kY[i] - my - sxy / sxx * (kX[i] - mx);
+    return e;
+}
+
+class ThreadCount {
+public:
+    explicit ThreadCount(int n) : _old(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~ThreadCount() { omp_set_num_threads(_old); }
+
+private:
+    int _old;
+};
+
+}  // namespace
+
+TEST(Hend3_PermuRows, MatchDirectRecomputation) {
+    const imat seqs = Sequences(12, 9, 1);
+    auto t = MakePermu(kY, {{Ones(12), kX}}, seqs);
+    dvec F, P;
+    t->FTestPermu({kW1, kW2}, F, P);
+    ASSERT_EQ(F.size(), 10u);
+    ASSERT_EQ(P.size(), 10u);
+    EXPECT_EQ(t->DF_A(), 2.0);
+    EXPECT_EQ(t->DF_E(), 10.0);
+
+    const dvec e = ResidualOfY();
+    ivec identity(12);
+    for (int i = 0; i < 12; ++i) identity[i] = i;
+    for (std::size_t r = 0; r < F.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        const double f = DirectF(e, r == 0 ? identity : seqs[r - 1], kW1, kW2);
+        EXPECT_NEAR(F[r], f, 1e-10 * f);
+        EXPECT_NEAR(P[r], StatFunc::fprob(2, 10, f), 1e-12);
+    }
+    // The observed row is not the F of the background test (0.626...): the background
+    // leaves the trait only, and df2 does not count its rank.
+    EXPECT_GT(std::fabs(F[0] - 0.626432573846), 1e-3);
+
+    dvec G;
+    t->FValPermu({kW1, kW2}, G);
+    EXPECT_EQ(G, F);
+}
+
+TEST(Hend3_PermuInit, ResidualTraitAndIndexTable) {
+    const imat seqs = Sequences(12, 3, 2);
+    auto t = MakePermu(kY, {{Ones(12)}, {kX}}, seqs);
+    const dvec e = ResidualOfY();
+    double ee = 0;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_NEAR(t->Y()[i], e[i], 1e-12);
+        ee += t->Y()[i] * t->Y()[i];
+    }
+    EXPECT_DOUBLE_EQ(t->YtY(), ee);
+    EXPECT_EQ(t->R_X(), 0.0);
+    EXPECT_EQ(t->rank_X(), 0.0);
+    EXPECT_EQ(t->X(), dvec(24, 0.0));
+    const auto& idx = t->PermuIdx();
+    ASSERT_EQ(idx.size(), 4u * 12u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(idx[i], i);
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(idx[(r + 1) * 12 + i], seqs[r][i]);
+
+    std::ostringstream os;
+    t->Print(os);
+    EXPECT_EQ(os.str().rfind("_n = 12\nfactor level number: \n1 1 \ndata lines: \n", 0), 0u);
+    std::ostringstream first;
+    first << t->Y()[0] << " 1 1 \n";
+    EXPECT_NE(os.str().find(first.str()), std::string::npos);
+}
+
+struct PermuDegenerate {
+    const char* name;
+    dvec y;
+    dmat X;
+    dmat W;
+};
+
+class Hend3_PermuDegenerate : public ::testing::TestWithParam<PermuDegenerate> {};
+
+TEST_P(Hend3_PermuDegenerate, EveryRowIsZero) {
+    const auto& c = GetParam();
+    auto t = MakePermu(c.y, {c.X}, Sequences(c.y.size(), 4, 3));
+    dvec F, P;
+    t->FTestPermu(c.W, F, P);
+    EXPECT_EQ(F, dvec(5, 0.0));
+    EXPECT_EQ(P, dvec(5, 1.0));
+    dmat results;
+    t->FValBatch(1, {c.W}, results);
+    EXPECT_EQ(results[0], dvec(5, 0.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hend3_PermuDegenerate,
+    ::testing::Values(
+        // W'W of rank 0.
+        PermuDegenerate{"ZeroColumns", kY, {Ones(12), kX}, {dvec(12, 0.0), dvec(12, 0.0)}},
+        // Columns that span the whole sample leave no error degrees of freedom.
+        PermuDegenerate{"RankN", {1.0, 3.0, 2.5}, {Ones(3)}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        // The background explains the trait exactly: the residual is 0.
+        PermuDegenerate{"ExactBackground", {1, 3, 5, 7, 9, 11}, {Ones(6), {0, 1, 2, 3, 4, 5}}, {{1, -1, 1, 1, -1, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Hend3_PermuBatch, MixedRanksUseEachTestsOwnDegreesOfFreedom) {
+    auto t = MakePermu(kY, {{Ones(12), kX}}, Sequences(12, 7, 4));
+    dvec w2x2 = kW2;
+    for (auto& v : w2x2) v *= 2;
+    const std::vector<dmat> tests = {
+        {kW1, kW2},                        // rank 2
+        {kW1, kW1},                        // rank 1
+        {kW2, w2x2},                       // rank 1
+        {dvec(12, 0.0), dvec(12, 0.0)}};   // rank 0, last of the batch
+    dmat results;
+    std::vector<TestDF> dfs;
+    t->FValBatch(4, tests, results, &dfs);
+    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(dfs.size(), 4u);
+    const double df1[] = {2, 1, 1, 0};
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE("test " + std::to_string(k));
+        dvec F;
+        t->FValPermu(tests[k], F);
+        EXPECT_EQ(results[k], F);
+        EXPECT_EQ(dfs[k].df1, df1[k]);
+        EXPECT_EQ(dfs[k].df2, 12 - df1[k]);
+    }
+    EXPECT_GT(results[0][0], 0.0);
+    EXPECT_GT(results[1][0], 0.0);
+    EXPECT_EQ(results[3], dvec(8, 0.0));
+    // The object's pair is that of the last test.
+    t->FValBatch(4, tests, results);
+    EXPECT_EQ(t->DF_A(), 0.0);
+    EXPECT_EQ(t->DF_E(), 12.0);
+}
+
+TEST(Hend3_PermuBatch, SameResultsForAnyThreadCount) {
+    Lcg g(8);
+    const std::size_t n = 50;
+    const dvec y = g.Normals(n);
+    auto t = MakePermu(y, {{Ones(n)}}, Sequences(n, 21, 5));
+    for (std::size_t q : {1u, 3u, 20u}) {
+        SCOPED_TRACE("columns per test " + std::to_string(q));
+        std::vector<dmat> tests(37);
+        for (auto& w : tests)
+            for (std::size_t j = 0; j < q; ++j) w.push_back(g.Codes(n));
+        dmat one, many;
+        {
+            ThreadCount threads(1);
+            t->FValBatch(37, tests, one);
+        }
+        for (int k : {2, 3, 7}) {
+            ThreadCount threads(k);
+            t->FValBatch(37, tests, many);
+            EXPECT_EQ(many, one) << k << " threads";
+        }
+        dvec F;
+        t->FValPermu(tests[36], F);
+        EXPECT_EQ(one[36], F);
+    }
+}
+
+TEST(Hend3_PermuBatch, WindowsCoverARunOfTests) {
+    const int saved = THREAD_NUM;
+#ifndef KELS_CPU_ONLY
+    THREAD_NUM = 4;
+#endif
+    const int window = Hend3_Permu::Window();
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(window, 10240);
+#else
+    EXPECT_EQ(window, 4);
+#endif
+    Lcg g(9);
+    const std::size_t n = 6;
+    auto t = MakePermu(g.Normals(n), {{Ones(n)}}, Sequences(n, 2, 6));
+    const int b = window + 3;
+    std::vector<dmat> all(static_cast<std::size_t>(b));
+    for (auto& w : all) w = {g.Codes(n)};
+    dmat expected;
+    t->FValBatch(b, all, expected);
+
+    const dvec untouched{-7.0};
+    for (int a = 0; a < b; a += window) {
+        const std::vector<dmat> tests(all.begin() + a, all.end());
+        dmat results(static_cast<std::size_t>(window), untouched);
+        t->FValBatchRange(a, b, tests, results);
+        for (int i = 0; i < window; ++i) {
+            if (a + i < b) {
+                EXPECT_EQ(results[i], expected[a + i]) << a + i;
+            } else {
+                EXPECT_EQ(results[i], untouched) << a + i;
+            }
+        }
+    }
+    // A window that starts at the end of the run tests nothing and leaves the
+    // degrees of freedom alone.
+    dvec F;
+    t->FValPermu({dvec(n, 0.0)}, F);
+    dmat results(1, untouched);
+    t->FValBatchRange(b, b, all, results);
+    EXPECT_EQ(results[0], untouched);
+    EXPECT_EQ(t->DF_A(), 0.0);
+    THREAD_NUM = saved;
+}
+
+TEST(Hend3_PermuErrors, RefusedInputs) {
+    auto expect_msg = [](auto&& f, const char* msg) {
+        try {
+            f();
+            ADD_FAILURE() << "expected: " << msg;
+        } catch (const char* m) {
+            EXPECT_STREQ(m, msg);
+        }
+    };
+    const imat seqs = Sequences(12, 3, 7);
+    expect_msg([&] { MakePermu(kY, {}, seqs); }, "Can not inverse this matrix! mat_function::inverse_svdcmp");
+    expect_msg([&] { ftest_test::Make<Hend3_Permu>(kY, {{Ones(12)}}, 4)->InitPermu(seqs); },
+               "Too few permutation sequences! Hend3_Permu::InitPermu");
+    imat bad = seqs;
+    bad[1][3] = 12;
+    expect_msg([&] { MakePermu(kY, {{Ones(12)}}, bad); }, "Illegal permutation sequence! Hend3_Permu::InitPermu");
+    bad = seqs;
+    bad[2].pop_back();
+    expect_msg([&] { MakePermu(kY, {{Ones(12)}}, bad); }, "Illegal permutation sequence! Hend3_Permu::InitPermu");
+
+    auto fresh = ftest_test::Make<Hend3_Permu>(kY, {{Ones(12)}}, 3);
+    dvec F;
+    EXPECT_THROW(fresh->FValPermu({kW1}, F), const char*);
+
+    auto t = MakePermu(kY, {{Ones(12)}}, seqs);
+    expect_msg([&] { t->FValPermu({}, F); }, "Can not inverse this matrix! mat_function::inverse_svdcmp");
+    dmat results;
+    expect_msg([&] { t->FValBatch(2, {{kW1}, {kW1, kW2}}, results); },
+               "The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch");
+    expect_msg([&] { t->FValBatch(2, {{kW1}}, results); }, "Fewer tests than asked for! Hend3_Permu::FValBatch");
+    EXPECT_THROW(t->FValBatch(1, {{dvec(5, 1.0)}}, results), const char*);
+    EXPECT_THROW(Hend3_Permu(-1), const char*);
+}
