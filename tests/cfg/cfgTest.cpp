@@ -315,3 +315,49 @@ TEST_F(BoundOptions, PromptWithoutTextAsksForTheKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Takes the codecs of one type away for the lifetime of the object.
+class WithoutCodecs {
+public:
+    explicit WithoutCodecs(cfg::type t)
+        : _t(t), _decoder(cfg::decoders.at(t)), _encoder(cfg::encoders.at(t)) {
+        cfg::decoders.erase(t);
+        cfg::encoders.erase(t);
+    }
+    ~WithoutCodecs() {
+        cfg::decoders[_t] = _decoder;
+        cfg::encoders[_t] = _encoder;
+    }
+
+private:
+    cfg::type _t;
+    cfg::decoder _decoder;
+    cfg::encoder _encoder;
+};
+
+TEST_F(BoundOptions, TypeWithoutCodecs) {
+    const WithoutCodecs none(cfg::type::float64);
+    Console console;
+    try {
+        parse({"-slq", "0.01"});
+        ADD_FAILURE() << "no error";
+    } catch (const cfg::exception& e) {
+        EXPECT_STREQ(e.what(), "Type [double] decoder not supplied, cannot decode config \"_SL_QTL\" (var: g_SL_QTL).");
+    }
+    EXPECT_EQ(cfg::prompt(&g_SL_QTL, cfg::ask_again), -1);
+    // Without 8 in the mask the options of the other types are still encoded (nine are doubles).
+    EXPECT_EQ(cfg::encode_all(0).size(), 25u);
+    EXPECT_THROW(cfg::encode_all(cfg::mask_config_writer), cfg::exception);
+    const std::string prompted = "Cannot decode config \"_SL_QTL\", decoder is missing (var: [double]g_SL_QTL).\n";
+    const std::string encoded = "Encoder for type [double] is not supported, cannot encode switch \"_critical_distance\".\n";
+    const std::string out = console.output();
+    EXPECT_EQ(out.substr(0, prompted.size() + encoded.size()), prompted + encoded);
+    std::size_t reports = 0;
+    for (auto at = out.find("Encoder for type"); at != std::string::npos; at = out.find("Encoder for type", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 10u);  // each double once, then the first again before the writer stops
+}
+
+}  // namespace
