@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -90,34 +91,51 @@ void BM_FValBatch(benchmark::State& state) {
     Counters(state, threads);
 }
 
-// C = E W with E the (N + 1) x n permuted residual traits (rows) and W the n x tests
-// test columns (row-major), by the cache-friendly i-k-j loop order.
+// Two rows of E times one panel of 16 test columns (observation after observation).
+// Kept out of line with a run-time n, as the tests see it.
+[[gnu::noipa]] void PanelRows(std::size_t n, const double* e0, const double* e1, const double* w,
+                                 double* c0, double* c1) {
+    constexpr std::size_t kCols = 16;
+    double a0[kCols] = {}, a1[kCols] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double y0 = e0[i], y1 = e1[i];
+        const double* wi = w + i * kCols;
+#pragma GCC unroll 16
+        for (std::size_t c = 0; c < kCols; ++c) {
+            a0[c] += y0 * wi[c];
+            a1[c] += y1 * wi[c];
+        }
+    }
+    std::copy(a0, a0 + kCols, c0);
+    std::copy(a1, a1 + kCols, c1);
+}
+
+// C = E W with E the (N + 1) x n permuted residual traits, materialised row after
+// row, and W the n x tests test columns: the same register blocking as the tests
+// (16 columns, two rows at a time) with contiguous rows in place of the index table.
 void BM_PlainProduct(benchmark::State& state) {
     Setup& s = Shared();
     const int threads = Threads(state);
     omp_set_num_threads(threads);
+    constexpr std::size_t kCols = 16;
     const std::size_t rows = kPermu + 1;
     const dvec& e = s.test->Y();
     const auto& idx = s.test->PermuIdx();
-    std::vector<double> E(rows * kObs), W(kObs * kTests), C(rows * kTests);
+    std::vector<double> E(rows * kObs), C(rows * kTests);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t i = 0; i < kObs; ++i) E[r * kObs + i] = e[static_cast<std::size_t>(idx[r * kObs + i])];
+    // Test columns in panels of 16, observation after observation within a panel.
+    std::vector<double> W(kObs * kTests);
     for (std::size_t t = 0; t < kTests; ++t)
-        for (std::size_t i = 0; i < kObs; ++i) W[i * kTests + t] = s.columns[t][0][i];
-    constexpr std::size_t kBlock = 512;  // test columns per block, kept in cache
+        for (std::size_t i = 0; i < kObs; ++i) W[(t / kCols) * kObs * kCols + i * kCols + t % kCols] = s.columns[t][0][i];
+    const std::size_t panels = kTests / kCols;
     for (auto _ : state) {
 #pragma omp parallel for schedule(static)
-        for (std::size_t r = 0; r < rows; ++r) {
-            double* c = &C[r * kTests];
-            for (std::size_t j0 = 0; j0 < kTests; j0 += kBlock) {
-                const std::size_t j1 = std::min(kTests, j0 + kBlock);
-                for (std::size_t j = j0; j < j1; ++j) c[j] = 0.0;
-                for (std::size_t i = 0; i < kObs; ++i) {
-                    const double a = E[r * kObs + i];
-                    const double* w = &W[i * kTests];
-                    for (std::size_t j = j0; j < j1; ++j) c[j] += a * w[j];
-                }
-            }
+        for (std::size_t p = 0; p < panels; ++p) {
+            const double* w = &W[p * kObs * kCols];
+            for (std::size_t r = 0; r + 1 < rows; r += 2)
+                PanelRows(kObs, &E[r * kObs], &E[(r + 1) * kObs], w, &C[r * kTests + p * kCols],
+                          &C[(r + 1) * kTests + p * kCols]);
         }
         benchmark::DoNotOptimize(C.data());
     }

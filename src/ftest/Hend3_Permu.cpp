@@ -31,6 +31,8 @@ void GatherTwo(const double* e, const std::int32_t* idx0, const std::int32_t* id
         const double y0 = e[idx0[i]];
         const double y1 = e[idx1[i]];
         const double* w = Wt + i * W;
+        // Unrolled, the sums stay in registers instead of going through memory.
+#pragma GCC unroll 16
         for (std::size_t c = 0; c < W; ++c) {
             a0[c] += y0 * w[c];
             a1[c] += y1 * w[c];
@@ -46,6 +48,7 @@ void GatherOne(const double* e, const std::int32_t* idx, std::size_t n, const do
     for (std::size_t i = 0; i < n; ++i) {
         const double y = e[idx[i]];
         const double* w = Wt + i * W;
+#pragma GCC unroll 16
         for (std::size_t c = 0; c < W; ++c) a[c] += y * w[c];
     }
     std::copy(a, a + W, acc);

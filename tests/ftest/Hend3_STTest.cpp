@@ -102,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         DegenerateCase{"NEqualsRank", {1.0, 3.0, 2.0}, {Ones(3), {1, 2, 3}}, {{0, 1, 0}}, 1, 0},
         // More columns than observations: the rank stops at n.
         DegenerateCase{"MoreColumnsThanN", {1.0, 3.0, 2.0}, {Ones(3), {1, 2, 3}}, {{0, 1, 0}, {1, 0, 0}}, 1, 0},
+        // Columns of large scale: rounding leaves singular values above the tolerance,
+        // the rank comes out above n and df2 below 0.
+        DegenerateCase{"RankAboveN", {1, 3, 2}, {dvec(3, 1e6)},
+                       {{3e5, 1.7e6, -1e6}, {2.1e6, -4e5, 9e5}, {-1.3e6, 2e5, 1.1e6}}, 3, -1},
         // y lies in the span of [X W]: the error mean square comes out below the
         // machine epsilon and counts as 0.
         DegenerateCase{"SSEZero", Affine(kW2, 0.05, 0.025), {Ones(12)}, {kW2}, 1, 10}),
