@@ -19,39 +19,24 @@ constexpr std::size_t kTileWidth = 16;
 constexpr int kCpuWindow = 10240;
 #endif
 
-// acc0[c] = sum_i e[idx0[i]] * Wt[i*W + c], and the same for idx1, for every c < W.
-// Every sum runs over the observations in ascending order whatever W and the row
-// pairing, so a test's F does not depend on the batch it is computed in.
-template <std::size_t W>
-void GatherTwo(const double* e, const std::int32_t* idx0, const std::int32_t* idx1, std::size_t n,
-               const double* Wt, double* acc0, double* acc1) {
-    double a0[W] = {};
-    double a1[W] = {};
+// acc[k*W + c] = sum_i e[idx[k*n + i]] * Wt[i*W + c] for R consecutive rows k of the
+// index table and every column c < W. Every sum runs over the observations in
+// ascending order whatever W and R, so a test's F does not depend on the batch it is
+// computed in.
+template <std::size_t W, std::size_t R>
+void Gather(const double* e, const std::int32_t* idx, std::size_t n, const double* Wt, double* acc) {
+    double a[R][W] = {};
     for (std::size_t i = 0; i < n; ++i) {
-        const double y0 = e[idx0[i]];
-        const double y1 = e[idx1[i]];
+        double y[R];
+        for (std::size_t k = 0; k < R; ++k) y[k] = e[idx[k * n + i]];
         const double* w = Wt + i * W;
         // Unrolled, the sums stay in registers instead of going through memory.
+#pragma GCC unroll 2
+        for (std::size_t k = 0; k < R; ++k)
 #pragma GCC unroll 16
-        for (std::size_t c = 0; c < W; ++c) {
-            a0[c] += y0 * w[c];
-            a1[c] += y1 * w[c];
-        }
+            for (std::size_t c = 0; c < W; ++c) a[k][c] += y[k] * w[c];
     }
-    std::copy(a0, a0 + W, acc0);
-    std::copy(a1, a1 + W, acc1);
-}
-
-template <std::size_t W>
-void GatherOne(const double* e, const std::int32_t* idx, std::size_t n, const double* Wt, double* acc) {
-    double a[W] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-        const double y = e[idx[i]];
-        const double* w = Wt + i * W;
-#pragma GCC unroll 16
-        for (std::size_t c = 0; c < W; ++c) a[c] += y * w[c];
-    }
-    std::copy(a, a + W, acc);
+    for (std::size_t k = 0; k < R; ++k) std::copy(a[k], a[k] + W, acc + k * W);
 }
 
 // Widths beyond the tile (tests of many columns) take the loop with a run-time width.
@@ -76,12 +61,12 @@ void GatherRows(const double* e, const std::int32_t* idx, std::size_t n, std::si
                 const double* Wt, double* acc, auto&& per_row) {
     std::size_t r = 0;
     for (; r + 1 < rows; r += 2) {
-        GatherTwo<W>(e, idx + r * n, idx + (r + 1) * n, n, Wt, acc, acc + W);
+        Gather<W, 2>(e, idx + r * n, n, Wt, acc);
         per_row(r, acc);
         per_row(r + 1, acc + W);
     }
     if (r < rows) {
-        GatherOne<W>(e, idx + r * n, n, Wt, acc);
+        Gather<W, 1>(e, idx + r * n, n, Wt, acc);
         per_row(r, acc);
     }
 }
