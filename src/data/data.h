@@ -175,6 +175,7 @@ protected:
     void read_marker_genotypes(std::istream& in, bool genotype_file);
     void read_trait_lines(std::istream& in, InputFile file, const std::string& path);
     void take_as_read_copy();
+    void lay_default_distances();
     void count_labels();
     bool averages_replicates() const;
 

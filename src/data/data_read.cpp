@@ -159,7 +159,20 @@ void data::read_header(std::istream& in, InputFile file) {
         if (std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL) != _mk_num)
             throw std::string("The marker numbers of the chromosomes do not add up to the total marker number in "
                               "phenotype file!");
+        lay_default_distances();
     }
+}
+
+void data::lay_default_distances() {
+    // A pair brings no map: every chromosome's markers lie 10 cM apart in file order,
+    // as the native reader lays SNPs, so the map queries have distances to read.
+    const int rows = _mk_num_chr.empty() ? 0 : *std::max_element(_mk_num_chr.begin(), _mk_num_chr.end());
+    _dist.assign(_chr_num, std::vector<double>(rows, -10.0));
+    for (int c = 0; c < _chr_num; ++c)
+        for (int i = 0; i < _mk_num_chr[c]; ++i) _dist[c][i] = i == 0 ? 0.0 : 10.0;
+    _unit = "cM";
+    _unit_factor = 1.0;
+    _map_func_txt = "H";
 }
 
 void data::read_marker_genotypes(std::istream& in, bool genotype_file) {

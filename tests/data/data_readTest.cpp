@@ -108,19 +108,26 @@ TEST(ReadPair, PhenotypeAndGenotypeFiles) {
 
 namespace {
 
-// A small valid data file (SNP algorithm: no map needed); a case replaces header lines.
-std::string data_file(const std::map<std::string, std::string>& changes,
-                      const std::string& traits = "*TraitBegin* ind y; a 1; b 2; *TraitEnd*;\n") {
-    std::vector<std::pair<std::string, std::string>> header = {
-        {"_Population", "_Population F2"},   {"_Genotypes", "_Genotypes 2"},
-        {"_Observations", "_Observations 2"}, {"_TotalMarker", "_TotalMarker 2"},
-        {"_TraitNumber", "_TraitNumber 1"},  {"_MarkerCode", "_MarkerCode P1=A P2=B F1=H"},
-        {"_Environments", "_Environments no"}, {"_Replications", "_Replications no"}};
+using Changes = std::map<std::string, std::string>;
+
+// Header lines in order, each replaced by the case's line for its keyword, if any.
+std::string header_lines(const std::vector<std::pair<std::string, std::string>>& header, const Changes& changes) {
     std::string text;
     for (const auto& [key, line] : header) {
         const auto it = changes.find(key);
         text += (it == changes.end() ? line : it->second) + "\n";
     }
+    return text;
+}
+
+// A small valid data file (SNP algorithm: no map needed); a case replaces header lines.
+std::string data_file(const Changes& changes,
+                      const std::string& traits = "*TraitBegin* ind y; a 1; b 2; *TraitEnd*;\n") {
+    std::string text = header_lines({
+        {"_Population", "_Population F2"},   {"_Genotypes", "_Genotypes 2"},
+        {"_Observations", "_Observations 2"}, {"_TotalMarker", "_TotalMarker 2"},
+        {"_TraitNumber", "_TraitNumber 1"},  {"_MarkerCode", "_MarkerCode P1=A P2=B F1=H"},
+        {"_Environments", "_Environments no"}, {"_Replications", "_Replications no"}}, changes);
     if (changes.count("extra")) text += changes.at("extra") + "\n";
     if (!changes.count("no_begin")) text += "*MarkerBegin*\n#MK a b; m1 A B; m2 B A; *MarkerEnd*;\n";
     return text + traits;
@@ -252,3 +259,126 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"ind_geno",   1, true, true, "F2",       "no",        "2 0.2",   false, false, false, true,  0.2},
         FlagCase{"ind_edge",   0, true, true, "F2",       "no",        "2 1",     false, false, false, true,  1.0}),
     [](const auto& info) { return info.param.name; });
+
+// ------------------------------------------------------------ phenotype file
+
+namespace {
+
+std::string pheno_file(const Changes& changes, const std::string& traits) {
+    return header_lines({
+        {"_Population", "_Population F2"},     {"_Genotypes", "_Genotypes 2"},
+        {"_Observations", "_Observations 2"},  {"_Chromosomes", "_Chromosomes 2 C1 C2"},
+        {"_TotalMarker", "_TotalMarker 3 2 1"}, {"_TraitNumber", "_TraitNumber 1"},
+        {"_MarkerCode", "_MarkerCode P1=A P2=B F1=H"}, {"_Environments", "_Environments no"},
+        {"_Replications", "_Replications no"}, {"extra", ""}}, changes) + traits;
+}
+
+}  // namespace
+
+struct PhenoCase {
+    std::string name;
+    std::map<std::string, std::string> changes;
+    std::string traits, message;
+    friend void PrintTo(const PhenoCase& c, std::ostream* os) { *os << c.name; }
+};
+class PhenotypeFileHeader : public ::testing::TestWithParam<PhenoCase> {};
+TEST_P(PhenotypeFileHeader, ThrowsTheMessage) {
+    ReadScope scope(0);
+    TestData d(0, 5, {0});
+    const auto path = write_temp_file(GetParam().name + ".pno", pheno_file(GetParam().changes, GetParam().traits));
+    auto message = error_text([&] { d.read_phenotype_file(path); });
+    const auto at = message.find(path);
+    if (at != std::string::npos) message.replace(at, path.size(), "@");
+    EXPECT_EQ(message, GetParam().message);
+}
+const std::string kBody = "*TraitBegin* i y; a 1; b 2; *TraitEnd*;";
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PhenotypeFileHeader,
+    ::testing::Values(
+        PhenoCase{"valid", {}, kBody, ""},
+        PhenoCase{"no_pop", {{"_Population", "_Population"}}, kBody,
+                  "No population name found after \"_Population\" in phenotype file!"},
+        PhenoCase{"bad_gen", {{"_Genotypes", "_Genotypes 0"}}, kBody, "Invalid genotype number in phenotype file!"},
+        PhenoCase{"bad_ratio", {{"_Genotypes", "_Genotypes 2 -0.1"}}, kBody,
+                  "Invalid display scale of individual genotype estimation in phenotype file!"},
+        PhenoCase{"no_obs", {{"_Observations", "_Observations"}}, kBody,
+                  "No number found after \"_Observations\" in phenotype file!"},
+        PhenoCase{"no_chr", {{"_Chromosomes", "_Chromosomes"}}, kBody,
+                  "No number found after \"_Observations\" in phenotype file!"},  // the system's own text
+        PhenoCase{"chr_names", {{"_Chromosomes", "_Chromosomes 2 C1"}}, kBody,
+                  "Invalid chromosome number in phenotype file!"},
+        PhenoCase{"bad_total", {{"_TotalMarker", "_TotalMarker 0 2 1"}}, kBody,
+                  "Invalid total marker number in phenotype file!"},
+        PhenoCase{"few_counts", {{"_TotalMarker", "_TotalMarker 3 3"}}, kBody,
+                  "The 1 marker number(s) after \"_TotalMarker\" do not match the 2 chromosome(s) in phenotype file!"},
+        PhenoCase{"zero_count", {{"_TotalMarker", "_TotalMarker 3 3 0"}}, kBody,
+                  "Invalid marker number of the 2th chromosome in phenotype file!"},
+        PhenoCase{"bad_sum", {{"_TotalMarker", "_TotalMarker 4 2 1"}}, kBody,
+                  "The marker numbers of the chromosomes do not add up to the total marker number in phenotype file!"},
+        PhenoCase{"few_codes", {{"_MarkerCode", "_MarkerCode P1=A"}}, kBody,
+                  "Too few marker codes specified in phenotype file!"},
+        PhenoCase{"no_rep", {{"_Replications", "_Replications"}}, kBody,
+                  "No information found after \"_Replications\" in phenotype file!"},
+        PhenoCase{"no_begin", {}, "", "Can not find the key word \"*TraitBegin*\" in phenotype file!"},
+        PhenoCase{"missing_chr", {{"_Chromosomes", ""}}, kBody,
+                  "Can not find the key word \"_Chromosomes\" in phenotype file!"},
+        PhenoCase{"one_env", {{"_Environments", "_Environments yes"}},
+                  "*TraitBegin* e i y; e1 a 1; e1 b 2; *TraitEnd*;",
+                  "Your data is actually collected from one environment, please set \"_Environments\" to \"no\"!"}
+#ifndef KELS_CPU_ONLY
+        ,
+        PhenoCase{"no_pred", {{"extra", "_Prediction"}}, kBody,
+                  "No information found after \"_Prediction\" in phenotype file!"},
+        PhenoCase{"cof_count", {{"extra", "_Cofactors yes"}}, kBody, "No information found about the number of cofactors"},
+        PhenoCase{"cof_negative", {{"extra", "_Cofactors yes -1"}}, kBody, "Invalid cofactor number in phenotype file!"},
+        PhenoCase{"cof_no", {{"extra", "_Cofactors no 2"}}, kBody, ""},  // no cofactor columns
+        PhenoCase{"cof_averaged",
+                  {{"extra", "_Cofactors yes 1"}, {"_Replications", "_Replications yes"}, {"_Observations", "_Observations 2"}},
+                  "*TraitBegin* c r i y; 1 r1 a 1; 0 r2 a 2; *TraitEnd*;",
+                  "Cofactors can not be used with averaged replications: please set \"_Replications\" to \"yes B\" in "
+                  "phenotype file \"@\"!"}
+#endif
+        ),
+    [](const auto& info) { return info.param.name; });
+
+#ifndef KELS_CPU_ONLY
+TEST(PhenotypeFileSettings, SelectionLetterAndPredictionLimits) {
+    ReadScope scope(1);
+    TestData a(0, 11, {0});
+    a.read_phenotype_file(write_temp_file(
+        "letter.pno", pheno_file({{"_Observations", "_Observations 2 B"}, {"extra", "_Prediction no 0.01 0.002"}}, kBody)));
+    EXPECT_EQ(g_SlctMethod, 1);
+    EXPECT_FALSE(g_Prediction);
+    EXPECT_DOUBLE_EQ(g_PredPValue, 0.01);
+    EXPECT_DOUBLE_EQ(g_PredVarRatio, 0.002);
+
+    TestData b(0, 11, {0});
+    b.read_phenotype_file(write_temp_file("extra_letter.pno", pheno_file({{"_Observations", "_Observations 2 S x"}}, kBody)));
+    EXPECT_EQ(g_SlctMethod, 1);  // three tokens: the method is left as it was
+    EXPECT_DOUBLE_EQ(b.Mk_pos(2), 10);  // a pair's markers lie 10 cM apart
+    EXPECT_DOUBLE_EQ(b.Mk_pos(3), 0);
+}
+#endif
+
+TEST(ExampleDataSet, LoadsUnderBothAlgorithms) {
+    const std::string dir = KELS_FIXTURES "/../../examples/";
+    {
+        ReadScope scope(0);
+        TestData d(0, 5, {0});
+        d.read_map(dir + "f2_example.map");
+        d.read_data(dir + "f2_example.dat");
+        EXPECT_EQ(d.Chr_num(), 3);
+        EXPECT_EQ(d.Mk_num(), 19);
+        EXPECT_EQ(d.Mk_name(9), "CHR2M1");
+        EXPECT_EQ(d.Trait_num(), 2);
+        EXPECT_EQ(d.Miss_obs(0), (std::vector<int>{17, 64}));
+        EXPECT_EQ(d.Miss_obs(1), std::vector<int>{91});
+    }
+    {
+        ReadScope scope(1);
+        TestData d(0, 11, {0});
+        d.read_data(dir + "f2_example.dat");
+        EXPECT_EQ(d.Chr_num(), 1);
+        EXPECT_EQ(d.Mk_num_chr(0), 19);
+    }
+}
