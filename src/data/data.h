@@ -184,6 +184,9 @@ protected:
     void check_chr(int c, const char* op) const;
     void check_mk(int c, int i, const char* op) const;
     void check_trait(int trait, const char* op) const;
+    // The trait's list of lines not kept (of the as-read copy), checking the trait index.
+    const std::vector<int>& miss_of(int trait, const char* op) const;
+    const std::vector<int>& miss_g_of(int trait, const char* op) const;
 
     // Codes and flags
     int _src_form = 0;           // 0 own format, 1 QTL Cartographer, 2 MapMaker/QTL

@@ -29,57 +29,70 @@ const std::string& label_at(const std::vector<std::string>& labels, int line) {
     return static_cast<std::size_t>(line) < labels.size() ? labels[line] : none;
 }
 
+// The labels of the lines kept by for_kept.
+std::vector<std::string> labels_at_kept(int count, const std::vector<int>& miss, const std::vector<std::string>& labels) {
+    std::vector<std::string> out;
+    for_kept(count, miss, [&](int j) { out.push_back(label_at(labels, j)); });
+    return out;
+}
+
 }  // namespace
 
-#define KEPT_LINES(op, trait) \
-    (check_index(trait, static_cast<long long>(_miss.size()), "Trait index", op), _miss[trait])
-#define KEPT_COPY_LINES(op, trait) \
-    (check_index(trait, static_cast<long long>(_miss_g.size()), "Trait index", op), _miss_g[trait])
+const std::vector<int>& data::miss_of(int trait, const char* op) const {
+    check_index(trait, static_cast<long long>(_miss.size()), "Trait index", op);
+    return _miss[trait];
+}
+
+const std::vector<int>& data::miss_g_of(int trait, const char* op) const {
+    check_index(trait, static_cast<long long>(_miss_g.size()), "Trait index", op);
+    return _miss_g[trait];
+}
 
 void data::Pheno_vec(int trait, std::vector<double>& out) const {
-    const auto& miss = KEPT_LINES("Pheno_vec", trait);
+    const auto& miss = miss_of(trait, "Pheno_vec");
     out.clear();
     for_kept(_obs_num, miss, [&](int j) { out.push_back(leading_double(_pheno[trait][j])); });
 }
 
 void data::Pheno_vec_geno(int trait, std::vector<double>& out) const {
-    const auto& miss = KEPT_COPY_LINES("Pheno_vec_geno", trait);
+    const auto& miss = miss_g_of(trait, "Pheno_vec_geno");
     out.clear();
     for_kept(_obs_num_g, miss, [&](int j) { out.push_back(leading_double(_pheno_g[trait][j])); });
 }
 
 std::vector<std::string> data::Pop_labels(int trait) const {
-    const auto& miss = KEPT_LINES("Pop_labels", trait);
+    const auto& miss = miss_of(trait, "Pop_labels");
     return std::vector<std::string>(_pheno[trait].size() - miss.size(), _pop_name);
 }
 
 std::vector<std::string> data::Pop_labels_geno(int trait) const {
-    const auto& miss = KEPT_COPY_LINES("Pop_labels_geno", trait);
+    const auto& miss = miss_g_of(trait, "Pop_labels_geno");
     return std::vector<std::string>(_obs_num_g - miss.size(), _pop_name);
 }
 
-// A label list at the kept lines (or kept copy lines) of a trait.
-#define LABEL_VIEW(name, guard, count, labels)                                   \
-    std::vector<std::string> data::name(int trait) const {                       \
-        const auto& miss = guard(#name, trait);                                  \
-        std::vector<std::string> out;                                            \
-        for_kept(count, miss, [&](int j) { out.push_back(label_at(labels, j)); }); \
-        return out;                                                              \
-    }
-
-LABEL_VIEW(Env_labels, KEPT_LINES, _obs_num, _env_of_obs)
-LABEL_VIEW(Rep_labels, KEPT_LINES, _obs_num, _rep_of_obs)
-LABEL_VIEW(Ind_labels, KEPT_LINES, _obs_num, _ind_of_obs)
-LABEL_VIEW(Env_labels_geno, KEPT_COPY_LINES, _obs_num_g, _env_of_obs_g)
-LABEL_VIEW(Ind_labels_geno, KEPT_COPY_LINES, _obs_num_g, _ind_of_obs_g)
+std::vector<std::string> data::Env_labels(int trait) const {
+    return labels_at_kept(_obs_num, miss_of(trait, "Env_labels"), _env_of_obs);
+}
+std::vector<std::string> data::Rep_labels(int trait) const {
+    return labels_at_kept(_obs_num, miss_of(trait, "Rep_labels"), _rep_of_obs);
+}
+std::vector<std::string> data::Ind_labels(int trait) const {
+    return labels_at_kept(_obs_num, miss_of(trait, "Ind_labels"), _ind_of_obs);
+}
+std::vector<std::string> data::Env_labels_geno(int trait) const {
+    return labels_at_kept(_obs_num_g, miss_g_of(trait, "Env_labels_geno"), _env_of_obs_g);
+}
+std::vector<std::string> data::Ind_labels_geno(int trait) const {
+    return labels_at_kept(_obs_num_g, miss_g_of(trait, "Ind_labels_geno"), _ind_of_obs_g);
+}
 // Replication labels are never averaged, so a copy line's label is the line's own.
-LABEL_VIEW(Rep_labels_geno, KEPT_COPY_LINES, _obs_num_g, _rep_of_obs)
-
-#undef LABEL_VIEW
+std::vector<std::string> data::Rep_labels_geno(int trait) const {
+    return labels_at_kept(_obs_num_g, miss_g_of(trait, "Rep_labels_geno"), _rep_of_obs);
+}
 
 #ifndef KELS_CPU_ONLY
 std::vector<std::vector<double>> data::Cof_vals(int trait) const {
-    const auto& miss = KEPT_LINES("Cof_vals", trait);
+    const auto& miss = miss_of(trait, "Cof_vals");
     std::vector<std::vector<double>> out(_cof_num);
     for (int k = 0; k < _cof_num; ++k)
         for_kept(_obs_num, miss, [&](int j) { out[k].push_back(_cof_vals[k][j]); });
@@ -89,7 +102,7 @@ std::vector<std::vector<double>> data::Cof_vals(int trait) const {
 std::vector<std::vector<double>> data::Cof_vals_all() const { return _cof_vals; }
 
 std::vector<std::vector<std::string>> data::Cof_labels_geno(int trait) const {
-    const auto& miss = KEPT_COPY_LINES("Cof_labels_geno", trait);
+    const auto& miss = miss_g_of(trait, "Cof_labels_geno");
     std::vector<std::vector<std::string>> out(_cof_num);
     for (int k = 0; k < _cof_num; ++k)
         for_kept(_obs_num_g, miss, [&](int j) { out[k].push_back(label_at(_cof_txt[k], j)); });
@@ -106,10 +119,10 @@ std::vector<std::string> data::Env_names() const { return _env_set; }
 std::vector<std::string> data::Env_labels_all() const { return _env_of_obs; }
 std::vector<std::string> data::Ind_labels_all() const { return _ind_of_obs; }
 
-std::vector<int> data::Miss_obs(int trait) const { return KEPT_LINES("Miss_obs", trait); }
+std::vector<int> data::Miss_obs(int trait) const { return miss_of(trait, "Miss_obs"); }
 
 void data::GenertPermuSeq(int trait, imat& out, int count) const {
-    const auto& miss = KEPT_LINES("GenertPermuSeq", trait);
+    const auto& miss = miss_of(trait, "GenertPermuSeq");
     const int m = _obs_num - static_cast<int>(miss.size());
     if (_env_num < 2) {
         ivec index(m);
