@@ -40,7 +40,8 @@ double Hypot(double a, double b) {
 }
 
 // Golub-Reinsch. Departures from the published routine: the Householder stage treats
-// scales and g below DBL_EPSILON as zero; the QR stage splits and cancels against the
+// scales below DBL_EPSILON as zero (the reflection is skipped, and so is its
+// accumulation); the QR stage splits and cancels against the
 // caller's absolute tol instead of the matrix norm; a value that has not converged after
 // 30 sweeps stands as it is.
 void svdcmp(double* a, double* w, double* v, int m, int n, double tol) {
@@ -50,6 +51,11 @@ void svdcmp(double* a, double* w, double* v, int m, int n, double tol) {
     auto A = [a, N](int r, int c) -> double& { return a[static_cast<std::size_t>(r) * N + c]; };
     auto V = [v, N](int r, int c) -> double& { return v[static_cast<std::size_t>(r) * N + c]; };
     std::vector<double> rv1(N, 0.0);
+    // Which Householder reflections the reduction applied. The accumulations below redo
+    // exactly those: a reflection applied with a g below DBL_EPSILON (rounding-level
+    // superdiagonals of repeated singular values) must still be accumulated, or U and V
+    // stop matching the input.
+    std::vector<char> col_applied(N, 0), row_applied(N, 0);
     double g = 0.0, scale = 0.0, s = 0.0, f = 0.0, h = 0.0;
     int l = 0;
 
@@ -61,6 +67,7 @@ void svdcmp(double* a, double* w, double* v, int m, int n, double tol) {
         if (i < m) {
             auto column = [&A, i](int k) -> double& { return A(k, i); };
             if (start_reflection(column, i, m, scale, g, h)) {
+                col_applied[i] = 1;
                 for (int j = l; j < n; ++j) {
                     s = 0.0;
                     for (int k = i; k < m; ++k) s += A(k, i) * A(k, j);
@@ -75,6 +82,7 @@ void svdcmp(double* a, double* w, double* v, int m, int n, double tol) {
         if (i < m && i != n - 1) {
             auto row = [&A, i](int k) -> double& { return A(i, k); };
             if (start_reflection(row, l, n, scale, g, h)) {
+                row_applied[i] = 1;
                 for (int k = l; k < n; ++k) rv1[k] = A(i, k) / h;
                 for (int j = l; j < m; ++j) {
                     s = 0.0;
@@ -89,7 +97,7 @@ void svdcmp(double* a, double* w, double* v, int m, int n, double tol) {
     // Accumulation of the right-hand transformations.
     for (int i = n - 1; i >= 0; --i) {
         if (i < n - 1) {
-            if (std::fabs(g) >= DBL_EPSILON) {
+            if (row_applied[i]) {
                 for (int j = l; j < n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
                 for (int j = l; j < n; ++j) {
                     s = 0.0;
@@ -109,7 +117,7 @@ void svdcmp(double* a, double* w, double* v, int m, int n, double tol) {
         l = i + 1;
         g = w[i];
         for (int j = l; j < n; ++j) A(i, j) = 0.0;
-        if (std::fabs(g) >= DBL_EPSILON) {
+        if (col_applied[i]) {
             g = 1.0 / g;
             for (int j = l; j < n; ++j) {
                 s = 0.0;

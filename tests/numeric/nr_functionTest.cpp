@@ -13,6 +13,21 @@ TEST(Hypot, LengthWithoutOverflowAndTinyIsZero) {
     EXPECT_DOUBLE_EQ(nr_function::Hypot(3e200, 4e200), 5e200);
 }
 
+// A well-conditioned covariance of two crossed random factors, I + 4 Ug Ug' + Uh Uh' over
+// 40 observations: its repeated eigenvalue 1 leaves rounding-level superdiagonals after
+// reflections that were applied, which the accumulations must still carry.
+std::vector<double> crossed_factor_covariance() {
+    const int g[] = {3, 2, 5, 4, 2, 3, 3, 2, 2, 3, 5, 1, 5, 4, 4, 3, 3, 4, 1, 3,
+                     5, 4, 3, 3, 1, 2, 2, 2, 1, 2, 3, 5, 5, 3, 5, 2, 3, 2, 4, 4};
+    const int h[] = {1, 1, 1, 2, 2, 1, 3, 3, 3, 2, 1, 1, 1, 1, 2, 3, 3, 2, 2, 1,
+                     2, 3, 1, 1, 1, 2, 2, 1, 2, 2, 3, 1, 3, 1, 1, 3, 3, 3, 2, 3};
+    std::vector<double> a(40 * 40);
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+            a[i * 40 + j] = (i == j) + 4.0 * (g[i] == g[j]) + (h[i] == h[j]);
+    return a;
+}
+
 struct SvdCase {
     const char* what;
     std::vector<double> a;  // n x n, row order
@@ -49,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SvdCase{"general", {2, -1, 0, 3, 1, 4, -2, 5, 0.5, 1, 7, -3, 1, 1, 1, 1}, 4},
                       SvdCase{"rankTwo", {1, 2, 0, 1, 0, 1, 1, 3, 1, 3, 1, 4, 2, 4, 0, 2}, 4},
                       SvdCase{"scalar", {-3}, 1},
-                      SvdCase{"withZeroColumn", {1, 0, 2, 3, 0, 4, 5, 0, 6}, 3}),
+                      SvdCase{"withZeroColumn", {1, 0, 2, 3, 0, 4, 5, 0, 6}, 3},
+                      SvdCase{"crossedFactorCovariance", crossed_factor_covariance(), 40}),
     [](const ::testing::TestParamInfo<SvdCase>& info) { return std::string(info.param.what); });
 
 TEST(Svd, NoRowsIsAnError) {
