@@ -1,6 +1,51 @@
+// The SNP engine factory: the model follows the population code (additive or
+// dominance coding), two or more environments (the E forms), the epistasis option and
+// the input's triplet request.
+#include <string>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
 #include "snp/CreateSnpModel.h"
 
-// No SNP engine has been built yet.
-std::unique_ptr<MCIM_S> CreateSnpModel(const data&) {
-    throw "The SNP mapping analysis (Kels) is not available yet!";
+namespace {
+
+enum class Coding { additive, dominance, none };
+
+Coding CodingOf(int pop_code) {
+    switch (pop_code) {
+        case 0: case 1: case 2: case 3: case 4: case 10: return Coding::additive;
+        case 5: case 6: case 9: case 11: return Coding::dominance;
+        default: return Coding::none;
+    }
+}
+
+[[noreturn]] void NotYet(const std::string& engine, bool epistasis) {
+    std::string msg = "The SNP engine " + engine + " is not available yet";
+    msg += epistasis ? "; run without epistasis with \"-me 0\"!" : "!";
+    throw msg;
+}
+
+}  // namespace
+
+std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData) {
+    const data* d = &pData;
+    const Coding coding = CodingOf(d->Pop_code());
+    const bool env = d->Env_num() >= 2;
+    if (d->Founder_num() != 2) throw "Invalid marker type for SNP mapping!";
+    if (d->Is_multi_trait()) throw "Invalid QTL mapping model selection!";
+    if (g_MapEpi && g_MapTriplet) {
+        if (coding != Coding::additive) throw "Invalid triplet interaction model selection!";
+        NotYet(env ? "MCIM_S_TE" : "MCIM_S_T", true);
+    }
+    if (coding == Coding::none) throw "Invalid QTL mapping model selection!";
+    if (g_MapEpi) {
+        if (coding == Coding::additive) NotYet(env ? "MCIM_S_IE" : "MCIM_S_I", true);
+        NotYet(env ? "MCIM_S_DIE" : "MCIM_S_DI", true);
+    }
+    if (coding == Coding::additive) {
+        if (env) NotYet("MCIM_S_E", false);
+        return std::make_unique<MCIM_S>(d);
+    }
+    NotYet(env ? "MCIM_S_DE" : "MCIM_S_D", false);
 }

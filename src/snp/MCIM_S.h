@@ -1,21 +1,193 @@
 #pragma once
-// The root of the SNP mapping engines, as the run driver sees them: one complete analysis
-// of every trait, then one report. Engines read their data set and never own it.
+// The root of every SNP engine: each SNP of each trait is tested as a putative QTL.
+//
+// One run: InitTraits (trait values and background blocks), Search (the genome scan
+// with its critical values, peaks, QTL selection, support ranges and QTL columns),
+// EstimateEffects (one mixed model per trait with the QTL as a random factor, then
+// heritabilities and the report texts), the optional predictions, and OutResult,
+// which writes the report from the per-trait texts.
+//
+// The engines with dominance, environment, pair and triplet terms derive from this
+// class (virtually, so one MCIM_S part exists per engine) and differ in the columns
+// of a SNP (SnpCoeff), the random factors of their QTL (PushQtlFactors,
+// TakeQtlEffects) and their table writers; the flow of scan, detection and
+// estimation is shared. This class holds the tables of every scan order.
+//
+// Numbering: traits, SNPs and scan positions count from 0. The data object's map
+// queries take 1-based marker numbers, so a SNP s is asked as s + 1.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
+
+#include "numeric/MatFunc.h"
+
+class data;
+class Hend3_ST;
+class mixed_model;
 
 class MCIM_S {
 public:
-    virtual ~MCIM_S() = default;
+    explicit MCIM_S(const data* d);
+    MCIM_S(const MCIM_S&) = delete;
+    MCIM_S& operator=(const MCIM_S&) = delete;
 
-    // The whole SNP analysis of every trait; progress lines go to the console. Results
-    // are held as per-trait text until OutResult.
-    virtual void Run() = 0;
+    // ---- the engine interface ----
+    virtual ~MCIM_S();
+    // The whole report; precision and width are not read (the options are).
+    virtual void OutResult(std::ostream& os, std::int32_t precision, int width, bool plot_interval,
+                           bool plot_QTL);
+    // A new F-test object of trait t with its background blocks pushed; a permutation
+    // object when permutations > 0.
+    virtual std::unique_ptr<Hend3_ST> NewFTest(int t, int permutations);
+    virtual void Search();
+    // Replaces out by the design columns of SNP snp for trait t and returns the trait's
+    // observations (ascending) whose genotype at the SNP is missing.
+    virtual ivec SnpCoeff(int t, int snp, dmat& out);
+#ifndef KELS_CPU_ONLY
+    virtual void DomCoeffAll(dvec& out, int t, int snp);
+#endif
+    virtual void DomCoeff(dvec& out, int t, int snp);
+    virtual void EstimateEffects(int precision);
+    virtual void CalcuHeritability(int t, const dvec& components);
+    virtual void OutTables(int precision, int width);
+    virtual void OutVarComp(int precision, int width);
+    virtual void Out1DEffect(std::ostream& os, int t, int precision, int width);
+    virtual void Out1DEffectHead(std::ostream& os, int t, int name_width, int cell_width);
+    virtual void Out1DHeritability(std::ostream& os, int t, int precision, int width);
+    virtual int EpiPairNum(int t);
+    virtual int TripletNum(int t);
+    virtual void PredictSuperior();
 
-    // Writes the whole report except the closing time line. The number of decimals and
-    // the field width are not read; showPlotInterval asks for the "_plot_interval" blocks
-    // and showPlotQTL for the "_plot_QTL" blocks. The stream stays open.
-    virtual void OutResult(std::ostream& out, std::int32_t precision, int width, bool showPlotInterval,
-                           bool showPlotQTL) = 0;
+    // ---- run sequence ----
+    void Run();
+    void InitTraits(int permutations);
+    std::unique_ptr<mixed_model> NewMixedModel(int t, ivec drop);
+    void AdditiveCoeff(dvec& out, int t, int snp);
+    // Adapts a trait's permutation sequences (permutations of 0 .. n-1) to the loss of
+    // the observations in drop (ascending): each dropped row leaves every sequence and
+    // the remaining rows are renumbered 0 .. n-k-1, keeping their order.
+    void TrimPermuSeq(imat& sequences, int t, const ivec& drop) const;
+
+    // ---- one-dimensional scan ----
+    void Search1D();
+    void SnpList(ivec& list);
+    void Scan1D();
+    void Scan1DTrait(int t, const imat& sequences);
+
+    // ---- detection ----
+    void CriticalValue1D();
+    void PeakSearch1D(imat& positions, imat& snps, bool use_critical);
+    void QtlModelSlct(bool for_scan);
+    void SupportRange();
+    void MergeQtl();
+    void RemoveQtl(int t, int q);
+    void QtlCoeff();
+
+    // ---- estimation ----
+    void SortQtl(int t);
+    void CalcuQtlVar(int t);
+    void NormQtlVar(int t);
+    void EstimateIndividuals();
+
+    // ---- report ----
+    void Out1DTables(int precision, int width);
+    void OutSnpId(int snp, int range_start, int range_end, std::ostream& os, int name_width);
+    bool OutEffectCells(double effect, double se, double p, std::ostream& os, int precision,
+                        int width);
+    bool OutEnvEffectCells(const dvec& effects, const dvec& ses, const dvec& ps, std::ostream& os,
+                           int precision, int width);
+    void OutHeritCell(double p, double value, std::ostream& os, int width);
+    void OutQtlLabel(std::ostream& os, int width, int snp);
+    void OutPlotInterval(std::ostream& os);
+    void OutPlotQtl(int t, std::ostream& os);
+    void OutAllPeaks1D();
+    void OutConfiguration(std::ostream& os);
+    void OutResiduals(std::ostream& os);
+    void OutResidualRows(std::ostream& os, int t, const dvec& values);
+
+    // Widths of the report's tables: SNP-name column (2L + 5, at least 12) and the
+    // value cells of the effect tables (decimals + 8).
+    int NameWidth() const;
+    static int CellWidth(int precision) { return precision + 8; }
+
+protected:
+    // Estimation hooks shared by the engines: the QTL factors of trait t (columns
+    // without the left-out rows) pushed after the background factors, and the
+    // effects read back from the tested model.
+    virtual void PushQtlFactors(mixed_model& model, int t);
+    virtual void TakeQtlEffects(mixed_model& model, int t);
+    // P of scan position k of trait t: the scan's P without permutations, otherwise
+    // the upper F tail of its F at the position's own degrees of freedom.
+    double PosP(int t, int k) const;
+
+public:
+    // ---- scalars ----
+    const data* _data = nullptr;
+    int _model = 0;
+    int _ind_num = 0;
+    int _trait_num = 0;
+    int _rep_num = 0;
+    int _env_num = 0;
+    int _cov_num = 0;
+    int _snp_num = 0;
+
+    // ---- 1. trait inputs and design blocks ----
+    std::vector<ivec> _left_out;
+    ivec _obs_num;
+    std::vector<ivec> _miss_obs;
+    dmat _Y;
+    std::vector<dmat> _X_fixed, _X_rep, _X_cov, _X_env;
+    std::vector<std::vector<dmat>> _X_qtl;
+    std::vector<std::vector<dmat>> _X_pair, _X_triplet;
+    int _PermuTimes = 0;
+
+    // ---- 2. one-dimensional scan and critical values ----
+    dmat _permu_max_1D;
+    dmat _permu_max_2D, _permu_max_3D;
+    ivec _snp_list;
+    dmat _F_1D, _P_1D;
+    std::vector<ivec> _pos_1D;
+    dvec _df1, _df2;
+    // Degrees of freedom of every scan position (a SNP whose columns add less rank
+    // has fewer numerator degrees of freedom; a monomorphic SNP has none).
+    dmat _df1_1D, _df2_1D;
+    dvec _crit_P_1D, _crit_F_1D;
+
+    // ---- 3. pair and triplet scans ----
+    dmat _crit_F_2D, _crit_F_3D;
+
+    // ---- 4. counts ----
+    ivec _qtl_num, _qtl_shown;
+
+    // ---- 5. peaks and QTL ----
+    std::vector<ivec> _all_peak_pos, _all_peak_snp, _peak_pos, _qtl_snp;
+    std::vector<imat> _qtl_range;   // per trait: range starts, range ends
+
+    // ---- 6. report texts; pair and triplet QTL ----
+    std::vector<std::string> _text_1D, _text_varcomp, _all_peaks_text;
+    std::vector<ivec> _row_shown, _pair_row_shown, _triplet_row_shown;
+    std::vector<imat> _pair_snp, _pair_range, _triplet_snp, _triplet_range;
+
+    // ---- 7. estimates, variance components, heritabilities ----
+    dvec _mean, _var_P, _ve_ratio;
+    dvec _h2_pair_sum, _h2_triplet_sum, _h2_pair_env_sum;
+    dvec _h2_a_sum, _h2_ae_sum, _h2_d_sum, _h2_de_sum;
+    dmat _a, _a_se, _a_p, _h2_a;
+    dmat _d, _d_se, _d_p, _h2_d;
+    std::vector<dmat> _ae, _ae_se, _ae_p, _h2_ae;
+    std::vector<dmat> _de, _de_se, _de_p, _h2_de;
+    dmat _aa, _aa_p, _ad, _ad_p, _da, _da_p, _dd, _dd_p, _aaa, _aaa_p, _ddd, _ddd_p;
+    std::vector<dmat> _aae, _aae_p, _ade, _ade_p, _dae, _dae_p, _dde, _dde_p, _aaae, _aaae_p,
+        _ddde, _ddde_p;
+
+    // ---- 8. superior-genotype prediction ----
+    std::vector<std::string> _text_superior;
+
+    // ---- 9. individual genotypic values and residuals ----
+    std::vector<std::string> _ind_text;
+    dmat _resid_value;
+    std::vector<dmat> _resid_qtl_value, _resid_pair_value, _resid_triplet_value;
 };

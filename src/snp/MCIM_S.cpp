@@ -1,0 +1,139 @@
+// Engine frame: construction, the run sequence, trait set-up, SNP columns and the
+// F-test and mixed-model builders that every scan and estimation uses.
+#include "snp/MCIM_S.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "ftest/Hend3_Permu.h"
+#include "ftest/Hend3_ST.h"
+#include "snp/DelElements.h"
+#include "snp/SnpCoding.h"
+
+MCIM_S::MCIM_S(const data* d) : _data(d) {}
+
+MCIM_S::~MCIM_S() = default;
+
+namespace {
+
+void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
+
+}  // namespace
+
+void MCIM_S::Run() {
+    InitTraits(g_PermuTimes);
+    Search();
+    Console("Now perform genetic effect estimation ......");
+    EstimateEffects(g_precision);
+    if (g_SupGenPre) {
+        Console("Predicting superior genotypes by QTL efffects!");
+        PredictSuperior();
+    }
+    if (g_EstIndGeno || g_outresid) {
+        Console("Estimating individual genotypes by QTL effects!");
+        EstimateIndividuals();
+    }
+    Console("Computation complete, have fun!");
+}
+
+void MCIM_S::InitTraits(int permutations) {
+    _trait_num = _data->Trait_num();
+    _rep_num = _data->Rep_num();
+    _env_num = _data->Env_num();
+#ifndef KELS_CPU_ONLY
+    _cov_num = _data->Cof_num();
+#else
+    _cov_num = 0;
+#endif
+    _PermuTimes = permutations;
+    _Y.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) _data->Pheno_vec(t, _Y[t]);
+    _miss_obs.assign(_trait_num, {});
+    _obs_num.assign(_trait_num, 0);
+    _X_fixed.assign(_trait_num, {});
+    _X_cov.assign(_trait_num, {});
+    _X_rep.assign(_trait_num, {});
+    _X_env.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        _miss_obs[t] = _data->Miss_obs(t);
+        _obs_num[t] = static_cast<int>(_Y[t].size());
+        MatFunc::coeff_X(_data->Pop_labels(t), _X_fixed[t]);
+        if (g_RepBlock && _rep_num > 1) MatFunc::coeff_X(_data->Rep_labels(t), _X_rep[t]);
+        if (_env_num > 1) MatFunc::coeff_X(_data->Env_labels(t), _X_env[t]);
+#ifndef KELS_CPU_ONLY
+        if (_cov_num > 0) {
+            const dmat cof = _data->Cof_vals(t);
+            for (int j = 0; j < _cov_num && j < static_cast<int>(cof.size()); ++j) {
+                const auto n = std::min(cof[j].size(), static_cast<std::size_t>(_obs_num[t]));
+                _X_cov[t].emplace_back(cof[j].begin(), cof[j].begin() + n);
+            }
+        }
+#endif
+    }
+    _ind_num = _trait_num > 0 ? static_cast<int>(_miss_obs[0].size()) + _obs_num[0] : 0;
+}
+
+void MCIM_S::AdditiveCoeff(dvec& out, int t, int snp) {
+    const int c = _data->Chr_of_mk(snp + 1);
+    const int m = _data->Mk_in_chr(snp + 1);
+    snp_coding::a_coeff(*_data, out, t, c, m);
+}
+
+ivec MCIM_S::SnpCoeff(int t, int snp, dmat& out) {
+    out.assign(1, {});
+    AdditiveCoeff(out[0], t, snp);
+    return snp_coding::miss_ind(*_data, t, ivec{snp});
+}
+
+#ifndef KELS_CPU_ONLY
+void MCIM_S::DomCoeffAll(dvec&, int, int) {}
+#endif
+void MCIM_S::DomCoeff(dvec&, int, int) {}
+
+int MCIM_S::EpiPairNum(int) { return 0; }
+int MCIM_S::TripletNum(int) { return 0; }
+
+// The superior-genotype tables and the individual genotypic values are written by
+// the prediction code; until then the report carries empty blocks for them.
+void MCIM_S::PredictSuperior() { _text_superior.assign(_trait_num, {}); }
+void MCIM_S::EstimateIndividuals() { _ind_text.assign(_trait_num, {}); }
+
+std::unique_ptr<Hend3_ST> MCIM_S::NewFTest(int t, int permutations) {
+    std::unique_ptr<Hend3_ST> f;
+    if (permutations > 0)
+        f = std::make_unique<Hend3_Permu>(permutations);
+    else
+        f = std::make_unique<Hend3_ST>();
+    f->init(_Y[t]);
+    f->CalcuYtY();
+    f->PushBackX(_X_fixed[t]);
+    if (_cov_num > 0) f->PushBackX(_X_cov[t]);
+    if (g_RepBlock && _rep_num > 1) f->PushBackX(_X_rep[t]);
+    if (_env_num > 1) f->PushBackX(_X_env[t]);
+    return f;
+}
+
+void MCIM_S::TrimPermuSeq(imat& sequences, int t, const ivec& drop) const {
+    if (drop.empty()) return;
+    const int n = _obs_num[t];
+    // New number of every kept row; dropped rows get -1.
+    ivec renumber(n, -1);
+    std::size_t next = 0;
+    int kept = 0;
+    for (int r = 0; r < n; ++r) {
+        while (next < drop.size() && drop[next] < r) ++next;
+        if (next < drop.size() && drop[next] == r) continue;
+        renumber[r] = kept++;
+    }
+    const std::size_t count = std::min(sequences.size(), static_cast<std::size_t>(std::max(_PermuTimes, 0)));
+    for (std::size_t s = 0; s < count; ++s) {
+        ivec trimmed;
+        trimmed.reserve(kept);
+        for (int v : sequences[s])
+            if (v >= 0 && v < n && renumber[v] >= 0) trimmed.push_back(renumber[v]);
+        sequences[s] = std::move(trimmed);
+    }
+}

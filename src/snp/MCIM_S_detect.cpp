@@ -1,0 +1,169 @@
+// From the scan's profile to QTL: critical values, peaks, stepwise selection among
+// the peaks, support ranges, the merging of overlapping QTL and the QTL columns.
+#include <cmath>
+#include <string>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "ftest/Hend3_ST.h"
+#include "numeric/StatFunc.h"
+#include "snp/DelElements.h"
+#include "snp/MCIM_S.h"
+#include "snp/SnpThreshold.h"
+
+double MCIM_S::PosP(int t, int k) const {
+    if (_PermuTimes <= 0) return _P_1D[t][k];
+    return StatFunc::fprob(_df1_1D[t][k], _df2_1D[t][k], _F_1D[t][k]);
+}
+
+void MCIM_S::CriticalValue1D() {
+    _crit_P_1D.assign(_trait_num, 0.0);
+    _crit_F_1D.assign(_trait_num, 0.0);
+    for (int t = 0; t < _trait_num; ++t) {
+        if (_PermuTimes <= 0) {
+            dvec P = _P_1D[t], q;
+            double fdr = 0.0;
+            _crit_P_1D[t] = StatFunc::fdr_cutoff(P, q, g_SL_mk, fdr);
+            _crit_F_1D[t] = StatFunc::finv(_df1[t], _df2[t], _crit_P_1D[t]);
+        } else {
+            _crit_F_1D[t] = snp_threshold::PermuCriticalF(_permu_max_1D[t], g_SL_mk);
+            _crit_P_1D[t] = StatFunc::fprob(_df1[t], _df2[t], _crit_F_1D[t]);
+        }
+    }
+}
+
+void MCIM_S::PeakSearch1D(imat& positions, imat& snps, bool use_critical) {
+    positions.assign(_trait_num, {});
+    snps.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        const int K = static_cast<int>(_F_1D[t].size());
+        std::vector<char> first(K), last(K);
+        for (int k = 0; k < K; ++k) {
+            first[k] = _data->Is_chr_first(_pos_1D[t][k] + 1);
+            last[k] = _data->Is_chr_last(_pos_1D[t][k] + 1);
+        }
+        snp_threshold::Profile profile{_F_1D[t], _PermuTimes > 0 ? dvec{} : _P_1D[t], first, last};
+        const double crit = _PermuTimes > 0 ? _crit_F_1D[t] : _crit_P_1D[t];
+        for (int k : snp_threshold::Peaks(profile, use_critical, crit)) {
+            positions[t].push_back(k);
+            snps[t].push_back(_pos_1D[t][k]);
+        }
+    }
+}
+
+void MCIM_S::QtlModelSlct(bool for_scan) {
+    for (int t = 0; t < _trait_num; ++t) {
+        const int j = static_cast<int>(_qtl_snp[t].size());
+        if (j < 2) continue;
+        std::vector<dmat> cands(j);
+        ivec drop;
+        for (int c = 0; c < j; ++c) drop = UnionDrop(drop, SnpCoeff(t, _qtl_snp[t][c], cands[c]));
+
+        Hend3_ST f;
+        dvec y;
+        DelElementsVec(_Y[t], drop, y);
+        f.init(y);
+        f.CalcuYtY();
+        std::vector<dmat> background;
+        background.reserve(4);
+        auto push = [&](const dmat& block) {
+            background.emplace_back();
+            DelElements(block, drop, background.back());
+            f.PushBackX(background.back());
+        };
+        push(_X_fixed[t]);
+        if (_cov_num > 0) push(_X_cov[t]);
+        if (g_RepBlock && _rep_num > 1) push(_X_rep[t]);
+        if (_env_num > 1) push(_X_env[t]);
+        for (auto& c : cands) DelElements(c, drop, c);
+
+        const double alpha = 1.0 - std::pow(1.0 - g_SL_mk, 1.0 / j);
+#ifdef KELS_CPU_ONLY
+        const ivec chosen = f.ModelSlct(cands, alpha, alpha);
+#else
+        const ivec chosen = f.ModelSlct(cands, alpha, alpha, 2);
+#endif
+        std::vector<char> keep(j, 0);
+        for (int c : chosen)
+            if (c >= 0 && c < j) keep[c] = 1;
+        for (int c = j - 1; c >= 0; --c) {
+            if (keep[c]) continue;
+            _qtl_snp[t].erase(_qtl_snp[t].begin() + c);
+            if (for_scan) {
+                _peak_pos[t].erase(_peak_pos[t].begin() + c);
+            } else {
+                _qtl_range[t][0].erase(_qtl_range[t][0].begin() + c);
+                _qtl_range[t][1].erase(_qtl_range[t][1].begin() + c);
+            }
+        }
+    }
+}
+
+void MCIM_S::SupportRange() {
+    _qtl_range.assign(_trait_num, imat(2));
+    for (int t = 0; t < _trait_num; ++t) {
+        const int K = static_cast<int>(_F_1D[t].size());
+        auto first = [&](int m) { return _data->Is_chr_first(_pos_1D[t][m] + 1); };
+        auto last = [&](int m) { return _data->Is_chr_last(_pos_1D[t][m] + 1); };
+        for (int l : _peak_pos[t]) {
+            const double threshold = 10.0 * PosP(t, l);
+            int m = l;
+            while (m > 0 && !first(m)) {
+                --m;
+                if (PosP(t, m) > threshold) break;
+            }
+            _qtl_range[t][0].push_back(_pos_1D[t][m]);
+            m = l;
+            while (m < K - 1 && !last(m)) {
+                ++m;
+                if (PosP(t, m) > threshold) break;
+            }
+            _qtl_range[t][1].push_back(_pos_1D[t][m]);
+        }
+    }
+}
+
+void MCIM_S::RemoveQtl(int t, int q) {
+    _peak_pos[t].erase(_peak_pos[t].begin() + q);
+    _qtl_snp[t].erase(_qtl_snp[t].begin() + q);
+    _qtl_range[t][0].erase(_qtl_range[t][0].begin() + q);
+    _qtl_range[t][1].erase(_qtl_range[t][1].begin() + q);
+}
+
+void MCIM_S::MergeQtl() {
+    for (int t = 0; t < _trait_num; ++t) {
+        const ivec& S = _qtl_range[t][0];
+        const ivec& E = _qtl_range[t][1];
+        auto F = [&](int q) { return _F_1D[t][_peak_pos[t][q]]; };
+        auto chr = [&](int q) { return _data->Chr_of_mk(_qtl_snp[t][q] + 1); };
+        int l = 0;
+        while (l < static_cast<int>(_qtl_snp[t].size())) {
+            bool restart = false;
+            for (int e = l + 1; e < static_cast<int>(_qtl_snp[t].size());) {
+                const bool overlap = chr(e) == chr(l) && S[e] <= E[l] && S[l] <= E[e];
+                if (!overlap) {
+                    ++e;
+                } else if (F(l) > F(e)) {
+                    RemoveQtl(t, e);
+                } else {
+                    RemoveQtl(t, l);
+                    restart = true;
+                    break;
+                }
+            }
+            if (!restart) ++l;
+        }
+    }
+}
+
+void MCIM_S::QtlCoeff() {
+    _X_qtl.assign(_trait_num, {});
+    _left_out.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        _X_qtl[t].resize(_qtl_snp[t].size());
+        // The observations missing a genotype at any QTL: the union of the QTL's lists.
+        for (std::size_t q = 0; q < _qtl_snp[t].size(); ++q)
+            _left_out[t] = UnionDrop(_left_out[t], SnpCoeff(t, _qtl_snp[t][q], _X_qtl[t][q]));
+    }
+}

@@ -1,0 +1,304 @@
+// The SNP report: per-trait effect, heritability and variance-component texts made
+// at the end of the estimation, the F-value plot blocks, the all-peaks block, and the
+// writer that puts the report together with the configuration and residual sections.
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "snp/MCIM_S.h"
+
+namespace {
+
+// A per-trait block: fixed notation, left-aligned cells, decimals digits.
+void TableStream(std::ostringstream& os, int decimals) {
+    os << std::fixed << std::left << std::setprecision(decimals);
+}
+
+}  // namespace
+
+int MCIM_S::NameWidth() const { return std::max(12, 2 * _data->Max_mk_name_len() + 5); }
+
+void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width*/, bool plot_interval, bool plot_QTL) {
+    os << "// Result file of Verdalix\n\n" << "\n";
+    for (int t = 0; t < _trait_num; ++t) {
+        os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
+        if (plot_interval) OutPlotInterval(os);
+        if (plot_QTL) OutPlotQtl(t, os);
+        if (t < static_cast<int>(_qtl_shown.size()) && _qtl_shown[t] > 0) {
+            os << _text_varcomp[t] << "\n";
+            if (g_ShowAllPeaks && t < static_cast<int>(_all_peaks_text.size())) os << _all_peaks_text[t];
+            os << _text_1D[t] << "\n";
+        }
+        if (g_SupGenPre && t < static_cast<int>(_text_superior.size())) os << _text_superior[t] << "\n";
+        if (g_EstIndGeno && t < static_cast<int>(_ind_text.size())) os << _ind_text[t] << "\n";
+    }
+    if (g_outconf) OutConfiguration(os);
+    if (g_outresid) OutResiduals(os);
+}
+
+void MCIM_S::OutTables(int precision, int width) {
+    Out1DTables(precision, width);
+    OutVarComp(precision, width);
+}
+
+void MCIM_S::Out1DTables(int precision, int width) {
+    _text_1D.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        if (_qtl_snp[t].empty()) continue;
+        std::ostringstream os;
+        TableStream(os, g_precision);
+        Out1DEffect(os, t, precision, width);
+        os << "\n";
+        Out1DHeritability(os, t, precision, width);
+        _text_1D[t] = os.str();
+    }
+}
+
+void MCIM_S::Out1DEffectHead(std::ostream& os, int /*t*/, int name_width, int cell_width) {
+    os << "_1D_effect\n";
+    os << std::setw(10) << "QTL" << std::setw(name_width) << "SNPID" << std::setw(cell_width) << "A"
+       << std::setw(12) << "SE" << std::setw(12) << "P-Value";
+    if (_env_num > 1)
+        for (int k = 1; k <= _env_num; ++k)
+            os << std::setw(cell_width) << "AE" + std::to_string(k) << std::setw(12) << "SE" << std::setw(12)
+               << "P-Value";
+    os << "\n";
+}
+
+void MCIM_S::Out1DEffect(std::ostream& os, int t, int /*precision*/, int /*width*/) {
+    if (_qtl_snp[t].empty()) return;
+    const int W = NameWidth(), D = g_precision, K = CellWidth(D);
+    Out1DEffectHead(os, t, W, K);
+    for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
+        std::ostringstream row;
+        TableStream(row, D);
+        OutSnpId(_qtl_snp[t][j], _qtl_range[t][0][j], _qtl_range[t][1][j], row, W);
+        bool shown = OutEffectCells(_a[t][j], _a_se[t][j], _a_p[t][j], row, D, K);
+        if (_env_num > 1 && t < static_cast<int>(_ae.size()) && j < _ae[t].size())
+            shown = OutEnvEffectCells(_ae[t][j], _ae_se[t][j], _ae_p[t][j], row, D, K) || shown;
+        _row_shown[t].push_back(shown ? 1 : 0);
+        if (shown) {
+            os << row.str() << "\n";
+            ++_qtl_shown[t];
+        }
+    }
+}
+
+void MCIM_S::Out1DHeritability(std::ostream& os, int t, int /*precision*/, int w) {
+    const int W = NameWidth();
+    const int E = _env_num;
+    if (_qtl_shown[t] >= 1) {
+        os << "_1D_heritability\n" << std::setw(W) << "QTL" << std::setw(w) << "h^2(a)";
+        if (E > 1) {
+            os << std::setw(w) << "h^2(ae)";
+            for (int k = 1; k <= E; ++k) os << std::setw(w) << "h^2(ae" + std::to_string(k) + ")";
+        }
+        os << "\n";
+    }
+    for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
+        if (j >= _row_shown[t].size() || _row_shown[t][j] != 1) continue;
+        OutQtlLabel(os, W, _qtl_snp[t][j]);
+        OutHeritCell(_a_p[t][j], _h2_a[t][j], os, w);
+        if (E > 1) {
+            const dvec& p = _ae_p[t][j];
+            const bool any = std::any_of(p.begin(), p.end(), [](double v) { return v < g_SL_effect; });
+            if (any)
+                os << std::setw(w) << _h2_ae[t][j][0];
+            else
+                os << std::setw(w) << "---";
+            for (int k = 1; k <= E; ++k) OutHeritCell(p[k - 1], _h2_ae[t][j][k], os, w);
+        }
+        os << "\n";
+    }
+}
+
+void MCIM_S::OutVarComp(int /*precision*/, int w) {
+    _text_varcomp.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        std::ostringstream os;
+        TableStream(os, g_precision);
+        os << "_variance_components ( population mean: " << _mean[t] << "\t"
+           << "phenotypic variance: " << _var_P[t] << "\t"
+           << "Total Heritability: " << 1.0 - _ve_ratio[t] << " )\n";
+        os << std::setw(w) << "h^2(A)";
+        if (_env_num > 1) os << std::setw(w) << "h^2(AE)";
+        os << std::setw(w) << "V(e)/V(P)" << "\n";
+        os << std::setw(w) << _h2_a_sum[t];
+        if (_env_num > 1) os << std::setw(w) << _h2_ae_sum[t];
+        os << std::setw(w) << _ve_ratio[t] << "\n";
+        _text_varcomp[t] = os.str();
+    }
+}
+
+void MCIM_S::OutQtlLabel(std::ostream& os, int width, int snp) {
+    const int c = _data->Chr_of_mk(snp + 1);
+    const int i = _data->Mk_in_chr(snp + 1);
+    os << std::setw(width) << _data->Chr_short_name(c) + "-" + std::to_string(i + 1);
+}
+
+void MCIM_S::OutSnpId(int snp, int /*range_start*/, int /*range_end*/, std::ostream& os, int name_width) {
+    OutQtlLabel(os, 10, snp);
+    const int c = _data->Chr_of_mk(snp + 1);
+    const int i = _data->Mk_in_chr(snp + 1);
+    os << std::setw(name_width) << _data->Mk_name_chr(c, i);
+}
+
+bool MCIM_S::OutEffectCells(double effect, double se, double p, std::ostream& os, int precision, int width) {
+    if (p < g_SL_effect) {
+#ifdef KELS_CPU_ONLY
+        const double shown_p = p;
+#else
+        const double shown_p = p <= 1e-300 ? 1e-300 : p;
+#endif
+        os << std::fixed << std::setprecision(precision) << std::setw(width) << effect << std::setw(width) << se
+           << std::scientific << std::setprecision(3) << std::setw(width) << shown_p << std::fixed
+           << std::setprecision(precision);
+    } else {
+        os << std::setw(width) << "---" << std::setw(width) << "---" << std::setw(width) << "---";
+    }
+    return p < g_SL_QTL;
+}
+
+bool MCIM_S::OutEnvEffectCells(const dvec& effects, const dvec& ses, const dvec& ps, std::ostream& os,
+                               int precision, int width) {
+    bool any = false;
+    for (std::size_t k = 0; k < ps.size(); ++k) {
+        if (ps[k] < g_SL_effect) {
+            OutEffectCells(effects[k], ses[k], ps[k], os, precision, width);
+            any = true;
+        } else {
+            os << std::setw(width) << "---" << std::setw(width) << "---" << std::setw(width) << "---";
+        }
+    }
+    return any;
+}
+
+void MCIM_S::OutHeritCell(double p, double value, std::ostream& os, int width) {
+    if (p < g_SL_effect)
+        os << std::setw(width) << value;
+    else
+        os << std::setw(width) << "---";
+}
+
+void MCIM_S::OutPlotInterval(std::ostream& os) {
+    os.precision(4);
+    os << "_plot_interval\n" << "_critical_value " << 0 << "\n" << "_interval ";
+    for (int s = 0; s < _snp_num; ++s) os << s << " ";
+    os << ";\n";
+    for (int s = 0; s < _snp_num; ++s) os << "0 ";
+    os << ";\n" << "\n";
+}
+
+void MCIM_S::OutPlotQtl(int t, std::ostream& os) {
+    os.precision(4);
+    os << "_plot_QTL\n" << "_critical_value " << _crit_F_1D[t] << "\n" << "_interval ";
+    for (int s : _pos_1D[t]) os << s << " ";
+    os << ";\n" << "_distance ";
+    for (std::size_t k = 0; k < _pos_1D[t].size(); ++k) os << "0 ";
+    os << ";\n";
+    for (double f : _F_1D[t]) os << f << " ";
+    os << ";\n" << "\n";
+}
+
+void MCIM_S::OutAllPeaks1D() {
+    const int W = NameWidth(), D = g_precision, K = CellWidth(D);
+    _all_peaks_text.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        if (_all_peak_snp[t].empty()) continue;
+        std::ostringstream os;
+        TableStream(os, D);
+        os << "_all_peaks_1D\n" << "_critical_value " << std::setprecision(2) << _crit_F_1D[t] << "\n";
+        os << std::setw(10) << "QTL" << std::setw(W) << "interval" << std::setw(K) << "F" << "\n";
+        for (std::size_t k = 0; k < _all_peak_snp[t].size(); ++k) {
+            OutSnpId(_all_peak_snp[t][k], 0, 0, os, W);
+            os << std::setprecision(2) << std::setw(10) << _F_1D[t][_all_peak_pos[t][k]] << "\n";
+        }
+        _all_peaks_text[t] = os.str() + "\n";
+    }
+}
+
+void MCIM_S::OutConfiguration(std::ostream& os) {
+    auto yes_no = [](bool b) { return b ? "yes" : "no"; };
+    auto item = [&os](const char* label, auto value) {
+        os << std::setw(50) << label << std::setw(10) << value << "\n";
+    };
+    os.precision(2);
+    os << "_Configuration_setting_in_computation\n";
+    os << std::fixed << std::left;
+    os << std::setw(10) << "_General" << "This process performed putative QTLs mapping and their effects estimation";
+    if (g_MapEpi) os << ",\n as well as epistatic QTLs detection";
+    if (g_MapHighOrderEpi) os << " and high-order epistasis effects estimation";
+    if (g_2D_scan) os << " by 2D genomic scan";
+    os << "." << "\n";
+    item("Replication is considered as block", yes_no(g_RepBlock));
+    if (g_PermuTimes != 0) item("Permutation times", g_PermuTimes);
+    if (g_GibbsSmplSize != 0) item("Gibbs Sampling Size", g_GibbsSmplSize);
+    item("Superior Genotype Prediction", yes_no(g_SupGenPre));
+    os << "\n" << std::setw(50) << "_Significance_Level_Configuration" << "\n";
+    item("Candidate Interval and Interval Pairs", g_SL_mk);
+    item("Putative QTLs and Epistatic QTLs Detection", g_SL_QTL);
+    item("QTL Effects (to present significant QTL effects)", g_SL_effect);
+    os << "\n" << std::setw(50) << "_Genome_Scan_Configuration" << "\n";
+    item("Testing Window", g_test_wnd);
+    item("Walk Speed", g_wk_spd);
+    item("Filtration Window", g_flt_wnd);
+    os << "\n";
+}
+
+void MCIM_S::OutResiduals(std::ostream& os) {
+    os.precision(4);
+    os << "_residuals_in_computation\n\n";
+    auto table = [&](int t, const std::vector<dmat>& lists, int i) {
+        if (t < static_cast<int>(lists.size()) && i < static_cast<int>(lists[t].size())) OutResidualRows(os, t, lists[t][i]);
+    };
+    for (int t = 0; t < _trait_num; ++t) {
+        os << "_trait_" << t + 1 << "\t" << _data->Trait_name(t) << "\n";
+        if (t < static_cast<int>(_resid_value.size())) OutResidualRows(os, t, _resid_value[t]);
+        os << "\n\n";
+        for (int q = 0; q < (t < static_cast<int>(_qtl_num.size()) ? _qtl_num[t] : 0); ++q) {
+            os << "_conditioned_on_QTL_" << q + 1 << "_trait_" << t + 1 << "\n";
+            table(t, _resid_qtl_value, q);
+            os << "\n\n";
+        }
+        for (int p = 0; p < EpiPairNum(t); ++p) {
+            os << "_conditioned_on_Epistasis_" << p + 1 << "_trait_" << t + 1 << "\n";
+            table(t, _resid_pair_value, p);
+            os << "\n\n";
+        }
+        for (int r = 0; r < TripletNum(t); ++r) {
+            os << "_conditioned_on_Triplet_interaction_" << r + 1 << "_trait_" << t + 1 << "\n";
+            table(t, _resid_triplet_value, r);
+            os << "\n\n";
+        }
+    }
+}
+
+void MCIM_S::OutResidualRows(std::ostream& os, int t, const dvec& values) {
+    const bool env = _env_num > 1, rep = _rep_num > 1;
+    if (env) os << std::setw(10) << "#Env";
+    if (rep) os << std::setw(10) << "#Rep";
+    os << std::setw(10) << "#PN" << std::setw(12) << _data->Trait_name(t) << ";\n";
+    const auto inds = _data->Ind_labels_all();
+    const auto envs = _data->Env_labels_all();
+    const auto reps = _data->Rep_labels_all();
+    const ivec miss = _data->Miss_obs(t);
+    std::size_t m = 0, k = 0;
+    auto label = [](const std::vector<std::string>& l, std::size_t i) { return i < l.size() ? l[i] : std::string(); };
+    for (std::size_t i = 0; i < inds.size(); ++i) {
+        if (env) os << std::setw(10) << label(envs, i);
+        if (rep) os << std::setw(10) << label(reps, i);
+        os << std::setw(10) << inds[i];
+        if (m < miss.size() && static_cast<int>(i) == miss[m]) {
+            os << std::setw(12) << "." << ";\n";
+            ++m;
+        } else {
+            const double y = k < _Y[t].size() ? _Y[t][k] : 0.0;
+            const double v = i < values.size() ? values[i] : 0.0;
+            os << std::setw(10) << y - v << ";\n";
+            ++k;
+        }
+    }
+}

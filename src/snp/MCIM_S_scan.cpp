@@ -1,0 +1,219 @@
+// One-dimensional SNP scan: every SNP of every trait is tested against the trait's
+// background model; with permutations the largest F of each permutation is kept.
+//
+// A missing genotype is coded 0 in a SNP's columns (as the two-dimensional scan does),
+// so every SNP of a trait is tested on the same observations and the paths with and
+// without permutations agree on the observed F. The permutation path tests the SNP
+// columns after removing the background from them as well as from the trait, so its
+// row 0 is the extra-sum-of-squares F of the path without permutations once the
+// background's rank is taken off the error degrees of freedom.
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "ftest/Hend3_Permu.h"
+#include "ftest/Hend3_ST.h"
+#include "numeric/mat_function.h"
+#include "snp/MCIM_S.h"
+
+namespace {
+
+void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
+
+// Runs body(i) for i in 0 .. count-1 over the OpenMP threads with a static schedule;
+// the first error thrown by any thread is thrown again on the calling thread.
+template <class Setup, class Body>
+void ParallelFor(int count, Setup setup, Body body) {
+    std::exception_ptr error;
+#pragma omp parallel
+    {
+        auto scratch = setup();
+#pragma omp for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            try {
+                body(scratch, i);
+            } catch (...) {
+#pragma omp critical(kels_snp_scan_error)
+                if (!error) error = std::current_exception();
+            }
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+// The background design of a trait and its projection, to take the background out
+// of test columns: w - X (X'X)^- X'w.
+class Background {
+public:
+    explicit Background(const std::vector<const dmat*>& blocks) {
+        for (const dmat* b : blocks)
+            for (const dvec& col : *b) _X.push_back(col);
+        const std::size_t p = _X.size();
+        _G.assign(p, dvec(p, 0.0));
+        for (std::size_t i = 0; i < p; ++i)
+            for (std::size_t j = 0; j <= i; ++j) _G[i][j] = _G[j][i] = MatFunc::vec_multiply(_X[i], _X[j]);
+        _rank = p > 0 ? mat_function::inverse_svdcmp(_G, 1e-8) : 0.0;
+    }
+    double rank() const { return _rank; }
+    // out = w without its projection on the background; xw and c are scratch.
+    void Residual(const dvec& w, dvec& out, dvec& xw, dvec& c) const {
+        const std::size_t p = _X.size();
+        xw.resize(p);
+        c.assign(p, 0.0);
+        for (std::size_t i = 0; i < p; ++i) xw[i] = MatFunc::vec_multiply(_X[i], w);
+        for (std::size_t i = 0; i < p; ++i)
+            for (std::size_t j = 0; j < p; ++j) c[i] += _G[i][j] * xw[j];
+        out = w;
+        for (std::size_t j = 0; j < p; ++j)
+            for (std::size_t r = 0; r < out.size(); ++r) out[r] -= _X[j][r] * c[j];
+    }
+
+private:
+    dmat _X, _G;
+    double _rank = 0.0;
+};
+
+}  // namespace
+
+void MCIM_S::Search() { Search1D(); }
+
+void MCIM_S::SnpList(ivec& list) {
+    _snp_num = _data->Mk_num();
+    for (int s = 0; s < _snp_num; ++s) list.push_back(s);
+}
+
+void MCIM_S::Search1D() {
+    _snp_list.clear();
+    SnpList(_snp_list);
+    Console("1D genome scan for single-locus effect QTLs ......");
+#ifndef KELS_CPU_ONLY
+    Console("GPU computing for 1D begin...... ");
+#endif
+    Scan1D();
+#ifndef KELS_CPU_ONLY
+    Console("GPU computing for 1D complete! ");
+#endif
+    CriticalValue1D();
+    PeakSearch1D(_peak_pos, _qtl_snp, true);
+    if (g_ShowAllPeaks) {
+        PeakSearch1D(_all_peak_pos, _all_peak_snp, false);
+        OutAllPeaks1D();
+    }
+    QtlModelSlct(true);
+    SupportRange();
+    MergeQtl();
+    QtlCoeff();
+    Console("1D genome scan complete!");
+}
+
+void MCIM_S::Scan1D() {
+    _F_1D.assign(_trait_num, {});
+    _pos_1D.assign(_trait_num, {});
+    _df1.assign(_trait_num, 0.0);
+    _df2.assign(_trait_num, 0.0);
+    _df1_1D.assign(_trait_num, {});
+    _df2_1D.assign(_trait_num, {});
+    _P_1D.clear();
+    _permu_max_1D.clear();
+    if (_PermuTimes <= 0)
+        _P_1D.assign(_trait_num, {});
+    else
+        _permu_max_1D.assign(_trait_num, dvec(_PermuTimes, 0.0));
+    for (int t = 0; t < _trait_num; ++t) {
+        imat sequences;
+        if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
+        Scan1DTrait(t, sequences);
+    }
+}
+
+void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
+    const int S = _snp_num;
+    dvec F(S, 0.0), df1(S, 0.0), df2(S, 0.0);
+    if (_PermuTimes <= 0) {
+        dvec P(S, 1.0);
+        ParallelFor(
+            S,
+            [&] {
+                struct Scratch {
+                    std::unique_ptr<Hend3_ST> f;
+                    dmat W;
+                } s{NewFTest(t, 0), {}};
+                s.f->SetX();
+                return s;
+            },
+            [&](auto& s, int k) {
+                SnpCoeff(t, _snp_list[k], s.W);
+                P[k] = s.f->FTest(s.W, &F[k], true);
+                df1[k] = s.f->DF_A();
+                df2[k] = s.f->DF_E();
+            });
+        _P_1D[t] = std::move(P);
+    } else {
+        auto f = NewFTest(t, _PermuTimes);
+        auto& permu = static_cast<Hend3_Permu&>(*f);
+        std::vector<const dmat*> blocks{&_X_fixed[t]};
+        if (_cov_num > 0) blocks.push_back(&_X_cov[t]);
+        if (g_RepBlock && _rep_num > 1) blocks.push_back(&_X_rep[t]);
+        if (_env_num > 1) blocks.push_back(&_X_env[t]);
+        const Background background(blocks);
+        permu.InitPermu(sequences);
+
+        const int window = Hend3_Permu::Window();
+        std::vector<dmat> tests(std::min(window, S));
+        dmat results;
+        std::vector<TestDF> dfs;
+        dvec& maxima = _permu_max_1D[t];
+        const double rX = background.rank();
+        for (int a = 0; a < S; a += window) {
+            const int count = std::min(window, S - a);
+            ParallelFor(
+                count,
+                [] {
+                    struct Scratch {
+                        dmat W;
+                        dvec xw, c;
+                    } s;
+                    return s;
+                },
+                [&](auto& s, int i) {
+                    SnpCoeff(t, _snp_list[a + i], s.W);
+                    tests[i].resize(s.W.size());
+                    for (std::size_t j = 0; j < s.W.size(); ++j) background.Residual(s.W[j], tests[i][j], s.xw, s.c);
+                });
+            permu.FValBatchRange(a, S, tests, results, &dfs);
+            // The batch tests the columns alone: df2 = n - q. The extra-sum-of-squares F
+            // with the background in the model has df2 = n - q - rank(background).
+            dvec scale(count, 0.0);
+            for (int i = 0; i < count; ++i) {
+                df1[a + i] = dfs[i].df1;
+                df2[a + i] = dfs[i].df2 - rX;
+                if (df2[a + i] > 0.0 && dfs[i].df2 > 0.0) scale[i] = df2[a + i] / dfs[i].df2;
+                F[a + i] = results[i][0] * scale[i];
+            }
+            const int N = _PermuTimes;
+            ParallelFor(
+                N, [] { return 0; },
+                [&](int&, int j) {
+                    for (int i = 0; i < count; ++i) {
+                        const double v = results[i][1 + j] * scale[i];
+                        if (v > maxima[j]) maxima[j] = v;
+                    }
+                });
+        }
+    }
+    _F_1D[t] = std::move(F);
+    _pos_1D[t].resize(S);
+    for (int k = 0; k < S; ++k) _pos_1D[t][k] = _snp_list[k];
+    // The trait's degrees of freedom are those of its SNPs with the most columns
+    // entering (a monomorphic SNP has none and would make every P of the trait 1).
+    for (int k = 0; k < S; ++k)
+        if (df1[k] > _df1[t]) {
+            _df1[t] = df1[k];
+            _df2[t] = df2[k];
+        }
+    _df1_1D[t] = std::move(df1);
+    _df2_1D[t] = std::move(df2);
+}

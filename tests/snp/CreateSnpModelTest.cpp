@@ -1,0 +1,79 @@
+// The factory's decision table: population code x environments x founders x trait
+// group x epistasis option x triplet request, with the exact messages.
+#include "snp/CreateSnpModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "snp/SnpTestData.h"
+
+namespace {
+
+struct FactoryCase {
+    int pop_code;
+    int envs;
+    int founders;
+    bool group;
+    bool epistasis;
+    bool triplet;
+    std::string want;  // "MCIM_S" for the engine, else a part of the message
+};
+
+std::string Outcome(const FactoryCase& c) {
+    SnpTestData d{{2}, 3, c.pop_code};
+    d._env_num = c.envs;
+    d._founder_num = c.founders;
+    d.multi_trait = c.group;
+    const bool epi = g_MapEpi, tri = g_MapTriplet;
+    g_MapEpi = c.epistasis;
+    g_MapTriplet = c.triplet;
+    std::string out;
+    try {
+        out = CreateSnpModel(d) ? "MCIM_S" : "null";
+    } catch (const char* msg) {
+        out = msg;
+    } catch (const std::string& msg) {
+        out = msg;
+    }
+    g_MapEpi = epi;
+    g_MapTriplet = tri;
+    return out;
+}
+
+const std::string kMarker = "Invalid marker type for SNP mapping!";
+const std::string kModel = "Invalid QTL mapping model selection!";
+const std::string kTriplet = "Invalid triplet interaction model selection!";
+
+}  // namespace
+
+class Factory : public ::testing::TestWithParam<FactoryCase> {};
+TEST_P(Factory, DecisionTable) {
+    const auto& c = GetParam();
+    const std::string got = Outcome(c);
+    if (c.want == "MCIM_S" || c.want.front() == 'I')
+        EXPECT_EQ(got, c.want);
+    else
+        EXPECT_NE(got.find(c.want), std::string::npos) << got;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Snp, Factory,
+    ::testing::Values(
+        // additive codes without epistasis: the root engine, or its environment form
+        FactoryCase{10, 1, 2, false, false, false, "MCIM_S"}, FactoryCase{0, 1, 2, false, false, false, "MCIM_S"},
+        FactoryCase{4, 1, 2, false, false, true, "MCIM_S"},  // the triplet request is not consulted
+        FactoryCase{2, 2, 2, false, false, false, "MCIM_S_E "},
+        // dominance codes
+        FactoryCase{5, 1, 2, false, false, false, "MCIM_S_D "}, FactoryCase{11, 3, 2, false, false, false, "MCIM_S_DE "},
+        // epistasis
+        FactoryCase{10, 1, 2, false, true, false, "MCIM_S_I "}, FactoryCase{1, 2, 2, false, true, false, "MCIM_S_IE "},
+        FactoryCase{5, 1, 2, false, true, false, "MCIM_S_DI "}, FactoryCase{9, 2, 2, false, true, false, "MCIM_S_DIE "},
+        FactoryCase{3, 1, 2, false, true, true, "MCIM_S_T "}, FactoryCase{3, 2, 2, false, true, true, "MCIM_S_TE "},
+        FactoryCase{10, 1, 2, false, true, true, "-me 0"},
+        // refusals, word for word
+        FactoryCase{10, 1, 4, false, false, false, kMarker}, FactoryCase{10, 1, 8, true, false, false, kMarker},
+        FactoryCase{10, 1, 2, true, false, false, kModel}, FactoryCase{7, 1, 2, false, false, false, kModel},
+        FactoryCase{8, 1, 2, false, true, false, kModel}, FactoryCase{7, 1, 2, false, true, true, kTriplet},
+        FactoryCase{5, 1, 2, false, true, true, kTriplet}));
