@@ -23,7 +23,6 @@ void data::check_mk(int c, int i, const char* op) const {
     check_index(i, _mk_num_chr[c], "Marker index", op);
 }
 
-void data::check_trait(int trait, const char* op) const { check_index(trait, _trait_num, "Trait index", op); }
 
 // ---------------------------------------------------------------- map and markers
 

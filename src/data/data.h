@@ -183,7 +183,6 @@ protected:
     static void check_index(long long i, long long n, const char* what, const char* op);
     void check_chr(int c, const char* op) const;
     void check_mk(int c, int i, const char* op) const;
-    void check_trait(int trait, const char* op) const;
     // The trait's list of lines not kept (of the as-read copy), checking the trait index.
     const std::vector<int>& miss_of(int trait, const char* op) const;
     const std::vector<int>& miss_g_of(int trait, const char* op) const;

@@ -176,6 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"one_env", {{"_Environments", "_Environments yes"}}, "1 trait name(s) absent in the data file!"}),
     [](const auto& info) { return info.param.name; });
 
+TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
+    ReadScope scope(1);
+    TestData d(0, 5, {0});
+    // a trait body before the marker body, and a keyword after a "#" (no comments in a header)
+    const auto path = write_temp_file(
+        "anywhere.dat", "*TraitBegin* ind y; a 1; b 2; *TraitEnd*;\n" +
+                            data_file({{"extra", "# _Population BC1"}}, ""));
+    d.read_data(path);
+    EXPECT_EQ(d.Pop_labels(0), (Texts{"BC1", "BC1"}));
+
+    TestData e(0, 5, {0});
+    const auto colon = write_temp_file("colon.dat", data_file({{"_Population", "_Population: F2"}}));
+    EXPECT_EQ(error_text([&] { e.read_data(colon); }), "Can not find the key word \"_Population\" in data file!");
+}
+
 TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
     ReadScope scope(1);
     TestData a(0, 5, {0});
