@@ -1,0 +1,262 @@
+#include "filter/Exceptions.h"
+
+#include "filter/PhenotypeMarks.h"
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/format.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace Gwas {
+namespace {
+
+// A tag the message needs; its absence breaks an invariant of the raiser, and
+// what() then falls back on the type name.
+template <class Tag>
+const typename Tag::value_type& need(const boost::exception& e) {
+    if (const auto* v = boost::get_error_info<Tag>(e)) return *v;
+    throw std::logic_error("an exception lacks a tag its message needs");
+}
+
+template <class... Args>
+std::string fmt(const char* format, const Args&... args) {
+    boost::format f(format);
+    (f % ... % args);
+    return f.str();
+}
+
+// The item word for a count: singular for 0 and 1, plural otherwise.
+std::string itemWord(const boost::exception& e, std::uint64_t n) {
+    return n <= 1 ? need<TagItemType>(e) : need<TagItemTypePlural>(e);
+}
+
+std::string quoted(const std::string& s) { return fmt("'%s'", s); }
+
+} // namespace
+
+const char* Exception::what() const noexcept {
+    try {
+        // Replaced only when the text changed (a tag was attached since), so an
+        // earlier pointer stays valid while the message is the same.
+        std::string text = message();
+        if (text != whatText_) whatText_ = std::move(text);
+    } catch (...) {
+        return typeid(*this).name();
+    }
+    return whatText_.c_str();
+}
+
+namespace {
+std::string locationAs(const boost::exception& e, const std::string& fileType) {
+    const auto* name = boost::get_error_info<TagFileName>(e);
+    if (!name) return {};
+    if (const auto* line = boost::get_error_info<TagLineNo>(e))
+        return fmt("An error is detected when the program reads to line %1% of the %2% file '%3%': ",
+                   *line, fileType, *name);
+    return fmt("An error is detected when the program is reading the %1% file '%2%': ", fileType, *name);
+}
+} // namespace
+
+std::string errorLocation(const boost::exception& e) {
+    if (!boost::get_error_info<TagFileName>(e)) return {};
+    return locationAs(e, need<TagFileType>(e));
+}
+
+std::string describeGenotypePosition(const boost::exception& e) {
+    return fmt("SNP %s of subject %s", quoted(need<TagSnpName>(e)), quoted(need<TagSubjectName>(e)));
+}
+
+std::string FileNotOpenedException::message() const {
+    return fmt("%sUnable to open the file.", errorLocation(*this));
+}
+std::string FileEmptyException::message() const {
+    return fmt("%sThe file is empty.", errorLocation(*this));
+}
+std::string UnexpectedEofException::message() const {
+    return fmt("%sThe file is incomplete. Unexpected end-of-file is reached.", errorLocation(*this));
+}
+std::string NoItemException::message() const {
+    return fmt("%sNo %s is read.", errorLocation(*this), need<TagItemType>(*this));
+}
+std::string ItemDuplicatedException::message() const {
+    return fmt("%sThe %s '%s' is duplicated.", errorLocation(*this), need<TagItemType>(*this),
+               need<TagItem>(*this));
+}
+std::string NumItemsException::message() const {
+    const auto expected = need<TagExpectedNumItems>(*this);
+    const auto actual = need<TagActualNumItems>(*this);
+    if (boost::get_error_info<TagExpectedItemsSrc>(*this))
+        return fmt("%s%s contains %u %s, but %s contains %u %s.", errorLocation(*this),
+                   need<TagExpectedItemsSrc>(*this), expected, itemWord(*this, expected),
+                   need<TagActualItemsSrc>(*this), actual, itemWord(*this, actual));
+    return fmt("%1%There should be %2% %3%, but the program actually gets %4%.", errorLocation(*this),
+               expected, itemWord(*this, expected), actual);
+}
+std::string ItemInconsistentException::message() const {
+    return fmt("%s%s '%s' is found in %s but not in %s.", errorLocation(*this), need<TagItemType>(*this),
+               need<TagItem>(*this), need<TagActualItemsSrc>(*this), need<TagExpectedItemsSrc>(*this));
+}
+std::string SnpNotFoundException::message() const {
+    return fmt("%sSNP '%s' is not found in the data.", errorLocation(*this), need<TagSnpName>(*this));
+}
+std::string NoGenotypeException::message() const {
+    return fmt("%sUnable to read the genotype of %s, unexpected end-of-line is met.", errorLocation(*this),
+               describeGenotypePosition(*this));
+}
+std::string AlleleNotACharException::message() const {
+    return fmt("%sThe genotype of %s is invalid: The allele '%s' is not a character. Please make sure "
+               "that every allele is a character (e.g. A, C, G, T).",
+               errorLocation(*this), describeGenotypePosition(*this), need<TagAlleleStr>(*this));
+}
+std::string GenotypeNotBiallelicException::message() const {
+    return fmt("%sThe genotype '%s' of %s is not biallelic.", errorLocation(*this),
+               need<TagGenoString>(*this), describeGenotypePosition(*this));
+}
+std::string UnexpectedAlleleCharException::message() const {
+    return fmt("%1%The allele '%2%' of %3% is unexpected. According to the genotypes that have been read "
+               "for this SNP, the expected alleles for are %4% and %5%. Note that missing alleles should "
+               "be denoted by %6%.",
+               errorLocation(*this), need<TagUnexpAlleleChar>(*this), describeGenotypePosition(*this),
+               need<TagExpAlleleChar1>(*this), need<TagExpAlleleChar2>(*this), '0');
+}
+std::string UnknownFirstColException::message() const {
+    return fmt("%sThe first column must be #Mk, #Ind, #Mk-Allele or #Ind-Allele.", errorLocation(*this));
+}
+std::string NoPhenoValException::message() const {
+    return fmt("%sUnable to read the phenotype value of subject '%s', phenotype '%s', unexpected "
+               "end-of-line is met.",
+               errorLocation(*this), need<TagSubjectName>(*this), need<TagPhenoName>(*this));
+}
+std::string BadPhenoValException::message() const {
+    return fmt("%s'%s' is not a valid phenotype value. Please make sure that every phenotype value is an "
+               "integer or a floating point number. Missing values should be denoted by %s.",
+               errorLocation(*this), need<TagPhenoVal>(*this), missingPhenoMarksText());
+}
+std::string LtMinNumColsException::message() const {
+    const auto n = need<TagMinNumCols>(*this);
+    return fmt("%1%There should be at least %2% %3%.", errorLocation(*this), n, n <= 1 ? "column" : "columns");
+}
+std::string BadNativeChrException::message() const {
+    return fmt("%s%s is not a valid chromosome number, please make sure that every chromosome number is "
+               "an unsigned integer between 0 and %u.",
+               errorLocation(*this), need<TagChrString>(*this), 255u);
+}
+std::string BadBpException::message() const {
+    return fmt("%s%s is not a valid physical location of SNP, please make sure that every physical "
+               "location is an unsigned integer indicating the base-pair location",
+               errorLocation(*this), need<TagBpString>(*this));
+}
+std::string NoMarkerNumbersException::message() const {
+    return fmt("%sPlease make sure that there's a line beginning with _MarkerNumbers. Following "
+               "_MarkerNumbers, there should be a series of positive integers in that line indicating "
+               "the number of markers in each chromosome",
+               errorLocation(*this));
+}
+std::string BadNumMarkersException::message() const {
+    return fmt("%s%s is not a valid number of markers, please make sure that it is an unsigned integer.",
+               errorLocation(*this), need<TagNumMarkers>(*this));
+}
+std::string BadVerdalixChrException::message() const {
+    return fmt("%s%s is not a valid chromosome number. Please make sure it's in the form of Ch[num], "
+               "where [num] is a number between 0 and %u (inclusive).",
+               errorLocation(*this), need<TagChrString>(*this), 255u);
+}
+std::string NoMapBodyException::message() const {
+    return fmt("%sPlease make sure there's a *MapBegin*...*MapEnd* region following the _MarkerNumbers line",
+               errorLocation(*this));
+}
+std::string NoBpException::message() const {
+    return fmt("%1%The physical position of the next SNP on chromosome %2% is missing.", errorLocation(*this),
+               need<TagChrNo>(*this));
+}
+std::string PhenotypeFileConflictException::message() const {
+    return fmt("The Verdalix-like data file '%s' already contains phenotype data, the phenotype file '%s' "
+               "should not be provided.",
+               need<TagVerdalixDataFileName>(*this), need<TagPhenotypeFileName>(*this));
+}
+std::string GenotypeFileConflictException::message() const {
+    return fmt("The Verdalix-like data file '%s' already contains genotype data, the genotype file '%s' "
+               "should not be provided.",
+               need<TagVerdalixDataFileName>(*this), need<TagGenotypeFileName>(*this));
+}
+std::string AllAreCovException::message() const {
+    // The message always names the phenotype file, whatever type the raiser gave.
+    return fmt("%sAll the phenotypes are covariates. Notice that all the phenotypes whose names begin "
+               "with # will serve as covariates, other phenotypes will serve as the one you want to analyze.",
+               locationAs(*this, "phenotype"));
+}
+std::string BodyMoreThanOnceException::message() const {
+    return fmt("%1%More than one %2% body is detected.", errorLocation(*this), need<TagBodyName>(*this));
+}
+std::string NumTraitsNotSpecifiedException::message() const {
+    return fmt("%s_TraitNumber is not specified before *TraitBegin*.", errorLocation(*this));
+}
+std::string BadTraitNumberException::message() const {
+    return fmt("%sThe trait number is invalid, please make sure it is a positive integer.", errorLocation(*this));
+}
+std::string InvalidMarkerCodeException::message() const {
+    return fmt("%s\"%s\" is an invalid marker code. Please make sure that all the marker codes are in the "
+               "form of key=value.",
+               errorLocation(*this), need<TagMarkerCode>(*this));
+}
+std::string MarkerCodeDoubleSetException::message() const {
+    return fmt("%s%s is set more than once.", errorLocation(*this), need<TagMarkerCode>(*this));
+}
+std::string MarkerCodeMissingException::message() const {
+    return fmt("%s%s is not set yet.", errorLocation(*this), need<TagMarkerCode>(*this));
+}
+std::string MarkerCodeConflictException::message() const {
+    return fmt("%s%s is conflict with %s.", errorLocation(*this), need<TagMarkerCode1>(*this),
+               need<TagMarkerCode2>(*this));
+}
+std::string FileNotCreatedException::message() const {
+    return fmt("Unalbe to create the %1% file '%2%' to write.", need<TagFileType>(*this),
+               need<TagFileName>(*this));
+}
+std::string NoHostMemoryException::message() const { return "Not enough host memory."; }
+
+int writeErrorReport(const boost::exception& e, std::ostream& err, const std::string& diagPath) {
+    try {
+        if (const auto* own = dynamic_cast<const Exception*>(&e))
+            err << own->what() << '\n';
+        else
+            err << "An error has occurred." << '\n';
+        const std::string details = boost::diagnostic_information(e);
+        std::ofstream diag(diagPath, std::ios::out | std::ios::trunc);
+        if (!diag) {
+            err << "Unable to write 'diagnostic.txt'. " << "Print the technical details here: " << '\n';
+            err << details << '\n';
+        } else {
+            diag << details << '\n';
+            diag.close();
+            err << "Please see 'diagnostic.txt' for more technical details." << '\n';
+        }
+    } catch (const std::exception& x) {
+        err << "An exception has occurred: " << x.what() << '\n';
+    } catch (...) {
+        err << "An Unknown exception has occurred." << '\n';
+    }
+    err.flush();
+    return 1;
+}
+
+int reportError(const boost::exception& e) { return writeErrorReport(e, std::cerr, "diagnostic.txt"); }
+
+} // namespace Gwas
+
+namespace VerdalixInternal {
+
+std::string ChrsHeadersException::message() const {
+    return "The _Chromosomes header is invalid. There should be at least two columns following "
+           "_Chromosomes. The first column is the number of chromosomes, which should be a positive "
+           "integer N. Following N should be N columns, each of which is in the form of Chr<n>, where <n> "
+           "is an integer between 0 and 255 inclusively.";
+}
+std::string NoChromosomesHeaderException::message() const {
+    return "Before _TotalSnps there should be a _Chromosomes header.";
+}
+
+} // namespace VerdalixInternal

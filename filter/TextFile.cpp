@@ -1,0 +1,129 @@
+#include "filter/TextFile.h"
+
+#include "filter/Exceptions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace Gwas::Utility {
+namespace {
+
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+TextFile::TextFile(const std::string& fileName, std::size_t bufferSize)
+    : fileName_(fileName), buf_(std::max<std::size_t>(bufferSize, 1)) {
+    in_.open(fileName, std::ios::in | std::ios::binary);
+    if (!in_) GWAS_THROW(FileNotOpenedException() << TagFileName(fileName));
+}
+
+bool TextFile::fill() {
+    bufOffset_ += end_;
+    pos_ = 0;
+    end_ = 0;
+    if (!in_) return false;
+    in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    end_ = static_cast<std::size_t>(in_.gcount());
+    return end_ > 0;
+}
+
+void TextFile::seek(std::uint64_t offset) {
+    if (offset >= bufOffset_ && offset <= bufOffset_ + end_) {
+        pos_ = static_cast<std::size_t>(offset - bufOffset_);
+        return;
+    }
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset));
+    bufOffset_ = offset;
+    pos_ = end_ = 0;
+}
+
+bool TextFile::atEnd() { return pos_ == end_ && !fill(); }
+
+bool TextFile::nextToken(std::string& token) {
+    token.clear();
+    for (;;) {
+        if (pos_ == end_ && !fill()) return false;
+        const char c = buf_[pos_];
+        if (c == '\n') return false;
+        if (!isSpace(c)) break;
+        ++pos_;
+    }
+    for (;;) {
+        const std::size_t start = pos_;
+        while (pos_ < end_ && !isSpace(buf_[pos_])) ++pos_;
+        token.append(buf_.data() + start, pos_ - start);
+        if (pos_ < end_) break;
+        if (!fill()) return true;
+    }
+    if (buf_[pos_] != '\n') ++pos_;
+    return true;
+}
+
+std::string TextFile::readToken() {
+    std::string token;
+    nextToken(token);
+    return token;
+}
+
+bool TextFile::skipSpaces() {
+    for (;;) {
+        if (pos_ == end_ && !fill()) return false;
+        const char c = buf_[pos_];
+        if (!isSpace(c)) return true;
+        if (c == '\n') ++lineNo_;
+        ++pos_;
+    }
+}
+
+void TextFile::skipLine() {
+    for (;;) {
+        if (pos_ == end_ && !fill()) return;
+        const void* nl = std::memchr(buf_.data() + pos_, '\n', end_ - pos_);
+        if (nl) {
+            pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buf_.data()) + 1;
+            ++lineNo_;
+            return;
+        }
+        pos_ = end_;
+    }
+}
+
+bool TextFile::readLineTokens(std::vector<std::string>& tokens) {
+    tokens.clear();
+    if (!skipSpaces()) return false;
+    std::string token;
+    while (nextToken(token)) tokens.push_back(std::move(token));
+    return true;
+}
+
+bool TextFile::readTokens(std::vector<std::string>& tokens, std::size_t numCols) {
+    readLineTokens(tokens);
+    if (tokens.size() == numCols) return numCols != 0;
+    if (tokens.empty()) GWAS_THROW(UnexpectedEofException() << TagLineNo(lineNo_));
+    GWAS_THROW(NumItemsException() << TagExpectedNumItems(numCols) << TagActualNumItems(tokens.size())
+                                   << TagItemType("column") << TagItemTypePlural("columns")
+                                   << TagLineNo(lineNo_));
+}
+
+void TextFile::remember() {
+    rememberedPos_ = tell();
+    rememberedLineNo_ = lineNo_;
+}
+
+void TextFile::restore() {
+    seek(rememberedPos_);
+    lineNo_ = rememberedLineNo_;
+}
+
+void checkUniqueness(const std::vector<std::string>& names, const std::string& itemType) {
+    std::unordered_set<std::string> seen;
+    for (const auto& n : names)
+        if (!seen.insert(n).second) GWAS_THROW(ItemDuplicatedException() << TagItem(n) << TagItemType(itemType));
+}
+
+} // namespace Gwas::Utility

@@ -1,0 +1,63 @@
+#pragma once
+// An input text file read as whitespace-separated tokens with line numbers.
+// Reading goes through a large buffer of its own, so genotype bodies of many
+// gigabytes are tokenised without a stream call per character.
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Gwas::Utility {
+
+class TextFile {
+public:
+    // Throws Gwas::FileNotOpenedException with the file name when it cannot be opened.
+    explicit TextFile(const std::string& fileName, std::size_t bufferSize = std::size_t(1) << 20);
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // The next token of the current line; false (and an empty token) at the line
+    // end, which stays unread, or at the end of the file. Never passes a line end.
+    bool nextToken(std::string& token);
+    std::string readToken();
+    // The tokens of the next line that holds any; false with no token at the end of the file.
+    bool readLineTokens(std::vector<std::string>& tokens);
+    // readLineTokens that insists on exactly numCols tokens (Gwas::UnexpectedEofException
+    // at the end of the file, Gwas::NumItemsException for another count).
+    bool readTokens(std::vector<std::string>& tokens, std::size_t numCols);
+
+    // Skips whitespace including line ends, counting lines; false at the end of the file.
+    bool skipSpaces();
+    // Skips the rest of the current line and its line end.
+    void skipLine();
+    bool atEnd();
+
+    std::uint32_t lineNo() const { return lineNo_; }
+    const std::string& fileName() const { return fileName_; }
+
+    // Remembers the current position and line, and goes back to them.
+    void remember();
+    void restore();
+
+private:
+    bool fill();
+    void seek(std::uint64_t offset);
+    std::uint64_t tell() const { return bufOffset_ + pos_; }
+
+    std::string fileName_;
+    std::ifstream in_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t bufOffset_ = 0;  // file offset of buf_[0]
+    std::uint32_t lineNo_ = 1;
+    std::uint64_t rememberedPos_ = 0;
+    std::uint32_t rememberedLineNo_ = 1;
+};
+
+// The names must be distinct: the first repeated one throws Gwas::ItemDuplicatedException.
+void checkUniqueness(const std::vector<std::string>& names, const std::string& itemType);
+
+} // namespace Gwas::Utility

@@ -1,0 +1,36 @@
+#pragma once
+// Writers of the selected data: native map and genotype files, and map and data
+// files in the layouts of the mapping program's files. Every writer writes the
+// SNPs selected in the mask, in genotype order.
+
+#include "filter/Data.h"
+#include "filter/SnpMask.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace Gwas {
+
+void writeNativeMapFile(const Genotype& genotype, const SnpMask& kept, const std::string& path);
+void writeVerdalixMapFile(const Genotype& genotype, const SnpMask& kept, const std::string& path);
+void writeNativeGenotypeFile(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept,
+                             const std::string& path);
+void writeVerdalixDataFile(const Data& data, const SnpMask& kept, const std::string& path);
+void writeVerdalixTraitFile(const Data& data, const SnpMask& kept, const std::string& path);
+
+// The genotype body in the layout of the coding (one subject or one SNP per row);
+// with semicolons every line ends in "\t;".
+void writeGenotypeBody(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept, bool semicolons,
+                       std::ostream& out);
+void writeSubjectRowGenotypes(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept,
+                              bool semicolons, std::ostream& out);
+void writeSnpRowGenotypes(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept, bool semicolons,
+                          std::ostream& out);
+void writeTraitBody(const Phenotypes& phenotypes, std::size_t numCovariates, std::ostream& out);
+void writeChromosomeHeaders(std::ostream& out, const Genotype& genotype, const SnpMask& kept);
+void writeDataHeader(std::ostream& out, const Data& data, const SnpMask& kept);
+
+// The shortest text that reads back to the same single-precision value; "." when missing.
+std::string phenoValueText(float value);
+
+} // namespace Gwas

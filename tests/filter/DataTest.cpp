@@ -1,0 +1,185 @@
+#include "filter/Data.h"
+
+#include "filter/Exceptions.h"
+#include "filter/Options.h"
+
+#include "FilterTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace Gwas;
+using filtertest::messageOf;
+
+namespace {
+
+boost::program_options::variables_map options(std::vector<std::string> args) {
+    args.insert(args.begin(), "filter");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out;
+    return *parseOptions(static_cast<int>(argv.size()), argv.data(), out);
+}
+
+Data read(const std::vector<std::string>& args, std::string* console = nullptr) {
+    std::ostringstream out;
+    Data data = readData(options(args), out);
+    if (console) *console = out.str();
+    return data;
+}
+
+const std::string genoMk = "#Mk s1 s2 s3\nrs1 0 1 2\nrs2 2 2 .\n";
+const std::string pheno = "id t\ns3 3\ns1 1\ns2 2\n";
+const std::string dataBoth =
+    "_Organism maize\n_TraitNumber 1 extra\n_MarkerCode P1=A F1=H P2=B F2=x\n_Chromosomes 2 Chr5 Chr6\n"
+    "_TotalSnps 2 1 1\n\n*TraitBegin*\nid t ;\ns2 2 ;\ns1 1 ;\n*TraitEnd*\n"
+    "*MarkerBegin*\n#Mk s1 s2 ;\nrs1 A H ;\nrs2 B - ;\n*MarkerEnd*\n_Note  after\tbody\n";
+
+
+} // namespace
+
+TEST(ReadData, GenotypeOnly) {
+    filtertest::TempDir dir;
+    std::string console;
+    const Data d = read({"-g", dir.write("g.txt", genoMk)}, &console);
+    ASSERT_TRUE(d.genotype);
+    EXPECT_EQ(d.genotype->numSnps(), 2u);
+    EXPECT_TRUE(d.phenotypes.empty());
+    EXPECT_TRUE(d.headers.empty());
+    EXPECT_FALSE(d.markerCode);
+    EXPECT_EQ(d.numCovariates, 0u);
+    EXPECT_EQ(console,
+              "Reading data...\nReading data: 50% Completed, Time Elapsed 0 minute(s)\n"
+              "Reading data: 100% Completed, Time Elapsed 0 minute(s)\nComplete reading data, 0 minute(s) elapsed\n");
+}
+
+TEST(ReadData, PhenotypesTakeTheGenotypeOrder) {
+    filtertest::TempDir dir;
+    const Data d = read({"-g", dir.write("g.txt", genoMk), "-p", dir.write("p.txt", pheno)});
+    ASSERT_EQ(d.phenotypes.size(), 1u);
+    EXPECT_EQ(filtertest::phenoValues(*d.phenotypes[0]), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(d.phenotypes[0]->subjects(), d.genotype->subjects());
+}
+
+TEST(ReadData, DataFileWithBothBodies) {
+    filtertest::TempDir dir;
+    const Data d = read({"--verdalix-data", dir.write("d.txt", dataBoth), "--map", dir.path("never-opened.map")});
+    EXPECT_EQ(d.headers, (std::vector<std::string>{"_Organism\tmaize", "_Note\tafter\tbody"}));
+    ASSERT_TRUE(d.markerCode);
+    EXPECT_EQ(*d.markerCode, (MarkerCode{"A", "H", "B"}));
+    EXPECT_EQ(d.genotype->code(0, 0), 0);
+    EXPECT_EQ(d.genotype->code(1, 0), 1);
+    EXPECT_EQ(d.genotype->code(0, 1), 2);
+    EXPECT_EQ(d.genotype->code(1, 1), 3);
+    EXPECT_EQ(d.genotype->locations().chrs[1], 6);
+    EXPECT_EQ(filtertest::phenoValues(*d.phenotypes[0]), (std::vector<float>{1, 2}));
+}
+
+TEST(ReadData, TraitBodyWithGenotypeFile) {
+    filtertest::TempDir dir;
+    const auto data = dir.write("d.txt", "_TraitNumber 1\n_MarkerCode P1=a F1=h P2=b\n*TraitBegin*\n#c id t ;\n"
+                                         "0 s1 1 ;\n0 s2 2 ;\n*TraitEnd*\n");
+    const Data d = read({"--verdalix-data", data, "-g", dir.write("g.txt", "#Ind rs1\ns2 b\ns1 h\n")});
+    EXPECT_EQ(d.numCovariates, 1u);
+    EXPECT_EQ(d.genotype->code(0, 0), 2);  // decoded with the data file's marker codes
+    EXPECT_EQ(filtertest::phenoValues(*d.phenotypes[1]), (std::vector<float>{2, 1}));
+    const auto wrong = dir.write("w.txt", "#Ind rs1\ns2 b\ns3 h\n");
+    EXPECT_NE(messageOf<ItemInconsistentException>([&] { read({"--verdalix-data", data, "-g", wrong}); })
+                  .find("subject 's3' is found in the genotype data but not in The phenotype data."),
+              std::string::npos);
+}
+
+TEST(ReadData, MarkerBodyWithPhenotypeFile) {
+    filtertest::TempDir dir;
+    const auto data = dir.write("d.txt", "*MarkerBegin*\n#Mk s1 s2 s3 ;\nrs1 0 1 2 ;\n");  // no *MarkerEnd*
+    const Data d = read({"--verdalix-data", data, "-p", dir.write("p.txt", pheno)});
+    EXPECT_EQ(filtertest::phenoValues(*d.phenotypes[0]), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(d.genotype->numSnps(), 1u);
+}
+
+// The accepted combinations of inputs and the refused ones.
+TEST(ReadData, InputCombinations) {
+    filtertest::TempDir dir;
+    const auto both = dir.write("both.txt", dataBoth);
+    const auto geno = dir.write("g.txt", genoMk);
+    const auto phenoFile = dir.write("p.txt", pheno);
+    const auto headersOnly = dir.write("h.txt", "_Organism x\n");
+    EXPECT_EQ(messageOf<PhenotypeFileConflictException>([&] { read({"--verdalix-data", both, "-p", phenoFile}); }),
+              "The Verdalix-like data file '" + both + "' already contains phenotype data, the phenotype file '" +
+                  phenoFile + "' should not be provided.");
+    EXPECT_EQ(messageOf<GenotypeFileConflictException>([&] { read({"--verdalix-data", both, "-g", geno}); }),
+              "The Verdalix-like data file '" + both + "' already contains genotype data, the genotype file '" + geno +
+                  "' should not be provided.");
+    EXPECT_EQ(messageOf<NoItemException>([&] { read({"-p", phenoFile}); }), "No genotype data is read.");
+    EXPECT_EQ(messageOf<NoItemException>([&] { read({"--verdalix-data", headersOnly}); }),
+              "No genotype data is read.");
+    EXPECT_EQ(read({"--verdalix-data", headersOnly, "-g", geno, "-p", phenoFile}).headers,
+              std::vector<std::string>{"_Organism\tx"});
+    const auto allCov = dir.write("c.txt", "id #a #b\ns1 1 2\ns2 1 2\ns3 1 2\n");
+    EXPECT_EQ(messageOf<AllAreCovException>([&] { read({"-g", geno, "-p", allCov}); }).rfind(
+                  "An error is detected when the program is reading the phenotype file '" + allCov +
+                      "': All the phenotypes are covariates.",
+                  0),
+              0u);
+}
+
+namespace {
+struct DataErrorCase {
+    std::string content;
+    std::string message;
+    int line;  // 0: the form without a line
+};
+class DataFileErrors : public ::testing::TestWithParam<DataErrorCase> {};
+} // namespace
+
+TEST_P(DataFileErrors, Table) {
+    filtertest::TempDir dir;
+    const auto path = dir.write("d.txt", GetParam().content);
+    const std::string where = GetParam().line ? "line " + std::to_string(GetParam().line) : "";
+    EXPECT_EQ(messageOf<Exception>([&] { read({"--verdalix-data", path}); }),
+              filtertest::location("data", path, where) + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataFileErrors,
+    ::testing::Values(
+        DataErrorCase{"_x\n*TraitBegin*\nid t ;\n", "_TraitNumber is not specified before *TraitBegin*.", 2},
+        DataErrorCase{"_TraitNumber 0\n", "The trait number is invalid, please make sure it is a positive integer.", 1},
+        DataErrorCase{"\n_TraitNumber two\n",
+                      "The trait number is invalid, please make sure it is a positive integer.", 2},
+        DataErrorCase{"_TraitNumber\n", "No trait number is read.", 1},
+        DataErrorCase{"_MarkerCode P1=A F1=A P2=B\n", "P1 is conflict with F1.", 1},
+        DataErrorCase{"_MarkerCode P2=B P1=.\n", "P1 is conflict with missing genotypes.", 1},
+        DataErrorCase{"_MarkerCode P1=A P1=B\n", "P1 is set more than once.", 1},
+        DataErrorCase{"_MarkerCode\n", "P1 is not set yet.", 1},
+        DataErrorCase{"_MarkerCode P1=A F1=H\n", "P2 is not set yet.", 1},
+        DataErrorCase{"_MarkerCode P1=A =H P2=B\n",
+                      "\"=H\" is an invalid marker code. Please make sure that all the marker codes are in the form of "
+                      "key=value.",
+                      1},
+        DataErrorCase{"*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\n*MarkerEnd*\n*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\n",
+                      "More than one marker body is detected.", 5},
+        DataErrorCase{"_Chromosomes 1 Chr1\n_TotalSnps 2 2\n*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\n",
+                      "The genotype data contains 1 SNP, but the _TotalSnps header contains 2 SNPs.", 4},
+        DataErrorCase{"*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\n*MarkerEnd*\n*TraitBegin*\n",
+                      "_TraitNumber is not specified before *TraitBegin*.", 5},
+        DataErrorCase{"_TraitNumber 1\n*TraitBegin*\nid t ;\ns1 1 ;\n*TraitEnd*\n*MarkerBegin*\n#Mk s2 ;\nrs1 0 ;\n",
+                      "subject 's2' is found in the genotype data but not in The phenotype data.", 7}));
+
+TEST(ReadData, MarkerCodeParsing) {
+    EXPECT_EQ(*VerdalixInternal::parseMarkerCode({"P1=a=b", "F2=z", "F1=h", "P2=b"}), (MarkerCode{"a=b", "h", "b"}));
+}
+
+TEST(ReadData, MapFileErrorsKeepTheMapFile) {
+    filtertest::TempDir dir;
+    const auto data = dir.write("d.txt", "*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\nrs2 0 ;\n");
+    const auto map = dir.write("m.txt", "rs1 1 1\nrs2 300 1\n");
+    EXPECT_EQ(messageOf<BadNativeChrException>([&] { read({"--verdalix-data", data, "--map", map}); })
+                  .rfind("An error is detected when the program reads to line 2 of the map file '" + map + "': ", 0),
+              0u);
+    const auto vmap = dir.write("v.txt", "_MarkerNumbers 2\n*MapBegin*\n#Marker Ch999\n");
+    EXPECT_EQ(messageOf<BadVerdalixChrException>([&] { read({"--verdalix-data", data, "--verdalix-map", vmap}); })
+                  .rfind("An error is detected when the program is reading the map file '" + vmap + "': ", 0),
+              0u);
+}

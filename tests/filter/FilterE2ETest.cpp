@@ -1,0 +1,204 @@
+// Runs the real filter program on the fixtures and compares its files and streams.
+
+#include "FilterTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string fixtures = std::string(KELS_FIXTURES) + "/filter/";
+
+std::string fixture(const std::string& name) { return fixtures + name; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Run {
+    int status;
+    std::string out, err;
+};
+
+// Runs filter in the scratch folder (its working directory) with the arguments.
+Run runFilter(const filtertest::TempDir& dir, const std::string& args) {
+    const std::string cmd = "cd '" + dir.dir().string() + "' && '" + FILTER_EXE + "' " + args + " > stdout.txt 2> stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, dir.read("stdout.txt"), dir.read("stderr.txt")};
+}
+
+} // namespace
+
+TEST(FilterE2E, HelpAndVersion) {
+    filtertest::TempDir dir;
+    const auto help = runFilter(dir, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("\nGeneral Options:\n", 0), 0u);
+    EXPECT_EQ(runFilter(dir, "--help -g x").out, help.out);
+    const auto version = runFilter(dir, "-v");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "filter, Linux 64-bit, version 1.0, Subversion revision 15\n");
+}
+
+TEST(FilterE2E, OptionErrorsGoToDiagnostic) {
+    filtertest::TempDir dir;
+    for (const std::string args : {"--bogus", "-g x --maf abc"}) {
+        const auto r = runFilter(dir, args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.err, "An error has occurred.\nPlease see 'diagnostic.txt' for more technical details.\n");
+        EXPECT_EQ(r.out, "");
+        const std::string diag = dir.read("diagnostic.txt");
+        EXPECT_NE(diag.find(args == "--bogus" ? "unrecognised option '--bogus'" : "abc"), std::string::npos) << diag;
+    }
+}
+
+TEST(FilterE2E, DiagnosticFallsBackOnTheErrorStream) {
+    filtertest::TempDir dir;
+    std::filesystem::create_directory(dir.dir() / "diagnostic.txt");  // cannot be opened as a file
+    const auto r = runFilter(dir, "-g missing.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("An error is detected when the program is reading the genotype file 'missing.txt': Unable "
+                          "to open the file.\nUnable to write 'diagnostic.txt'. Print the technical details here: \n",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("FileNotOpenedException"), std::string::npos);
+}
+
+TEST(FilterE2E, RewritesTheGenotypesInTheirOwnLayout) {
+    filtertest::TempDir dir;
+    const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") + " --out-geno out.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("out.txt"), readFile(fixture("genotypes.golden")));
+    EXPECT_EQ(r.out.substr(r.out.size() - 29), "Complete filtering the data.\n");
+    // The written file reads back to itself.
+    const auto again = runFilter(dir, "-g out.txt --out-geno again.txt");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(dir.read("again.txt"), dir.read("out.txt"));
+}
+
+TEST(FilterE2E, KeepAndKickLists) {
+    filtertest::TempDir dir;
+    const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") + " -e " + fixture("keep.txt") + " -c " +
+                                      fixture("kick.txt") + " --out-geno out.txt --out-map out.map");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("out.txt"), "#Mk-Allele\ts1\ts2\ts3\ts4\ts5\ts6\ts7\ts8\n"
+                                   "rs1\tAA\tAG\tGG\tAG\tAA\tAG\tGG\tAA\n"
+                                   "rs5\tCT\tTT\tCC\tCT\tCT\tTT\tCC\tCT\n");
+    EXPECT_EQ(dir.read("out.map"), "rs1\t0\t0\nrs5\t0\t0\n");
+}
+
+TEST(FilterE2E, UnknownListedSnpStopsBeforeAnyOutput) {
+    filtertest::TempDir dir;
+    const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") + " -e " + fixture("unknown.txt") +
+                                      " --maf 0.1 --out-geno out.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "An error is detected when the program reads to line 1 of the SNP file '" + fixture("unknown.txt") +
+                         "': SNP 'rs99' is not found in the data.\n"
+                         "Please see 'diagnostic.txt' for more technical details.\n");
+    EXPECT_FALSE(dir.exists("out.txt"));
+    EXPECT_FALSE(dir.exists("QC-Result.MAF.txt"));
+}
+
+TEST(FilterE2E, QualityControl) {
+    filtertest::TempDir dir;
+    std::filesystem::create_directory(dir.dir() / "qc");
+    const auto r = runFilter(dir, "--hwe 0.03 -g " + fixture("genotypes.txt") +
+                                      " --maf 0.1 --missing 0.3 --out-qc qc/run --out-geno-as-num --out-geno out.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // rs4: 3 of 8 missing; rs2 monomorphic, rs6 MAF 1/16; rs3 all heterozygous, P = 0.0253
+    EXPECT_EQ(dir.read("qc/run.Missing.txt"), "rs4\n");
+    EXPECT_EQ(dir.read("qc/run.MAF.txt"), "rs2\nrs6\n");
+    EXPECT_EQ(dir.read("qc/run.HWE.txt"), "rs3\n");
+    EXPECT_EQ(dir.read("out.txt"), "#Ind\trs1\trs5\ns1\t0\t1\ns2\t1\t0\ns3\t2\t2\ns4\t1\t1\ns5\t0\t1\ns6\t1\t0\n"
+                                   "s7\t2\t2\ns8\t0\t1\n");
+    // Without filters no result file is made.
+    const auto none = runFilter(dir, "-g " + fixture("genotypes.txt"));
+    EXPECT_EQ(none.status, 0);
+    EXPECT_FALSE(dir.exists("QC-Result.Missing.txt"));
+    EXPECT_FALSE(dir.exists("QC-Result.MAF.txt"));
+}
+
+TEST(FilterE2E, QualityControlPrefixInAMissingFolder) {
+    filtertest::TempDir dir;
+    const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") + " --maf 0.1 --out-qc none/qc");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Unalbe to create the quality control result file 'none/qc.MAF.txt' to write.\n", 0), 0u);
+}
+
+TEST(FilterE2E, NativeFilesToDataAndMapFilesAndBack) {
+    filtertest::TempDir dir;
+    const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") + " -p " + fixture("phenotypes.txt") +
+                                      " --map " + fixture("map.txt") + " -c " + fixture("kick.txt") +
+                                      " --out-verdalix-data d.txt --out-verdalix-map m.txt --out-map n.map"
+                                      " --out-verdalix-trait t.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("d.txt"), readFile(fixture("native-to-data.golden")));
+    EXPECT_EQ(dir.read("m.txt"), readFile(fixture("native-to-map.golden")));
+    EXPECT_EQ(dir.read("n.map"), "rs1\t1\t100\nrs2\t1\t200\nrs4\t1\t400\nrs5\t2\t500\nrs6\t2\t600\n");
+    const std::string data = dir.read("d.txt");
+    EXPECT_EQ(dir.read("t.txt"), data.substr(0, data.find("*TraitEnd*\n") + 11));
+
+    // The data and map files read back to the same data set.
+    const auto back = runFilter(dir, "--verdalix-data d.txt --verdalix-map m.txt --out-verdalix-data d2.txt "
+                                     "--out-verdalix-map m2.txt --out-map n2.map");
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(dir.read("d2.txt"), data);
+    EXPECT_EQ(dir.read("m2.txt"), dir.read("m.txt"));
+    EXPECT_EQ(dir.read("n2.map"), dir.read("n.map"));
+}
+
+TEST(FilterE2E, DataFileWithCodesAndChromosomes) {
+    filtertest::TempDir dir;
+    const auto r = runFilter(dir, "--verdalix-data " + fixture("data.txt") +
+                                      " --map never-read.map --out-verdalix-data d.txt --out-map m.map --out-geno g.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("d.txt"), readFile(fixture("data-rewritten.golden")));
+    EXPECT_EQ(dir.read("m.map"), "m1\t1\t0\nm2\t1\t0\nm3\t1\t0\nm4\t2\t0\n");
+    EXPECT_EQ(dir.read("g.txt"), "#Mk\tp1\tp2\tp3\nm1\tA\tH\tB\nm2\tA\tA\t.\nm3\tB\tH\tH\nm4\tH\tH\tH\n");
+
+    // Written with numbers, the marker codes follow, so the file reads back the same.
+    const auto num = runFilter(dir, "--verdalix-data " + fixture("data.txt") + " --out-geno-as-num"
+                                    " --out-verdalix-data n.txt");
+    EXPECT_EQ(num.status, 0) << num.err;
+    const std::string numeric = dir.read("n.txt");
+    EXPECT_NE(numeric.find("_MarkerCode\tP1=0\tF1=1\tP2=2\n"), std::string::npos);
+    EXPECT_NE(numeric.find("#Ind\tm1\tm2\tm3\tm4\t;\np1\t0\t0\t2\t1\t;\np2\t1\t0\t1\t1\t;\np3\t2\t.\t1\t1\t;\n"),
+              std::string::npos)
+        << numeric;
+    const auto back = runFilter(dir, "--verdalix-data n.txt --out-verdalix-data back.txt");
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(dir.read("back.txt"), numeric);
+    const auto asCoded = runFilter(dir, "--verdalix-data n.txt --out-geno g2.txt");
+    EXPECT_EQ(dir.read("g2.txt"), "#Ind\tm1\tm2\tm3\tm4\np1\t0\t0\t2\t1\np2\t1\t0\t1\t1\np3\t2\t.\t1\t1\n");
+}
+
+TEST(FilterE2E, TraitFileWithoutPhenotypesIsSkippedWithAWarning) {
+    filtertest::TempDir dir;
+    const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") + " --out-verdalix-trait t.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(dir.exists("t.txt"));
+    EXPECT_EQ(r.err, "No phenotype data: the Verdalix-like format trait file 't.txt' is not written.\n");
+    EXPECT_EQ(r.out.substr(r.out.size() - 29), "Complete filtering the data.\n");
+}
+
+TEST(FilterE2E, ReadingErrorsNameFileAndLine) {
+    filtertest::TempDir dir;
+    const auto g = dir.write("g.txt", "#Mk-Allele s1 s2\nrs1 AG AG\nrs2 AA TC\n");
+    const auto r = runFilter(dir, "-g g.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "An error is detected when the program reads to line 3 of the genotype file 'g.txt': The allele "
+                     "'C' of SNP 'rs2' of subject 's2' is unexpected. According to the genotypes that have been read "
+                     "for this SNP, the expected alleles for are A and T. Note that missing alleles should be denoted "
+                     "by 0.\nPlease see 'diagnostic.txt' for more technical details.\n");
+    EXPECT_NE(dir.read("diagnostic.txt").find("UnexpectedAlleleCharException"), std::string::npos);
+}

@@ -1,0 +1,174 @@
+#include "filter/GenotypeFactory.h"
+
+#include "filter/Exceptions.h"
+#include "filter/Progress.h"
+#include "filter/TextFile.h"
+#include "filter/Writers.h"
+
+#include "FilterTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace Gwas;
+using filtertest::messageOf;
+
+namespace {
+
+// Codes as one string per subject ("012." with '.' for missing).
+std::vector<std::string> codeRows(const Genotype& g) {
+    std::vector<std::string> rows;
+    for (std::uint32_t j = 0; j < g.numSubjects(); ++j) {
+        std::string r;
+        for (std::uint32_t i = 0; i < g.numSnps(); ++i) r += "012."[g.code(j, i)];
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+struct Read {
+    std::shared_ptr<Genotype> genotype;
+    GenotypeTextPtr text;
+};
+
+Read readGenotype(const filtertest::TempDir& dir, const std::string& content) {
+    Progress progress;
+    GenotypeFactory factory(progress);
+    Read r;
+    r.genotype = factory.create(dir.write("g.txt", content));
+    r.text = factory.genotypeText();
+    return r;
+}
+
+std::string writeBack(const Read& r) {
+    std::ostringstream out;
+    SnpMask all(r.genotype->numSnps());
+    all.set();
+    writeGenotypeBody(*r.text, *r.genotype, all, false, out);
+    return out.str();
+}
+
+struct LayoutCase {
+    std::string input;
+    std::vector<std::string> codes;  // per subject
+    std::string written;
+};
+
+class Layouts : public ::testing::TestWithParam<LayoutCase> {};
+
+} // namespace
+
+TEST_P(Layouts, ReadWriteRead) {
+    filtertest::TempDir dir;
+    const auto& c = GetParam();
+    const auto first = readGenotype(dir, c.input);
+    EXPECT_EQ(codeRows(*first.genotype), c.codes);
+    const std::string written = writeBack(first);
+    EXPECT_EQ(written, c.written);
+    const auto second = readGenotype(dir, written);
+    EXPECT_EQ(codeRows(*second.genotype), c.codes);
+    EXPECT_EQ(second.genotype->snps()->names(), first.genotype->snps()->names());
+    EXPECT_EQ(second.genotype->subjects()->names(), first.genotype->subjects()->names());
+    EXPECT_EQ(writeBack(second), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllFour, Layouts,
+    ::testing::Values(
+        LayoutCase{"#Mk s1 s2 s3\nrs1 0 1 2\nrs2 . 2 x\n", {"0.", "12", "2."},
+                   "#Mk\ts1\ts2\ts3\nrs1\t0\t1\t2\nrs2\t.\t2\t.\n"},
+        LayoutCase{"\n\n#Ind rs1 rs2 rs3 rs4 rs5\n\ns1 0 1 2 . 9\ns2 2 2 2 2 2 extra\n", {"012..", "22222"},
+                   "#Ind\trs1\trs2\trs3\trs4\trs5\ns1\t0\t1\t2\t.\t.\ns2\t2\t2\t2\t2\t2\n"},
+        LayoutCase{"#Mk-Allele s1 s2 s3\nrs1 AG A G GG\nrs2 C T 00 TT", {"11", "1.", "22"},
+                   "#Mk-Allele\ts1\ts2\ts3\nrs1\tAG\tAG\tGG\nrs2\tCT\t00\tTT\n"},
+        LayoutCase{"#Ind-Allele rs1 rs2\ns1 GG 0 0\ns2 GA TT\ns3 A A CT\n", {"0.", "10", "21"},
+                   "#Ind-Allele\trs1\trs2\ns1\tGG\t00\ns2\tAG\tTT\ns3\tAA\tCT\n"}));
+
+TEST(GenotypeReader, MarkerBodyOfADataFile) {
+    filtertest::TempDir dir;
+    const auto path = dir.write("d.txt", "#Mk s1 s2 ;\nrs1 A H ;\nrs2 B - ;\n*MarkerEnd*\nrest\n");
+    Progress progress;
+    GenotypeFactory factory(progress);
+    factory.markerCodes = {"A", "H", "B"};
+    Utility::TextFile f(path);
+    const auto g = factory.create_(f, std::string("*MarkerEnd*"));
+    EXPECT_EQ(g->subjects()->names(), (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_EQ(codeRows(*g), (std::vector<std::string>{"02", "1."}));
+    std::vector<std::string> tokens;  // the end keyword is left for the data-file reader
+    f.readLineTokens(tokens);
+    EXPECT_EQ(tokens, std::vector<std::string>{"*MarkerEnd*"});
+}
+
+TEST(GenotypeReader, CountsEveryRowOnce) {
+    filtertest::TempDir dir;
+    std::string body = "#Mk s1\n";
+    for (int i = 0; i < 50; ++i) body += "rs" + std::to_string(i) + " 1\n";
+    std::vector<std::uint32_t> shown;
+    Progress progress([&](std::uint32_t p, double) { shown.push_back(p); });
+    GenotypeFactory factory(progress);
+    factory.create(dir.write("g.txt", body));
+    ASSERT_EQ(shown.size(), 50u);
+    EXPECT_EQ(shown.back(), 100u);
+}
+
+namespace {
+struct ErrorCase {
+    std::string content;
+    std::string message;  // after the location prefix
+    std::string location; // "line N" or "" for the form without a line
+};
+class GenotypeErrors : public ::testing::TestWithParam<ErrorCase> {};
+} // namespace
+
+TEST_P(GenotypeErrors, MessageAndLocation) {
+    filtertest::TempDir dir;
+    const auto& c = GetParam();
+    const auto path = dir.write("g.txt", c.content);
+    Progress progress;
+    GenotypeFactory factory(progress);
+    EXPECT_EQ(messageOf<Exception>([&] { factory.create(path); }),
+              filtertest::location("genotype", path, c.location) + c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GenotypeErrors,
+    ::testing::Values(
+        ErrorCase{"\n#mk s1\nrs1 0\n", "The first column must be #Mk, #Ind, #Mk-Allele or #Ind-Allele.", "line 2"},
+        ErrorCase{"", "The first column must be #Mk, #Ind, #Mk-Allele or #Ind-Allele.", "line 1"},
+        ErrorCase{"#Mk s1 s2\nrs1 0 1\n\nrs2 0\n",
+                  "Unable to read the genotype of SNP 'rs2' of subject 's2', unexpected end-of-line is met.", "line 4"},
+        ErrorCase{"#Ind rs1 rs2\ns1 0\n",
+                  "Unable to read the genotype of SNP 'rs2' of subject 's1', unexpected end-of-line is met.", "line 2"},
+        ErrorCase{"#Mk s1 s2\nrs1 0 1\nrs1 1 1\n", "The SNP 'rs1' is duplicated.", "line 1"},
+        ErrorCase{"#Mk s1 s1\nrs1 0 1\n", "The subject 's1' is duplicated.", "line 1"},
+        ErrorCase{"#Ind rs1 rs1\ns1 0 1\n", "The SNP name 'rs1' is duplicated.", "line 1"},
+        ErrorCase{"#Mk\nrs1 0\n", "No subject is read.", "line 1"},
+        ErrorCase{"#Mk s1\n\n", "No SNP is read.", "line 1"},
+        ErrorCase{"#Mk-Allele s1 s2\nrs1 AG AT\n",
+                  "The allele 'T' of SNP 'rs1' of subject 's2' is unexpected. According to the genotypes that have "
+                  "been read for this SNP, the expected alleles for are A and G. Note that missing alleles should be "
+                  "denoted by 0.",
+                  "line 2"}));
+
+TEST(GenotypeReader, ChecksThePhenotypeSubjects) {
+    filtertest::TempDir dir;
+    const auto path = dir.write("g.txt", "#Ind rs1\ns1 0\ns2 1\n");
+    Progress progress;
+    GenotypeFactory factory(progress);
+    factory.expectedSubjects = {"s1", "s2", "s3"};
+    factory.expectedSubjectsSrc = "The phenotype data";
+    EXPECT_NE(messageOf<NumItemsException>([&] { factory.create(path); })
+                  .find("The phenotype data contains 3 subjects, but the genotype data contains 2 subjects."),
+              std::string::npos);
+    factory.expectedSubjects = {"s1", "s3"};
+    EXPECT_NE(messageOf<ItemInconsistentException>([&] { factory.create(path); })
+                  .find("subject 's2' is found in the genotype data but not in The phenotype data."),
+              std::string::npos);
+}
+
+TEST(GenotypeReader, SemicolonIsAColumnOnlyInADataFile) {
+    filtertest::TempDir dir;
+    const auto r = readGenotype(dir, "#Mk s1 s2 ;\nrs1 0 1 2\n");
+    EXPECT_EQ(r.genotype->subjects()->names(), (std::vector<std::string>{"s1", "s2", ";"}));
+}

@@ -1,0 +1,83 @@
+#include "filter/TextFile.h"
+
+#include "FilterTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace Gwas;
+using Gwas::Utility::TextFile;
+using filtertest::messageOf;
+
+TEST(TextFile, MissingFileNamesIt) {
+    try {
+        TextFile f("/no/such/file.txt");
+    } catch (const FileNotOpenedException& e) {
+        EXPECT_EQ(*boost::get_error_info<TagFileName>(e), "/no/such/file.txt");
+    }
+}
+
+// Small buffers put tokens and line ends across buffer boundaries.
+class TextFileBuffers : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TextFileBuffers, TokensLinesAndLineNumbers) {
+    filtertest::TempDir dir;
+    const auto path = dir.write("t.txt", "\n  alpha\tbeta \r\n\n gamma\v\f delta\nlast");
+    TextFile f(path, GetParam());
+    std::vector<std::string> tokens;
+    ASSERT_TRUE(f.readLineTokens(tokens));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(f.lineNo(), 2u);
+    ASSERT_TRUE(f.readLineTokens(tokens));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"gamma", "delta"}));
+    EXPECT_EQ(f.lineNo(), 4u);
+    std::string t;
+    EXPECT_FALSE(f.nextToken(t));  // at the line end, which stays unread
+    EXPECT_FALSE(f.nextToken(t));
+    ASSERT_TRUE(f.readLineTokens(tokens));  // no line end before the end of the file
+    EXPECT_EQ(tokens, std::vector<std::string>{"last"});
+    EXPECT_EQ(f.lineNo(), 5u);
+    EXPECT_FALSE(f.readLineTokens(tokens));
+    EXPECT_TRUE(tokens.empty());
+}
+
+TEST_P(TextFileBuffers, RememberAndRestoreAcrossBuffers) {
+    filtertest::TempDir dir;
+    const auto path = dir.write("t.txt", "head\nrow1 a b\nrow2 c d\nrow3 e f\n");
+    TextFile f(path, GetParam());
+    EXPECT_EQ(f.readToken(), "head");
+    f.remember();
+    std::vector<std::string> tokens;
+    while (f.readLineTokens(tokens)) {
+    }
+    f.restore();
+    EXPECT_EQ(f.lineNo(), 1u);
+    ASSERT_TRUE(f.readLineTokens(tokens));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"row1", "a", "b"}));
+    EXPECT_EQ(f.lineNo(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TextFileBuffers, ::testing::Values(1, 3, 7, 1 << 20));
+
+TEST(TextFile, ReadTokensChecksTheCount) {
+    filtertest::TempDir dir;
+    const auto path = dir.write("t.txt", "a b c\na b\n\n\n");
+    TextFile f(path);
+    std::vector<std::string> tokens;
+    EXPECT_TRUE(f.readTokens(tokens, 3));
+    EXPECT_EQ(messageOf<NumItemsException>([&] { f.readTokens(tokens, 3); }),
+              "There should be 3 columns, but the program actually gets 2.");
+    EXPECT_EQ(f.lineNo(), 2u);
+    try {
+        f.readTokens(tokens, 3);
+        ADD_FAILURE();
+    } catch (const UnexpectedEofException& e) {
+        EXPECT_EQ(*boost::get_error_info<TagLineNo>(e), 5u);  // the line number reached
+    }
+}
+
+TEST(CheckUniqueness, NamesTheFirstRepeat) {
+    EXPECT_EQ(messageOf<ItemDuplicatedException>(
+                  [] { Utility::checkUniqueness({"a", "b", "c", "b", "a"}, "phenotype name"); }),
+              "The phenotype name 'b' is duplicated.");
+    EXPECT_NO_THROW(Utility::checkUniqueness({"a", "b"}, "phenotype name"));
+}

@@ -1,0 +1,159 @@
+#include "filter/Writers.h"
+
+#include "filter/Exceptions.h"
+#include "filter/GenotypeFactory.h"
+#include "filter/Progress.h"
+#include "filter/TextFile.h"
+
+#include "FilterTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace Gwas;
+using filtertest::messageOf;
+
+namespace {
+
+// A genotype of the given chromosomes and positions, two subjects, codes 0..3 cycling.
+std::shared_ptr<Genotype> genotypeAt(const std::vector<std::pair<int, unsigned>>& at) {
+    std::vector<std::string> snps;
+    for (std::size_t i = 0; i < at.size(); ++i) snps.push_back("rs" + std::to_string(i + 1));
+    SnpLocations loc(at.size());
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        loc.chrs[i] = static_cast<std::uint8_t>(at[i].first);
+        loc.bps[i] = at[i].second;
+    }
+    auto codes = allocGenotypeCodes(at.size(), 2);
+    for (std::size_t i = 0; i < at.size(); ++i) codes[i / 4] |= static_cast<std::uint8_t>((i % 4) << (2 * (i % 4)));
+    return std::make_shared<Genotype>(DataInternal::buildNameIdxMap(snps, "SNP"),
+                                      DataInternal::buildNameIdxMap({"s1", "s2"}, "subject"), loc, codes);
+}
+
+SnpMask allOf(const Genotype& g) {
+    SnpMask m(g.numSnps());
+    m.set();
+    return m;
+}
+
+} // namespace
+
+TEST(MapWriters, RunsOfChromosomesAndPadding) {
+    filtertest::TempDir dir;
+    const auto g = genotypeAt({{1, 100}, {1, 200}, {1, 300}, {2, 50}, {2, 60}});
+    writeVerdalixMapFile(*g, allOf(*g), dir.path("v.map"));
+    EXPECT_EQ(dir.read("v.map"),
+              "_DistanceUnit\tbp\n_Chromosomes\t2\n_MarkerNumbers\t3\t2\n\n*MapBegin*\n#Marker\tCh1\tCh2\n"
+              "1\t100\t50\n2\t200\t60\n3\t300\t     \n*MapEnd*\n");
+    writeNativeMapFile(*g, allOf(*g), dir.path("n.map"));
+    EXPECT_EQ(dir.read("n.map"), "rs1\t1\t100\nrs2\t1\t200\nrs3\t1\t300\nrs4\t2\t50\nrs5\t2\t60\n");
+}
+
+TEST(MapWriters, SplitChromosomeRoundTrip) {
+    filtertest::TempDir dir;
+    const auto g = genotypeAt({{1, 10}, {2, 20}, {1, 30}, {1, 40}});
+    SnpMask kept = allOf(*g);
+    kept.reset(3);
+    writeVerdalixMapFile(*g, kept, dir.path("v.map"));
+    EXPECT_EQ(dir.read("v.map"),
+              "_DistanceUnit\tbp\n_Chromosomes\t3\n_MarkerNumbers\t1\t1\t1\n\n*MapBegin*\n#Marker\tCh1\tCh2\tCh1\n"
+              "1\t10\t20\t30\n*MapEnd*\n");
+    std::ostringstream headers;
+    writeChromosomeHeaders(headers, *g, kept);
+    EXPECT_EQ(headers.str(), "_Chromosomes\t3\tChr1\tChr2\tChr1\n_TotalSnps\t3\t1\t1\t1\n");
+    // Read back: the written map lays three SNPs on the same chromosomes and positions.
+    const auto snps = DataInternal::buildNameIdxMap({"a", "b", "c"}, "SNP");
+    const auto loc = VerdalixSnpLocationsFactory(dir.path("v.map")).create(*snps);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(loc.chrs[i], g->locations().chrs[i]);
+        EXPECT_EQ(loc.bps[i], g->locations().bps[i]);
+    }
+}
+
+TEST(GenotypeWriters, NoSnpSelected) {
+    const auto g = genotypeAt({{1, 1}, {1, 2}});
+    const SnpMask none(2);
+    std::ostringstream subjectRows, snpRows, headers;
+    writeSubjectRowGenotypes(NonAlleleFormGenotypeText("0", "1", "2"), *g, none, false, subjectRows);
+    EXPECT_EQ(subjectRows.str(), "#Ind\ns1\ns2\n");
+    auto mk = NonAlleleFormGenotypeText("0", "1", "2");
+    mk.subjectRows = false;
+    writeGenotypeBody(mk, *g, none, true, snpRows);
+    EXPECT_EQ(snpRows.str(), "#Mk\ts1\ts2\t;\n");
+    writeChromosomeHeaders(headers, *g, none);
+    EXPECT_EQ(headers.str(), "");
+}
+
+TEST(GenotypeWriters, FileThatCannotBeCreated) {
+    filtertest::TempDir dir;
+    const auto g = genotypeAt({{1, 1}});
+    const auto path = dir.path("no/g.txt");
+    EXPECT_EQ(messageOf<FileNotCreatedException>(
+                  [&] { writeNativeGenotypeFile(NonAlleleFormGenotypeText("0", "1", "2"), *g, allOf(*g), path); }),
+              "Unalbe to create the genotype file '" + path + "' to write.");
+}
+
+TEST(PhenoValueText, ShortestTextThatReadsBack) {
+    EXPECT_EQ(phenoValueText(2.5f), "2.5");
+    EXPECT_EQ(phenoValueText(100.0f), "100");
+    EXPECT_EQ(phenoValueText(0.1234567f), "0.1234567");
+    EXPECT_EQ(phenoValueText(1234567.0f), "1234567");
+    EXPECT_EQ(phenoValueText(-0.5f), "-0.5");
+    for (const float v : {0.1f, 1e-7f, 3.4e38f, 16777217.0f, 0.30000001f}) {
+        const std::string t = phenoValueText(v);
+        EXPECT_EQ(std::stof(t), v) << t;
+    }
+}
+
+namespace {
+
+Data dataWithPhenotypes(const filtertest::TempDir& dir) {
+    Data data;
+    data.genotype = genotypeAt({{3, 0}, {4, 0}});
+    auto coded = std::make_shared<NonAlleleFormGenotypeText>("A", "H", "B");
+    coded->subjectRows = false;
+    data.genotypeText = coded;
+    data.phenotypes = PhenotypeFactory::createByNative(dir.write("p.txt", "id #c t\ns1 1 2.5\ns2 . 1234567\n"));
+    data.numCovariates = orderPhenotypes(data.phenotypes);
+    data.headers = {"_Organism\tmaize"};
+    data.chrsHeaders = {{3, 1}, {4, 1}};
+    data.markerCode = std::make_shared<const MarkerCode>(MarkerCode{"A", "H", "B"});
+    return data;
+}
+
+} // namespace
+
+TEST(DataWriters, HeaderTraitBodyAndMarkerBody) {
+    filtertest::TempDir dir;
+    const Data data = dataWithPhenotypes(dir);
+    writeVerdalixDataFile(data, allOf(*data.genotype), dir.path("d.txt"));
+    EXPECT_EQ(dir.read("d.txt"),
+              "_Organism\tmaize\n_Chromosomes\t2\tChr3\tChr4\n_TotalSnps\t2\t1\t1\n"
+              "_MarkerCode\tP1=A\tF1=H\tP2=B\n_TraitNumber\t1\n\n"
+              "*TraitBegin*\n#c\tSubjectId\tt\t;\n1\ts1\t2.5\t;\n.\ts2\t1234567\t;\n*TraitEnd*\n\n"
+              "*MarkerBegin*\n#Mk\ts1\ts2\t;\nrs1\tA\tA\t;\nrs2\tH\tA\t;\n*MarkerEnd*\n");
+    writeVerdalixTraitFile(data, allOf(*data.genotype), dir.path("t.txt"));
+    EXPECT_EQ(dir.read("t.txt"),
+              "_Organism\tmaize\n_Chromosomes\t2\tChr3\tChr4\n_TotalSnps\t2\t1\t1\n"
+              "_MarkerCode\tP1=A\tF1=H\tP2=B\n_TraitNumber\t1\n\n"
+              "*TraitBegin*\n#c\tSubjectId\tt\t;\n1\ts1\t2.5\t;\n.\ts2\t1234567\t;\n*TraitEnd*\n");
+}
+
+TEST(DataWriters, MarkerCodeNamesTheTextsTheBodyIsWrittenWith) {
+    filtertest::TempDir dir;
+    Data data = dataWithPhenotypes(dir);
+    data.genotypeText = std::make_shared<NonAlleleFormGenotypeText>("0", "1", "2");  // "out-geno-as-num"
+    std::ostringstream out;
+    writeDataHeader(out, data, allOf(*data.genotype));
+    EXPECT_NE(out.str().find("_MarkerCode\tP1=0\tF1=1\tP2=2\n"), std::string::npos);
+}
+
+TEST(DataWriters, WithoutPhenotypes) {
+    filtertest::TempDir dir;
+    Data data;
+    data.genotype = genotypeAt({{0, 0}});
+    data.genotypeText = std::make_shared<NonAlleleFormGenotypeText>("0", "1", "2");
+    writeVerdalixDataFile(data, allOf(*data.genotype), dir.path("d.txt"));
+    EXPECT_EQ(dir.read("d.txt"), "\n\n*MarkerBegin*\n#Ind\trs1\t;\ns1\t0\t;\ns2\t0\t;\n*MarkerEnd*\n");
+}
