@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
@@ -23,21 +24,31 @@ namespace {
 
 void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
 
-// Runs body(i) for i in 0 .. count-1 over the OpenMP threads with a static schedule;
-// the first error thrown by any thread is thrown again on the calling thread.
+// Runs body(scratch, i) for i in 0 .. count-1 over the OpenMP threads with a static
+// schedule, each thread with the scratch its setup() made; the first error thrown by
+// any thread (in its setup or its body) is thrown again on the calling thread.
 template <class Setup, class Body>
 void ParallelFor(int count, Setup setup, Body body) {
     std::exception_ptr error;
+    auto keep = [&error] {
+#pragma omp critical(kels_snp_scan_error)
+        if (!error) error = std::current_exception();
+    };
 #pragma omp parallel
     {
-        auto scratch = setup();
+        std::optional<decltype(setup())> scratch;
+        try {
+            scratch.emplace(setup());
+        } catch (...) {
+            keep();
+        }
 #pragma omp for schedule(static)
         for (int i = 0; i < count; ++i) {
+            if (!scratch) continue;
             try {
-                body(scratch, i);
+                body(*scratch, i);
             } catch (...) {
-#pragma omp critical(kels_snp_scan_error)
-                if (!error) error = std::current_exception();
+                keep();
             }
         }
     }

@@ -131,3 +131,31 @@ TEST(TrimPermuSeq, DroppedRowsLeaveAndTheOthersAreRenumbered) {
         EXPECT_EQ(seq[1].size(), 5 - c.drop.size());
     }
 }
+
+TEST(Scan1D, ATraitWithoutObservationsIsReportedNotCrashed) {
+    SnpTestData d{{2}, 3};
+    d.AddTrait("empty", {NaN, NaN, NaN});
+    TableEngine e(&d, {{}, {}});
+    try {
+        e.InitTraits(0);
+        ADD_FAILURE();
+    } catch (const char* msg) {
+        EXPECT_STREQ(msg, "Empty vector! MatFunc::coeff_X");
+    }
+    // A trait left without values reaches the scan's worker threads, which hand the
+    // F test's message back to the caller.
+    SnpTestData full{{2}, 3};
+    full.AddTrait("y", {1, 2, 3});
+    for (int permutations : {0, 20}) {
+        TableEngine f(&full, {{1, -1, 1}, {1, 1, -1}});
+        f.InitTraits(permutations);
+        f._Y[0].clear();
+        f.SnpList(f._snp_list);
+        try {
+            f.Scan1D();
+            ADD_FAILURE() << permutations;
+        } catch (const char* msg) {
+            EXPECT_STREQ(msg, "Y is a empty vector! Hend3_ST::init");
+        }
+    }
+}
