@@ -32,6 +32,9 @@
 
 #include "numeric/MatFunc.h"
 
+struct MapLayout;
+struct CrossData;
+
 class data {
 public:
     data(int src_form, int pop_code, std::vector<int> gen);
@@ -148,6 +151,24 @@ public:
     double Chr_len(int c) const;
 
     // ---- Loading (called by the loader and the readers; never after loading) ----
+    // Fills the object from its input files by source format: the map file (when a
+    // path is given), then the data file or, with a genotype-file path, the phenotype
+    // file at the data path and the genotype file; then the sample ratios.
+    void load(const std::string& map_path, const std::string& gno_path, const std::string& data_path);
+    // Per trait (per kept-line list) and environment: the share of the trait's kept
+    // lines observed in that environment. Empty with fewer than two environments.
+    void calc_sample_ratio();
+    // QTL Cartographer map and cross files; MapMaker/QTL map and raw data files. The map
+    // is read first: the data readers test their marker counts and names against it.
+    void read_map_qtlcart(const std::string& path);
+    void read_data_qtlcart(const std::string& path);
+    void read_map_mapmaker(const std::string& path);
+    void read_data_mapmaker(const std::string& path);
+    // Takes the map a foreign map reader made; the map as the foreign data readers need it;
+    // takes the individuals a foreign data reader read.
+    void take_map(MapLayout&& map);
+    MapLayout map_layout() const;
+    void take_cross(CrossData&& cross);
     void Sum_len();
     // Native map file: map members, g_MapFunc and the short chromosome names.
     void read_map(const std::string& path);

@@ -1,0 +1,276 @@
+#include "data/data_creator.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+
+#include "cfg/Options.h"
+#include "data/data_MV.h"
+#include "io/MapMakerFile.h"
+#include "io/QtlCartFile.h"
+#include "io/TextLines.h"
+#include "io/Tokens.h"
+
+namespace {
+
+// The file as upper-cased words, one at a time.
+class Words {
+public:
+    explicit Words(const std::string& path) : _in(path) {
+        if (!_in) throw "Can not open the data file \"" + path + "\" !";
+    }
+    bool next(std::string& word) {
+        if (!(_in >> word)) return false;
+        to_upper(word);
+        return true;
+    }
+    // Moves past the first word equal to keyword; false when the file has none.
+    bool seek(const std::string& keyword) {
+        std::string word;
+        while (next(word))
+            if (word == keyword) return true;
+        return false;
+    }
+    std::string rest_of_line() {
+        std::string line;
+        std::getline(_in, line);
+        return line;
+    }
+    std::istream& stream() { return _in; }
+
+private:
+    std::ifstream _in;
+};
+
+// The data type words of a MapMaker raw file.
+MapMakerCross mapmaker_cross(const std::string& path) {
+    Words words(path);
+    if (!words.seek("TYPE")) throw "Can not find the key word \"data type\" in data file!";
+    std::string first, second;
+    if (!(words.stream() >> first)) throw "Can not find the population type after key word \"data type\" in data file!";
+    // the cross is named by the rest of the "data type" line
+    const auto rest = tokens_of(words.rest_of_line(), kValueDelims);
+    return mapmaker_population_word(first, rest.empty() ? "" : rest[0]);
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& word) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// ------------------------------------------------------------------ the classes
+
+using Maker = std::unique_ptr<data> (*)(int src_form, int pop_code, std::vector<int> gen);
+
+template <class T>
+std::unique_ptr<data> make_two_founder(int src_form, int pop_code, std::vector<int> gen) {
+    return std::make_unique<T>(src_form, pop_code, std::move(gen));
+}
+
+// The population classes this build makes, by name.
+const std::vector<std::pair<std::string, Maker>>& class_makers() {
+    static const std::vector<std::pair<std::string, Maker>> makers = {
+        {"data", make_two_founder<data>},
+    };
+    return makers;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ sniffers
+
+int data_creator::read_organism(const std::string& path) {
+    Words words(path);
+    std::string word;
+    if (!words.seek("_ORGANISM") || !words.next(word)) return 2;
+    if (word == "SILKWORM") return 0;
+    if (word == "ANIMAL") return 3;
+    return 2;
+}
+
+int data_creator::read_multiway_cross(const std::string& path) {
+    Words words(path);
+    if (!words.seek("_MULTIWAYCROSS")) return 0;
+    std::string word;
+    const int n = words.next(word) ? leading_int(word) : 0;
+    switch (n) {
+        case 2: return 0;
+        case 4: return 1;
+        case 8: return 2;
+        default: throw "Invalid number after the key word \"_MultiwayCross\" in the data file!";
+    }
+}
+
+int data_creator::read_trait_type(const std::string& path) {
+    Words words(path);
+    while (words.seek("_TRAITNUMBER")) {
+        std::vector<std::string> tokens;
+        split_tokens(words.rest_of_line(), tokens, " \t");
+        if (tokens.empty())
+            throw "data_creator:: No traits found after \"_TraitNumber\" in data file! data_creator::read_trait_type";
+        for (std::size_t i = 1; i < tokens.size(); ++i)
+            if (tokens[i].find_first_not_of(" ,\t;\n+") != std::string::npos) return 1;
+    }
+    return 0;
+}
+
+std::string data_creator::read_population_type(int src_form, const std::string& path) {
+    switch (src_form) {
+        case 0: return read_population_native(path);
+        case 1: return read_population_qtlcart(path);
+        case 2: return read_population_mapmaker(path);
+        default: throw "Invalid format of data file!";
+    }
+}
+
+std::string data_creator::read_population_native(const std::string& path) {
+    Words words(path);
+    if (!words.seek("_POPULATION")) throw "Can not find the key word \"_Population\" in data file!";
+    std::string word;
+    if (!(words.stream() >> word))
+        throw "Can not find the population type after the key word \"_Population\" in data file!";
+    return word;
+}
+
+std::string data_creator::read_population_qtlcart(const std::string& path) {
+    Words words(path);
+    std::string type;
+    if (!words.seek("-CROSS") || !words.next(type)) throw "Can not find the key word \"-cross\" in data file!";
+    std::string word;
+    if (qtlcart_population_word(type, word) != QtlCartCrossWord::ok) throw "Invalid population type in data file!";
+    return word;
+}
+
+std::string data_creator::read_population_mapmaker(const std::string& path) { return mapmaker_cross(path).word; }
+
+// ------------------------------------------------------------------ the table
+
+const std::vector<PopulationRow>& data_creator::population_table() {
+    const std::vector<int> ten_selfings(10, 0);
+    static const std::vector<PopulationRow> table = {
+        // SNP algorithm: plain data; homozygous or heterozygous SNP codings
+        {1, {"HOM", "DH", "RI", "RIL", "B1", "BC1", "BC", "BC2", "B2", "RIB1", "RIBC1", "RIB2", "RIBC2"}, 0, -1,
+         "data", 10, {-1}},
+        {1, {"HET", "F2", "IF2DH", "PF2DH", "IF2RI", "PF2RI", "RIX"}, 0, -1, "data", 11, {0}},
+        {1, {}, 0, -1, "data", 10, {}},
+        // marker-interval algorithm
+        {0, {"DH"}, 2, -1, "data_DH", 0, {-1}},
+        {0, {"DH"}, 4, -1, "data_FwayDH", -1, {-1}},
+        {0, {"RI", "RIL"}, 2, 2, "data_RI", 1, ten_selfings},
+        {0, {"RI", "RIL"}, 2, 3, "data_RI_sib", 1, ten_selfings},
+        {0, {"RI", "RIL"}, 4, 2, "data_FwayRI", -1, ten_selfings},
+        {0, {"RI", "RIL"}, 4, 3, "data_FwayRI_sib", -1, ten_selfings},
+        {0, {"RI", "RIL"}, 8, 2, "data_EwayRI", -1, ten_selfings},
+        {0, {"RI", "RIL"}, 8, 3, "data_EwayRI_sib", -1, ten_selfings},
+        {0, {"B1", "BC1", "BC"}, 0, 2, "data_BC", 2, {1}},
+        {0, {"B1", "BC1", "BC"}, 0, 0, "data_Silkworm_BC1", 2, {1}},
+        {0, {"B2", "BC2"}, 0, -1, "data_BC", 3, {2}},
+        {0, {"F2", "IF2DH", "PF2DH"}, 0, 2, "data_F2", 5, {0}},
+        {0, {"F2", "IF2DH", "PF2DH"}, 0, 0, "data_Silkworm_F2", 5, {0}},
+        {0, {"IF2RI", "PF2RI"}, 2, -1, "data_IF2", 6, {-2}},
+        {0, {"IF2RI", "PF2RI"}, 4, -1, "data_FwayIF2", -1, {-2}},
+        {0, {"RIX"}, 2, -1, "data_RIX", 9, {-5}},
+        {0, {"RIX"}, 4, -1, "data_FwayRIX", -1, {-5}},
+        {0, {"RIBC1", "RIB1"}, 0, -1, "data_RIBC", 7, {-3}},
+        {0, {"RIBC2", "RIB2"}, 0, -1, "data_RIBC", 8, {-4}},
+        {0, {"FB4"}, 0, 0, "data_Silkworm_FB4", 5, {0}},
+        {0, {"FB4"}, 0, -1, "data_BxFy", 4, {}},  // of other organisms: a generation string
+        {0, {}, 0, -1, "data_BxFy", 4, {}},
+    };
+    return table;
+}
+
+std::vector<int> data_creator::parse_generations(const std::string& word) {
+    std::vector<int> gen;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c == 'B' && i + 1 < word.size() && word[i + 1] >= '1' && word[i + 1] <= '4') gen.push_back(word[++i] - '0');
+        else if (c == 'F') gen.push_back(0);
+        else if (c == 'D') gen.push_back(-1);
+        else throw "Invalid population type in data file!";
+    }
+    if (gen.empty()) throw "Invalid population type in data file!";
+    return gen;
+}
+
+PopulationChoice data_creator::choose(int alg, const std::string& word, int founders, int organism) {
+    const auto& table = population_table();
+    auto fits = [&](const PopulationRow& row) {
+        return (row.founders == 0 || row.founders == founders) && (row.organism < 0 || row.organism == organism);
+    };
+    auto choice = [&](const PopulationRow& row) {
+        return PopulationChoice{row.cls, row.pop_code, row.gen.empty() ? parse_generations(word) : row.gen};
+    };
+    bool named = false;
+    for (const auto& row : table) {
+        if (row.alg != alg || !listed(row.words, word)) continue;
+        named = true;
+        if (fits(row)) return choice(row);
+    }
+    if (!named)
+        for (const auto& row : table)
+            if (row.alg == alg && row.words.empty() && fits(row)) return choice(row);
+    throw "Method for such data is not available!";
+}
+
+std::unique_ptr<data> data_creator::construct(const PopulationChoice& choice, int src_form) {
+    for (const auto& [name, make] : class_makers())
+        if (name == choice.cls) return make(src_form, choice.pop_code, choice.gen);
+    throw "The population class " + choice.cls + " is not available yet!";
+}
+
+std::vector<std::string> data_creator::known_classes() {
+    std::vector<std::string> names;
+    for (const auto& entry : class_makers()) names.push_back(entry.first);
+    return names;
+}
+
+// ------------------------------------------------------------------ the factory
+
+namespace {
+
+// What the sniffers find, after the organism and founder-line limits.
+struct Sniffed {
+    std::string word;  // upper-cased
+    int founders;
+    int organism;
+};
+
+Sniffed sniff(int src_form, const std::string& data_path) {
+    int organism = data_creator::read_organism(data_path);
+    const int multiway = data_creator::read_multiway_cross(data_path);
+    std::string word;
+    if (src_form == 2) {
+        const MapMakerCross cross = mapmaker_cross(data_path);
+        word = cross.word;
+        if (cross.sib_mating) organism = 3;  // RI lines by sib mating, as of animals
+    } else {
+        word = data_creator::read_population_type(src_form, data_path);
+    }
+    to_upper(word);
+    static const std::vector<std::string> silkworm = {"F2", "FB4", "B1", "BC1"};
+    static const std::vector<std::string> multiway_words = {"DH", "RI", "RIL", "RIX", "IF2", "IF2RI", "PF2RI"};
+    if (organism == 0 && !listed(silkworm, word)) throw "Method for such data is not available!";
+    if (multiway > 0 && !listed(multiway_words, word)) throw "Method for such data is not available!";
+    return {word, multiway == 0 ? 2 : multiway == 1 ? 4 : 8, organism};
+}
+
+}  // namespace
+
+PopulationChoice data_creator::select(int src_form, int alg, const std::string& data_path) {
+    const Sniffed s = sniff(src_form, data_path);
+    return choose(alg, s.word, s.founders, s.organism);
+}
+
+std::unique_ptr<data> data_creator::create(int src_form, const std::string& map_path, const std::string& gno_path,
+                                           const std::string& data_path) {
+    const Sniffed s = sniff(src_form, data_path);
+    const int trait_type = read_trait_type(data_path);
+    if (g_QTLMapping != 0 && g_QTLMapping != 1) return nullptr;
+    std::unique_ptr<data> pop = construct(choose(g_QTLMapping, s.word, s.founders, s.organism), src_form);
+    pop->load(map_path, gno_path, data_path);
+    if (trait_type == 1) {
+        if (s.word == "RIX") return std::make_unique<data_MV_RIX>(pop, data_path);
+        return std::make_unique<data_MV>(pop, data_path);
+    }
+    return pop;
+}

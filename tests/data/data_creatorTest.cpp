@@ -1,0 +1,255 @@
+#include "data/data_creator.h"
+
+#include <cxxabi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data_MV.h"
+#include "support/ErrorText.h"
+#include "support/TextFile.h"
+
+namespace {
+
+const std::string kDir = KELS_FIXTURES "/foreign/";
+
+std::string class_name(const data& d) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(d).name(), nullptr, nullptr, &status),
+                                               std::free);
+    return status == 0 ? name.get() : typeid(d).name();
+}
+
+// Sets "alg_type" for one test.
+struct AlgScope {
+    explicit AlgScope(int alg) : _saved(g_QTLMapping) {
+        g_QTLMapping = alg;
+        reset_input_flags();
+    }
+    ~AlgScope() {
+        g_QTLMapping = _saved;
+        reset_input_flags();
+    }
+    std::int32_t _saved;
+};
+
+struct SelectCase {
+    int alg;
+    std::string word;
+    int founders, organism;
+    std::string cls;  // empty: refused with message
+    int code;
+    std::vector<int> gen;
+    std::string message;
+};
+
+const std::vector<int> kTen(10, 0);
+const char* const kNoMethod = "Method for such data is not available!";
+const char* const kInvalid = "Invalid population type in data file!";
+
+}  // namespace
+
+TEST(PopulationTable, ChoosesClassCodeAndGenerations) {
+    const std::vector<SelectCase> cases = {
+        // SNP algorithm: plain data, whatever the organism and founder lines
+        {1, "RIX", 2, 2, "data", 11, {0}, ""},
+        {1, "HET", 2, 3, "data", 11, {0}, ""},
+        {1, "F2", 2, 0, "data", 11, {0}, ""},
+        {1, "BC2", 2, 2, "data", 10, {-1}, ""},
+        {1, "DH", 4, 2, "data", 10, {-1}, ""},
+        {1, "B1FF", 2, 2, "data", 10, {1, 0, 0}, ""},
+        {1, "BBB", 2, 2, "", 0, {}, kInvalid},
+        // marker-interval algorithm
+        {0, "DH", 2, 2, "data_DH", 0, {-1}, ""},
+        {0, "DH", 4, 2, "data_FwayDH", -1, {-1}, ""},
+        {0, "DH", 8, 2, "", 0, {}, kNoMethod},
+        {0, "RIL", 2, 2, "data_RI", 1, kTen, ""},
+        {0, "RI", 2, 3, "data_RI_sib", 1, kTen, ""},
+        {0, "RI", 4, 2, "data_FwayRI", -1, kTen, ""},
+        {0, "RIL", 4, 3, "data_FwayRI_sib", -1, kTen, ""},
+        {0, "RI", 8, 2, "data_EwayRI", -1, kTen, ""},
+        {0, "RI", 8, 3, "data_EwayRI_sib", -1, kTen, ""},
+        {0, "BC", 2, 2, "data_BC", 2, {1}, ""},
+        {0, "B1", 2, 0, "data_Silkworm_BC1", 2, {1}, ""},
+        {0, "BC1", 2, 3, "", 0, {}, kNoMethod},
+        {0, "B2", 2, 3, "data_BC", 3, {2}, ""},
+        {0, "BC2", 2, 2, "data_BC", 3, {2}, ""},
+        {0, "F2", 2, 2, "data_F2", 5, {0}, ""},
+        {0, "PF2DH", 2, 2, "data_F2", 5, {0}, ""},
+        {0, "F2", 2, 0, "data_Silkworm_F2", 5, {0}, ""},
+        {0, "F2", 2, 3, "", 0, {}, kNoMethod},
+        {0, "IF2RI", 2, 2, "data_IF2", 6, {-2}, ""},
+        {0, "PF2RI", 4, 3, "data_FwayIF2", -1, {-2}, ""},
+        {0, "IF2RI", 8, 2, "", 0, {}, kNoMethod},
+        {0, "RIX", 2, 3, "data_RIX", 9, {-5}, ""},
+        {0, "RIX", 4, 2, "data_FwayRIX", -1, {-5}, ""},
+        {0, "RIX", 8, 2, "", 0, {}, kNoMethod},
+        {0, "RIB1", 2, 3, "data_RIBC", 7, {-3}, ""},
+        {0, "RIBC2", 2, 2, "data_RIBC", 8, {-4}, ""},
+        {0, "FB4", 2, 0, "data_Silkworm_FB4", 5, {0}, ""},
+        {0, "FB4", 2, 2, "data_BxFy", 4, {0, 4}, ""},
+        {0, "B2B2B2", 2, 2, "data_BxFy", 4, {2, 2, 2}, ""},
+        {0, "FFD", 2, 3, "data_BxFy", 4, {0, 0, -1}, ""},
+        {0, "IF2", 4, 2, "", 0, {}, kInvalid},
+        {0, "B5", 2, 2, "", 0, {}, kInvalid},
+        {0, "FFB", 2, 2, "", 0, {}, kInvalid},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.alg) + " " + c.word + " " + std::to_string(c.founders) + " " +
+                                 std::to_string(c.organism);
+        if (c.cls.empty()) {
+            EXPECT_EQ(error_text([&] { data_creator::choose(c.alg, c.word, c.founders, c.organism); }), c.message)
+                << what;
+            continue;
+        }
+        PopulationChoice p;
+        EXPECT_EQ(error_text([&] { p = data_creator::choose(c.alg, c.word, c.founders, c.organism); }), "") << what;
+        EXPECT_EQ(p.cls, c.cls) << what;
+        EXPECT_EQ(p.pop_code, c.code) << what;
+        EXPECT_EQ(p.gen, c.gen) << what;
+    }
+}
+
+// Every class the table names is made, once this build has it, with the table's code.
+TEST(PopulationTable, MakesTheClassesItNames) {
+    const auto known = data_creator::known_classes();
+    for (const auto& row : data_creator::population_table()) {
+        if (std::find(known.begin(), known.end(), row.cls) == known.end()) continue;
+        const PopulationChoice choice{row.cls, row.pop_code, row.gen.empty() ? std::vector<int>{0} : row.gen};
+        const auto d = data_creator::construct(choice, 1);
+        EXPECT_EQ(class_name(*d), row.cls);
+        if (row.pop_code >= 0) EXPECT_EQ(d->Pop_code(), row.pop_code) << row.cls;
+    }
+    EXPECT_NE(std::find(known.begin(), known.end(), "data"), known.end());
+}
+
+TEST(Sniffers, OrganismFounderLinesAndTraitGroups) {
+    struct Case {
+        std::string text;
+        int organism, multiway, trait_type;
+    };
+    const std::vector<Case> cases = {
+        {"_Population F2\n_TraitNumber 3\n", 2, 0, 0},
+        {"_organism silkworm\n_TraitNumber 3 1+2 3\n", 0, 0, 1},
+        {"_Organism Animal _MultiwayCross 4\n_TraitNumber 2 + ,\n", 3, 1, 0},
+        {"_ORGANISM plant\n_MULTIWAYCROSS 8\n_TraitNumber 2\n_TraitNumber 2 2\n", 2, 2, 1},
+        {"_MultiwayCross 2\n_Organism\n", 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("sniff.dat", c.text);
+        EXPECT_EQ(data_creator::read_organism(f.path()), c.organism) << c.text;
+        EXPECT_EQ(data_creator::read_multiway_cross(f.path()), c.multiway) << c.text;
+        EXPECT_EQ(data_creator::read_trait_type(f.path()), c.trait_type) << c.text;
+    }
+    const TextFile three("sniff3.dat", "_MultiwayCross 3\n");
+    EXPECT_EQ(error_text([&] { data_creator::read_multiway_cross(three.path()); }),
+              "Invalid number after the key word \"_MultiwayCross\" in the data file!");
+    const TextFile empty("sniff_t.dat", "_TraitNumber\n");
+    EXPECT_EQ(error_text([&] { data_creator::read_trait_type(empty.path()); }),
+              "data_creator:: No traits found after \"_TraitNumber\" in data file! data_creator::read_trait_type");
+    EXPECT_EQ(error_text([] { data_creator::read_organism("/nonexistent/d.dat"); }),
+              "Can not open the data file \"/nonexistent/d.dat\" !");
+}
+
+TEST(Sniffers, PopulationWordByDialect) {
+    struct Case {
+        int src_form;
+        std::string text, word, message;
+    };
+    const std::vector<Case> cases = {
+        {0, "_Population f2 T\n", "f2", ""},
+        {0, "_Organism x\n", "", "Can not find the key word \"_Population\" in data file!"},
+        {0, "_Population", "", "Can not find the population type after the key word \"_Population\" in data file!"},
+        {1, "-n 3\n-cross sf3\n", "FF", ""},
+        {1, "-cross B23\n", "B2B2B2", ""},
+        {1, "-cross RI1\n", "RI", ""},
+        {1, "-cross RI2\n", "", kInvalid},
+        {1, "-cross B32\n", "", kInvalid},
+        {1, "-n 3\n", "", "Can not find the key word \"-cross\" in data file!"},
+        {2, "data type f2 backcross\n", "B1", ""},
+        {2, "data type ri sib\n", "RI", ""},
+        {2, "data f2\n", "", "Can not find the key word \"data type\" in data file!"},
+        {2, "data type", "", "Can not find the population type after key word \"data type\" in data file!"},
+        {3, "data type f2\n", "", "Invalid format of data file!"},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("sniff_pop.dat", c.text);
+        if (c.message.empty())
+            EXPECT_EQ(data_creator::read_population_type(c.src_form, f.path()), c.word) << c.text;
+        else
+            EXPECT_EQ(error_text([&] { data_creator::read_population_type(c.src_form, f.path()); }), c.message)
+                << c.text;
+    }
+}
+
+// The whole selection from a file of each dialect, with the organism and founder limits.
+TEST(DataCreator, SelectsFromTheFileOfEachDialect) {
+    struct Case {
+        int src_form, alg;
+        std::string text, cls, message;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, "_Population F2\n", "data_F2", "", 5},
+        {0, 0, "_Organism animal\n_Population F2\n", "", kNoMethod, 0},
+        {0, 0, "_Organism Animal\n_Population RIL\n", "data_RI_sib", "", 1},
+        {0, 0, "_Population RIL\n", "data_RI", "", 1},
+        // population words are upper-cased before every list is consulted
+        {0, 0, "_Organism SILKWORM\n_Population f2\n", "data_Silkworm_F2", "", 5},
+        {0, 0, "_Organism silkworm\n_Population bc1\n", "data_Silkworm_BC1", "", 2},
+        {0, 0, "_Organism SILKWORM\n_Population DH\n", "", kNoMethod, 0},
+        {0, 0, "_MultiwayCross 4\n_Population rix\n", "data_FwayRIX", "", -1},
+        {0, 0, "_MultiwayCross 8\n_Population RIX\n", "", kNoMethod, 0},
+        {0, 0, "_MultiwayCross 4\n_Population F2\n", "", kNoMethod, 0},
+        {0, 1, "_MultiwayCross 4\n_Population F2\n", "", kNoMethod, 0},
+        {0, 1, "_Population rix\n", "data", "", 11},
+        {1, 0, file_text(kDir + "qtlcart_f2.cro"), "data_F2", "", 5},
+        {1, 0, file_text(kDir + "qtlcart_bc.cro"), "data_BC", "", 3},
+        {1, 0, "-cross B23\n", "data_BxFy", "", 4},
+        {1, 0, "-cross SF4\n", "data_BxFy", "", 4},
+        {1, 1, "-cross RI0\n", "data", "", 10},
+        {2, 0, file_text(kDir + "mapmaker_bc.raw"), "data_BC", "", 2},
+        {2, 0, file_text(kDir + "mapmaker_f2.raw"), "data_F2", "", 5},
+        {2, 0, "data type ri self\n", "data_RI", "", 1},
+        {2, 0, "data type ri sib\n", "data_RI_sib", "", 1},
+        {2, 1, "data type f2 backcross\n", "data", "", 10},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("select.dat", c.text);
+        if (!c.message.empty()) {
+            EXPECT_EQ(error_text([&] { data_creator::select(c.src_form, c.alg, f.path()); }), c.message) << c.text;
+            continue;
+        }
+        const PopulationChoice p = data_creator::select(c.src_form, c.alg, f.path());
+        EXPECT_EQ(p.cls, c.cls) << c.text;
+        EXPECT_EQ(p.pop_code, c.code) << c.text;
+    }
+}
+
+TEST(DataCreator, CreatesAndLoadsForeignDialectsUnderTheSnpAlgorithm) {
+    AlgScope alg(1);
+    const auto qc = data_creator::create(1, kDir + "qtlcart_f2.map", "", kDir + "qtlcart_f2.cro");
+    ASSERT_NE(qc, nullptr);
+    EXPECT_EQ(class_name(*qc), "data");
+    EXPECT_EQ(qc->Pop_code(), 11);
+    EXPECT_EQ(qc->Mk_num(), 7);
+    EXPECT_EQ(qc->Trait_num(), 2);
+    EXPECT_FALSE(qc->Is_multi_trait());
+
+    const auto mm = data_creator::create(2, kDir + "mapmaker_f2.maps", "", kDir + "mapmaker_bc.raw");
+    ASSERT_NE(mm, nullptr);
+    EXPECT_EQ(mm->Pop_code(), 10);
+    EXPECT_EQ(mm->Trait_name(0), "w");
+}
+
+TEST(DataCreator, NoObjectForAnUnknownAlgorithm) {
+    AlgScope alg(2);
+    EXPECT_EQ(data_creator::create(1, kDir + "qtlcart_f2.map", "", kDir + "qtlcart_f2.cro"), nullptr);
+    // the file's own refusals come first
+    const TextFile f("alg2.dat", "_Organism silkworm\n_Population DH\n");
+    EXPECT_EQ(error_text([&] { data_creator::create(0, "", "", f.path()); }), kNoMethod);
+}

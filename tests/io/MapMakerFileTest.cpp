@@ -1,0 +1,200 @@
+#include "io/MapMakerFile.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/ErrorText.h"
+#include "support/RqtlCsv.h"
+#include "support/TextFile.h"
+
+namespace {
+
+const std::string kDir = KELS_FIXTURES "/foreign/";
+
+char rqtl_as_stored(char letter) {
+    switch (letter) {
+        case 'A': return '1';
+        case 'B': return '2';
+        case 'H': return '3';
+        default: return '.';
+    }
+}
+
+struct FileCase {
+    std::string from, to, message;
+};
+
+}  // namespace
+
+TEST(MapMakerMap, ReadsTheMapInMorgans) {
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
+    const RqtlCsv src(kDir + "rqtl_f2.csv");
+    EXPECT_EQ(map.mk_num, 7);
+    EXPECT_EQ(map.unit, "M");
+    EXPECT_EQ(map.map_func_txt, "H");
+    EXPECT_EQ(map.map_func, 0);
+    EXPECT_EQ(map.chr_names, (std::vector<std::string>{"chr1", "chr2"}));
+    EXPECT_EQ(map.mk_num_chr, (std::vector<int>{4, 3}));
+    ASSERT_EQ(map.dist[1].size(), 4u);  // as long as the largest chromosome
+    EXPECT_EQ(map.dist[1][3], -10.0);
+    std::size_t m = 0;
+    for (int c = 0; c < 2; ++c) {
+        double pos = 0;
+        for (int i = 0; i < map.mk_num_chr[c]; ++i, ++m) {
+            pos += map.dist[c][i];
+            EXPECT_EQ(map.mk_names[c][i], src.markers[m]);
+            EXPECT_NEAR(pos, src.positions[m], 1e-5) << src.markers[m];
+        }
+    }
+}
+
+TEST(MapMakerMap, ReadsListsWrappedOverSeveralLines) {
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_wrapped.maps");
+    EXPECT_EQ(map.mk_num, 26);
+    EXPECT_EQ(map.unit, "CM");
+    EXPECT_EQ(map.map_func_txt, "K");  // the last line, without a line end
+    EXPECT_EQ(map.map_func, 2);
+    EXPECT_EQ(map.mk_num_chr, (std::vector<int>{23, 3}));
+    ASSERT_EQ(map.mk_names[0].size(), 23u);
+    EXPECT_EQ(map.mk_names[0][0], "M22");
+    EXPECT_EQ(map.mk_names[0][10], "M12");
+    EXPECT_EQ(map.mk_names[0][22], "M00");
+    EXPECT_EQ(map.mk_names[1], (std::vector<std::string>{"M23", "M24", "M25"}));
+    EXPECT_EQ(map.dist[0][0], 0.0);
+    EXPECT_DOUBLE_EQ(map.dist[0][1], 1.0);
+    EXPECT_DOUBLE_EQ(map.dist[0][6], 0.01);  // a zero distance
+    EXPECT_DOUBLE_EQ(map.dist[0][11], 6.0);  // first number of the second distance line
+    EXPECT_DOUBLE_EQ(map.dist[0][22], 11.5);
+    EXPECT_DOUBLE_EQ(map.dist[1][2], 7.25);
+    EXPECT_EQ(map.dist[1][3], -10.0);
+    EXPECT_EQ(map.dist[1].size(), 23u);
+}
+
+TEST(MapMakerMap, RefusesFaultyMaps) {
+    const std::string base = file_text(kDir + "mapmaker_f2.maps");
+    const std::vector<FileCase> cases = {
+        {"*OrderInfo:", "*Order:", "Cannot find the key word \"*OrderInfo:\" in map file!"},
+        // without the line that ends the order list, the list runs to the end of the file
+        {"*\n*Units", "*Units", "Cannot find the key word \"*OrderInfo:\" in map file!"},
+        {"*Units: 1", "*Units: 0.5", "Invalid distance unit specified in map file!"},
+        {"*Units: 1", "*Units:", "There is no number after \"*Units:\"!"},
+        {"*Units: 1", "*Unit: 1", "Cannot find the key word \"*Units\" in data file!"},
+        {"*Chromosomes: 2", "*Chromosomes:", "No number exists after *Chromosomes!"},
+        {"*Chromosomes: 2", "*Chromosomes: 0", "Invalid chromosome number!"},
+        {"*Chromosomes: 2", "*Chromosomes: 3", "Invalid marker number in chromosome 3!"},
+        {"0.06151915 0.33848085\n-8.1234\n*MapFunc: 0\n", "0.06151915\n",
+         "Cannot find the key word \"*Chromosomes\" in map file!"},
+        {"*chr2 3", "chr2 3", "There should be a '*' before the NO.2 chromosome!"},
+        {"*chr2 3", "*chr2 0", "Invalid marker number in chromosome 2!"},
+        {"4 5 6", "4 5 7", "Invalid marker index in marker 3 of chromosome 2!"},
+        {"4 5 6", "4 5 3", "Repeated marker specified in chromosome 2!"},
+        {"4 5 6", "4 5 6 1", "Too many marker indices in chromosome 2 of map file!"},
+        {"0.06151915 0.33848085", "0.06151915 0.33848085 0.1", "Too many distances in chromosome 2 of map file!"},
+        {"*MapFunc: 0", "*MapFunc:", "There is no number after \"*MapFunc:\"!"},
+        {"*MapFunc: 0", "", "Cannot find the key word \"*MapFunc\" in data file!"},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("mm_case.maps", replaced(base, c.from, c.to));
+        EXPECT_EQ(error_text([&] { read_mapmaker_map(f.path()); }), c.message) << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(error_text([] { read_mapmaker_map("/nonexistent/x.maps"); }),
+              "Can not open the map file \"/nonexistent/x.maps\" !");
+}
+
+TEST(MapMakerData, ReadsTheRawFileAsRqtlWritesIt) {
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
+    const MapMakerData d = read_mapmaker_data(kDir + "mapmaker_f2.raw", map);
+    const RqtlCsv src(kDir + "rqtl_f2.csv");
+    EXPECT_EQ(d.pop_name, "F2");
+    EXPECT_EQ(d.ind_num, 8);
+    EXPECT_EQ(d.trait_names, src.traits);
+    EXPECT_EQ(d.ind_index, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(d.ind_of_obs, d.ind_index);
+    std::size_t m = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < map.mk_num_chr[c]; ++i, ++m)
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(d.geno[c][k][i], rqtl_as_stored(src.geno[m][k])) << m << " " << k;
+    for (std::size_t t = 0; t < src.traits.size(); ++t)
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(d.pheno[t][k] == "." ? "-" : d.pheno[t][k], src.pheno[t][k]);
+    EXPECT_EQ(d.miss, (std::vector<std::vector<int>>{{5}, {2}}));
+}
+
+TEST(MapMakerData, DataTypeWordsNameTheCross) {
+    struct Case {
+        std::string first, second, word;
+        bool sib;
+    };
+    const std::vector<Case> cases = {
+        {"f2", "backcross", "B1", false}, {"f2", "intercross", "F2", false}, {"ri", "self", "RI", false},
+        {"RI", "Sib", "RI", true},        {"dh", "", "DH", false},           {"f2", "", "F2", false},
+    };
+    for (const auto& c : cases) {
+        const MapMakerCross x = mapmaker_population_word(c.first, c.second);
+        EXPECT_EQ(x.word, c.word) << c.first << " " << c.second;
+        EXPECT_EQ(x.sib_mating, c.sib) << c.first << " " << c.second;
+    }
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
+    EXPECT_EQ(read_mapmaker_data(kDir + "mapmaker_bc.raw", map).pop_name, "B1");
+}
+
+TEST(MapMakerData, SelfDefinedSymbols) {
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
+    const std::string base = file_text(kDir + "mapmaker_f2.raw");
+    // The same genotypes written with digits: 1=A 2=B 3=H 4=C 5=D 0=-.
+    std::string text;
+    std::istringstream in(base);
+    for (std::string line; std::getline(in, line);) {
+        const bool genotypes = line.rfind("*D", 0) == 0 || line.rfind("  ", 0) == 0;
+        for (std::size_t i = line.rfind("*D", 0) == 0 ? line.find(' ') : 0; genotypes && i < line.size(); ++i) {
+            const auto k = std::string("ABHCD-").find(line[i]);
+            if (k != std::string::npos) line[i] = "123450"[k];
+        }
+        text += line + "\n";
+    }
+    text = replaced(text, "8 7 2", "8 7 2 symbols 1=A 2=B 3=H 4=C 5=D 0=-");
+    const TextFile f("mm_symbols.raw", text);
+    EXPECT_EQ(read_mapmaker_data(f.path(), map).geno, read_mapmaker_data(kDir + "mapmaker_f2.raw", map).geno);
+    // The letters are no genotype characters then.
+    const TextFile g("mm_letters.raw", replaced(text, "30123223", "30A23223"));
+    EXPECT_EQ(error_text([&] { read_mapmaker_data(g.path(), map); }), "Invalid marker type exist at marker 3");
+}
+
+TEST(MapMakerData, RefusesFaultyRawFiles) {
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
+    const std::string base = file_text(kDir + "mapmaker_f2.raw");
+    const std::vector<FileCase> cases = {
+        {"data type f2 intercross", "data f2", "Can not find the key word \"data type\" in data file!"},
+        {"data type f2 intercross", "data type", "No population name found after \"data type\" in data file!"},
+        {"8 7 2", "8 7", "Not enough parameters specified in line two!"},
+        {"8 7 2", "0 7 2", "Invalid sample number(genotype number) in data file!"},
+        {"8 7 2", "8 0 2", "Invalid total marker number in data file!"},
+        {"8 7 2", "8 6 2", "The total marker number are not the same in the map and data files!"},
+        {"8 7 2", "8 7 0", "Invalid trait number in data file!"},
+        {"8 7 2", "8 7 2 symbols 1=A 2=B 3=H 4=C 5=D", "Not enough self-defined marker type specified in data file!"},
+        {"8 7 2", "8 7 2 symbols 1=A 2=B 3=H 4=C 5=D 0=- 9=A",
+         "Too many self-defined marker type specified in data file!"},
+        {"8 7 2", "8 7 2 symbols 1=a 2=B 3=H 4=C 5=D 0=-", "Invalid self-defined marker type!"},
+        {"8 7 2", "8 7 2 symbols 1=A 2=B 3=H 4=C 5=D 0=A",
+         "There are some marker types which still haven't been defined!"},
+        {"*D1M3", "*D1M9", "The NO. 3 marker name cannot be found in map file!"},
+        {"H-ABHBBH", "H-AbHBBH", "Invalid marker type exist at marker 3"},
+        // more or fewer genotype characters or trait values than individuals
+        {"H-ABHBBH", "H-ABHBBHA", "The marker D1M3 has more than 8 genotype(s) in data file, but there are 8 "
+                                  "individuals!"},
+        {"H-ABHBBH", "H-ABHBB", "The marker D1M3 has 7 genotype(s) in data file, but there are 8 individuals!"},
+        {"*D1M3", "*D1M1", "The marker D1M1 is named more than once in data file!"},
+        {"47.8", "47.8 50", "The trait height has more than 8 value(s) in data file, but there are 8 individuals!"},
+        {"7.29", "", "The trait yield has 7 value(s) in data file, but there are 8 individuals!"},
+        {"*height 49.1 55.6 - 55.4 52 55.9 49.1 47.8", "", "1 of the 2 traits are absent in data file!"},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("mm_case.raw", replaced(base, c.from, c.to));
+        EXPECT_EQ(error_text([&] { read_mapmaker_data(f.path(), map); }), c.message) << c.from << " -> " << c.to;
+    }
+    // A map marker the data file never names.
+    const std::string six = replaced(replaced(base, "*D2M3 HAAH HHHB\n", ""), "8 7 2", "8 7 2");
+    const TextFile f("mm_unnamed.raw", six);
+    EXPECT_EQ(error_text([&] { read_mapmaker_data(f.path(), map); }),
+              "The NO. 7 marker name cannot be found in map file!");
+}
