@@ -104,8 +104,9 @@ void data_MV::RemoveMissObs() {
     _used_ind.assign(groups, {});
     _miss.assign(groups, {});
     for (int i = 0; i < _obs_num; ++i) {
-        const auto k = std::find(names.begin(), names.end(), _ind_of_obs[i]) - names.begin();
-        if (k == static_cast<long>(names.size()))
+        // individuals are named in any letter case, as the population's own linking allows
+        const std::size_t k = find_name(names, _ind_of_obs[i]);
+        if (k == names.size())
             throw "No predefined ind. " + _ind_of_obs[i] + " in data file! data_MV::RemoveMissObs";
         for (int g = 0; g < groups; ++g) {
             if (missing_on(_groups[g], _pheno, i)) _miss[g].push_back(i);
@@ -114,7 +115,7 @@ void data_MV::RemoveMissObs() {
     }
     _miss_g.assign(groups, {});
     for (int h = 0; h < _obs_num_g; ++h) {
-        if (std::find(names.begin(), names.end(), _ind_of_obs_g[h]) == names.end())
+        if (find_name(names, _ind_of_obs_g[h]) == names.size())
             throw "No predefined ind. " + _ind_of_obs_g[h] + " in data file!";
         for (int g = 0; g < groups; ++g)
             if (missing_on(_groups[g], _pheno_g, h)) _miss_g[g].push_back(h);

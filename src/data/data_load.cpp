@@ -28,7 +28,8 @@ void data::load(const std::string& map_path, const std::string& gno_path, const 
         if (_founder_num == 2) AddCoeff();
     }
     if (!gno_path.empty()) {
-        throw "Reading genotype and phenotype files is not available yet! data::load";
+        read_phenotype_file(data_path);
+        read_genotype_file(gno_path);
     } else {
         switch (_src_form) {
             case 0: read_data(data_path); break;
@@ -36,8 +37,9 @@ void data::load(const std::string& map_path, const std::string& gno_path, const 
             default: read_data_mapmaker(data_path); break;
         }
     }
-    // Without a map file the data reader may have laid out the default map.
-    if (map_path.empty()) Sum_len();
+    // Without a map file the data reader may have laid out the default map; a
+    // genotype/phenotype pair has chromosomes but no distances (length 0).
+    if (map_path.empty() && _dist.size() >= static_cast<std::size_t>(_chr_num)) Sum_len();
     calc_sample_ratio();
 }
 

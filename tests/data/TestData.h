@@ -45,4 +45,7 @@ struct TestData : data {
     using data::_env_of_obs_g;
     using data::_rep_set;
     using data::_ind_num;
+    using data::_rep_num;
+    using data::_src_form;
+    using data::_total_len;
 };

@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "FilledData.h"
+#include "TestData.h"
 #include "support/ErrorText.h"
 #include "support/TextFile.h"
 
@@ -15,8 +15,8 @@ int g_destroyed = 0;
 
 // A loaded backcross-like population: 4 individuals, 5 lines in two environments,
 // three traits with different missing lines; counts its destructions.
-struct Wrapped : FilledData {
-    Wrapped() : FilledData(0, 2, {1}) {
+struct Wrapped : TestData {
+    Wrapped() : TestData(0, 2, {1}) {
         _pop_name = "BC";
         _trait_num = 3;
         _trait_names = {"yield", "height", "weight"};

@@ -253,3 +253,41 @@ TEST(DataCreator, NoObjectForAnUnknownAlgorithm) {
     const TextFile f("alg2.dat", "_Organism silkworm\n_Population DH\n");
     EXPECT_EQ(error_text([&] { data_creator::create(0, "", "", f.path()); }), kNoMethod);
 }
+
+// The system's own inputs: a data file (with the default map of the SNP algorithm), a
+// genotype/phenotype pair, and a data file with trait groups.
+TEST(DataCreator, CreatesAndLoadsNativeInputsUnderTheSnpAlgorithm) {
+    AlgScope alg(1);
+    const std::string f2 = KELS_FIXTURES "/native_data_f2_rows.dat";
+    const auto d = data_creator::create(0, "", "", f2);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(class_name(*d), "data");
+    EXPECT_EQ(d->Pop_code(), 11);
+    EXPECT_EQ(d->Mk_num(), 5);
+    EXPECT_EQ(d->Trait_num(), 2);
+    EXPECT_DOUBLE_EQ(d->Total_len(), 40.0);  // five markers 10 cM apart
+
+    // the pair of the fixtures without its cofactor columns (every build reads it)
+    std::string pno = file_text(KELS_FIXTURES "/pair_cofactors.pno");
+    pno = replaced(pno, "_Cofactors yes 2\n", "");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"c1 c2 ind", "ind"}, {"1 0.5 i1", "i1"},
+                                   {"0 . i2", "i2"}, {"1 1.5 i3", "i3"}, {"0 2 I4", "I4"}})
+        pno = replaced(pno, from, to);
+    const TextFile pheno("pair.pno", pno);
+    const auto pair = data_creator::create(0, "", KELS_FIXTURES "/pair_cofactors.gno", pheno.path());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->Pop_code(), 11);
+    EXPECT_EQ(pair->Mk_num(), 5);
+    EXPECT_EQ(pair->Miss_obs(0), (std::vector<int>{2}));
+    EXPECT_EQ(pair->Total_len(), 0.0);  // the pair has no distances
+
+    const TextFile grouped("grouped.dat", replaced(file_text(f2), "_TraitNumber 2", "_TraitNumber 2 1+2 2"));
+    const auto mv = data_creator::create(0, "", "", grouped.path());
+    ASSERT_NE(mv, nullptr);
+    EXPECT_EQ(class_name(*mv), "data_MV");
+    EXPECT_TRUE(mv->Is_multi_trait());
+    EXPECT_EQ(mv->Trait_num(), 2);
+    EXPECT_EQ(mv->Trait_name(0), "yield, height");
+    EXPECT_EQ(mv->Pop_code(), 11);
+    EXPECT_EQ(mv->Ind_labels(0).size(), 4u);  // i2 and i5 miss one of the two traits
+}

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FilledData.h"
+#include "TestData.h"
 #include "data/InputFlags.h"
 #include "support/ErrorText.h"
 #include "support/RqtlCsv.h"
@@ -28,7 +28,7 @@ TEST(SampleRatio, EachTraitDividesByItsOwnKeptLines) {
         {"interleaved labels", {"E2", "E1", "E2", "E1"}, {{1}, {}}, {{2.0 / 3, 1.0 / 3}, {0.5, 0.5}}},
     };
     for (const auto& c : cases) {
-        FilledData d(0, 5, {0});
+        TestData d(0, 5, {0});
         d._obs_num = static_cast<int>(c.env_of_obs.size());
         d._env_of_obs = c.env_of_obs;
         d._env_set = c.env_of_obs[0] == "E1" ? std::vector<std::string>{"E1", "E2"}
@@ -50,7 +50,7 @@ TEST(SampleRatio, EachTraitDividesByItsOwnKeptLines) {
 }
 
 TEST(SampleRatio, NoneWithOneEnvironment) {
-    FilledData d(0, 5, {0});
+    TestData d(0, 5, {0});
     d._obs_num = 2;
     d._env_num = 1;
     d._miss = {{}};
@@ -71,7 +71,7 @@ TEST(Load, RoundTripThroughBothForeignDialects) {
                               Dialect{2, "mapmaker_f2.maps", "mapmaker_f2.raw", "132", "M", "chr1"}}) {
         reset_input_flags();
         g_MapFunc = 2;
-        FilledData d(dl.src_form, 11, {0});
+        TestData d(dl.src_form, 11, {0});
         d.load(kDir + dl.map, "", kDir + dl.data);
         EXPECT_EQ(g_MapFunc, 0);
         EXPECT_EQ(d._unit, dl.unit);
@@ -111,8 +111,8 @@ TEST(Load, RoundTripThroughBothForeignDialects) {
 
 // A data reader that lays out the one-chromosome default map, as the native reader
 // does under the SNP algorithm.
-struct DefaultMapData : FilledData {
-    using FilledData::FilledData;
+struct DefaultMapData : TestData {
+    using TestData::TestData;
     void read_data(const std::string&) override {
         _chr_num = 1;
         _mk_num = 3;
@@ -128,6 +128,6 @@ TEST(Load, TotalLengthAfterTheDefaultMap) {
 }
 
 TEST(Load, RefusesAnUnknownSourceFormat) {
-    FilledData d(3, 10, {-1});
+    TestData d(3, 10, {-1});
     EXPECT_EQ(error_text([&] { d.load("", "", "any.dat"); }), "Invalid format of data file!");
 }

@@ -5,21 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "support/ErrorText.h"
-#include "support/RqtlCsv.h"
+#include "ForeignExpect.h"
 #include "support/TextFile.h"
 
 namespace {
 
 const std::string kDir = KELS_FIXTURES "/foreign/";
-
-char rqtl_as_stored(char letter) {
-    switch (letter) {
-        case 'A': return '1';
-        case 'B': return '2';
-        case 'H': return '3';
-        default: return '.';
-    }
-}
 
 struct FileCase {
     std::string from, to, message;
@@ -38,15 +29,7 @@ TEST(MapMakerMap, ReadsTheMapInMorgans) {
     EXPECT_EQ(map.mk_num_chr, (std::vector<int>{4, 3}));
     ASSERT_EQ(map.dist[1].size(), 4u);  // as long as the largest chromosome
     EXPECT_EQ(map.dist[1][3], -10.0);
-    std::size_t m = 0;
-    for (int c = 0; c < 2; ++c) {
-        double pos = 0;
-        for (int i = 0; i < map.mk_num_chr[c]; ++i, ++m) {
-            pos += map.dist[c][i];
-            EXPECT_EQ(map.mk_names[c][i], src.markers[m]);
-            EXPECT_NEAR(pos, src.positions[m], 1e-5) << src.markers[m];
-        }
-    }
+    expect_same_map(map, src, 1e-5);
 }
 
 TEST(MapMakerMap, ReadsListsWrappedOverSeveralLines) {
@@ -107,16 +90,9 @@ TEST(MapMakerData, ReadsTheRawFileAsRqtlWritesIt) {
     const MapMakerData d = read_mapmaker_data(kDir + "mapmaker_f2.raw", map);
     const RqtlCsv src(kDir + "rqtl_f2.csv");
     EXPECT_EQ(d.pop_name, "F2");
-    EXPECT_EQ(d.ind_num, 8);
-    EXPECT_EQ(d.trait_names, src.traits);
     EXPECT_EQ(d.ind_index, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
     EXPECT_EQ(d.ind_of_obs, d.ind_index);
-    std::size_t m = 0;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < map.mk_num_chr[c]; ++i, ++m)
-            for (int k = 0; k < 8; ++k) EXPECT_EQ(d.geno[c][k][i], rqtl_as_stored(src.geno[m][k])) << m << " " << k;
-    for (std::size_t t = 0; t < src.traits.size(); ++t)
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(d.pheno[t][k] == "." ? "-" : d.pheno[t][k], src.pheno[t][k]);
+    expect_same_cross(d, map, src, "132");
     EXPECT_EQ(d.miss, (std::vector<std::vector<int>>{{5}, {2}}));
 }
 
@@ -135,7 +111,9 @@ TEST(MapMakerData, DataTypeWordsNameTheCross) {
         EXPECT_EQ(x.sib_mating, c.sib) << c.first << " " << c.second;
     }
     const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
-    EXPECT_EQ(read_mapmaker_data(kDir + "mapmaker_bc.raw", map).pop_name, "B1");
+    const MapMakerData bc = read_mapmaker_data(kDir + "mapmaker_bc.raw", map);
+    EXPECT_EQ(bc.pop_name, "B1");
+    expect_same_cross(bc, map, RqtlCsv(kDir + "rqtl_bc.csv"), "132");
 }
 
 TEST(MapMakerData, SelfDefinedSymbols) {

@@ -3,23 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/ErrorText.h"
-#include "support/RqtlCsv.h"
+#include "ForeignExpect.h"
 #include "support/TextFile.h"
 
 namespace {
 
 const std::string kDir = KELS_FIXTURES "/foreign/";
-
-// R/qtl's letters as the cross file codes them, in stored symbols: its A is the
-// Cartographer's 0 (P2), its B the 2 (P1).
-char rqtl_as_stored(char letter) {
-    switch (letter) {
-        case 'A': return '2';
-        case 'B': return '1';
-        case 'H': return '3';
-        default: return '.';
-    }
-}
 
 }  // namespace
 
@@ -37,15 +26,7 @@ TEST(QtlCartMap, ReadsTheMapAsRqtlWritesIt) {
     ASSERT_EQ(map.dist[0].size(), 5u);
     EXPECT_EQ(map.dist[0][4], -10.0);
     EXPECT_EQ(map.dist[1][3], -10.0);
-    std::size_t m = 0;
-    for (int c = 0; c < 2; ++c) {
-        double pos = 0;
-        for (int i = 0; i < map.mk_num_chr[c]; ++i, ++m) {
-            pos += map.dist[c][i];
-            EXPECT_EQ(map.mk_names[c][i], src.markers[m]);
-            EXPECT_NEAR(pos, src.positions[m], 1e-5) << src.markers[m];
-        }
-    }
+    expect_same_map(map, src, 1e-5);
 }
 
 TEST(QtlCartCross, ReadsTheCrossAsRqtlWritesIt) {
@@ -53,16 +34,9 @@ TEST(QtlCartCross, ReadsTheCrossAsRqtlWritesIt) {
     const QtlCartCross x = read_qtlcart_cross(kDir + "qtlcart_f2.cro", map);
     const RqtlCsv src(kDir + "rqtl_f2.csv");
     EXPECT_EQ(x.pop_name, "F2");  // "-cross RF2": the F2 made by intermating the F1
-    EXPECT_EQ(x.ind_num, 8);
-    EXPECT_EQ(x.trait_names, src.traits);
     EXPECT_EQ(x.ind_index, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
-    std::size_t m = 0;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < map.mk_num_chr[c]; ++i, ++m)
-            for (int k = 0; k < 8; ++k) EXPECT_EQ(x.geno[c][k][i], rqtl_as_stored(src.geno[m][k])) << m << " " << k;
-    for (std::size_t t = 0; t < src.traits.size(); ++t)
-        for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(x.pheno[t][k] == "." ? "-" : x.pheno[t][k], src.pheno[t][k]);
+    // R/qtl's A is the Cartographer's 0 (P2), its B the 2 (P1)
+    expect_same_cross(x, map, src, "231");
     EXPECT_EQ(x.miss, (std::vector<std::vector<int>>{{5}, {2}}));
     EXPECT_EQ(x.used_ind[1], (std::vector<int>{0, 1, 3, 4, 5, 6, 7}));
 }
@@ -70,8 +44,8 @@ TEST(QtlCartCross, ReadsTheCrossAsRqtlWritesIt) {
 TEST(QtlCartCross, BackcrossAsRqtlWritesIt) {
     const QtlCartMap map = read_qtlcart_map(kDir + "qtlcart_bc.map");
     const QtlCartCross x = read_qtlcart_cross(kDir + "qtlcart_bc.cro", map);
-    EXPECT_EQ(x.pop_name, "B2");
-    EXPECT_EQ(x.geno[0][5], "3233");
+    EXPECT_EQ(x.pop_name, "B2");  // R/qtl's backcross is A and H: the Cartographer's 0 and 1
+    expect_same_cross(x, map, RqtlCsv(kDir + "rqtl_bc.csv"), "231");
 }
 
 struct CrossWordCase {
