@@ -37,8 +37,8 @@ void data::load(const std::string& map_path, const std::string& gno_path, const 
             default: read_data_mapmaker(data_path); break;
         }
     }
-    // Without a map file the data reader may have laid out the default map; a
-    // genotype/phenotype pair has chromosomes but no distances (length 0).
+    // Without a map file the data reader may have laid out the default distances; a
+    // reader that lays none leaves the length at 0.
     if (map_path.empty() && _dist.size() >= static_cast<std::size_t>(_chr_num)) Sum_len();
     calc_sample_ratio();
 }

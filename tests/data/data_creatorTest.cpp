@@ -279,7 +279,7 @@ TEST(DataCreator, CreatesAndLoadsNativeInputsUnderTheSnpAlgorithm) {
     EXPECT_EQ(pair->Pop_code(), 11);
     EXPECT_EQ(pair->Mk_num(), 5);
     EXPECT_EQ(pair->Miss_obs(0), (std::vector<int>{2}));
-    EXPECT_EQ(pair->Total_len(), 0.0);  // the pair has no distances
+    EXPECT_DOUBLE_EQ(pair->Total_len(), 30.0);  // markers 10 cM apart on each chromosome
 
     const TextFile grouped("grouped.dat", replaced(file_text(f2), "_TraitNumber 2", "_TraitNumber 2 1+2 2"));
     const auto mv = data_creator::create(0, "", "", grouped.path());

@@ -187,7 +187,8 @@ TEST_F(Kels, AnalysisNotAvailableYet) {
     // A data set that loads (QTL Cartographer files), so that the engines answer.
     const std::string foreign = std::string(KELS_FIXTURES) + "/foreign/qtlcart_f2.";
     for (const char* alg : {"0", "1"}) {
-        const Result r = run({"-at", alg, "-sf", "1", "-t", foreign + "cro", "-m", foreign + "map", "-c", "run.cfg"});
+        const Result r = run(
+            {"-at", alg, "-me", "0", "-sf", "1", "-t", foreign + "cro", "-m", foreign + "map", "-c", "run.cfg"});
         EXPECT_EQ(r.status, 255);
         const std::string tail = " is not available yet!\n";
         ASSERT_GE(r.out.size(), tail.size());
