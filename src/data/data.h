@@ -150,6 +150,32 @@ public:
     // Length of chromosome c: the sum of its positive distance entries.
     double Chr_len(int c) const;
 
+    // ---- Genotype probabilities of the two-founder populations ----
+    // P(QQ), P(Qq), P(qq) of individual ind at a position between marker a (-1: none
+    // on the left) and marker b (the marker count: none on the right) of chromosome c,
+    // rL and rR the fractions between the position and those markers, sym the call at
+    // the position ("." between markers, the marker's own call on a marker). Each side
+    // walks to its nearest marker with a P1, P2 or F1 call.
+    void calcu_pk(dvec& out, int ind, int c, int a, int b, double rL, double rR, char sym) const;
+    // Likelihoods of the marker calls on one side given each class at the position.
+    void calcu_pL_bp(dvec& out, int ind, int c, int a, double rL, char sym) const;
+    void calcu_pR_bp(dvec& out, int ind, int c, int b, double rR, char sym) const;
+    // Additive and dominance coefficients of individual ind at marker i of chromosome c.
+    double Coeff_a(int ind, int c, int i) const;
+    double Coeff_d(int ind, int c, int i) const;
+
+    // ---- SNP codings: one code per kept line of the trait (or per line), no
+    // probabilities; called from several threads at once. ----
+    void SNP_a_coeff(dvec& out, int trait, int c, int i) const;
+    void SNP_d_coeff(dvec& out, int trait, int c, int i) const;
+#ifndef KELS_CPU_ONLY
+    void SNP_a_coeff_obs(dvec& out, int trait, int c, int i) const;
+    void SNP_d_coeff_obs(dvec& out, int trait, int c, int i) const;
+#endif
+    // Positions among the trait's kept lines whose individual misses a call at any of
+    // the SNPs (global marker numbers counted from 0).
+    void SNP_miss_ind(ivec& out, int trait, const ivec& snps) const;
+
     // ---- Loading (called by the loader and the readers; never after loading) ----
     // Fills the object from its input files by source format: the map file (when a
     // path is given), then the data file or, with a genotype-file path, the phenotype

@@ -1,0 +1,85 @@
+// SNP codings of the SNP algorithm: fixed numbers per call, looked up directly (the
+// scans evaluate them for every SNP, trait and thread). On a hemizygous chromosome
+// (short name x, X, z or Z) a homozygote carries one allele dose.
+#include <array>
+
+#include "data/TwoLocus.h"
+#include "data/data.h"
+
+namespace {
+
+using Codes = std::array<double, 6>;  // by slot: P1, P2, F1, F1P1, F1P2, other
+
+#ifdef KELS_CPU_ONLY
+constexpr Codes kAdditive = {1, -1, 0, 1, -1, 0};
+constexpr Codes kDominance = {-0.5, -0.5, 0.5, -0.5, -0.5, 0};
+#else
+constexpr Codes kAdditive = {1, -1, 0, 1, -1, 0};
+constexpr Codes kAdditiveHemi = {0.5, -0.5, 0, 0.5, -0.5, 0};
+constexpr Codes kDominance = {0, 0, 1, 0, 0, 0};
+constexpr Codes kDominanceHemi = {0, 0, 0, 0, 0, 0};
+#endif
+
+#ifndef KELS_CPU_ONLY
+bool hemizygous(const std::vector<std::string>& short_names, int c) {
+    if (static_cast<std::size_t>(c) >= short_names.size()) return false;
+    const std::string& name = short_names[c];
+    return name == "x" || name == "X" || name == "z" || name == "Z";
+}
+#endif
+
+// Codes of the calls of one marker for the given individuals.
+void code_calls(const std::vector<std::string>& geno, const std::vector<int>& inds, int i,
+                const std::vector<char>& mk_sym, const Codes& codes, dvec& out) {
+    out.clear();
+    out.reserve(inds.size());
+    for (int k : inds) out.push_back(codes[TwoLocus::symbol_slot(mk_sym, geno[k][i])]);
+}
+
+}  // namespace
+
+#ifdef KELS_CPU_ONLY
+#define SNP_CODES(additive) ((additive) ? kAdditive : kDominance)
+#else
+#define SNP_CODES(additive)                                                     \
+    (hemizygous(_chr_snames, c) ? ((additive) ? kAdditiveHemi : kDominanceHemi) \
+                                : ((additive) ? kAdditive : kDominance))
+#endif
+
+#define SNP_CODING(name, lists, additive)                                                      \
+    void data::name(dvec& out, int trait, int c, int i) const {                               \
+        check_index(trait, static_cast<long long>(lists.size()), "Trait index", #name);        \
+        check_mk(c, i, #name);                                                                 \
+        for (int k : lists[trait])                                                             \
+            check_index(k, static_cast<long long>(_geno[c].size()), "Individual index", #name); \
+        code_calls(_geno[c], lists[trait], i, _mk_sym, SNP_CODES(additive), out);              \
+    }
+
+SNP_CODING(SNP_a_coeff, _used_ind, true)
+SNP_CODING(SNP_d_coeff, _used_ind, false)
+#ifndef KELS_CPU_ONLY
+SNP_CODING(SNP_a_coeff_obs, _obs_ind, true)
+SNP_CODING(SNP_d_coeff_obs, _obs_ind, false)
+#endif
+#undef SNP_CODING
+#undef SNP_CODES
+
+void data::SNP_miss_ind(ivec& out, int trait, const ivec& snps) const {
+    check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "SNP_miss_ind");
+    std::vector<std::pair<int, int>> where;  // chromosome and marker of each SNP
+    where.reserve(snps.size());
+    for (int s : snps) {
+        check_index(s, _mk_num, "SNP number", "SNP_miss_ind");
+        where.emplace_back(Chr_of_mk(s + 1), Mk_in_chr(s + 1));
+    }
+    out.clear();
+    const auto& inds = _used_ind[trait];
+    for (std::size_t p = 0; p < inds.size(); ++p)
+        for (const auto& [c, i] : where) {
+            check_index(inds[p], static_cast<long long>(_geno[c].size()), "Individual index", "SNP_miss_ind");
+            if (_geno[c][inds[p]][i] == '.') {
+                out.push_back(static_cast<int>(p));
+                break;
+            }
+        }
+}
