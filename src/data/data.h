@@ -226,6 +226,14 @@ protected:
     void count_labels();
     bool averages_replicates() const;
 
+    // RIX populations of two or four founders: the strains of every observation line
+    // (positions in _ind_index and names); then, once the lines' genotypes are derived,
+    // every line becomes an individual of its own (the strains' names and count are
+    // kept) and the per-trait lists are built.
+    void link_rix_strains(std::vector<int>& first, std::vector<int>& second, std::vector<std::string>& strain1,
+                          std::vector<std::string>& strain2) const;
+    void rix_lines_as_individuals();
+
     // Throws "<what> out of range! data::<op>" unless 0 <= i < n.
     static void check_index(long long i, long long n, const char* what, const char* op);
     void check_chr(int c, const char* op) const;

@@ -22,28 +22,12 @@ void data_RIX::RemoveMissObs() {
             throw std::string("Marker code \"") + (P1 == reserved ? "P1" : "P2") +
                   "\" of RIX strains must not be H, 4 or 5. Please check it!";
 
-    auto strain_index = [this](const std::string& name) {
-        const auto it = std::find(_ind_index.begin(), _ind_index.end(), name);
-        if (it == _ind_index.end()) throw "No pre-defined strain name " + name + "!";
-        const long long k = it - _ind_index.begin();
-        for (int c = 0; c < _chr_num; ++c)
-            check_index(k, static_cast<long long>(_geno[c].size()), "Strain index", "RemoveMissObs");
-        return static_cast<int>(k);
-    };
-
-    // The two strains of every line.
-    std::vector<int> first(_obs_num), second(_obs_num);
-    _strain1.clear();
-    _strain2.clear();
-    for (int i = 0; i < _obs_num; ++i) {
-        check_index(i, static_cast<long long>(_ind_of_obs.size()), "Observation line", "RemoveMissObs");
-        std::string a, b;
-        Split_strains(_ind_of_obs[i], a, b);
-        first[i] = strain_index(a);
-        second[i] = strain_index(b);
-        _strain1.push_back(a);
-        _strain2.push_back(b);
-    }
+    std::vector<int> first, second;
+    link_rix_strains(first, second, _strain1, _strain2);
+    for (int c = 0; c < _chr_num; ++c)
+        for (int i = 0; i < _obs_num; ++i)
+            for (int k : {first[i], second[i]})
+                check_index(k, static_cast<long long>(_geno[c].size()), "Strain index", "RemoveMissObs");
 
     // The call of a cross from the calls of its two strains.
     auto cross = [P1, P2](char ga, char gb) {
@@ -68,13 +52,38 @@ void data_RIX::RemoveMissObs() {
     }
     _mk_sym = {P1, P2, 'H', '4', '5'};
     _strain_geno = std::move(_geno);
+    _geno = std::move(derived);
+    rix_lines_as_individuals();
+}
+
+void data::link_rix_strains(std::vector<int>& first, std::vector<int>& second, std::vector<std::string>& strain1,
+                            std::vector<std::string>& strain2) const {
+    auto strain_index = [this](const std::string& name) {
+        const auto it = std::find(_ind_index.begin(), _ind_index.end(), name);
+        if (it == _ind_index.end()) throw "No pre-defined strain name " + name + "!";
+        return static_cast<int>(it - _ind_index.begin());
+    };
+    first.assign(_obs_num, 0);
+    second.assign(_obs_num, 0);
+    strain1.clear();
+    strain2.clear();
+    for (int i = 0; i < _obs_num; ++i) {
+        check_index(i, static_cast<long long>(_ind_of_obs.size()), "Observation line", "RemoveMissObs");
+        std::string a, b;
+        data_RIX::Split_strains(_ind_of_obs[i], a, b);
+        first[i] = strain_index(a);
+        second[i] = strain_index(b);
+        strain1.push_back(a);
+        strain2.push_back(b);
+    }
+}
+
+// A line is kept for a trait unless its value is "."; line numbers are the individuals.
+void data::rix_lines_as_individuals() {
     _strain_names = _ind_index;
     _strain_num = _ind_num;
-    _geno = std::move(derived);
     _ind_index.assign(_ind_of_obs.begin(), _ind_of_obs.begin() + _obs_num);
     _ind_num = _obs_num;
-
-    // Per-trait lists: a line is kept for a trait unless its value is ".".
     _used_ind.assign(_trait_num, {});
     _miss.assign(_trait_num, {});
     _miss_g.assign(_trait_num, {});
@@ -126,12 +135,19 @@ void data_RIX::Family_permutations(const std::vector<std::string>& fathers, int 
     }
 }
 
-void data_RIX::GenertPermuSeq(int trait, imat& out, int count) const {
-    check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "GenertPermuSeq");
+void data_RIX::Father_permutations(const std::vector<std::vector<int>>& used_ind, const std::vector<std::string>& strain2,
+                                   int trait, imat& out, int count) {
+    if (trait < 0 || static_cast<std::size_t>(trait) >= used_ind.size())
+        throw "Trait index out of range! data::GenertPermuSeq";
     std::vector<std::string> fathers;
-    for (int line : _used_ind[trait]) {
-        check_index(line, static_cast<long long>(_strain2.size()), "Observation line", "GenertPermuSeq");
-        fathers.push_back(_strain2[line]);
+    for (int line : used_ind[trait]) {
+        if (line < 0 || static_cast<std::size_t>(line) >= strain2.size())
+            throw "Observation line out of range! data::GenertPermuSeq";
+        fathers.push_back(strain2[line]);
     }
     Family_permutations(fathers, count, out);
+}
+
+void data_RIX::GenertPermuSeq(int trait, imat& out, int count) const {
+    Father_permutations(_used_ind, _strain2, trait, out, count);
 }

@@ -23,6 +23,10 @@ public:
     // families (one per father, in sorted order of the fathers' names) are put in a
     // random order and each is shuffled within itself.
     static void Family_permutations(const std::vector<std::string>& fathers, int count, imat& out);
+    // The family permutations of a trait's kept lines (used_ind: per trait, the kept
+    // lines; strain2: the father of every line).
+    static void Father_permutations(const std::vector<std::vector<int>>& used_ind,
+                                    const std::vector<std::string>& strain2, int trait, imat& out, int count);
 
     const std::vector<std::string>& Strain1() const { return _strain1; }
     const std::vector<std::string>& Strain2() const { return _strain2; }

@@ -8,7 +8,7 @@ std::string num(long long v) { return std::to_string(v); }
 
 }  // namespace
 
-MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBodyFile file) {
+MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBodyFile file, bool whole_tokens) {
     const bool data_file = file == MarkerBodyFile::data_file;
     const char record_end = data_file ? ';' : '\n';
     const std::string kind = data_file ? "data file" : "genotype file";
@@ -17,6 +17,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     // alone, so a wrong count in a header cannot ask for memory the file does not fill.
     MarkerTable table;
     std::vector<std::string> by_ind;  // markers as columns: one symbol string per individual
+    std::vector<std::vector<std::string>> by_ind_tokens;  // the same with whole tokens
     bool by_marker = false;  // individuals as columns: one record per marker
     long long records = 0;   // records with tokens, the header included
     bool ended = false;
@@ -57,6 +58,10 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                       "\" absent in data file!";
             if (count > ind_num + 1LL)
                 throw "Too many marker data points of marker \"" + tokens[0] + "\" absent in data file!";
+            if (whole_tokens) {
+                table.token_rows.emplace_back(tokens.begin() + 1, tokens.end());
+                continue;
+            }
             std::string row(ind_num, '.');
             for (int i = 0; i < ind_num; ++i) row[i] = tokens[i + 1][0];
             table.rows.push_back(std::move(row));
@@ -67,6 +72,10 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 throw num(mk_num + 1LL - count) + " marker data of the " + num(r) + "th ind. absent in data file!";
             if (count > mk_num + 1LL)
                 throw "Too many marker data of ind. " + tokens[0] + " specified in data file!";
+            if (whole_tokens) {
+                by_ind_tokens.emplace_back(tokens.begin() + 1, tokens.end());
+                continue;
+            }
             std::string symbols(mk_num, '.');
             for (int k = 0; k < mk_num; ++k) symbols[k] = tokens[k + 1][0];
             by_ind.push_back(std::move(symbols));
@@ -77,7 +86,11 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         throw num(mk_num + 1LL - records) + " line(s) marker data absent in " + kind + "!";
     if (!by_marker && records < ind_num + 1LL)
         throw num(ind_num + 1LL - records) + " line(s) of marker data absent in data file!";
-    if (!by_marker) {
+    if (!by_marker && whole_tokens) {
+        table.token_rows.assign(mk_num, std::vector<std::string>(ind_num));
+        for (int i = 0; i < ind_num; ++i)
+            for (int k = 0; k < mk_num; ++k) table.token_rows[k][i] = std::move(by_ind_tokens[i][k]);
+    } else if (!by_marker) {
         table.rows.assign(mk_num, std::string(ind_num, '.'));
         for (int i = 0; i < ind_num; ++i)
             for (int k = 0; k < mk_num; ++k) table.rows[k][i] = by_ind[i][k];

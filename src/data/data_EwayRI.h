@@ -1,0 +1,10 @@
+#pragma once
+// Eight-way recombinant inbred lines by selfing (population code 1).
+
+#include "data/data_MT_IS.h"
+
+class data_EwayRI : public data_MT_IS {
+public:
+    data_EwayRI(int src_form, std::vector<int> gen) : data(src_form, 1, std::move(gen)) {}
+    void Trans_mat_founder(dmat& out, double r, int c, int m) const override;
+};

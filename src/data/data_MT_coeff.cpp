@@ -1,0 +1,285 @@
+// Founder coefficients and genotype-class probabilities of the multi-way crosses.
+// The priors and pair offsets of the locus being worked on are prepared by each
+// operation (Prior_cls, Calc_fd_offset) and left behind as working state.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "data/GenetFunc.h"
+#include "data/data_MT.h"
+
+namespace {
+
+constexpr const char* kIllegal = "Illegal inputted parameters! data::calcu_pk";
+
+bool is_fraction(double r) { return r >= 0.0 && r <= 0.5; }  // false for NaN
+
+}  // namespace
+
+int data_MT::class_at(int c, int ind, int m, const char* op) const {
+    const std::string& name = _geno_cls[c][ind][m];
+    if (name == ".") return -1;
+    const int q = Class_of(name);
+    if (q < 0)
+        throw "Genotype \"" + name + "\" of ind. " + _ind_index[ind] + " at marker \"" + _mk_names[c][m] +
+              "\" names no genotype class! data_MT::" + op;
+    return q;
+}
+
+void data_MT::side_walk(std::vector<double>& out, int ind, int c, int h, const std::vector<std::pair<int, double>>& steps,
+                        const char* message) const {
+    const int K = Class_num();
+    if (steps.empty()) {
+        out.assign(K, 1.0);
+    } else {
+        dmat prod, T, next(K, dvec(K));
+        int from = h;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            const auto [m, r] = steps[s];
+            Trans_mat_cls(T, c, ind, r, from, m);
+            if (s == 0) {
+                prod = T;
+            } else {
+                for (int i = 0; i < K; ++i)
+                    for (int j = 0; j < K; ++j) {
+                        double x = 0;
+                        for (int k = 0; k < K; ++k) x += prod[i][k] * T[k][j];
+                        next[i][j] = x;
+                    }
+                prod.swap(next);
+            }
+            from = m;
+        }
+        out.assign(K, 0.0);
+        for (int k = 0; k < K; ++k)
+            for (int j = 0; j < K; ++j) out[k] += prod[k][j];
+    }
+    if (h != -1) {
+        const std::string& s = _geno_cls[c][ind][h];
+        if (s != ".") {
+            const int q = Class_of(s);
+            if (q < 0) throw message;
+            for (int k = 0; k < K; ++k)
+                if (k != q) out[k] = 0.0;
+        }
+    }
+}
+
+void data_MT::calcu_pL(std::vector<double>& out, int ind, int c, int a, double rL, int h) const {
+    if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno_cls[c].size() ||
+        a >= _mk_num_chr[c] || h >= _mk_num_chr[c] || !is_fraction(rL))
+        throw kIllegal;
+    // The walk ends at the nearest homozygous genotype: a heterozygote or a missing
+    // genotype lets it go on.
+    std::vector<std::pair<int, double>> steps;
+    for (int m = a; m >= 0; --m) {
+        steps.emplace_back(m, m == a ? rL : GenetFunc::r(_dist[c][m + 1]));
+        const int q = Class_of(_geno_cls[c][ind][m]);
+        if (q >= 0 && q < _founder_num) break;
+    }
+    side_walk(out, ind, c, h, steps, "processing error in void data_MT::calcu_pL !");
+}
+
+void data_MT::calcu_pR(std::vector<double>& out, int ind, int c, int b, double rR, int h) const {
+    if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno_cls[c].size() || b < 0 ||
+        h >= _mk_num_chr[c] || !is_fraction(rR))
+        throw kIllegal;
+    std::vector<std::pair<int, double>> steps;
+    for (int m = b; m < _mk_num_chr[c]; ++m) {
+        steps.emplace_back(m, m == b ? rR : GenetFunc::r(_dist[c][m]));
+        const int q = Class_of(_geno_cls[c][ind][m]);
+        if (q >= 0 && q < _founder_num) break;
+    }
+    side_walk(out, ind, c, h, steps, "processing error in void data_MT::calcu_pR !");
+}
+
+void data_MT::calcu_pk(std::vector<double>& out, int ind, int c, int a, int b, double rL, double rR, int h) const {
+    if (c < 0 || ind < 0 || b < 0 || !is_fraction(rL) || !is_fraction(rR)) throw kIllegal;
+    std::vector<double> L, R;
+    calcu_pL(L, ind, c, a, rL, h);
+    calcu_pR(R, ind, c, b, rR, h);
+    const std::size_t K = L.size();
+    if (_cls_prior.empty()) throw "Empty vector! MatFunc::comp_product";
+    if (_cls_prior.size() != K) throw "Two vector mismatch! MatFunc::comp_product";
+    out.assign(K, 0.0);
+    double S = 0.0;
+    for (std::size_t k = 0; k < K; ++k) {
+        out[k] = _cls_prior[k] * L[k] * R[k];
+        S += _cls_prior[k] * (L[k] * R[k]);
+    }
+    // Genotypes that exclude every class: no probabilities rather than NaN.
+    if (!is_equal(S, 0.0) && std::fabs(S) <= 1e28) {
+        for (double& p : out) p /= S;
+    } else {
+        out.assign(K, 0.0);
+    }
+}
+
+namespace {
+
+// Fractions to the neighbours of marker m for the probabilities at the marker.
+std::pair<double, double> marker_fractions(const std::vector<double>& dist, int m, int count) {
+    const double rL = m == 0 ? 0.0 : GenetFunc::r(dist[m]);
+    const double rR = m + 1 == count ? 0.0 : GenetFunc::r(dist[m + 1]);
+    return {rL, rR};
+}
+
+}  // namespace
+
+void data_MT::founder_alleles(const dvec& P, dvec& v) const {
+    const int F = _founder_num;
+    for (int k = 0; k < F; ++k) v[k] = P[k];
+    for (int k = 0; k + 1 < F; ++k)
+        for (int l = k + 1; l < F; ++l) {
+            v[k] += 0.5 * P[_pair_table[k][l]];
+            v[l] += 0.5 * P[_pair_table[k][l]];
+        }
+}
+
+dvec data_MT::Coeff_fa_ind(int ind, int c, int m) const {
+    check_mk(c, m, "Coeff_fa_ind");
+    const int F = _founder_num;
+    dvec v(F, 0.0);
+    const std::string& g = _geno_cls[c][ind][m];
+    const int q = Class_of(g);
+    if (q >= 0 && q < F) {
+        v[q] = 1.0;
+    } else if (q >= F) {
+        const auto [k, l] = Pair_founders(q);
+        v[k] = v[l] = 0.5;
+    } else {
+        const auto [rL, rR] = marker_fractions(_dist[c], m, _mk_num_chr[c]);
+        dvec P;
+        calcu_pk(P, ind, c, m - 1, m + 1, rL, rR, m);
+        founder_alleles(P, v);
+    }
+    return v;
+}
+
+void data_MT::Calc_fd_offset(int c, int m) const {
+    const int F = _founder_num;
+    dvec s(F * (F - 1) / 2, 1.0 / (F * F * 0.25 * 2));
+    if (m != -1) {
+        check_mk(c, m, "Calc_fd_offset");
+        for (const auto& G : _founder_grps[c][m])
+            for (std::size_t p = 0; p < G.size(); ++p)
+                for (std::size_t q = p + 1; q < G.size(); ++q) {
+                    const int u = G[p], v = G[q];
+                    for (int x = 0; x < F; ++x) {
+                        if (std::find(G.begin(), G.end(), x) != G.end()) continue;
+                        s[_pair_table[u][x] - F] += s[_pair_table[v][x] - F];
+                        s[_pair_table[v][x] - F] = 0.0;
+                    }
+                    s[_pair_table[u][v] - F] = 0.0;
+                }
+    }
+    _fd_offset.resize(s.size());
+    for (std::size_t j = 0; j < s.size(); ++j) _fd_offset[j] = -s[j];
+}
+
+dvec data_MT::Coeff_fd_ind(int ind, int c, int m) const {
+    check_mk(c, m, "Coeff_fd_ind");
+    const int F = _founder_num;
+    dvec v = _fd_offset;
+    const int q = Class_of(_geno_cls[c][ind][m]);
+    if (q >= F) {
+        v[q - F] += 1.0;
+    } else if (q < 0) {
+        Prior_cls(c, m);
+        const auto [rL, rR] = marker_fractions(_dist[c], m, _mk_num_chr[c]);
+        dvec P;
+        calcu_pk(P, ind, c, m - 1, m + 1, rL, rR, m);
+        for (std::size_t j = 0; j < v.size(); ++j) v[j] += P[F + j];
+    }
+    return v;
+}
+
+namespace {
+
+// Classes kept at the locus: those with prior weight, from first to last.
+std::vector<int> kept(const dvec& prior, int from, int to) {
+    std::vector<int> out;
+    for (int q = from; q < to; ++q)
+        if (std::fabs(prior[q]) >= DBL_EPSILON) out.push_back(q);
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// One entry per marker in map order: per kept class (prepare gives their places in the
+// value vectors), a column over the kept lines.
+template <class Prepare, class Values>
+void per_marker(const data& pop, const std::vector<int>& inds, std::vector<dmat>& out, Prepare prepare, Values values) {
+    out.assign(pop.Mk_num(), {});
+    int f = 0;
+    for (int c = 0; c < pop.Chr_num(); ++c)
+        for (int m = 0; m < pop.Mk_num_chr(c); ++m, ++f) {
+            const std::vector<int> cols = prepare(c, m);
+            out[f].assign(cols.size(), {});
+            for (int i : inds) {
+                const dvec v = values(i, c, m);
+                for (std::size_t j = 0; j < cols.size(); ++j) out[f][j].push_back(v[cols[j]]);
+            }
+        }
+}
+
+}  // namespace
+
+void data_MT::Coeff_fa_mk(int trait, std::vector<dmat>& out) const {
+    check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "Coeff_fa_mk");
+    per_marker(
+        *this, _used_ind[trait], out,
+        [this](int c, int m) {
+            Prior_cls(c, m);
+            return kept(_cls_prior, 0, _founder_num);
+        },
+        [this](int i, int c, int m) { return Coeff_fa_ind(i, c, m); });
+}
+
+void data_MT::Coeff_fd_mk(int trait, std::vector<dmat>& out) const {
+    check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "Coeff_fd_mk");
+    per_marker(
+        *this, _used_ind[trait], out,
+        [this](int c, int m) {
+            Prior_cls(c, m);
+            Calc_fd_offset(c, m);
+            auto pairs = kept(_cls_prior, _founder_num, Class_num());
+            for (int& q : pairs) q -= _founder_num;  // places among the pair values
+            return pairs;
+        },
+        [this](int i, int c, int m) { return Coeff_fd_ind(i, c, m); });
+}
+
+void data_MT::Coeff_fa_pos(dmat& out, int trait, int c, int a, double rL, double rR) const {
+    check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "Coeff_fa_pos");
+    check_mk(c, a, "Coeff_fa_pos");
+    const int F = _founder_num;
+    const int h = std::fabs(rL) < DBL_EPSILON ? a : -1;
+    Prior_cls(c, h);
+    const auto founders = kept(_cls_prior, 0, F);
+    out.assign(founders.size(), {});
+    dvec P, v(F);
+    for (int i : _used_ind[trait]) {
+        calcu_pk(P, i, c, a, a + 1, rL, rR, h);
+        founder_alleles(P, v);
+        for (std::size_t j = 0; j < founders.size(); ++j) out[j].push_back(v[founders[j]]);
+    }
+}
+
+void data_MT::Coeff_fd_pos(dmat& out, int trait, int c, int a, double rL, double rR) const {
+    check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "Coeff_fd_pos");
+    check_mk(c, a, "Coeff_fd_pos");
+    const int F = _founder_num;
+    const int h = std::fabs(rL) < DBL_EPSILON ? a : -1;
+    Calc_fd_offset(c, h);
+    Prior_cls(c, h);
+    const auto pairs = kept(_cls_prior, F, Class_num());
+    out.assign(pairs.size(), {});
+    dvec P;
+    for (int i : _used_ind[trait]) {
+        calcu_pk(P, i, c, a, a + 1, rL, rR, h);
+        for (std::size_t j = 0; j < pairs.size(); ++j) out[j].push_back(P[pairs[j]] + _fd_offset[pairs[j] - F]);
+    }
+}
