@@ -1,0 +1,155 @@
+#include "mixed/mixed_model.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+// The seed every new model's Gibbs sampler starts from, so a run repeats its draws.
+constexpr int kGibbsSeed = -5251949;
+
+// Every column of a pushed list is checked, so no later column can be short.
+void require_length(const dmat& cols, int n, const char* message) {
+    for (const dvec& col : cols)
+        if (col.size() != static_cast<std::size_t>(n)) throw message;
+}
+}  // namespace
+
+mixed_model::mixed_model() : _seed(kGibbsSeed), _q{0} {}
+
+void mixed_model::import(const dvec& y) {
+    if (y.empty()) throw "\"Y\" is a empty vector! mixed_model::import";
+    // A new response starts a new model: a design pushed for another response would
+    // no longer match it.
+    _X.clear();
+    _p = 0;
+    _U.clear();
+    _U_val.clear();
+    _U_row.clear();
+    _U_nnz.clear();
+    _nU = 0;
+    _nf = 0;
+    _prior.clear();
+    _Vinv.reset(0, 0.0);
+    _Q.reset(0, 0.0);
+    _VinvX.clear();
+    _XVX.clear();
+    _t.clear();
+    _S.clear();
+    _s.clear();
+    _var.clear();
+    _b.clear();
+    _e.clear();
+    clear_test_results();
+    _Y = y;
+    _n = static_cast<int>(y.size());
+    _q = {_n};
+}
+
+int mixed_model::push_back_X(const dmat& X) {
+    if (X.empty()) throw "\"X\" is empty! mixed_model::push_back_X";
+    require_length(X, _n, "The size of \"X\" and \"_n\" mismatch! mixed_model::push_back_X");
+    _X.insert(_X.end(), X.begin(), X.end());
+    _p = static_cast<int>(_X.size());
+    return _p;
+}
+
+int mixed_model::push_back_X(const dvec& X_col) {
+    if (X_col.size() != static_cast<std::size_t>(_n))
+        throw "The size of \"X_col\" and \"_n\" mismatch! mixed_model::push_back_X";
+    _X.push_back(X_col);
+    _p = static_cast<int>(_X.size());
+    return _p;
+}
+
+void mixed_model::push_back_U(const dmat& Ui) {
+    if (Ui.empty()) throw "Empty Ui! mixed_model::push_back_U";
+    require_length(Ui, _n, "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U");
+    _U.insert(_U.end(), Ui.begin(), Ui.end());
+    _q.insert(_q.end() - 1, static_cast<int>(Ui.size()));
+    _nU = static_cast<int>(_U.size());
+    _nf = static_cast<int>(_q.size()) - 1;
+    for (const dvec& col : Ui) append_sparse(col);
+}
+
+void mixed_model::append_sparse(const dvec& col) {
+    dvec val;
+    ivec row;
+    for (std::size_t i = 0; i < col.size(); ++i)
+        if (std::fabs(col[i]) >= DBL_EPSILON) {
+            val.push_back(col[i]);
+            row.push_back(static_cast<int>(i));
+        }
+    _U_nnz.push_back(static_cast<int>(val.size()));
+    _U_val.push_back(std::move(val));
+    _U_row.push_back(std::move(row));
+}
+
+void mixed_model::rebuild_sparse_U() {
+    _U_val.clear();
+    _U_row.clear();
+    _U_nnz.clear();
+    for (const dvec& col : _U) append_sparse(col);
+}
+
+int mixed_model::first_column(int u) const {
+    int c = 0;
+    for (int v = 0; v < u; ++v) c += _q[v];
+    return c;
+}
+
+void mixed_model::require_response(const char* message) const {
+    if (_n <= 0) throw message;
+}
+
+void mixed_model::clear_test_results() {
+    _b_se.clear();
+    _b_t.clear();
+    _b_p.clear();
+    _e_se.clear();
+    _e_p.clear();
+    _var_se.clear();
+    _var_p.clear();
+}
+
+void mixed_model::var_cmp(dvec& out) const {
+    if (_var.empty()) throw "No variance found! mixed_model::var_cmp";
+    out = _var;
+}
+
+void mixed_model::output_b(double& b, double& se, double& p, int pos) {
+    if (pos < 0) throw "\"pos\" must not be negative! mixed_model::output_b";
+    if (pos > _p - 1 || _b.size() != static_cast<std::size_t>(_p))
+        throw "\"pos\" exceed the size of \"_b\"! mixed_model::output_b";
+    if (_b_se.size() != _b.size() || _b_p.size() != _b.size())
+        throw "No standard error of fixed effects, run a test first! mixed_model::output_b";
+    const std::size_t i = static_cast<std::size_t>(_p - 1 - pos);
+    b = _b[i];
+    se = _b_se[i];
+    p = _b_p[i];
+}
+
+void mixed_model::output_e(dvec& e, dvec& se, dvec& p, int pos) {
+    if (pos < 0) throw "\"pos\" must not be negative! mixed_model::output_e";
+    // Predictions exist only after a test (or a prediction step) on this design.
+    if (pos > _nf || _e.size() != static_cast<std::size_t>(_nf + 1))
+        throw "pos exceed the size of _e! mixed_model::output_e";
+    const std::size_t i = static_cast<std::size_t>(_nf - pos);
+    if (pos == 0) {  // the residual has predictions only
+        e = _e[i];
+        se.clear();
+        p.clear();
+        return;
+    }
+    if (_e_se.size() != static_cast<std::size_t>(_nf) || _e_p.size() != static_cast<std::size_t>(_nf))
+        throw "No standard error of random effects, run a test first! mixed_model::output_e";
+    e = _e[i];
+    se = _e_se[i];
+    p = _e_p[i];
+}
+
+void mixed_model::e(dvec& out, int pos) const {
+    if (pos < 0) throw "\"pos\" must not be negative! mixed_model::e";
+    if (pos > _nf || _e.size() != static_cast<std::size_t>(_nf + 1))
+        throw "r is too large, no random effect in this position! mixed_model::e";
+    out = _e[static_cast<std::size_t>(_nf - pos)];
+}

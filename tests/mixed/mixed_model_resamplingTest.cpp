@@ -1,0 +1,214 @@
+#include "mixed/mixed_model.h"
+#include "MixedTestData.h"
+#include "numeric/StatFunc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+// n observations of an intercept model with one two-level factor.
+void two_groups(mixed_model& m, int n) {
+    dvec y(n);
+    std::vector<int> g(n);
+    for (int i = 0; i < n; ++i) {
+        g[i] = i % 2 + 1;
+        y[i] = 10.0 + (i % 2) * 1.5 + std::sin(3.0 * i);
+    }
+    m.import(y);
+    m.push_back_X(ones(n));
+    m.push_back_U(indicators(g));
+}
+
+}  // namespace
+
+struct BlockCase {
+    int n, g;
+    bool accepted;
+};
+class JackknifeBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(JackknifeBlocks, NeedsFiveRefits) {
+    const BlockCase c = GetParam();
+    ModelProbe m;
+    two_groups(m, c.n);
+    const std::string msg = thrown_message([&] { m.jackknife(false, c.g); });
+    EXPECT_EQ(msg, c.accepted ? "" : "Too few jackknife sampling times!");
+    // the full-data design and fit are back in any case
+    EXPECT_EQ(m._n, c.n);
+    EXPECT_EQ(m._q.back(), c.n);
+    EXPECT_EQ(m._U_nnz, (ivec{(c.n + 1) / 2, c.n / 2}));
+    EXPECT_EQ(m._b_se.size(), c.accepted ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JackknifeBlocks,
+                         ::testing::Values(BlockCase{10, 2, true}, BlockCase{8, 2, false},
+                                           BlockCase{9, 2, true}, BlockCase{6, 6, false},
+                                           BlockCase{6, 10, false}, BlockCase{5, 1, true}));
+
+TEST(Jackknife, GroupSizeBelowOneIsRefused) {
+    ModelProbe m;
+    two_groups(m, 10);
+    EXPECT_EQ(thrown_message([&] { m.jackknife(false, 0); }),
+              "The group size must be at least 1! mixed_model::jackknife");
+}
+
+TEST(Jackknife, StandardErrorsFromTheRefitsWithoutEachBlock) {
+    const VarianceCase c = unbalanced_one_way();
+    ModelProbe m;
+    build(m, c);
+    m._var_method = 5;
+    m.jackknife(true, 3);
+
+    // Refit by hand without each block of 3 lines (the last block has one line).
+    const std::size_t n = c.y.size();
+    dvec b;
+    dmat e;
+    for (std::size_t start = 0; start < n; start += 3) {
+        VarianceCase r{"reduced", {}, {{}}, {}};
+        for (std::size_t i = 0; i < n; ++i)
+            if (i < start || i >= start + 3) {
+                r.y.push_back(c.y[i]);
+                r.factors[0].push_back(c.factors[0][i]);
+            }
+        ModelProbe part;
+        part.import(r.y);
+        part.push_back_X(ones(r.y.size()));
+        // keep all four levels as columns, even a level the block removed entirely
+        dmat cols(4, dvec(r.y.size(), 0.0));
+        for (std::size_t i = 0; i < r.y.size(); ++i) cols[r.factors[0][i] - 1][i] = 1.0;
+        part.push_back_U(cols);
+        part._var_method = 5;
+        part.estimate_variance();
+        part.estimate_fixed(false);
+        part.predict_lup();
+        b.push_back(part._b[0]);
+        e.push_back(part._e[0]);
+    }
+    const double k = static_cast<double>(b.size());
+    auto check = [&](double full, const dvec& refits, double se, double p) {
+        double mean = 0.0, ss = 0.0;
+        for (double x : refits) mean += x / k;
+        for (double x : refits) ss += (x - mean) * (x - mean);
+        const double want_se = std::sqrt((k - 1) / k * ss);
+        EXPECT_NEAR(se, want_se, 1e-9 * want_se);
+        const double t = std::fabs(k * full - (k - 1) * mean) / want_se;
+        EXPECT_NEAR(p, StatFunc::tprob(k - 1, t), 1e-9);
+    };
+    double est, se, p;
+    m.output_b(est, se, p, 0);
+    check(est, b, se, p);
+    dvec ef, ese, ep;
+    m.output_e(ef, ese, ep, 1);
+    for (std::size_t j = 0; j < 4; ++j) {
+        dvec r;
+        for (const dvec& x : e) r.push_back(x[j]);
+        check(ef[j], r, ese[j], ep[j]);
+    }
+}
+
+TEST(Jackknife, WithoutRandomPredictionLeavesNoPredictionsToRead) {
+    ModelProbe m;
+    two_groups(m, 12);
+    m.gibbs_test(false, 3);
+    m.jackknife(false, 1);
+    dvec e, se, p;
+    EXPECT_THROW(m.output_e(e, se, p, 1), const char*);
+    double b, bse, bp;
+    m.output_b(b, bse, bp, 0);
+    EXPECT_GT(bse, 0.0);
+}
+
+TEST(Gibbs, SampleSizeMustBePositive) {
+    for (int N : {0, -5}) {
+        ModelProbe m;
+        two_groups(m, 10);
+        EXPECT_EQ(thrown_message([&] { m.gibbs_test(false, N); }),
+                  "The Gibbs sample size must be positive! mixed_model::gibbs_test");
+    }
+}
+
+TEST(Gibbs, RepeatsExactlyForEveryNewModel) {
+    auto run = [](bool resample) {
+        ModelProbe m;
+        build(m, reml_cases()[2]);
+        m._var_method = 0;  // the test sets its own options
+        m.gibbs_test(resample, 50);
+        EXPECT_EQ(m._var_method, 5);
+        EXPECT_EQ(m._fixed_method, 1);
+        EXPECT_EQ(m._rand_method, 1);
+        std::vector<dvec> all{m._b, m._b_se, m._b_p, m._var, m._var_se, m._var_p};
+        for (std::size_t u = 0; u < 2; ++u) {
+            all.push_back(m._e[u]);
+            all.push_back(m._e_se[u]);
+            all.push_back(m._e_p[u]);
+        }
+        return all;
+    };
+    for (bool resample : {false, true}) EXPECT_EQ(run(resample), run(resample)) << resample;
+}
+
+TEST(Gibbs, SeedRunsOnAcrossCallsOnOneObject) {
+    ModelProbe m;
+    two_groups(m, 12);
+    m.gibbs_test(false, 5);
+    const dvec first = m._b;
+    m.gibbs_test(false, 5);
+    EXPECT_NE(m._b, first);
+}
+
+TEST(Gibbs, FixedStandardErrorWithoutResampling) {
+    // Every kept conditional variance of a fixed column k is s2_e / A[k][k].
+    ModelProbe m;
+    build(m, reml_cases()[0]);
+    m.gibbs_test(false, 7);
+    dmat W, A;
+    m.build_mme(W, A);
+    EXPECT_NEAR(m._b_se[0], std::sqrt(m._var[1] / A[0][0]), 1e-12 * m._b_se[0]);
+    EXPECT_EQ(m._var_se, (dvec{0.0, 0.0}));
+    EXPECT_EQ(m._b_p[0], StatFunc::tprob(7, m._b_t[0]));
+}
+
+TEST(Gibbs, MeansApproachTheMixedModelSolution) {
+    // With many samples the averaged conditional means settle at the solution of the
+    // mixed-model equations (GLS and LUP at the estimates).
+    ModelProbe m;
+    build(m, unbalanced_one_way());
+    m._var_method = 5;
+    m.estimate_variance();
+    m.estimate_fixed(true);
+    const double gls = m._b[0], gls_se = m._b_se[0];
+    m.gibbs_test(false, 2000);
+    EXPECT_NEAR(m._b[0], gls, 0.1 * gls_se);
+}
+
+TEST(Gibbs, ResamplingDrawsTheVarianceComponents) {
+    ModelProbe m;
+    build(m, reml_cases()[1]);
+    m.gibbs_test(true, 400);
+    ASSERT_EQ(m._var_se.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_GT(m._var[c], 0.0);
+        EXPECT_GT(m._var_se[c], 0.0);
+        EXPECT_GE(m._var_p[c], 0.0);
+        EXPECT_LE(m._var_p[c], 1.0);
+    }
+    // the residual's posterior mean lies near the REML value
+    EXPECT_NEAR(m._var[1], reml_cases()[1].expected[1], 0.3 * reml_cases()[1].expected[1]);
+}
+
+TEST(Gibbs, ProgressLinesOnTheConsole) {
+    ModelProbe m;
+    two_groups(m, 10);
+    testing::internal::CaptureStdout();
+    m.gibbs_test(false, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(out, "");
+#else
+    EXPECT_EQ(out, "GPU computing for MINQUE,GLS,LUP begin......\n\n"
+                   "GPU computing for MINQUE,GLS,LUP complete! \n\n");
+#endif
+}

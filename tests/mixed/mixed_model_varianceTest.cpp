@@ -1,0 +1,216 @@
+#include "mixed/mixed_model.h"
+#include "DenseReference.h"
+#include "MixedTestData.h"
+#include "numeric/StatFunc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+DenseReference dense_of(const VarianceCase& c, const dmat& X) {
+    DenseReference d;
+    d.X = X;
+    d.y = c.y;
+    for (const auto& f : c.factors) d.U.push_back(indicators(f));
+    return d;
+}
+
+// The first value StatFunc::ran_uniform returns from the seed -5251949.
+constexpr double kFirstUniform = 0.29528207997571776;
+
+}  // namespace
+
+// In a balanced design MINQUE(0), MINQUE(1), the two-step method and iterated MINQUE all
+// equal the ANOVA estimators.
+class BalancedAnova : public ::testing::TestWithParam<int> {};
+
+TEST_P(BalancedAnova, EveryMinqueEqualsAnova) {
+    const VarianceCase c = balanced_one_way();
+    ModelProbe m;
+    build(m, c);
+    m._var_method = GetParam();
+    m.estimate_variance();
+    dvec v;
+    m.var_cmp(v);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(v[0], c.expected[0], 1e-6 * c.expected[0]);
+    EXPECT_NEAR(v[1], c.expected[1], 1e-6 * c.expected[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, BalancedAnova, ::testing::Values(0, 1, 2, 5));
+
+// Iterated MINQUE converges to REML; it stops when every estimate is within 1 % of its
+// prior values, so it agrees with REML to about that.
+class IteratedMinqueIsReml : public ::testing::TestWithParam<VarianceCase> {};
+
+TEST_P(IteratedMinqueIsReml, AgreesWithLme4) {
+    const VarianceCase& c = GetParam();
+    ModelProbe m;
+    build(m, c);
+    m._var_method = 2;
+    m.estimate_variance();
+    ASSERT_EQ(m._var.size(), c.expected.size());
+    for (std::size_t k = 0; k < c.expected.size(); ++k)
+        EXPECT_NEAR(m._var[k], c.expected[k], 0.01 * c.expected[k]) << "component " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reml, IteratedMinqueIsReml, ::testing::ValuesIn([] {
+                             std::vector<VarianceCase> all = reml_cases();
+                             all.insert(all.begin(), unbalanced_one_way());
+                             return all;
+                         }()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Minque, FactoredFormMatchesDenseMinqueAtPriorValues) {
+    // Two crossed factors, an intercept and a covariate: the general form of Q.
+    const VarianceCase c = reml_cases()[2];
+    dvec x(c.y.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(1.0 + i);
+    const dmat X{ones(c.y.size()), x};
+    ModelProbe m;
+    m.import(c.y);
+    m.push_back_X(X);
+    for (const auto& f : c.factors) m.push_back_U(indicators(f));
+    const dvec prior{2.0, 0.7, 1.3};
+    m.minque_prior(prior);
+    const dvec want = dense_of(c, X).minque(prior);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(m._var[k], want[k], 1e-9 * std::fabs(want[k])) << k;
+}
+
+TEST(Minque, SingleColumnForms) {
+    const VarianceCase c = unbalanced_one_way();
+    const std::size_t n = c.y.size();
+    auto fit = [&](const dvec& col) {
+        ModelProbe m;
+        m.import(c.y);
+        m.push_back_X(col);
+        m.push_back_U(indicators(c.factors[0]));
+        m.minque_prior({1.5, 0.5});
+        return m._var;
+    };
+    const dvec want = dense_of(c, {ones(n)}).minque({1.5, 0.5});
+    // any constant column removes the mean exactly like the column of ones
+    for (const dvec& v : {fit(ones(n)), fit(dvec(n, 2.5))})
+        for (int k = 0; k < 2; ++k) EXPECT_NEAR(v[k], want[k], 1e-10 * want[k]);
+    // a single column that is not constant takes the general form
+    dvec x(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = 1.0 + 0.1 * i;
+    const dvec general = dense_of(c, {x}).minque({1.5, 0.5});
+    const dvec got = fit(x);
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(got[k], general[k], 1e-9 * std::fabs(general[k]));
+}
+
+TEST(Minque, WithoutRandomFactorIsTheSampleVariance) {
+    const dvec y{3, 1, 4, 1, 5, 9, 2, 6};
+    double mean = 0.0, ss = 0.0;
+    for (double v : y) mean += v / 8;
+    for (double v : y) ss += (v - mean) * (v - mean);
+    for (int method : {0, 1}) {
+        ModelProbe m;
+        m.import(y);
+        m.push_back_X(ones(8));
+        m._var_method = method;
+        m.estimate_variance();
+        ASSERT_EQ(m._var.size(), 1u);
+        EXPECT_NEAR(m._var[0], ss / 7, 1e-12);
+    }
+}
+
+namespace {
+// Two crossed factors whose level means all equal the grand mean: both factor
+// estimates come out negative.
+VarianceCase flat_factors(double shift) {
+    VarianceCase c{"flat", {1, 9, 5, 3, 7, 5, 4, 6, 5, 8, 2, 5}, {{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2},
+                                                              {1, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2}}, {}};
+    for (double& v : c.y) v += shift;
+    return c;
+}
+}  // namespace
+
+TEST(SmallEstimates, ReplacedByTheSameValueFromTheFixedSeed) {
+    const VarianceCase c = flat_factors(0.0);
+    ModelProbe m;
+    build(m, c);
+    m._var_method = 0;
+    m.estimate_variance();
+    const double want = 1.0 * 1e-5 * kFirstUniform;  // |y_0| = 1
+    EXPECT_DOUBLE_EQ(m._var[0], want);
+    EXPECT_DOUBLE_EQ(m._var[1], want);
+    EXPECT_GT(m._var[2], 1.0);
+}
+
+TEST(SmallEstimates, ZeroFirstObservationScalesByTheStandardDeviation) {
+    const VarianceCase c = flat_factors(-1.0);  // y_0 = 0
+    double mean = 0.0, ss = 0.0;
+    for (double v : c.y) mean += v / c.y.size();
+    for (double v : c.y) ss += (v - mean) * (v - mean);
+    const double sd = std::sqrt(ss / (c.y.size() - 1));
+    for (int method : {0, 5}) {
+        ModelProbe m;
+        build(m, c);
+        m._var_method = method;
+        m.estimate_variance();
+        m.estimate_fixed(true);
+        EXPECT_DOUBLE_EQ(m._var[0], sd * 1e-5 * kFirstUniform) << method;
+        EXPECT_DOUBLE_EQ(m._var[1], sd * 1e-5 * kFirstUniform) << method;
+        EXPECT_TRUE(std::isfinite(m._b[0]) && std::isfinite(m._b_se[0])) << method;
+    }
+}
+
+TEST(EmIteration, EndsAtItsOwnFixedPoint) {
+    // The last iteration's estimates lie within 1 % of the prior values it started from,
+    // and equal the EM step at those values: var_j = (prior_j^2 s_j +
+    // sum over levels of (1 - prior_j [U_j'V^-1U_j]_kk) prior_j) / q_j.
+    const VarianceCase c = reml_cases()[2];
+    ModelProbe m;
+    build(m, c);
+    m._var_method = 3;
+    m.estimate_variance();
+    const DenseReference d = dense_of(c, {ones(c.y.size())});
+    const dmat Vinv = DenseReference::inverse(d.V(m._prior));
+    const dmat Q = d.Q(Vinv);
+    const dvec Qy = DenseReference::mul(Q, c.y);
+    for (std::size_t j = 0; j < 3; ++j) {
+        const double pj = m._prior[j];
+        double quad = 0.0, trace = 0.0;
+        std::size_t q;
+        if (j < 2) {
+            const dmat& cols = d.U[j];
+            q = cols.size();
+            for (const dvec& col : cols) {
+                double t = 0.0, ctVc = 0.0;
+                const dvec Vc = DenseReference::mul(Vinv, col);
+                for (std::size_t i = 0; i < col.size(); ++i) {
+                    t += col[i] * Qy[i];
+                    ctVc += col[i] * Vc[i];
+                }
+                quad += t * t;
+                trace += (1 - pj * ctVc) * pj;
+            }
+        } else {
+            q = c.y.size();
+            for (std::size_t i = 0; i < q; ++i) {
+                quad += Qy[i] * Qy[i];
+                trace += (1 - pj * Vinv[i][i]) * pj;
+            }
+        }
+        const double want = (pj * pj * quad + trace) / q;
+        EXPECT_NEAR(m._var[j], want, 1e-9 * want) << j;
+        EXPECT_LE(std::fabs(m._var[j] - pj) / pj, 0.01) << j;
+    }
+}
+
+TEST(Minque, IllegalMethodChangesNothing) {
+    ModelProbe m;
+    build(m, balanced_one_way());
+    m.estimate_variance();
+    const dvec before = m._var;
+    for (int method : {-1, 4, 6}) {
+        m._var_method = method;
+        EXPECT_EQ(thrown_message([&] { m.estimate_variance(); }),
+                  "Illegal method option of variance estimation!");
+        EXPECT_EQ(m._var, before);
+    }
+}
