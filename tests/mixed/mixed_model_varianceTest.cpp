@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <omp.h>
+
 namespace {
 
 DenseReference dense_of(const VarianceCase& c, const dmat& X) {
@@ -213,4 +215,36 @@ TEST(Minque, IllegalMethodChangesNothing) {
                   "Illegal method option of variance estimation!");
         EXPECT_EQ(m._var, before);
     }
+}
+
+TEST(Minque, SameEstimatesForAnyThreadCount) {
+    // Large enough for the parallel column loops: 600 lines, factors of 30 and 60 levels
+    // and a covariate (general form of Q).
+    const int n = 600;
+    dvec y(n), x(n);
+    std::vector<int> a(n), b(n);
+    for (int i = 0; i < n; ++i) {
+        a[i] = i % 30;
+        b[i] = (i * 7) % 60;
+        x[i] = std::cos(0.1 * i);
+        y[i] = 5.0 + 0.3 * (i % 30) + 0.1 * ((i * 7) % 60) + std::sin(1.7 * i);
+    }
+    auto fit = [&](int threads) {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        ModelProbe m;
+        m.import(y);
+        m.push_back_X(dmat{ones(n), x});
+        m.push_back_U(indicators(a));
+        m.push_back_U(indicators(b));
+        m._var_method = 5;
+        m.estimate_variance();
+        m.estimate_fixed(true);
+        omp_set_num_threads(before);
+        dvec all = m._var;
+        all.insert(all.end(), m._b.begin(), m._b.end());
+        all.insert(all.end(), m._b_se.begin(), m._b_se.end());
+        return all;
+    };
+    EXPECT_EQ(fit(1), fit(4));
 }
