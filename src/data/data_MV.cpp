@@ -1,6 +1,8 @@
 #include "data/data_MV.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 
 #include "io/Tokens.h"
@@ -165,17 +167,41 @@ void data_MV::Pheno_mat_geno(int g, dmat& out) const {
     group_columns(_groups[g], _pheno_g, _obs_num_g, _miss_g[g], out);
 }
 
-void data_MV::Coeff_a_mk(int, dmat&) const {
-    throw "Marker coefficients of trait groups are not available yet! data_MV::Coeff_a_mk";
+// Coefficients over the group's kept lines, from the wrapped population's genotypes and
+// genotype probabilities: at every marker in map order, or at a test position between
+// marker m and m + 1 (on marker m itself its own call is the call at the position).
+void data_MV::marker_coeffs(int g, dmat& out, bool dominance) const {
+    check_index(g, static_cast<long long>(_used_ind.size()), "Trait group index", "Coeff_a_mk");
+    const data& w = wrapped();
+    out.clear();
+    for (int c = 0; c < _chr_num; ++c)
+        for (int i = 0; i < _mk_num_chr[c]; ++i) {
+            auto& column = out.emplace_back();
+            for (int k : _used_ind[g]) column.push_back(dominance ? w.Coeff_d(k, c, i) : w.Coeff_a(k, c, i));
+        }
 }
-void data_MV::Coeff_d_mk(int, dmat&) const {
-    throw "Marker coefficients of trait groups are not available yet! data_MV::Coeff_d_mk";
+
+void data_MV::position_coeffs(std::vector<double>& out, int g, int c, int m, double rL, double rR,
+                              bool dominance) const {
+    check_index(g, static_cast<long long>(_used_ind.size()), "Trait group index", "Coeff_a_pos");
+    check_mk(c, m, "Coeff_a_pos");
+    const data& w = wrapped();
+    const bool on_marker = std::fabs(rL) < DBL_EPSILON;
+    dvec p;
+    out.clear();
+    for (int k : _used_ind[g]) {
+        w.calcu_pk(p, k, c, m, m + 1, rL, rR, on_marker ? _geno[c][k][m] : '.');
+        out.push_back(dominance ? (p[1] - p[0] - p[2]) / 2 : p[0] - p[2]);
+    }
 }
-void data_MV::Coeff_a_pos(std::vector<double>&, int, int, int, double, double) const {
-    throw "Position coefficients of trait groups are not available yet! data_MV::Coeff_a_pos";
+
+void data_MV::Coeff_a_mk(int g, dmat& out) const { marker_coeffs(g, out, false); }
+void data_MV::Coeff_d_mk(int g, dmat& out) const { marker_coeffs(g, out, true); }
+void data_MV::Coeff_a_pos(std::vector<double>& out, int g, int c, int m, double rL, double rR) const {
+    position_coeffs(out, g, c, m, rL, rR, false);
 }
-void data_MV::Coeff_d_pos(std::vector<double>&, int, int, int, double, double) const {
-    throw "Position coefficients of trait groups are not available yet! data_MV::Coeff_d_pos";
+void data_MV::Coeff_d_pos(std::vector<double>& out, int g, int c, int m, double rL, double rR) const {
+    position_coeffs(out, g, c, m, rL, rR, true);
 }
 
 // ---------------------------------------------------------------- the wrapped object's answers

@@ -62,6 +62,8 @@ private:
     void read_groups(const std::string& path);
     void group_names();
     void copy_base();
+    void marker_coeffs(int g, dmat& out, bool dominance) const;
+    void position_coeffs(std::vector<double>& out, int g, int c, int m, double rL, double rR, bool dominance) const;
 
     const data& wrapped() const { return _wrapped ? *_wrapped : *_source; }
 

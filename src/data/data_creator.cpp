@@ -5,7 +5,26 @@
 #include <utility>
 
 #include "cfg/Options.h"
+#include "data/data_BC.h"
+#include "data/data_BxFy.h"
+#include "data/data_DH.h"
+#include "data/data_EwayRI.h"
+#include "data/data_EwayRI_sib.h"
+#include "data/data_F2.h"
+#include "data/data_FwayDH.h"
+#include "data/data_FwayIF2.h"
+#include "data/data_FwayRI.h"
+#include "data/data_FwayRIX.h"
+#include "data/data_FwayRI_sib.h"
+#include "data/data_IF2.h"
 #include "data/data_MV.h"
+#include "data/data_RI.h"
+#include "data/data_RIBC.h"
+#include "data/data_RIX.h"
+#include "data/data_RI_sib.h"
+#include "data/data_Silkworm_BC1.h"
+#include "data/data_Silkworm_F2.h"
+#include "data/data_Silkworm_FB4.h"
 #include "io/MapMakerFile.h"
 #include "io/QtlCartFile.h"
 #include "io/TextLines.h"
@@ -66,10 +85,35 @@ std::unique_ptr<data> make_two_founder(int src_form, int pop_code, std::vector<i
     return std::make_unique<T>(src_form, pop_code, std::move(gen));
 }
 
-// The population classes this build makes, by name.
+// The multi-way classes set their own population code.
+template <class T>
+std::unique_ptr<data> make_multiway(int src_form, int, std::vector<int> gen) {
+    return std::make_unique<T>(src_form, std::move(gen));
+}
+
+// The population classes, by name.
 const std::vector<std::pair<std::string, Maker>>& class_makers() {
     static const std::vector<std::pair<std::string, Maker>> makers = {
         {"data", make_two_founder<data>},
+        {"data_DH", make_two_founder<data_DH>},
+        {"data_RI", make_two_founder<data_RI>},
+        {"data_RI_sib", make_two_founder<data_RI_sib>},
+        {"data_BC", make_two_founder<data_BC>},
+        {"data_RIBC", make_two_founder<data_RIBC>},
+        {"data_Silkworm_BC1", make_two_founder<data_Silkworm_BC1>},
+        {"data_F2", make_two_founder<data_F2>},
+        {"data_IF2", make_two_founder<data_IF2>},
+        {"data_RIX", make_two_founder<data_RIX>},
+        {"data_Silkworm_F2", make_two_founder<data_Silkworm_F2>},
+        {"data_Silkworm_FB4", make_two_founder<data_Silkworm_FB4>},
+        {"data_BxFy", make_two_founder<data_BxFy>},
+        {"data_FwayDH", make_multiway<data_FwayDH>},
+        {"data_FwayRI", make_multiway<data_FwayRI>},
+        {"data_FwayRI_sib", make_multiway<data_FwayRI_sib>},
+        {"data_EwayRI", make_multiway<data_EwayRI>},
+        {"data_EwayRI_sib", make_multiway<data_EwayRI_sib>},
+        {"data_FwayIF2", make_multiway<data_FwayIF2>},
+        {"data_FwayRIX", make_multiway<data_FwayRIX>},
     };
     return makers;
 }

@@ -291,3 +291,64 @@ TEST(DataCreator, CreatesAndLoadsNativeInputsUnderTheSnpAlgorithm) {
     EXPECT_EQ(mv->Pop_code(), 11);
     EXPECT_EQ(mv->Ind_labels(0).size(), 4u);  // i2 and i5 miss one of the two traits
 }
+
+// Under the marker-interval algorithm every dialect loads into the class the table names.
+TEST(DataCreator, CreatesThePopulationClassesUnderTheIntervalAlgorithm) {
+    AlgScope alg(0);
+    struct Case {
+        int src_form;
+        std::string map, data, cls;
+        int code;
+        double homo;
+    };
+    const std::string f = KELS_FIXTURES "/";
+    const std::vector<Case> cases = {
+        {0, f + "native_map_3_2.map", f + "native_data_f2_rows.dat", "data_F2", 5, 0.5},
+        {1, kDir + "qtlcart_f2.map", kDir + "qtlcart_f2.cro", "data_F2", 5, 0.5},
+        {1, kDir + "qtlcart_bc.map", kDir + "qtlcart_bc.cro", "data_BC", 3, 0.5},
+        {2, kDir + "mapmaker_f2.maps", kDir + "mapmaker_bc.raw", "data_BC", 2, 0.5},
+        {2, kDir + "mapmaker_f2.maps", kDir + "mapmaker_f2.raw", "data_F2", 5, 0.5},
+    };
+    for (const auto& c : cases) {
+        const auto d = data_creator::create(c.src_form, c.map, "", c.data);
+        ASSERT_NE(d, nullptr) << c.data;
+        EXPECT_EQ(class_name(*d), c.cls) << c.data;
+        EXPECT_EQ(d->Pop_code(), c.code) << c.data;
+        EXPECT_EQ(d->Homo_freq(), c.homo) << c.data;
+        dmat a;
+        d->Coeff_a_mk(0, a);  // genotype coefficients need the class's priors and symbols
+        EXPECT_EQ(static_cast<int>(a.size()), d->Mk_num()) << c.data;
+    }
+}
+
+// A group of one trait sees exactly that trait's coefficients.
+TEST(DataCreator, TraitGroupsOfAPopulationClass) {
+    AlgScope alg(0);
+    const std::string f2 = KELS_FIXTURES "/native_data_f2_rows.dat";
+    const TextFile grouped("grouped_f2.dat", replaced(file_text(f2), "_TraitNumber 2", "_TraitNumber 2 2 1+2"));
+    const auto mv = data_creator::create(0, KELS_FIXTURES "/native_map_3_2.map", "", grouped.path());
+    const auto single = data_creator::create(0, KELS_FIXTURES "/native_map_3_2.map", "", f2);
+    ASSERT_NE(mv, nullptr);
+    EXPECT_EQ(class_name(*mv), "data_MV");
+    EXPECT_EQ(mv->Homo_freq(), 0.5);
+    EXPECT_EQ(mv->Pop_code(), 5);
+    dmat group, trait;
+    mv->Coeff_a_mk(0, group);
+    single->Coeff_a_mk(1, trait);
+    EXPECT_EQ(group, trait);
+    mv->Coeff_d_mk(0, group);
+    single->Coeff_d_mk(1, trait);
+    EXPECT_EQ(group, trait);
+    dvec gp, tp;
+    for (double rL : {0.0, 0.03}) {
+        mv->Coeff_a_pos(gp, 0, 0, 1, rL, 0.05);
+        single->Coeff_a_pos(tp, 1, 0, 1, rL, 0.05);
+        EXPECT_EQ(gp, tp) << rL;
+        mv->Coeff_d_pos(gp, 0, 0, 1, rL, 0.05);
+        single->Coeff_d_pos(tp, 1, 0, 1, rL, 0.05);
+        EXPECT_EQ(gp, tp) << rL;
+    }
+    mv->Coeff_a_mk(1, group);  // both traits: lines i2 and i5 drop out
+    EXPECT_EQ(group[0].size(), 4u);
+
+}
