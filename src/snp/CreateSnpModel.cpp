@@ -7,6 +7,9 @@
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "snp/CreateSnpModel.h"
+#include "snp/MCIM_S_D.h"
+#include "snp/MCIM_S_DE.h"
+#include "snp/MCIM_S_E.h"
 
 namespace {
 
@@ -44,8 +47,9 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData) {
         NotYet(env ? "MCIM_S_DIE" : "MCIM_S_DI", true);
     }
     if (coding == Coding::additive) {
-        if (env) NotYet("MCIM_S_E", false);
+        if (env) return std::make_unique<MCIM_S_E>(d);
         return std::make_unique<MCIM_S>(d);
     }
-    NotYet(env ? "MCIM_S_DE" : "MCIM_S_D", false);
+    if (env) return std::make_unique<MCIM_S_DE>(d);
+    return std::make_unique<MCIM_S_D>(d);
 }

@@ -83,9 +83,37 @@ void MCIM_S::AdditiveCoeff(dvec& out, int t, int snp) {
 }
 
 ivec MCIM_S::SnpCoeff(int t, int snp, dmat& out) {
-    out.assign(1, {});
-    AdditiveCoeff(out[0], t, snp);
+    SnpColumns(t, snp, out);
     return snp_coding::miss_ind(*_data, t, ivec{snp});
+}
+
+void MCIM_S::TermCoeff(QtlTerm term, dvec& out, int t, int snp) {
+    if (term == QtlTerm::additive)
+        AdditiveCoeff(out, t, snp);
+    else
+        DomCoeff(out, t, snp);
+}
+
+void MCIM_S::SnpColumns(int t, int snp, dmat& out) {
+    const SnpModelTerms model = Terms();
+    out.clear();
+    dvec col;
+    dmat by_env;
+    for (QtlTerm term : model.Terms()) {
+        TermCoeff(term, col, t, snp);
+        if (!model.environment) {
+            out.push_back(std::move(col));
+            continue;
+        }
+        MatFunc::coeff_interaction(col, _X_env[t], by_env);
+        for (dvec& c : by_env) out.push_back(std::move(c));
+    }
+}
+
+MCIM_S::TermTables MCIM_S::Tables(QtlTerm term) {
+    if (term == QtlTerm::additive)
+        return {"A", "a", &_a, &_a_se, &_a_p, &_h2_a, &_h2_a_sum, &_ae, &_ae_se, &_ae_p, &_h2_ae, &_h2_ae_sum};
+    return {"D", "d", &_d, &_d_se, &_d_p, &_h2_d, &_h2_d_sum, &_de, &_de_se, &_de_p, &_h2_de, &_h2_de_sum};
 }
 
 #ifndef KELS_CPU_ONLY

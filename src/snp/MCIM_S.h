@@ -8,10 +8,11 @@
 // which writes the report from the per-trait texts.
 //
 // The engines with dominance, environment, pair and triplet terms derive from this
-// class (virtually, so one MCIM_S part exists per engine) and differ in the columns
-// of a SNP (SnpCoeff), the random factors of their QTL (PushQtlFactors,
-// TakeQtlEffects) and their table writers; the flow of scan, detection and
-// estimation is shared. This class holds the tables of every scan order.
+// class (virtually, so one MCIM_S part exists per engine). The dominance and
+// environment engines differ only in their genetic terms (Terms): the columns of a
+// SNP, the random factors of their QTL, the effect tables read back and the report's
+// columns all follow from them, so the flow of scan, detection, estimation and report
+// is shared. This class holds the tables of every scan order.
 //
 // Numbering: traits, SNPs and scan positions count from 0. The data object's map
 // queries take 1-based marker numbers, so a SNP s is asked as s + 1.
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "numeric/MatFunc.h"
+#include "snp/QtlFactors.h"
 
 class data;
 class Hend3_ST;
@@ -113,12 +115,36 @@ public:
     int NameWidth() const;
     static int CellWidth(int precision) { return precision + 8; }
 
+    // The model's genetic terms: additive here; the dominance and environment engines
+    // add theirs.
+    virtual SnpModelTerms Terms() const { return {}; }
+    // The column of one term of SNP snp over trait t's observations (the additive
+    // coding, or DomCoeff).
+    virtual void TermCoeff(QtlTerm term, dvec& out, int t, int snp);
+    // The design columns of SNP snp for trait t: each term's column, or with
+    // environment terms its products with every environment column.
+    void SnpColumns(int t, int snp, dmat& out);
+
 protected:
     // Estimation hooks shared by the engines: the QTL factors of trait t (columns
     // without the left-out rows) pushed after the background factors, and the
-    // effects read back from the tested model.
+    // effects read back from the tested model, both laid out by QtlFactorLayout.
     virtual void PushQtlFactors(mixed_model& model, int t);
     virtual void TakeQtlEffects(mixed_model& model, int t);
+    // Sizes the effect tables of the model's terms to the number of traits (sizing _d
+    // switches the dominance terms of the heritabilities on).
+    void SizeTermTables();
+
+    // The effect, heritability and environment tables of one term, for the writers.
+    struct TermTables {
+        const char* upper;  // "A", "D": report column names
+        const char* lower;  // "a", "d": heritability column names
+        dmat *eff, *se, *p, *h2;
+        dvec* h2_sum;
+        std::vector<dmat> *env_eff, *env_se, *env_p, *h2_env;
+        dvec* h2_env_sum;
+    };
+    TermTables Tables(QtlTerm term);
     // P of scan position k of trait t: the scan's P without permutations, otherwise
     // the upper F tail of its F at the position's own degrees of freedom.
     double PosP(int t, int k) const;
@@ -173,6 +199,7 @@ public:
 
     // ---- 7. estimates, variance components, heritabilities ----
     dvec _mean, _var_P, _ve_ratio;
+    dmat _env_eff;   // per trait, the predicted effect of each environment
     dvec _h2_pair_sum, _h2_triplet_sum, _h2_pair_env_sum;
     dvec _h2_a_sum, _h2_ae_sum, _h2_d_sum, _h2_de_sum;
     dmat _a, _a_se, _a_p, _h2_a;

@@ -29,6 +29,7 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
     _h2_a.assign(T, {});
     _text_1D.assign(T, {});
     _row_shown.assign(T, {});
+    SizeTermTables();
     for (int t = 0; t < _trait_num; ++t) {
         _qtl_num[t] = static_cast<int>(_qtl_snp[t].size());
         SortQtl(t);
@@ -48,29 +49,63 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
     OutTables(g_precision, 15);
 }
 
-void MCIM_S::PushQtlFactors(mixed_model& model, int t) {
-    // One random factor per design column of a SNP (the additive column here; the
-    // dominance engines add a second), each with one level per QTL in sorted order.
-    std::vector<dmat> factors;
-    dmat cols;
-    for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
-        SnpCoeff(t, _qtl_snp[t][j], cols);
-        factors.resize(std::max(factors.size(), cols.size()));
-        for (std::size_t c = 0; c < cols.size(); ++c) {
-            factors[c].emplace_back();
-            DelElementsVec(cols[c], _left_out[t], factors[c].back());
-        }
+void MCIM_S::SizeTermTables() {
+    const SnpModelTerms model = Terms();
+    const auto T = static_cast<std::size_t>(_trait_num);
+    for (QtlTerm term : model.Terms()) {
+        const TermTables tab = Tables(term);
+        for (dmat* m : {tab.eff, tab.se, tab.p, tab.h2}) m->assign(T, {});
+        if (model.environment)
+            for (std::vector<dmat>* m : {tab.env_eff, tab.env_se, tab.env_p, tab.h2_env}) m->assign(T, {});
     }
-    for (const dmat& f : factors) model.push_back_U(f);
+    if (model.environment) _env_eff.assign(T, {});
+}
+
+void MCIM_S::PushQtlFactors(mixed_model& model, int t) {
+    const SnpModelTerms terms = Terms();
+    const ivec& drop = _left_out[t];
+    const std::size_t n = _qtl_snp[t].size();
+    dmat env;
+    if (terms.environment) DelElements(_X_env[t], drop, env);
+    dvec col;
+    dmat by_env;
+    for (QtlTerm term : terms.Terms()) {
+        dmat levels(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            TermCoeff(term, col, t, _qtl_snp[t][j]);
+            DelElementsVec(col, drop, levels[j]);
+            if (terms.environment) {
+                MatFunc::coeff_interaction(levels[j], env, by_env);
+                model.push_back_U(by_env);
+            }
+        }
+        if (n > 0) model.push_back_U(levels);
+    }
 }
 
 void MCIM_S::TakeQtlEffects(mixed_model& model, int t) {
-    const auto n = static_cast<std::size_t>(_qtl_num[t]);
-    _a[t].assign(n, 0.0);
-    _a_se[t].assign(n, 0.0);
-    _a_p[t].assign(n, 1.0);
-    if (n == 0) return;
-    model.output_e(_a[t], _a_se[t], _a_p[t], 1);
+    const SnpModelTerms terms = Terms();
+    const int n = _qtl_num[t];
+    const auto N = static_cast<std::size_t>(n);
+    const QtlFactorPositions pos = QtlFactorLayout(terms, n);
+    for (QtlTerm term : terms.Terms()) {
+        const TermTables tab = Tables(term);
+        dvec& eff = (*tab.eff)[t];
+        dvec& se = (*tab.se)[t];
+        dvec& p = (*tab.p)[t];
+        eff.assign(N, 0.0);
+        se.assign(N, 0.0);
+        p.assign(N, 1.0);
+        if (n > 0) model.output_e(eff, se, p, term == QtlTerm::additive ? pos.a : pos.d);
+        if (!terms.environment) continue;
+        const ivec& by_env = term == QtlTerm::additive ? pos.ae : pos.de;
+        (*tab.env_eff)[t].assign(N, {});
+        (*tab.env_se)[t].assign(N, {});
+        (*tab.env_p)[t].assign(N, {});
+        for (std::size_t j = 0; j < N; ++j)
+            model.output_e((*tab.env_eff)[t][j], (*tab.env_se)[t][j], (*tab.env_p)[t][j], by_env[j]);
+    }
+    if (terms.environment) model.e(_env_eff[t], pos.env);
 }
 
 std::unique_ptr<mixed_model> MCIM_S::NewMixedModel(int t, ivec drop) {

@@ -57,28 +57,45 @@ void MCIM_S::Out1DTables(int precision, int width) {
     }
 }
 
+// The effect, heritability and variance-component tables have one group of columns
+// per genetic term of the model (A; A and D), then, with several environments, the
+// term-by-environment groups in the same term order.
+
 void MCIM_S::Out1DEffectHead(std::ostream& os, int /*t*/, int name_width, int cell_width) {
+    const auto terms = Terms().Terms();
     os << "_1D_effect\n";
-    os << std::setw(10) << "QTL" << std::setw(name_width) << "SNPID" << std::setw(cell_width) << "A"
-       << std::setw(12) << "SE" << std::setw(12) << "P-Value";
+    os << std::setw(10) << "QTL" << std::setw(name_width) << "SNPID";
+    auto group = [&](const std::string& name) {
+        os << std::setw(cell_width) << name << std::setw(12) << "SE" << std::setw(12) << "P-Value";
+    };
+    for (QtlTerm term : terms) group(Tables(term).upper);
     if (_env_num > 1)
-        for (int k = 1; k <= _env_num; ++k)
-            os << std::setw(cell_width) << "AE" + std::to_string(k) << std::setw(12) << "SE" << std::setw(12)
-               << "P-Value";
+        for (QtlTerm term : terms)
+            for (int k = 1; k <= _env_num; ++k) group(std::string(Tables(term).upper) + "E" + std::to_string(k));
     os << "\n";
 }
 
 void MCIM_S::Out1DEffect(std::ostream& os, int t, int /*precision*/, int /*width*/) {
     if (_qtl_snp[t].empty()) return;
+    const auto terms = Terms().Terms();
     const int W = NameWidth(), D = g_precision, K = CellWidth(D);
     Out1DEffectHead(os, t, W, K);
     for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
         std::ostringstream row;
         TableStream(row, D);
         OutSnpId(_qtl_snp[t][j], _qtl_range[t][0][j], _qtl_range[t][1][j], row, W);
-        bool shown = OutEffectCells(_a[t][j], _a_se[t][j], _a_p[t][j], row, D, K);
-        if (_env_num > 1 && t < static_cast<int>(_ae.size()) && j < _ae[t].size())
-            shown = OutEnvEffectCells(_ae[t][j], _ae_se[t][j], _ae_p[t][j], row, D, K) || shown;
+        bool shown = false;
+        for (QtlTerm term : terms) {
+            const TermTables tab = Tables(term);
+            shown = OutEffectCells((*tab.eff)[t][j], (*tab.se)[t][j], (*tab.p)[t][j], row, D, K) || shown;
+        }
+        if (_env_num > 1)
+            for (QtlTerm term : terms) {
+                const TermTables tab = Tables(term);
+                if (t >= static_cast<int>(tab.env_eff->size()) || j >= (*tab.env_eff)[t].size()) continue;
+                shown = OutEnvEffectCells((*tab.env_eff)[t][j], (*tab.env_se)[t][j], (*tab.env_p)[t][j], row, D, K) ||
+                        shown;
+            }
         _row_shown[t].push_back(shown ? 1 : 0);
         if (shown) {
             os << row.str() << "\n";
@@ -88,34 +105,47 @@ void MCIM_S::Out1DEffect(std::ostream& os, int t, int /*precision*/, int /*width
 }
 
 void MCIM_S::Out1DHeritability(std::ostream& os, int t, int /*precision*/, int w) {
+    const auto terms = Terms().Terms();
     const int W = NameWidth();
     const int E = _env_num;
     if (_qtl_shown[t] >= 1) {
-        os << "_1D_heritability\n" << std::setw(W) << "QTL" << std::setw(w) << "h^2(a)";
-        if (E > 1) {
-            os << std::setw(w) << "h^2(ae)";
-            for (int k = 1; k <= E; ++k) os << std::setw(w) << "h^2(ae" + std::to_string(k) + ")";
-        }
+        os << "_1D_heritability\n" << std::setw(W) << "QTL";
+        for (QtlTerm term : terms) os << std::setw(w) << "h^2(" + std::string(Tables(term).lower) + ")";
+        if (E > 1)
+            for (QtlTerm term : terms) {
+                const std::string name = std::string("h^2(") + Tables(term).lower + "e";
+                os << std::setw(w) << name + ")";
+                for (int k = 1; k <= E; ++k) os << std::setw(w) << name + std::to_string(k) + ")";
+            }
         os << "\n";
     }
     for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
         if (j >= _row_shown[t].size() || _row_shown[t][j] != 1) continue;
         OutQtlLabel(os, W, _qtl_snp[t][j]);
-        OutHeritCell(_a_p[t][j], _h2_a[t][j], os, w);
-        if (E > 1) {
-            const dvec& p = _ae_p[t][j];
-            const bool any = std::any_of(p.begin(), p.end(), [](double v) { return v < g_SL_effect; });
-            if (any)
-                os << std::setw(w) << _h2_ae[t][j][0];
-            else
-                os << std::setw(w) << "---";
-            for (int k = 1; k <= E; ++k) OutHeritCell(p[k - 1], _h2_ae[t][j][k], os, w);
+        for (QtlTerm term : terms) {
+            const TermTables tab = Tables(term);
+            OutHeritCell((*tab.p)[t][j], (*tab.h2)[t][j], os, w);
         }
+        if (E > 1)
+            for (QtlTerm term : terms) {
+                const TermTables tab = Tables(term);
+                const dvec& p = (*tab.env_p)[t][j];
+                const dvec& h = (*tab.h2_env)[t][j];
+                const bool any = std::any_of(p.begin(), p.end(), [](double v) { return v < g_SL_effect; });
+                if (any)
+                    os << std::setw(w) << h[0];
+                else
+                    os << std::setw(w) << "---";
+                for (int k = 1; k <= E; ++k) OutHeritCell(p[k - 1], h[k], os, w);
+            }
         os << "\n";
     }
 }
 
 void MCIM_S::OutVarComp(int /*precision*/, int w) {
+    const auto terms = Terms().Terms();
+    const bool dominance = terms.size() > 1;
+    const bool env = _env_num > 1;
     _text_varcomp.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
         std::ostringstream os;
@@ -123,12 +153,33 @@ void MCIM_S::OutVarComp(int /*precision*/, int w) {
         os << "_variance_components ( population mean: " << _mean[t] << "\t"
            << "phenotypic variance: " << _var_P[t] << "\t"
            << "Total Heritability: " << 1.0 - _ve_ratio[t] << " )\n";
-        os << std::setw(w) << "h^2(A)";
-        if (_env_num > 1) os << std::setw(w) << "h^2(AE)";
+        // The total of the terms ("h^2(A+D)"), then, with dominance and a printed row,
+        // each term on its own.
+        std::string name, env_name;
+        double sum = 0.0, env_sum = 0.0;
+        for (QtlTerm term : terms) {
+            const TermTables tab = Tables(term);
+            name += (name.empty() ? "" : "+") + std::string(tab.upper);
+            env_name += (env_name.empty() ? "" : "+") + std::string(tab.upper) + "E";
+            sum += (*tab.h2_sum)[t];
+            if (env) env_sum += (*tab.h2_env_sum)[t];
+        }
+        os << std::setw(w) << "h^2(" + name + ")";
+        if (env) os << std::setw(w) << "h^2(" + env_name + ")";
         os << std::setw(w) << "V(e)/V(P)" << "\n";
-        os << std::setw(w) << _h2_a_sum[t];
-        if (_env_num > 1) os << std::setw(w) << _h2_ae_sum[t];
+        os << std::setw(w) << sum;
+        if (env) os << std::setw(w) << env_sum;
         os << std::setw(w) << _ve_ratio[t] << "\n";
+        if (dominance && _qtl_shown[t] > 0) {
+            for (QtlTerm term : terms) os << std::setw(w) << "h^2(" + std::string(Tables(term).upper) + ")";
+            if (env)
+                for (QtlTerm term : terms) os << std::setw(w) << "h^2(" + std::string(Tables(term).upper) + "E)";
+            os << "\n";
+            for (QtlTerm term : terms) os << std::setw(w) << (*Tables(term).h2_sum)[t];
+            if (env)
+                for (QtlTerm term : terms) os << std::setw(w) << (*Tables(term).h2_env_sum)[t];
+            os << "\n";
+        }
         _text_varcomp[t] = os.str();
     }
 }

@@ -25,6 +25,17 @@ void d_coeff(const D& d, dvec& out, int t, int c, int m) {
         throw "The dominance SNP coding is not available yet! MCIM_S::DomCoeff";
 }
 
+#ifndef KELS_CPU_ONLY
+// The dominance coding of every observation line (individual genotypic values).
+template <class D>
+void d_coeff_obs(const D& d, dvec& out, int t, int c, int m) {
+    if constexpr (requires { d.SNP_d_coeff_obs(out, t, c, m); })
+        d.SNP_d_coeff_obs(out, t, c, m);
+    else
+        throw "The dominance SNP coding is not available yet! MCIM_S::DomCoeffAll";
+}
+#endif
+
 // snps count from 0.
 template <class D>
 ivec miss_ind(const D& d, int t, const ivec& snps) {

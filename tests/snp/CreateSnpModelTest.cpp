@@ -8,6 +8,8 @@
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
+#include "snp/MCIM_S_DE.h"
+#include "snp/MCIM_S_E.h"
 #include "snp/SnpTestData.h"
 
 namespace {
@@ -19,7 +21,7 @@ struct FactoryCase {
     bool group;
     bool epistasis;
     bool triplet;
-    std::string want;  // "MCIM_S" for the engine, else a part of the message
+    std::string want;  // the engine's class, else a part of the message
 };
 
 std::string Outcome(const FactoryCase& c) {
@@ -32,7 +34,12 @@ std::string Outcome(const FactoryCase& c) {
     g_MapTriplet = c.triplet;
     std::string out;
     try {
-        out = CreateSnpModel(d) ? "MCIM_S" : "null";
+        const auto engine = CreateSnpModel(d);
+        out = !engine                                          ? "null"
+              : dynamic_cast<const MCIM_S_DE*>(engine.get()) ? "MCIM_S_DE"
+              : dynamic_cast<const MCIM_S_D*>(engine.get())  ? "MCIM_S_D"
+              : dynamic_cast<const MCIM_S_E*>(engine.get())  ? "MCIM_S_E"
+                                                              : "MCIM_S";
     } catch (const char* msg) {
         out = msg;
     } catch (const std::string& msg) {
@@ -53,7 +60,7 @@ class Factory : public ::testing::TestWithParam<FactoryCase> {};
 TEST_P(Factory, DecisionTable) {
     const auto& c = GetParam();
     const std::string got = Outcome(c);
-    if (c.want == "MCIM_S" || c.want.front() == 'I')
+    if (c.want.starts_with("MCIM_S") && c.want.back() != ' ')
         EXPECT_EQ(got, c.want);
     else
         EXPECT_NE(got.find(c.want), std::string::npos) << got;
@@ -64,9 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         // additive codes without epistasis: the root engine, or its environment form
         FactoryCase{10, 1, 2, false, false, false, "MCIM_S"}, FactoryCase{0, 1, 2, false, false, false, "MCIM_S"},
         FactoryCase{4, 1, 2, false, false, true, "MCIM_S"},  // the triplet request is not consulted
-        FactoryCase{2, 2, 2, false, false, false, "MCIM_S_E "},
+        FactoryCase{2, 2, 2, false, false, false, "MCIM_S_E"}, FactoryCase{10, 3, 2, false, false, true, "MCIM_S_E"},
         // dominance codes
-        FactoryCase{5, 1, 2, false, false, false, "MCIM_S_D "}, FactoryCase{11, 3, 2, false, false, false, "MCIM_S_DE "},
+        FactoryCase{5, 1, 2, false, false, false, "MCIM_S_D"}, FactoryCase{6, 1, 2, false, false, false, "MCIM_S_D"},
+        FactoryCase{9, 1, 2, false, false, false, "MCIM_S_D"}, FactoryCase{11, 3, 2, false, false, false, "MCIM_S_DE"},
+        FactoryCase{5, 2, 2, false, false, true, "MCIM_S_DE"},
         // epistasis
         FactoryCase{10, 1, 2, false, true, false, "MCIM_S_I "}, FactoryCase{1, 2, 2, false, true, false, "MCIM_S_IE "},
         FactoryCase{5, 1, 2, false, true, false, "MCIM_S_DI "}, FactoryCase{9, 2, 2, false, true, false, "MCIM_S_DIE "},

@@ -1,0 +1,39 @@
+#pragma once
+// The genetic terms of a SNP model and where their random factors stand in the
+// model's factor list.
+//
+// Every model has the additive term; the dominance models add the dominance term and
+// the environment models fit each term by environment. A SNP is scanned with the
+// columns of its terms in order (additive, then dominance), each multiplied by every
+// environment column in the environment models, which then carry no separate main
+// column. The estimation pushes, for each term in order: in the environment models one
+// factor per QTL (the QTL's column times every environment column, one level per
+// environment), then, when the trait has QTL, one factor of the term's columns (one
+// level per QTL). The background factors (cofactors, replications, environments, the
+// environments last) come before all of them.
+//
+// The mixed model reads factors by their position counted from the end of its list,
+// the last factor pushed being 1; QtlFactorLayout gives those positions.
+
+#include <vector>
+
+#include "numeric/MatFunc.h"
+
+enum class QtlTerm { additive, dominance };
+
+struct SnpModelTerms {
+    bool dominance = false;
+    bool environment = false;
+    // The terms in push order: additive, then dominance when fitted.
+    std::vector<QtlTerm> Terms() const;
+};
+
+// Positions counted from the end of the factor list of a trait with n QTL; 0 where
+// the model has no such factor.
+struct QtlFactorPositions {
+    int a = 0, d = 0;  // the additive and dominance factors (one level per QTL)
+    ivec ae, de;       // per QTL in sorted order: its term-by-environment factor
+    int env = 0;       // the background's environment factor (environment models)
+};
+
+QtlFactorPositions QtlFactorLayout(const SnpModelTerms& model, int n);

@@ -1,0 +1,136 @@
+// The dominance engine: a SNP's additive and dominance columns, the per-test rank of
+// the scan (a SNP on a sex chromosome has an all-zero dominance column and is tested
+// on its additive column alone, with its own F and degrees of freedom), and the
+// report's dominance columns.
+#include "snp/MCIM_S_D.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cfg/Options.h"
+#include "snp/SnpModelTestEngine.h"
+
+namespace {
+
+// 30 F2 lines, chromosomes "1" (3 SNPs) and "X" (2 SNPs). Dominance codes: 1 for the
+// heterozygote, 0 otherwise, all 0 on the X chromosome. The trait has an additive and
+// a dominance effect at SNP 0 and an additive effect at SNP 3.
+struct F2Scan : ::testing::Test {
+    ModelTestData d{{3, 2}, 30, 5};
+    std::vector<std::vector<double>> add, dom;
+    void SetUp() override {
+        unsigned state = 2024;
+        auto next = [&] {
+            state = state * 1103515245u + 12345u;
+            return static_cast<double>((state >> 8) % 20001) / 10000.0 - 1.0;
+        };
+        add.assign(5, std::vector<double>(30));
+        dom.assign(5, std::vector<double>(30, 0.0));
+        for (int s = 0; s < 5; ++s)
+            for (int i = 0; i < 30; ++i) {
+                const double u = next();
+                add[s][i] = u < -0.5 ? -1 : u < 0.5 ? 0 : 1;
+                if (s < 3) dom[s][i] = add[s][i] == 0 ? 1 : 0;
+            }
+        std::vector<double> y;
+        for (int i = 0; i < 30; ++i) y.push_back(5 + add[0][i] + 0.8 * dom[0][i] + 0.7 * add[3][i] + 0.5 * next());
+        d.AddTrait("y", y);
+        d._chr_snames[1] = "X";
+    }
+};
+
+}  // namespace
+
+TEST_F(F2Scan, ASnpHasItsAdditiveThenItsDominanceColumn) {
+    CodedModel<MCIM_S_D> e(&d, add, dom);
+    e.InitTraits(0);
+    dmat cols;
+    e.SnpCoeff(0, 1, cols);
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_EQ(cols[0], add[1]);
+    EXPECT_EQ(cols[1], dom[1]);
+}
+
+TEST_F(F2Scan, EachSnpIsTestedWithTheRankItsColumnsHave) {
+    for (int permutations : {0, 40}) {
+        SCOPED_TRACE(permutations);
+        const auto dom_scan = Scanned(std::make_unique<CodedModel<MCIM_S_D>>(&d, add, dom), permutations);
+        const auto add_scan = Scanned(std::make_unique<TableEngine>(&d, add), 0);
+        const dvec& df1 = dom_scan->_df1_1D[0];
+        EXPECT_EQ(df1, (dvec{2, 2, 2, 1, 1}));
+        EXPECT_EQ(dom_scan->_df2_1D[0], (dvec{27, 27, 27, 28, 28}));
+        // A SNP of the X chromosome gets the F of its additive column alone, which is
+        // far above the critical region for the planted effect.
+        for (int s : {3, 4}) EXPECT_NEAR(dom_scan->_F_1D[0][s], add_scan->_F_1D[0][s], 1e-9 * add_scan->_F_1D[0][s]);
+        EXPECT_GT(dom_scan->_F_1D[0][3], 10.0);
+        // The trait's degrees of freedom are those of the full two-column test.
+        EXPECT_EQ(dom_scan->_df1[0], 2.0);
+        EXPECT_EQ(dom_scan->_df2[0], 27.0);
+    }
+}
+
+namespace {
+
+
+// Two QTL with set effects: the first with a significant dominance effect only, the
+// second with nothing significant.
+template <class Engine>
+void FillTwoQtl(Engine& e) {
+    e.InitTraits(0);
+    e._qtl_snp = {{0, 3}};
+    e._qtl_range = {{{0, 3}, {1, 4}}};
+    e._a = {{0.5, 0.2}};
+    e._a_se = {{0.1, 0.1}};
+    e._a_p = {{0.2, 0.3}};
+    e._h2_a = {{0.0, 0.0}};
+    e._d = {{-0.75, 0.1}};
+    e._d_se = {{0.2, 0.1}};
+    e._d_p = {{0.001, 0.6}};
+    e._h2_d = {{0.25, 0.0}};
+    e._qtl_shown = {0};
+    e._row_shown = {{}};
+    e._mean = {5.0};
+    e._var_P = {2.0};
+    e._ve_ratio = {0.75};
+    e._h2_a_sum = {0.0};
+    e._h2_d_sum = {0.25};
+    e._h2_ae_sum = {0.0};
+    e._h2_de_sum = {0.0};
+}
+
+}  // namespace
+
+TEST_F(F2Scan, ReportHasDominanceColumnsAndTheSplitOfTheHeritability) {
+    SavedReportLevels saved;
+    CodedModel<MCIM_S_D> e(&d, add, dom);
+    FillTwoQtl(e);
+    e.OutTables(4, 15);
+    EXPECT_EQ(e._row_shown[0], (ivec{1, 0}));
+    EXPECT_EQ(e._text_1D[0],
+              "_1D_effect\n"
+              "QTL       SNPID       A           SE          P-Value     D           SE          P-Value     \n"
+              "1-1       s1          ---         ---         ---         -0.7500     0.2000      1.000e-03   \n"
+              "\n"
+              "_1D_heritability\n"
+              "QTL         h^2(a)         h^2(d)         \n"
+              "1-1         ---            0.2500         \n");
+    EXPECT_EQ(e._text_varcomp[0],
+              "_variance_components ( population mean: 5.0000\tphenotypic variance: 2.0000\t"
+              "Total Heritability: 0.2500 )\n"
+              "h^2(A+D)       V(e)/V(P)      \n"
+              "0.2500         0.7500         \n"
+              "h^2(A)         h^2(D)         \n"
+              "0.0000         0.2500         \n");
+}
+
+TEST_F(F2Scan, WithoutPrintedRowsTheVarianceTextHasNoSplit) {
+    SavedReportLevels saved;
+    CodedModel<MCIM_S_D> e(&d, add, dom);
+    FillTwoQtl(e);
+    e._d_p = {{0.5, 0.6}};
+    e.OutTables(4, 15);
+    EXPECT_EQ(e._qtl_shown[0], 0);
+    EXPECT_EQ(e._text_varcomp[0].find("h^2(D)"), std::string::npos);
+    EXPECT_NE(e._text_varcomp[0].find("h^2(A+D)"), std::string::npos);
+}

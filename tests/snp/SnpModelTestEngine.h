@@ -1,0 +1,75 @@
+#pragma once
+// Engines of every SNP model whose term columns come from code tables (one row per
+// SNP, one code per kept line of the trait; NaN codes a missing genotype, given to
+// the model as 0), so the models' columns, scans and estimation can be tested without
+// the file readers.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "cfg/Options.h"
+#include "snp/MCIM_S.h"
+#include "snp/SnpTestData.h"
+
+// SnpTestData with a chromosome's short name and environment labels open to tests.
+struct ModelTestData : SnpTestData {
+    using SnpTestData::SnpTestData;
+    using data::_chr_snames;
+    // One environment label per observation line; environments in order of appearance.
+    void SetEnvironments(const std::vector<std::string>& labels) {
+        _env_of_obs = labels;
+        _env_set.clear();
+        for (const auto& l : labels)
+            if (std::find(_env_set.begin(), _env_set.end(), l) == _env_set.end()) _env_set.push_back(l);
+        _env_num = static_cast<int>(_env_set.size());
+        _has_env = _env_num > 1;
+    }
+};
+
+// Engine: a SNP engine class that derives virtually from MCIM_S.
+template <class Engine>
+struct CodedModel : Engine {
+    CodedModel(const data* d, std::vector<std::vector<double>> additive, std::vector<std::vector<double>> dominance = {})
+        : MCIM_S(d), Engine(d), _additive(std::move(additive)), _dominance(std::move(dominance)) {}
+
+    void TermCoeff(QtlTerm term, dvec& out, int, int snp) override {
+        out = term == QtlTerm::additive ? _additive.at(snp) : _dominance.at(snp);
+        for (double& v : out)
+            if (std::isnan(v)) v = 0.0;
+    }
+    ivec SnpCoeff(int t, int snp, dmat& out) override {
+        this->SnpColumns(t, snp, out);
+        ivec drop;
+        for (int i = 0; i < static_cast<int>(_additive.at(snp).size()); ++i)
+            if (std::isnan(_additive[snp][i])) drop.push_back(i);
+        return drop;
+    }
+    std::vector<std::vector<double>> _additive, _dominance;
+};
+
+// Runs the one-dimensional scan of an engine (no detection steps) and returns it.
+template <class Engine>
+std::unique_ptr<Engine> Scanned(std::unique_ptr<Engine> e, int permutations) {
+    e->InitTraits(permutations);
+    e->SnpList(e->_snp_list);
+    e->Scan1D();
+    return e;
+}
+
+// The report's levels and decimals, restored when a test ends.
+struct SavedReportLevels {
+    double effect = g_SL_effect, qtl = g_SL_QTL;
+    int precision = g_precision;
+    SavedReportLevels() {
+        g_SL_effect = g_SL_QTL = 0.05;
+        g_precision = 4;
+    }
+    ~SavedReportLevels() {
+        g_SL_effect = effect;
+        g_SL_QTL = qtl;
+        g_precision = precision;
+    }
+};
