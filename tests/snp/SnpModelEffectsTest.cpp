@@ -34,7 +34,7 @@ constexpr int kLines = 120, kSnps = 10, kQtl = 4;
 // F2 lines on one chromosome of 10 linked SNPs; the first half of the lines in
 // environment "E1", the second in "E2". The trait is built by effect(line, x, z) from
 // the genotype at SNP 4 plus noise.
-struct Planted : ::testing::Test {
+struct PlantedModel : ::testing::Test {
     Settings saved;
     ModelTestData d{{kSnps}, kLines, 5};
     std::vector<std::vector<double>> add, dom;
@@ -79,7 +79,7 @@ struct Planted : ::testing::Test {
         return e;
     }
     // The index of the planted QTL among the trait's QTL.
-    static std::size_t Planted(const MCIM_S& e) {
+    static std::size_t QtlIndex(const MCIM_S& e) {
         const ivec& q = e._qtl_snp[0];
         const auto it = std::find(q.begin(), q.end(), kQtl);
         EXPECT_NE(it, q.end()) << "the planted SNP was not selected";
@@ -89,10 +89,10 @@ struct Planted : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Planted, DominanceEngineReadsAdditiveAndDominanceFromTheirFactors) {
+TEST_F(PlantedModel, DominanceEngineReadsAdditiveAndDominanceFromTheirFactors) {
     Trait([](int, double x, double z) { return 1.0 * x - 1.5 * z; }, false);
     const auto e = Estimated<MCIM_S_D>();
-    const std::size_t j = Planted(*e);
+    const std::size_t j = QtlIndex(*e);
     ASSERT_EQ(e->_d.size(), 1u);
     EXPECT_GT(e->_a[0][j], 0.5);
     EXPECT_LT(e->_d[0][j], -0.75);
@@ -104,10 +104,10 @@ TEST_F(Planted, DominanceEngineReadsAdditiveAndDominanceFromTheirFactors) {
     EXPECT_TRUE(e->_ae.empty());
 }
 
-TEST_F(Planted, EnvironmentEngineFindsAnInteractionOfOppositeSigns) {
+TEST_F(PlantedModel, EnvironmentEngineFindsAnInteractionOfOppositeSigns) {
     Trait([](int env, double x, double) { return env == 0 ? 1.2 * x : -1.2 * x; }, true);
     const auto e = Estimated<MCIM_S_E>();
-    const std::size_t j = Planted(*e);
+    const std::size_t j = QtlIndex(*e);
     ASSERT_EQ(e->_ae[0][j].size(), 2u);
     EXPECT_GT(e->_ae[0][j][0], 0.5);
     EXPECT_LT(e->_ae[0][j][1], -0.5);
@@ -120,10 +120,10 @@ TEST_F(Planted, EnvironmentEngineFindsAnInteractionOfOppositeSigns) {
     EXPECT_NE(e->_text_1D[0].find("AE2"), std::string::npos);
 }
 
-TEST_F(Planted, DominanceEnvironmentEngineFillsEveryTable) {
+TEST_F(PlantedModel, DominanceEnvironmentEngineFillsEveryTable) {
     Trait([](int env, double x, double z) { return 1.0 * x + (env == 0 ? 1.5 : -1.5) * z; }, true);
     const auto e = Estimated<MCIM_S_DE>();
-    const std::size_t j = Planted(*e);
+    const std::size_t j = QtlIndex(*e);
     EXPECT_GT(e->_a[0][j], 0.5);
     ASSERT_EQ(e->_de[0][j].size(), 2u);
     EXPECT_GT(e->_de[0][j][0], 0.5);
@@ -135,7 +135,7 @@ TEST_F(Planted, DominanceEnvironmentEngineFillsEveryTable) {
     EXPECT_NE(e->_text_varcomp[0].find("h^2(AE+DE)"), std::string::npos);
 }
 
-TEST_F(Planted, WithoutQtlTheEnvironmentEffectsAreTheLastFactor) {
+TEST_F(PlantedModel, WithoutQtlTheEnvironmentEffectsAreTheLastFactor) {
     Trait([](int env, double, double) { return env == 0 ? 0.0 : 2.0; }, true);
     auto e = std::make_unique<CodedModel<MCIM_S_E>>(&d, add, dom);
     e->InitTraits(0);
