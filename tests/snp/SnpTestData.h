@@ -71,5 +71,11 @@ struct TableEngine : MCIM_S {
             }
         return drop;
     }
+    // The additive column of the estimation, with the same coding.
+    void TermCoeff(QtlTerm, dvec& out, int t, int snp) override {
+        dmat cols;
+        SnpCoeff(t, snp, cols);
+        out = std::move(cols[0]);
+    }
     std::vector<std::vector<double>> _codes;
 };
