@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "cfg/Options.h"
@@ -133,4 +134,77 @@ TEST_F(F2Scan, WithoutPrintedRowsTheVarianceTextHasNoSplit) {
     EXPECT_EQ(e._qtl_shown[0], 0);
     EXPECT_EQ(e._text_varcomp[0].find("h^2(D)"), std::string::npos);
     EXPECT_NE(e._text_varcomp[0].find("h^2(A+D)"), std::string::npos);
+}
+
+namespace {
+
+template <class D>
+constexpr bool kHasSnpCoding = requires(const D& d, dvec& v) { d.SNP_d_coeff(v, 0, 0, 0); };
+
+// The genotype letters of one SNP of a genotype file, one per individual.
+std::string Letters(const std::string& gno, const std::string& snp) {
+    std::ifstream in(gno);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string name, letter, out;
+        row >> name;
+        if (name != snp) continue;
+        while (row >> letter) out += letter;
+        return out;
+    }
+    return {};
+}
+
+}  // namespace
+
+// The F2 fixture read by the population readers: chromosomes Chr1, Chr2 (20 SNPs each)
+// and ChrX (8 SNPs, SNPs 40 to 47), with a planted additive QTL at ChrX SNP 4.
+TEST(F2Coding, DominanceColumnIsThePopulationsCodingOfTheBuild) {
+    if (!kHasSnpCoding<data>) GTEST_SKIP() << "the population's SNP coding is not in this tree";
+    const long mapping = g_QTLMapping;
+    g_QTLMapping = 1;
+    const std::string dir = std::string(KELS_FIXTURES) + "/snp_models/";
+    data d(0, 11, {0});
+    d.read_phenotype_file(dir + "f2.pno");
+    d.read_genotype_file(dir + "f2.gno");
+    g_QTLMapping = mapping;
+
+    MCIM_S_D e(&d);
+    e.InitTraits(0);
+    for (const auto& [snp, name] : {std::pair{0, "c1_01"}, std::pair{41, "c3_02"}}) {
+        SCOPED_TRACE(name);
+        const std::string letters = Letters(dir + "f2.gno", name);
+        ASSERT_EQ(letters.size(), 120u);
+        dvec want;
+        for (char g : letters) {
+#ifdef KELS_CPU_ONLY
+            want.push_back(g == 'H' ? 0.5 : -0.5);
+#else
+            want.push_back(snp >= 40 || g != 'H' ? 0.0 : 1.0);
+#endif
+        }
+        dvec col;
+        e.DomCoeff(col, 0, snp);
+        EXPECT_EQ(col, want);
+        dmat cols;
+        e.SnpCoeff(0, snp, cols);
+        ASSERT_EQ(cols.size(), 2u);
+        EXPECT_EQ(cols[1], want);
+#ifndef KELS_CPU_ONLY
+        e.DomCoeffAll(col, 0, snp);
+        EXPECT_EQ(col, want);  // one observation line per individual
+#endif
+    }
+    // The sex chromosome's SNPs are tested on their additive column alone in the GPU
+    // builds (rank 1 of 2), and the planted QTL still stands out.
+    const auto scanned = Scanned(std::make_unique<MCIM_S_D>(&d), 0);
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(scanned->_df1_1D[0][43], 2.0);
+#else
+    EXPECT_EQ(scanned->_df1_1D[0][43], 1.0);
+#endif
+    EXPECT_EQ(scanned->_df1_1D[0][7], 2.0);
+    EXPECT_GT(scanned->_F_1D[0][43], 8.0);
+    EXPECT_LT(scanned->_P_1D[0][43], 1e-4);
 }
