@@ -186,7 +186,8 @@ TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
 TEST_F(Kels, AnalysisNotAvailableYet) {
     // A data set that loads (QTL Cartographer files), so that the engines answer.
     const std::string foreign = std::string(KELS_FIXTURES) + "/foreign/qtlcart_f2.";
-    for (const char* alg : {"0", "1"}) {
+    // (Under the SNP algorithm this F2 data set now has its engine, MCIM_S_D.)
+    for (const char* alg : {"0"}) {
         const Result r = run(
             {"-at", alg, "-me", "0", "-sf", "1", "-t", foreign + "cro", "-m", foreign + "map", "-c", "run.cfg"});
         EXPECT_EQ(r.status, 255);
