@@ -1,0 +1,34 @@
+#include "predict/EffectFilter.h"
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+
+#include <cmath>
+
+PredictionFilter PredictionFilter::FromSettings() {
+    PredictionFilter f;
+#ifdef KELS_CPU_ONLY
+    f.max_p = g_SL_effect;
+    f.var_ratio_test = false;
+#else
+    f.max_p = g_PredPValue;
+    f.min_var_ratio = g_PredVarRatio;
+#endif
+    return f;
+}
+
+bool PredictionFilter::Keeps(double effect, double p, double var_P) const {
+    if (std::isnan(p) || std::isnan(effect) || p > max_p) return false;
+    if (var_ratio_test && var_P != 0.0 && effect * effect / var_P < min_var_ratio) return false;
+    return true;
+}
+
+void PredictionFilter::Apply(dvec& effects, const dvec& p, double var_P) const {
+    for (std::size_t k = 0; k < effects.size(); ++k)
+        if (!Keeps(effects[k], k < p.size() ? p[k] : NAN, var_P)) effects[k] = 0.0;
+}
+
+void PredictionFilter::ApplyEnv(dmat& effects, const dmat& p, double var_P) const {
+    static const dvec none;
+    for (std::size_t k = 0; k < effects.size(); ++k) Apply(effects[k], k < p.size() ? p[k] : none, var_P);
+}

@@ -1,0 +1,90 @@
+#include "predict/LineSearch.h"
+
+#include "predict/GenotypeLabels.h"
+
+#include <algorithm>
+
+PredictionLoci MakePredictionLoci(const ivec& qtl_snp, const imat& pair_snp, int pairs,
+                                  const imat& triplet_snp, int triplets) {
+    PredictionLoci loci;
+    loci.snps = qtl_snp;
+    auto add = [&](const imat& snp_lists, int count, imat& idx) {
+        const std::size_t lists = snp_lists.size();
+        idx.assign(lists, {});
+        for (int k = 0; k < count; ++k)
+            for (std::size_t l = 0; l < lists; ++l) {
+                const int snp = snp_lists[l].at(k);
+                auto it = std::find(loci.snps.begin(), loci.snps.end(), snp);
+                idx[l].push_back(static_cast<int>(it - loci.snps.begin()));
+                if (it == loci.snps.end()) loci.snps.push_back(snp);
+            }
+    };
+    if (pairs > 0) {
+        if (pair_snp.size() != 2) throw "A pair needs two SNP lists! MakePredictionLoci";
+        add(pair_snp, pairs, loci.pair_idx);
+    }
+    if (triplets > 0) {
+        if (triplet_snp.size() != 3) throw "A triplet needs three SNP lists! MakePredictionLoci";
+        add(triplet_snp, triplets, loci.triplet_idx);
+    }
+    loci.codes_QQ.assign(loci.snps.size(), kQQ);
+    loci.codes_qq.assign(loci.snps.size(), kqq);
+    loci.codes_Qq.assign(loci.snps.size(), kQq);
+    return loci;
+}
+
+static bool improves(double v_old, double v, int direction) {
+    return direction == kHighest ? v > v_old : v < v_old;
+}
+
+int SwapHomozygote(int code) { return FirstAlternative(code) == kqq ? kQQ : kqq; }
+
+int UpdateLineCode(int old, double v_old, double& v, int direction) {
+    if (is_equal(v_old, v)) {
+#ifdef KELS_CPU_ONLY
+        return kTieQQqq;
+#else
+        return old;
+#endif
+    }
+    if (improves(v_old, v, direction)) return SwapHomozygote(old);
+    v = v_old;
+    return old;
+}
+
+int UpdateHybridCode(int old, double v_old, double& v, int direction) {
+    const bool homozygous = old == kQQ || old == kqq || old == kTieQQqq;
+    if (homozygous && is_equal(v_old, v)) {
+#ifdef KELS_CPU_ONLY
+        return old == kQQ ? kTieQQQq : old == kqq ? kTieQqqq : kTieAll;
+#else
+        return old;
+#endif
+    }
+    if (homozygous && improves(v_old, v, direction)) return kQq;
+    v = v_old;
+    return old;
+}
+
+template <class Step, class Update>
+static double search(ivec& codes, const TraitEffects& e, int direction, Step step, Update update) {
+    CheckEffects(codes, e);
+    double value = 0.0;
+    for (int pass = 0; pass < 10; ++pass)
+        for (std::size_t j = 0; j < codes.size(); ++j) {
+            const int old = codes[j];
+            const double v_old = SnpGenotypeValue(codes, e);
+            codes[j] = step(old);
+            value = SnpGenotypeValue(codes, e);
+            codes[j] = update(old, v_old, value, direction);
+        }
+    return value;
+}
+
+double SearchLine(ivec& codes, const TraitEffects& e, int direction) {
+    return search(codes, e, direction, SwapHomozygote, UpdateLineCode);
+}
+
+double SearchHybrid(ivec& codes, const TraitEffects& e, int direction) {
+    return search(codes, e, direction, [](int) { return static_cast<int>(kQq); }, UpdateHybridCode);
+}
