@@ -124,10 +124,6 @@ void MCIM_S::DomCoeff(dvec&, int, int) {}
 int MCIM_S::EpiPairNum(int) { return 0; }
 int MCIM_S::TripletNum(int) { return 0; }
 
-// The superior-genotype tables and the individual genotypic values are written by
-// the prediction code; until then the report carries empty blocks for them.
-void MCIM_S::PredictSuperior() { _text_superior.assign(_trait_num, {}); }
-void MCIM_S::EstimateIndividuals() { _ind_text.assign(_trait_num, {}); }
 
 std::unique_ptr<Hend3_ST> MCIM_S::NewFTest(int t, int permutations) {
     std::unique_ptr<Hend3_ST> f;

@@ -25,6 +25,7 @@
 
 #include "numeric/MatFunc.h"
 #include "snp/QtlFactors.h"
+#include "predict/GenotypeValue.h"
 
 class data;
 class Hend3_ST;
@@ -125,6 +126,46 @@ public:
     // environment terms its products with every environment column.
     void SnpColumns(int t, int snp, dmat& out);
 
+    // ---- superior-genotype prediction (MCIM_S_Predict.cpp) ----
+    // The whole prediction; the dominance engines ask for the F1 and the hybrids.
+    void PredictGenotypes(bool hybrids);
+    void PredictionSnps();
+    void InitEffectTables();
+    void DropWeakEffects();
+    void InitEnvEffectTables();
+    void DropWeakEnvEffects();
+    // Trait t's effects over its prediction loci: the general ones (env < 0) or the
+    // G+GE effects of environment env.
+    TraitEffects EffectsOf(int t, int env) const;
+    void FixedGenotypeValues(const std::vector<ivec>& codes, int env, dvec& out) const;
+    void SearchSuperiorLine(const std::vector<ivec>& start, int env, dvec& values,
+                            std::vector<ivec>& codes, int direction) const;
+    void SearchSuperiorHybrid(const std::vector<ivec>& start, int env, dvec& values,
+                              std::vector<ivec>& codes, int direction) const;
+    void OutSuperior();
+
+    // ---- individual genotypic values (MCIM_S_Individuals.cpp) ----
+    // Lines of trait t: every observation line (the trait's kept lines in the CPU-only
+    // build, whose population codes SNPs only for those).
+    int LineNum(int t) const;
+    void InitIndividuals();
+    // The lines of trait t in environment e (all lines for a negative e), ascending.
+    void EnvLines(int t, int e, ivec& out, int& count) const;
+    void FixedGenotypeRows(const std::vector<ivec>& codes, int env, dmat& rows);
+    void IndividualValues(int env, const std::vector<ivec>& lines, dmat& total, std::vector<dmat>& qtl,
+                          std::vector<dmat>& pair, std::vector<dmat>& triplet);
+    void GatherValues(const dmat& values, const std::vector<imat>& lists, dmat& out) const;
+    void SortIndividuals(dmat values, std::vector<imat>& lists, ivec& counts) const;
+    void KeepResiduals(const dmat& total, const std::vector<dmat>& qtl, const std::vector<dmat>& pair,
+                       const std::vector<dmat>& triplet, dmat& r_total, std::vector<dmat>& r_qtl,
+                       std::vector<dmat>& r_pair, std::vector<dmat>& r_triplet) const;
+    std::string LocusHead(int snp, bool chr_name) const;
+    void OutQtlHeadCell(int snp, std::ostream& os) const;
+    void OutPairHeadCell(int s1, int s2, std::ostream& os) const;
+    void OutTripletHeadCell(int s1, int s2, int s3, std::ostream& os) const;
+    void OutPredictionRows(int t, const dvec& values, const ivec& lines, int count, std::ostream& os) const;
+    void OutIndividuals();
+
 protected:
     // Estimation hooks shared by the engines: the QTL factors of trait t (columns
     // without the left-out rows) pushed after the background factors, and the
@@ -148,6 +189,9 @@ protected:
     // P of scan position k of trait t: the scan's P without permutations, otherwise
     // the upper F tail of its F at the position's own degrees of freedom.
     double PosP(int t, int k) const;
+    // Additive (A) and, when D is given, dominance coefficients of every line of trait t
+    // at SNP snp, for the individuals' genotypic values (the population's SNP codings).
+    virtual void LineCoeffs(int t, int snp, dvec& A, dvec* D);
 
 public:
     // ---- scalars ----
@@ -211,10 +255,32 @@ public:
         _ddde, _ddde_p;
 
     // ---- 8. superior-genotype prediction ----
+    std::vector<ivec> _sup_snp;
+    std::vector<imat> _sup_pair_idx, _sup_triplet_idx;
+    std::vector<ivec> _codes_QQ, _codes_qq, _codes_Qq;
+    dvec _gv_QQ, _gv_qq, _gv_F1, _SL_plus, _SL_minus, _SH_plus, _SH_minus;
+    std::vector<ivec> _SL_plus_code, _SL_minus_code, _SH_plus_code, _SH_minus_code;
+    // per environment, per trait
+    dmat _gv_QQ_env, _gv_qq_env, _gv_F1_env, _SL_plus_env, _SL_minus_env, _SH_plus_env, _SH_minus_env;
+    std::vector<std::vector<ivec>> _SL_plus_code_env, _SL_minus_code_env, _SH_plus_code_env,
+        _SH_minus_code_env;
     std::vector<std::string> _text_superior;
 
     // ---- 9. individual genotypic values and residuals ----
     std::vector<std::string> _ind_text;
-    dmat _resid_value;
+    std::vector<std::string> _ind_names;
+    std::vector<std::vector<std::string>> _line_names;  // per trait, the name of each line
+    std::vector<imat> _ind_order;
+    ivec _ind_count;
+    dmat _ind_value;
+    std::vector<dmat> _ind_qtl_value, _ind_pair_value, _ind_triplet_value;
+    dmat _P1_value, _P2_value;
+    std::vector<std::vector<imat>> _env_ind_order;  // per environment, per trait
+    imat _env_ind_count, _env_line_count;           // per environment, per trait
+    dmat _env_ind_value;
+    std::vector<dmat> _env_ind_qtl_value, _env_ind_pair_value, _env_ind_triplet_value;
+    std::vector<dmat> _env_P1_value, _env_P2_value;  // per environment, per trait
+    dmat _resid_value, _resid_env_value;
     std::vector<dmat> _resid_qtl_value, _resid_pair_value, _resid_triplet_value;
+    std::vector<dmat> _resid_env_qtl_value, _resid_env_pair_value, _resid_env_triplet_value;
 };

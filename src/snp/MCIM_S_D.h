@@ -22,4 +22,6 @@ public:
 #endif
     void DomCoeff(dvec& out, int t, int snp) override;
     SnpModelTerms Terms() const override { return {.dominance = true}; }
+    // Superior lines, the F1 and the superior hybrids.
+    void PredictSuperior() override { PredictGenotypes(true); }
 };
