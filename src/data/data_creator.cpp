@@ -223,15 +223,10 @@ const std::vector<PopulationRow>& data_creator::population_table() {
     return table;
 }
 
+// The generation string of a BxFy population, read by the class that builds it (so a
+// string the class cannot build, such as one with B3 or B4, is refused here).
 std::vector<int> data_creator::parse_generations(const std::string& word) {
-    std::vector<int> gen;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const char c = word[i];
-        if (c == 'B' && i + 1 < word.size() && word[i + 1] >= '1' && word[i + 1] <= '4') gen.push_back(word[++i] - '0');
-        else if (c == 'F') gen.push_back(0);
-        else if (c == 'D') gen.push_back(-1);
-        else throw "Invalid population type in data file!";
-    }
+    std::vector<int> gen = data_BxFy::parse_generations(word);
     if (gen.empty()) throw "Invalid population type in data file!";
     return gen;
 }

@@ -91,7 +91,8 @@ TEST(PopulationTable, ChoosesClassCodeAndGenerations) {
         {0, "RIB1", 2, 3, "data_RIBC", 7, {-3}, ""},
         {0, "RIBC2", 2, 2, "data_RIBC", 8, {-4}, ""},
         {0, "FB4", 2, 0, "data_Silkworm_FB4", 5, {0}, ""},
-        {0, "FB4", 2, 2, "data_BxFy", 4, {0, 4}, ""},
+        {0, "FB4", 2, 2, "", 0, {}, kInvalid},  // of other organisms: B4 is no generation the class builds
+        {0, "B1B3", 2, 2, "", 0, {}, kInvalid},
         {0, "B2B2B2", 2, 2, "data_BxFy", 4, {2, 2, 2}, ""},
         {0, "FFD", 2, 3, "data_BxFy", 4, {0, 0, -1}, ""},
         {0, "IF2", 4, 2, "", 0, {}, kInvalid},
