@@ -25,17 +25,12 @@ namespace {
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 // The additive SNP coding of every line of trait t at marker i of chromosome c.
-template <class D>
-void LineAdditive(const D& d, dvec& out, int t, int c, int i) {
+void LineAdditive(const data& d, dvec& out, int t, int c, int i) {
 #ifdef KELS_CPU_ONLY
-    if constexpr (requires { d.SNP_a_coeff(out, t, c, i); })
-        d.SNP_a_coeff(out, t, c, i);
+    d.SNP_a_coeff(out, t, c, i);
 #else
-    if constexpr (requires { d.SNP_a_coeff_obs(out, t, c, i); })
-        d.SNP_a_coeff_obs(out, t, c, i);
+    d.SNP_a_coeff_obs(out, t, c, i);
 #endif
-    else
-        throw "The additive SNP coding is not available yet! MCIM_S::IndividualValues";
 }
 
 // A term's share: effect times coefficient product, added to the line's total and to

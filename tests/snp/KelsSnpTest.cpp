@@ -56,52 +56,32 @@ protected:
 
 const std::string kFix = KELS_FIXTURES;
 
-// Whether this tree can run the SNP analysis yet: the SNP codings of the population
-// classes and the mixed model arrive with their own changes; until then Kels says
-// that the step is not available yet and these tests are skipped.
-bool SnpRunAvailable() {
-    static const bool available = [] {
-        const fs::path d = fs::temp_directory_path() / ("kels-snp-probe-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        const std::string cmd = "cd '" + d.string() + "' && '" KELS_BINARY "' -wf no -c run.cfg -o '" +
-                                (d / "out.pre").string() + "' -at 1 -me 0 -st 1 -g '" + kFix + "/snp_tiny.gno' -p '" +
-                                kFix + "/snp_tiny.pno' -pt 0 -gs 0 >out.txt 2>&1";
-        std::ofstream(d / "run.cfg");
-        std::system(cmd.c_str());
-        const bool ok = Read(d / "out.txt").find("not available yet") == std::string::npos;
-        fs::remove_all(d);
-        return ok;
-    }();
-    return available;
+// Compares a report with its golden file; KELS_UPDATE_GOLDEN=1 rewrites the file instead.
+void ExpectGolden(const std::string& got, const std::string& golden) {
+    if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+    EXPECT_EQ(got, Read(golden));
 }
 
 }  // namespace
 
-#define REQUIRE_SNP_RUN() \
-    if (!SnpRunAvailable()) GTEST_SKIP() << "the SNP codings or the mixed model are not in this tree yet"
-
 TEST_F(KelsSnp, PairWithoutPermutationsMatchesTheGoldenReport) {
-    REQUIRE_SNP_RUN();
-    EXPECT_EQ(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", kFix + "/snp_tiny.pno",
+    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", kFix + "/snp_tiny.pno",
                       "-pt", "0"}),
-              Read(kFix + "/snp_tiny_pt0.pre"));
+                 kFix + "/snp_tiny_pt0.pre");
 }
 
 TEST_F(KelsSnp, NativeDataFileGivesTheSameReport) {
-    REQUIRE_SNP_RUN();
-    EXPECT_EQ(Report({"-at", "1", "-me", "0", "-st", "0", "-t", kFix + "/snp_tiny.dat", "-pt", "0"}),
-              Read(kFix + "/snp_tiny_pt0.pre"));
+    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "0", "-t", kFix + "/snp_tiny.dat", "-pt", "0"}),
+                 kFix + "/snp_tiny_pt0.pre");
 }
 
 TEST_F(KelsSnp, PairWithPermutationsPlotsAndAllPeaksMatchesTheGoldenReport) {
-    REQUIRE_SNP_RUN();
-    EXPECT_EQ(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", kFix + "/snp_tiny.pno",
+    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", kFix + "/snp_tiny.pno",
                       "-pt", "100", "-sp", "yes", "-_show_F_value", "yes", "-oc", "no"}),
-              Read(kFix + "/snp_tiny_pt100_plots.pre"));
+                 kFix + "/snp_tiny_pt100_plots.pre");
 }
 
 TEST_F(KelsSnp, TooFewPermutationsEndTheRunWithTheSmallestCount) {
-    REQUIRE_SNP_RUN();
     std::string cmd = "cd '" + dir.string() + "' && '" KELS_BINARY "' -wf no -c run.cfg -o '" + (dir / "out.pre").string() +
                       "' -at 1 -me 0 -st 1 -g '" +
                       kFix + "/snp_tiny.gno' -p '" + kFix + "/snp_tiny.pno' -pt 1 >stdout.txt 2>&1";
@@ -115,7 +95,6 @@ TEST_F(KelsSnp, TooFewPermutationsEndTheRunWithTheSmallestCount) {
 // The example's planted QTL (chromosome, SNP, effect) are each reported within five
 // SNPs on their chromosome with the planted sign, and nothing else is reported.
 TEST_F(KelsSnp, ExampleFindsItsPlantedQtl) {
-    REQUIRE_SNP_RUN();
     const std::string ex = KELS_EXAMPLES "/snp";
     const std::string report =
         Report({"-at", "1", "-me", "0", "-st", "1", "-g", ex + "/example.gno", "-p", ex + "/example.pno"});

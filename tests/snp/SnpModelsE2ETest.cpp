@@ -55,9 +55,6 @@ TEST_P(SnpModelsReport, MatchesItsGoldenFile) {
                             c.name + ".gno -p " + c.name + ".pno -o " + c.name + " " + c.options + " > console.txt 2>&1";
     const int status = std::system(cmd.c_str());
     const std::string console = Read(dir / "console.txt");
-    // A tree that still lacks a part of the run (a reader, a coding, the mixed model)
-    // answers that it is not available yet.
-    if (status != 0 && console.find("not available yet") != std::string::npos) GTEST_SKIP() << console;
     ASSERT_EQ(status, 0) << console;
     const fs::path golden = fixtures / "golden" / (std::string(c.name) + "." + kFlavour + ".pre");
     const std::string got = WithoutTime(Read(dir / (std::string(c.name) + ".pre")));
