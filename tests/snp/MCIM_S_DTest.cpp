@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 #include "cfg/Options.h"
@@ -207,4 +210,56 @@ TEST(F2Coding, DominanceColumnIsThePopulationsCodingOfTheBuild) {
     EXPECT_EQ(scanned->_df1_1D[0][7], 2.0);
     EXPECT_GT(scanned->_F_1D[0][43], 8.0);
     EXPECT_LT(scanned->_P_1D[0][43], 1e-4);
+}
+
+// The superior hybrids of the dominance engine against every one of the 3^L genotypes
+// of L QTL with additive and dominance effects: a homozygote turns Qq only on a strict
+// improvement, so the search ends at the best (and the worst) genotype.
+TEST_F(F2Scan, SuperiorHybridsAreTheBestOfAllGenotypes) {
+    unsigned state = 99;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<double>((state >> 8) % 20001) / 10000.0 - 1.0;
+    };
+    const double x[3] = {1, -1, 0}, z[3] = {-0.5, -0.5, 0.5};  // QQ, qq, Qq
+    for (int L = 1; L <= 4; ++L)
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(::testing::Message() << L << " QTL, round " << round);
+            MCIM_S_D e(&d);
+            e.InitTraits(0);
+            dvec a, dd;
+            ivec snps;
+            for (int k = 0; k < L; ++k) {
+                a.push_back(2 * next() + (next() > 0 ? 0.1 : -0.1));
+                dd.push_back(3 * next() + (next() > 0 ? 0.1 : -0.1));
+                snps.push_back(k);
+            }
+            e._qtl_num = {L};
+            e._qtl_snp = {snps};
+            e._a = {a};
+            e._a_p = {dvec(L, 0.001)};
+            e._d = {dd};
+            e._d_p = {dvec(L, 0.001)};
+            e._var_P = {1.0};
+            e._mean = {0.0};
+            e._row_shown = {ivec(L, 1)};
+            e.PredictSuperior();
+            double best = -1e300, worst = 1e300;
+            int all = 1;
+            for (int k = 0; k < L; ++k) all *= 3;
+            for (int g = 0; g < all; ++g) {
+                double v = 0;
+                for (int k = 0, c = g; k < L; ++k, c /= 3) v += a[k] * x[c % 3] + dd[k] * z[c % 3];
+                best = std::max(best, v);
+                worst = std::min(worst, v);
+            }
+            EXPECT_NEAR(e._SH_plus[0], best, 1e-12);
+            EXPECT_NEAR(e._SH_minus[0], worst, 1e-12);
+            for (int k = 0; k < L; ++k) {
+                // Qq exactly where the dominance effect beats the better homozygote.
+                EXPECT_EQ(e._SH_plus_code[0][k] == 2, dd[k] > std::fabs(a[k])) << k;
+                EXPECT_EQ(e._SH_minus_code[0][k] == 2, dd[k] < -std::fabs(a[k])) << k;
+            }
+            EXPECT_NEAR(e._gv_F1[0], 0.5 * std::accumulate(dd.begin(), dd.end(), 0.0), 1e-12);
+        }
 }
