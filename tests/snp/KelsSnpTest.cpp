@@ -56,6 +56,15 @@ protected:
 
 const std::string kFix = KELS_FIXTURES;
 
+// The GPU builds impute missing genotypes when they read them and the CPU-only build
+// does not, so a report that shows the F of SNPs with missing genotypes has one golden
+// file per build family.
+#ifdef KELS_CPU_ONLY
+const std::string kFamily = "cpu";
+#else
+const std::string kFamily = "gpu";
+#endif
+
 // Compares a report with its golden file; KELS_UPDATE_GOLDEN=1 rewrites the file instead.
 void ExpectGolden(const std::string& got, const std::string& golden) {
     if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
@@ -78,7 +87,7 @@ TEST_F(KelsSnp, NativeDataFileGivesTheSameReport) {
 TEST_F(KelsSnp, PairWithPermutationsPlotsAndAllPeaksMatchesTheGoldenReport) {
     ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", kFix + "/snp_tiny.pno",
                       "-pt", "100", "-sp", "yes", "-_show_F_value", "yes", "-oc", "no"}),
-                 kFix + "/snp_tiny_pt100_plots.pre");
+                 kFix + "/snp_tiny_pt100_plots." + kFamily + ".pre");
 }
 
 TEST_F(KelsSnp, TooFewPermutationsEndTheRunWithTheSmallestCount) {

@@ -240,7 +240,7 @@ TEST_F(F2Scan, SuperiorHybridsAreTheBestOfAllGenotypes) {
             e._a_p = {dvec(L, 0.001)};
             e._d = {dd};
             e._d_p = {dvec(L, 0.001)};
-            e._var_P = {1.0};
+            e._var_P = {1e-6};  // no effect falls below the prediction's variance share
             e._mean = {0.0};
             e._row_shown = {ivec(L, 1)};
             e.PredictSuperior();
