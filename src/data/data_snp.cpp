@@ -3,6 +3,7 @@
 // (short name x, X, z or Z) a homozygote carries one allele dose.
 #include <array>
 
+#include "data/Hemizygous.h"
 #include "data/TwoLocus.h"
 #include "data/data.h"
 
@@ -23,8 +24,7 @@ constexpr Codes kDominanceHemi = {0, 0, 0, 0, 0, 0};
 #ifndef KELS_CPU_ONLY
 bool hemizygous(const std::vector<std::string>& short_names, int c) {
     if (static_cast<std::size_t>(c) >= short_names.size()) return false;
-    const std::string& name = short_names[c];
-    return name == "x" || name == "X" || name == "z" || name == "Z";
+    return IsHemizygous(short_names[c]);
 }
 #endif
 

@@ -8,11 +8,15 @@ const GenotypeCoding kPredictionCoding{{1.0, -1.0, 0.0}, {-0.5, -0.5, 0.5}};
 
 #ifdef KELS_CPU_ONLY
 static const GenotypeCoding kIndividualCoding{{1.0, -1.0, 0.0}, {-0.5, -0.5, 0.5}};
+static const GenotypeCoding kHemizygousCoding = kIndividualCoding;
 #else
 static const GenotypeCoding kIndividualCoding{{1.0, -1.0, 0.0}, {0.0, 0.0, 1.0}};
+static const GenotypeCoding kHemizygousCoding{{0.5, -0.5, 0.0}, {0.0, 0.0, 0.0}};
 #endif
 
-const GenotypeCoding& IndividualCoding() { return kIndividualCoding; }
+const GenotypeCoding& IndividualCoding(bool hemizygous) {
+    return hemizygous ? kHemizygousCoding : kIndividualCoding;
+}
 
 double GenotypeCoding::X(int code) const { return x[FirstAlternative(code)]; }
 double GenotypeCoding::Z(int code) const { return z[FirstAlternative(code)]; }
@@ -31,30 +35,31 @@ void add_terms(const dvec& effects, Coeff coeff, dvec* row, int offset, double& 
 }
 
 // Adds the terms of all eight lists; row (when given) receives them per QTL, pair
-// and triplet at the offsets of the parental rows.
-double add_all(const ivec& c, const TraitEffects& e, const GenotypeCoding& g, dvec* row, int J,
-               int K) {
+// and triplet at the offsets of the parental rows. coding(locus) gives the coding of
+// a prediction locus.
+template <class CodingOf>
+double add_all(const ivec& c, const TraitEffects& e, CodingOf coding, dvec* row, int J, int K) {
     double total = 0.0;
-    auto at = [&](const imat& idx, int list, std::size_t k) { return c[idx[list][k]]; };
-    add_terms(e.a, [&](std::size_t k) { return g.X(c[k]); }, row, 1, total);
-    add_terms(e.d, [&](std::size_t k) { return g.Z(c[k]); }, row, 1, total);
+    auto X = [&](int locus) { return coding(locus).X(c[locus]); };
+    auto Z = [&](int locus) { return coding(locus).Z(c[locus]); };
     const imat& p = e.pair_idx;
-    add_terms(e.aa, [&](std::size_t k) { return g.X(at(p, 0, k)) * g.X(at(p, 1, k)); }, row, 1 + J,
-              total);
-    add_terms(e.ad, [&](std::size_t k) { return g.X(at(p, 0, k)) * g.Z(at(p, 1, k)); }, row, 1 + J,
-              total);
-    add_terms(e.da, [&](std::size_t k) { return g.Z(at(p, 0, k)) * g.X(at(p, 1, k)); }, row, 1 + J,
-              total);
-    add_terms(e.dd, [&](std::size_t k) { return g.Z(at(p, 0, k)) * g.Z(at(p, 1, k)); }, row, 1 + J,
-              total);
     const imat& r = e.triplet_idx;
-    add_terms(e.aaa,
-              [&](std::size_t k) { return g.X(at(r, 0, k)) * g.X(at(r, 1, k)) * g.X(at(r, 2, k)); },
-              row, 1 + J + K, total);
-    add_terms(e.ddd,
-              [&](std::size_t k) { return g.Z(at(r, 0, k)) * g.Z(at(r, 1, k)) * g.Z(at(r, 2, k)); },
-              row, 1 + J + K, total);
+    add_terms(e.a, [&](std::size_t k) { return X(static_cast<int>(k)); }, row, 1, total);
+    add_terms(e.d, [&](std::size_t k) { return Z(static_cast<int>(k)); }, row, 1, total);
+    add_terms(e.aa, [&](std::size_t k) { return X(p[0][k]) * X(p[1][k]); }, row, 1 + J, total);
+    add_terms(e.ad, [&](std::size_t k) { return X(p[0][k]) * Z(p[1][k]); }, row, 1 + J, total);
+    add_terms(e.da, [&](std::size_t k) { return Z(p[0][k]) * X(p[1][k]); }, row, 1 + J, total);
+    add_terms(e.dd, [&](std::size_t k) { return Z(p[0][k]) * Z(p[1][k]); }, row, 1 + J, total);
+    add_terms(e.aaa, [&](std::size_t k) { return X(r[0][k]) * X(r[1][k]) * X(r[2][k]); }, row, 1 + J + K,
+              total);
+    add_terms(e.ddd, [&](std::size_t k) { return Z(r[0][k]) * Z(r[1][k]) * Z(r[2][k]); }, row, 1 + J + K,
+              total);
     return total;
+}
+
+// Every locus under one coding.
+auto Uniform(const GenotypeCoding& coding) {
+    return [&coding](int) -> const GenotypeCoding& { return coding; };
 }
 
 }  // namespace
@@ -79,18 +84,23 @@ void CheckEffects(const ivec& codes, const TraitEffects& e) {
 }
 
 double SnpGenotypeValue(const ivec& codes, const TraitEffects& e, const GenotypeCoding& coding) {
-    return add_all(codes, e, coding, nullptr, 0, 0);
+    return add_all(codes, e, Uniform(coding), nullptr, 0, 0);
+}
+
+void FixedGenotypeRow(const ivec& codes, const TraitEffects& e, int J, int K, int T,
+                      const std::vector<GenotypeCoding>& codings, dvec& row) {
+    CheckEffects(codes, e);
+    const auto within = [](std::size_t a, std::size_t b, int n) { return std::max(a, b) <= static_cast<std::size_t>(std::max(n, 0)); };
+    if (!within(e.a.size(), e.d.size(), J) || !within(std::max(e.aa.size(), e.ad.size()), std::max(e.da.size(), e.dd.size()), K) ||
+        !within(e.aaa.size(), e.ddd.size(), T) || codings.size() < codes.size())
+        throw "The effects do not match the prediction loci! CheckEffects";
+    row.assign(static_cast<std::size_t>(J + K + T + 1), 0.0);
+    row[0] = add_all(codes, e, [&](int locus) -> const GenotypeCoding& { return codings[locus]; }, &row, J, K);
 }
 
 void FixedGenotypeRow(const ivec& codes, const TraitEffects& e, int J, int K, int T,
                       const GenotypeCoding& coding, dvec& row) {
-    CheckEffects(codes, e);
-    const auto within = [](std::size_t a, std::size_t b, int n) { return std::max(a, b) <= static_cast<std::size_t>(std::max(n, 0)); };
-    if (!within(e.a.size(), e.d.size(), J) || !within(std::max(e.aa.size(), e.ad.size()), std::max(e.da.size(), e.dd.size()), K) ||
-        !within(e.aaa.size(), e.ddd.size(), T))
-        throw "The effects do not match the prediction loci! CheckEffects";
-    row.assign(static_cast<std::size_t>(J + K + T + 1), 0.0);
-    row[0] = add_all(codes, e, coding, &row, J, K);
+    FixedGenotypeRow(codes, e, J, K, T, std::vector<GenotypeCoding>(codes.size(), coding), row);
 }
 
 dvec EnvEffect(int env, const dvec& general, const dmat& gxe) {

@@ -2,6 +2,8 @@
 // Genotypic values of predicted genotypes: one trait's effects of its QTL, epistatic
 // pairs and triplets, and the value of a code list over the trait's prediction loci.
 
+#include <vector>
+
 #include "numeric/MatFunc.h"
 
 // Additive (x) and dominance (z) coefficients of the codes QQ, qq and Qq. A tie code
@@ -19,8 +21,10 @@ extern const GenotypeCoding kPredictionCoding;
 // The coding the individuals' genotypic values are computed with, so that a parental
 // row equals an individual with that parent's genotype at every locus: the population's
 // SNP coding of the build (dominance 0 for a homozygote and 1 for the heterozygote, or
-// -0.5 and 0.5 in the CPU-only build).
-const GenotypeCoding& IndividualCoding();
+// -0.5 and 0.5 in the CPU-only build). On a hemizygous chromosome the GPU builds code
+// a homozygote with one allele dose (x 0.5, -0.5) and no dominance; the CPU-only build
+// codes every chromosome alike.
+const GenotypeCoding& IndividualCoding(bool hemizygous = false);
 
 // One trait's effects. a and d have one entry per QTL (QTL k is prediction locus k);
 // aa, ad, da and dd one per pair, aaa and ddd one per triplet. pair_idx holds two lists
@@ -44,6 +48,10 @@ double SnpGenotypeValue(const ivec& codes, const TraitEffects& e,
 // The parental row of a code list: [0] the total, [1 + j] QTL j's terms (J entries),
 // [1 + J + k] pair k's, [1 + J + K + k] triplet k's. row is resized to J + K + T + 1.
 // Checks the effects as CheckEffects does, and that no list exceeds its term count.
+// codings gives the coding of every prediction locus (one per code), or coding serves
+// them all.
+void FixedGenotypeRow(const ivec& codes, const TraitEffects& e, int J, int K, int T,
+                      const std::vector<GenotypeCoding>& codings, dvec& row);
 void FixedGenotypeRow(const ivec& codes, const TraitEffects& e, int J, int K, int T,
                       const GenotypeCoding& coding, dvec& row);
 

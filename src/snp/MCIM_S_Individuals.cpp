@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cfg/Options.h"
+#include "data/Hemizygous.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "predict/IndividualRanking.h"
@@ -122,11 +123,18 @@ void MCIM_S::InitIndividuals() {
                    _env_ind_triplet_value[t]);
 }
 
+// Each prediction locus in the coding its individuals have there, so a parental row
+// equals an individual with that parent's genotype at every locus, on a sex chromosome
+// too.
 void MCIM_S::FixedGenotypeRows(const std::vector<ivec>& codes, int env, dmat& rows) {
     rows.assign(_trait_num, {});
-    for (int t = 0; t < _trait_num; ++t)
+    for (int t = 0; t < _trait_num; ++t) {
+        std::vector<GenotypeCoding> codings;
+        for (int snp : Entry(_sup_snp, t))
+            codings.push_back(IndividualCoding(IsHemizygous(_data->Chr_short_name(_data->Chr_of_mk(snp + 1)))));
         FixedGenotypeRow(Entry(codes, t), EffectsOf(t, env), Entry(_qtl_num, t), EpiPairNum(t),
-                         TripletNum(t), IndividualCoding(), rows[t]);
+                         TripletNum(t), codings, rows[t]);
+    }
 }
 
 void MCIM_S::LineCoeffs(int t, int snp, dvec& A, dvec* D) {

@@ -83,6 +83,25 @@ TEST(FixedGenotypeRow, ParentRowsUseTheIndividualsDominanceCoding) {
     EXPECT_DOUBLE_EQ(f1[0] - p1[0], 3.0 - 1.0);  // Qq differs from QQ by d - a in every coding
 }
 
+// Each locus in its own coding: on a hemizygous chromosome the GPU builds' individuals
+// carry one allele dose and no dominance, the CPU-only build codes it like the others.
+TEST(FixedGenotypeRow, EachLocusTakesItsOwnCoding) {
+    TraitEffects e;
+    e.a = {1.0, 2.0};
+    e.d = {3.0, 4.0};
+    e.aa = {0.5};
+    e.pair_idx = {{0}, {1}};
+    dvec row;
+    FixedGenotypeRow({kQQ, kQQ}, e, 2, 1, 0, {IndividualCoding(), IndividualCoding(true)}, row);
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(row, (dvec{1.0 - 1.5 + 2.0 - 2.0 + 0.5, 1.0 - 1.5, 2.0 - 2.0, 0.5}));
+#else
+    EXPECT_EQ(row, (dvec{1.0 + 1.0 + 0.25, 1.0, 1.0, 0.25}));
+#endif
+    EXPECT_EQ(error_text([&] { FixedGenotypeRow({kQQ, kQQ}, e, 2, 1, 0, std::vector<GenotypeCoding>{IndividualCoding()}, row); }),
+              "The effects do not match the prediction loci! CheckEffects");
+}
+
 TEST(EnvEffect, AddsTheEnvironmentsInteractionToEachEffect) {
     EXPECT_EQ(EnvEffect(1, {1.0, 2.0}, {{0.5, -0.5}, {0.25, 0.75}}), (dvec{0.5, 2.75}));
     EXPECT_EQ(EnvEffect(0, {1.0, 2.0}, {}), (dvec{1.0, 2.0}));

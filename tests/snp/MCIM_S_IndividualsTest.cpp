@@ -76,6 +76,28 @@ TEST_F(Individuals, ParentalRowEqualsAnIndividualOfThatGenotype) {
     EXPECT_DOUBLE_EQ(e._P2_value[0][0], e._ind_value[0][1]);  // i2: P2 at both SNPs
 }
 
+// On a sex chromosome the GPU builds code a homozygote with one allele dose; the
+// parental rows follow, so P1 still equals an individual with P1 at every QTL.
+TEST(IndividualsOnASexChromosome, ParentalRowEqualsAnIndividualOfThatGenotype) {
+    Settings settings;
+    PredictData d{{1, 1}, 4};
+    d._chr_snames[1] = "X";
+#ifdef KELS_CPU_ONLY
+    const double dose = 1.0;  // that build codes every chromosome alike
+#else
+    const double dose = 0.5;
+#endif
+    // SNP 0 (chromosome 1): P1 P2 F1 P1; SNP 1 (chromosome X): P2 P2 P1 P1
+    PredictEngine e{&d, {{1, -1, 0, 1}, {-dose, -dose, dose, dose}}};
+    d.AddTrait("yield", {1, 2, 3, 4});
+    e.SetUp({0, 1}, {1.0, 0.5}, {0.01, 0.01});
+    e.EstimateIndividuals();
+    EXPECT_DOUBLE_EQ(e._P1_value[0][2], 0.5 * dose);
+    EXPECT_DOUBLE_EQ(e._P1_value[0][0], e._ind_value[0][3]);  // i4: P1 at both SNPs
+    EXPECT_DOUBLE_EQ(e._P2_value[0][0], e._ind_value[0][1]);  // i2: P2 at both SNPs
+    EXPECT_NE(e._ind_text[0].find("1-1            X-1"), std::string::npos) << e._ind_text[0];
+}
+
 TEST_F(Individuals, FractionalTablesAndRepeatedLines) {
     d._ind_of_obs = {"a", "b", "a", "c"};  // a's two lines share the value 0.5
     g_EstIndRatio = 0.5;

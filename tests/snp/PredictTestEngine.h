@@ -11,6 +11,7 @@
 
 struct PredictData : SnpTestData {
     using SnpTestData::SnpTestData;
+    using data::_chr_snames;
     using data::_env_of_obs;
     using data::_env_set;
     using data::_ind_of_obs;
