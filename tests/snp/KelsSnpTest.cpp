@@ -1,6 +1,8 @@
 // Runs the real Kels program with the SNP algorithm: golden reports of a small data
-// set (genotype/phenotype pair and native data file, with and without permutations),
-// and the bundled example, whose planted QTL the report must find.
+// set (genotype/phenotype pair and native data file, with and without permutations;
+// individual genotypic values, the prediction list and the residual section), what
+// those tables mean checked against the effects, genotypes and trait values, and the
+// bundled example, whose planted QTL the report must find.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -58,7 +61,8 @@ const std::string kFix = KELS_FIXTURES;
 
 // The GPU builds impute missing genotypes when they read them and the CPU-only build
 // does not, so a report that shows the F of SNPs with missing genotypes has one golden
-// file per build family.
+// file per build family; so do the individual values (the GPU builds value every
+// observation line, add the prediction list and write a tab after a row's name).
 #ifdef KELS_CPU_ONLY
 const std::string kFamily = "cpu";
 #else
@@ -69,6 +73,164 @@ const std::string kFamily = "gpu";
 void ExpectGolden(const std::string& got, const std::string& golden) {
     if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
     EXPECT_EQ(got, Read(golden));
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Genotype symbols of a genotype file: by SNP name, by individual name (both upper case).
+std::map<std::string, std::map<std::string, std::string>> ReadGenotypes(const std::string& path) {
+    std::istringstream in(Read(path));
+    std::map<std::string, std::map<std::string, std::string>> geno;
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) {
+        const auto w = Words(line);
+        if (w.empty()) continue;
+        if (w[0] == "#MK") {
+            names.assign(w.begin() + 1, w.end());
+            continue;
+        }
+        for (std::size_t i = 1; i < w.size() && i <= names.size(); ++i) geno[Upper(w[0])][Upper(names[i - 1])] = w[i];
+    }
+    return geno;
+}
+
+// The observation lines of a phenotype file without environments: name and values.
+std::vector<std::vector<std::string>> ReadTraitLines(const std::string& path) {
+    const std::string text = Read(path);
+    const auto from = text.find("*TraitBegin*") + 12;
+    std::istringstream in(text.substr(from, text.find("*TraitEnd*") - from));
+    std::vector<std::vector<std::string>> lines;
+    for (std::string record; std::getline(in, record, ';');)
+        if (auto w = Words(record); !w.empty()) lines.push_back(w);
+    lines.erase(lines.begin());  // the trait names
+    return lines;
+}
+
+// One trait's tables of a report with the whole ranked list.
+struct TraitTables {
+    std::vector<std::string> qtl_snps;                     // SNPID of each "_1D_effect" row
+    std::vector<double> p1, p2;                            // total, then the QTL shares
+    std::vector<std::pair<std::string, std::vector<double>>> ranked;  // name, total, shares
+    std::vector<std::pair<std::string, double>> predicted;
+    std::vector<std::vector<std::pair<std::string, std::string>>> residuals;  // full, then per QTL
+};
+
+std::vector<double> Numbers(const std::vector<std::string>& w) {
+    std::vector<double> v;
+    for (std::size_t i = 1; i < w.size(); ++i) v.push_back(std::stod(w[i]));
+    return v;
+}
+
+std::vector<TraitTables> ParseTables(const std::string& report) {
+    std::vector<TraitTables> traits;
+    std::istringstream in(report);
+    enum { kNone, kEffects, kRanked, kPredicted, kResiduals } part = kNone;
+    TraitTables* res = nullptr;  // trait of the residual table being read
+    for (std::string line; std::getline(in, line);) {
+        const auto w = Words(line);
+        if (line.rfind("_trait ", 0) == 0) traits.emplace_back();
+        if (line.rfind("_trait_", 0) == 0) res = &traits.at(std::stoi(line.substr(7)) - 1);
+        if (line.rfind("_conditioned_on_QTL_", 0) == 0) res = &traits.at(std::stoi(line.substr(line.rfind('_') + 1)) - 1);
+        if (line.rfind("_trait_", 0) == 0 || line.rfind("_conditioned_on_QTL_", 0) == 0) {
+            res->residuals.emplace_back();
+            part = kResiduals;
+            continue;
+        }
+        if (line == "_1D_effect") part = kEffects;
+        else if (line == "_individual_genotype_value") part = kRanked;
+        else if (line == "_prediction_genotype_values:") part = kPredicted;
+        else if (w.empty() || (line[0] == '_' && part != kRanked)) part = kNone;
+        if (w.empty() || line[0] == '_' || w[0] == "QTL" || w[0] == "Entry" || w[0] == "#PN") continue;
+        TraitTables& t = traits.back();
+        if (part == kEffects) t.qtl_snps.push_back(Upper(w[1]));
+        if (part == kRanked && w[0] == "P1") t.p1 = Numbers(w);
+        else if (part == kRanked && w[0] == "P2") t.p2 = Numbers(w);
+        else if (part == kRanked) t.ranked.emplace_back(w[0], Numbers(w));
+        if (part == kPredicted) t.predicted.emplace_back(w[0], std::stod(w[1]));
+        if (part == kResiduals) res->residuals.back().emplace_back(w[0], w[1]);
+    }
+    return traits;
+}
+
+// What the individual and residual tables mean: the ranked list ascends and holds one
+// row per individual; a row's total is the sum of its QTL shares; an individual with
+// P1's (P2's) symbol at every QTL has the P1 (P2) row; the prediction list gives every
+// observation line its individual's value; a residual is the line's trait value less
+// the individual's value (conditioned: less the QTL's share), "." without a value.
+void CheckIndividualTables(const std::string& report, const std::string& gno, const std::string& pno) {
+    const auto geno = ReadGenotypes(gno);
+    const auto lines = ReadTraitLines(pno);
+    const auto traits = ParseTables(report);
+    ASSERT_FALSE(traits.empty()) << report;
+    for (std::size_t t = 0; t < traits.size(); ++t) {
+        SCOPED_TRACE("trait " + std::to_string(t + 1));
+        const TraitTables& tab = traits[t];
+        const std::size_t J = tab.qtl_snps.size();
+        ASSERT_GT(J, 0u);
+        ASSERT_EQ(tab.p1.size(), J + 1);
+        ASSERT_EQ(tab.p2.size(), J + 1);
+        std::map<std::string, std::vector<double>> value;
+        int p1_like = 0, p2_like = 0;
+        for (std::size_t k = 0; k < tab.ranked.size(); ++k) {
+            const auto& [name, v] = tab.ranked[k];
+            ASSERT_EQ(v.size(), J + 1) << name;
+            EXPECT_TRUE(value.emplace(Upper(name), v).second) << name << " shown twice";
+            if (k > 0) EXPECT_LE(tab.ranked[k - 1].second[0], v[0]) << name;
+            double sum = 0;
+            for (std::size_t j = 1; j <= J; ++j) sum += v[j];
+            EXPECT_NEAR(v[0], sum, 1e-4 * J) << name;
+            bool all_p1 = true, all_p2 = true;
+            for (const auto& snp : tab.qtl_snps) {
+                const std::string& g = geno.at(snp).at(Upper(name));
+                all_p1 = all_p1 && g == "A";
+                all_p2 = all_p2 && g == "B";
+            }
+            if (all_p1) {
+                EXPECT_EQ(v, tab.p1) << name << " has the P1 genotype at every QTL";
+                ++p1_like;
+            }
+            if (all_p2) {
+                EXPECT_EQ(v, tab.p2) << name << " has the P2 genotype at every QTL";
+                ++p2_like;
+            }
+        }
+        EXPECT_GT(p1_like, 0);
+        EXPECT_GT(p2_like, 0);
+#ifndef KELS_CPU_ONLY
+        ASSERT_EQ(tab.predicted.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(Upper(tab.predicted[i].first), Upper(lines[i][0]));
+            EXPECT_EQ(tab.predicted[i].second, value.at(Upper(lines[i][0]))[0]) << lines[i][0];
+        }
+#else
+        EXPECT_TRUE(tab.predicted.empty());
+#endif
+        ASSERT_EQ(tab.residuals.size(), J + 1);
+        for (std::size_t r = 0; r <= J; ++r) {
+            ASSERT_EQ(tab.residuals[r].size(), lines.size()) << "residual table " << r;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const auto& [name, cell] = tab.residuals[r][i];
+                EXPECT_EQ(Upper(name), Upper(lines[i][0]));
+                const std::string& y = lines[i].at(t + 1);
+                if (y == ".") {
+                    EXPECT_EQ(cell, ".") << name;
+                    continue;
+                }
+                // both printed with four decimals
+                EXPECT_NEAR(std::stod(cell), std::stod(y) - value.at(Upper(name))[r], 1.5e-4) << name << " table " << r;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -134,4 +296,39 @@ TEST_F(KelsSnp, ExampleFindsItsPlantedQtl) {
                           std::abs(f.effect - p.effect) < 0.25);
         EXPECT_TRUE(hit) << "trait " << p.trait << " QTL " << p.chr << "-" << p.snp << "\n" << report;
     }
+}
+
+// Two traits with a missing value each, one line observed twice, missing genotypes at
+// two QTL: the whole ranked list of individual values with the parental rows, the
+// prediction list (GPU builds), and the residual tables after the configuration section
+// (fixed notation, four decimals, left-aligned).
+TEST_F(KelsSnp, IndividualValuesPredictionListAndResidualsMatchTheGoldenReport) {
+    const std::string report = Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p",
+                                       kFix + "/snp_tiny_indiv.pno", "-pt", "0", "-or", "1"});
+    ExpectGolden(report, kFix + "/snp_tiny_indiv." + kFamily + ".pre");
+    CheckIndividualTables(report, kFix + "/snp_tiny.gno", kFix + "/snp_tiny_indiv.pno");
+}
+
+// The same data as a native data file with the fraction 0.29: the highest and lowest
+// "_for_28%" tables with the larger and the smaller parent, and the residuals without
+// the configuration section (general notation, right-aligned).
+TEST_F(KelsSnp, FractionOfIndividualsAndPlainResidualsMatchTheGoldenReport) {
+    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "0", "-t", kFix + "/snp_tiny_indiv.dat", "-pt", "0", "-or",
+                         "1", "-oc", "no"}),
+                 kFix + "/snp_tiny_indiv_dat." + kFamily + ".pre");
+}
+
+// F2 lines with a dominance QTL and a QTL on the sex chromosome X, the whole ranked
+// list and the prediction list asked for: the parental rows still equal the individuals
+// with that parent's genotype at both QTL.
+TEST_F(KelsSnp, ParentalRowsOfDominanceAndSexChromosomeQtlEqualTheirIndividuals) {
+    const std::string f2 = kFix + "/snp_models/f2";
+    std::string pno = Read(f2 + ".pno");
+    const auto at = pno.find("_Genotypes 120\n");
+    ASSERT_NE(at, std::string::npos);
+    pno.replace(at, 15, "_Genotypes 120 1\n_Prediction yes\n");
+    std::ofstream(dir / "f2.pno") << pno;
+    const std::string report = Report({"-at", "1", "-me", "0", "-st", "1", "-g", f2 + ".gno", "-p",
+                                       (dir / "f2.pno").string(), "-pt", "0", "-or", "1"});
+    CheckIndividualTables(report, f2 + ".gno", (dir / "f2.pno").string());
 }
