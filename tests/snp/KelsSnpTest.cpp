@@ -318,17 +318,36 @@ TEST_F(KelsSnp, FractionOfIndividualsAndPlainResidualsMatchTheGoldenReport) {
                  kFix + "/snp_tiny_indiv_dat." + kFamily + ".pre");
 }
 
+// A copy of a phenotype file of the snp_models fixtures (120 lines) in the test folder
+// that asks for the individual values with the given fraction and for the prediction
+// list; returns its path.
+std::string AskForIndividuals(const fs::path& dir, const std::string& name, const std::string& ratio) {
+    std::string pno = Read(kFix + "/snp_models/" + name + ".pno");
+    const auto at = pno.find("_Genotypes 120\n");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) pno.replace(at, 15, "_Genotypes 120 " + ratio + "\n_Prediction yes\n");
+    std::ofstream(dir / (name + ".pno")) << pno;
+    return (dir / (name + ".pno")).string();
+}
+
 // F2 lines with a dominance QTL and a QTL on the sex chromosome X, the whole ranked
 // list and the prediction list asked for: the parental rows still equal the individuals
 // with that parent's genotype at both QTL.
 TEST_F(KelsSnp, ParentalRowsOfDominanceAndSexChromosomeQtlEqualTheirIndividuals) {
-    const std::string f2 = kFix + "/snp_models/f2";
-    std::string pno = Read(f2 + ".pno");
-    const auto at = pno.find("_Genotypes 120\n");
-    ASSERT_NE(at, std::string::npos);
-    pno.replace(at, 15, "_Genotypes 120 1\n_Prediction yes\n");
-    std::ofstream(dir / "f2.pno") << pno;
-    const std::string report = Report({"-at", "1", "-me", "0", "-st", "1", "-g", f2 + ".gno", "-p",
-                                       (dir / "f2.pno").string(), "-pt", "0", "-or", "1"});
-    CheckIndividualTables(report, f2 + ".gno", (dir / "f2.pno").string());
+    const std::string gno = kFix + "/snp_models/f2.gno", pno = AskForIndividuals(dir, "f2", "1");
+    const std::string report =
+        Report({"-at", "1", "-me", "0", "-st", "1", "-g", gno, "-p", pno, "-pt", "0", "-or", "1"});
+    CheckIndividualTables(report, gno, pno);
+}
+
+// F2 lines in two environments with the fraction 0.05: the general block (both parents
+// total 0, so both tables show P2), one block per environment with its mean, G+GE values
+// and 6 rows (from the general count of 120 individuals), the prediction list
+// environment by environment (GPU builds), and the residual tables with the
+// environment column.
+TEST_F(KelsSnp, EnvironmentBlocksAndResidualsWithEnvironmentsMatchTheGoldenReport) {
+    const std::string pno = AskForIndividuals(dir, "f2_env", "0.05");
+    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_models/f2_env.gno", "-p", pno,
+                         "-pt", "200", "-or", "1"}),
+                 kFix + "/snp_models/golden/f2_env_indiv." + kFamily + ".pre");
 }
