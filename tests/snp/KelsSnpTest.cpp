@@ -2,11 +2,13 @@
 // set (genotype/phenotype pair and native data file, with and without permutations;
 // individual genotypic values, the prediction list and the residual section), what
 // those tables mean checked against the effects, genotypes and trait values, and the
-// bundled example, whose planted QTL the report must find.
+// bundled examples (inbred lines, F2 lines, two environments), whose planted QTL the
+// report must find.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -30,9 +32,9 @@ class KelsSnp : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("kels-snp-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');  // parameterised tests: "Test/case"
+        dir = fs::temp_directory_path() / ("kels-snp-" + std::to_string(::getpid()) + "-" + name);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -263,40 +265,123 @@ TEST_F(KelsSnp, TooFewPermutationsEndTheRunWithTheSmallestCount) {
         << Read(dir / "stdout.txt");
 }
 
-// The example's planted QTL (chromosome, SNP, effect) are each reported within five
-// SNPs on their chromosome with the planted sign, and nothing else is reported.
-TEST_F(KelsSnp, ExampleFindsItsPlantedQtl) {
-    const std::string ex = KELS_EXAMPLES "/snp";
-    const std::string report =
-        Report({"-at", "1", "-me", "0", "-st", "1", "-g", ex + "/example.gno", "-p", ex + "/example.pno"});
-    struct Qtl {
-        int trait, chr, snp;
-        double effect;
-    };
-    const std::vector<Qtl> planted{{1, 1, 120, 1.0}, {1, 3, 250, -0.8}, {1, 5, 60, 0.6}, {2, 2, 300, 0.9}, {2, 4, 100, 0.7}};
-    std::vector<Qtl> found;
+namespace {
+
+// One row of a "_1D_effect" table: trait (from 1), chromosome, SNP within the chromosome,
+// and the row's cells by the header's effect names ("A", "D", "AE1", ...): a number,
+// or "---" for an effect that is not significant.
+struct EffectRow {
+    int trait, chr, snp;
+    std::map<std::string, std::string> cells;
+};
+
+std::vector<EffectRow> EffectRows(const std::string& report) {
+    std::vector<EffectRow> rows;
     std::istringstream in(report);
     std::string line;
     int trait = 0;
+    std::vector<std::string> header;  // effect names of the table being read
     bool in_effects = false;
-    const std::regex row(R"(^([0-9])-([0-9]+)\s+\S+\s+(-?[0-9.]+)\s+[0-9.]+\s+[0-9.e+-]+\s*$)");
+    const std::regex qtl(R"(([0-9]+)-([0-9]+))");
     while (std::getline(in, line)) {
         if (line.rfind("_trait ", 0) == 0) ++trait;
-        if (line == "_1D_effect") in_effects = true;
+        if (line == "_1D_effect") {
+            in_effects = true;
+            header.clear();
+            continue;
+        }
         if (line.empty()) in_effects = false;
+        if (!in_effects) continue;
+        const std::vector<std::string> words = Words(line);
+        if (header.empty()) {  // QTL SNPID then (effect, SE, P-Value) per effect
+            for (std::size_t k = 2; k < words.size(); k += 3) header.push_back(words[k]);
+            continue;
+        }
         std::smatch m;
-        if (in_effects && std::regex_match(line, m, row))
-            found.push_back({trait, std::stoi(m[1]), std::stoi(m[2]), std::stod(m[3])});
+        EXPECT_TRUE(words.size() == 2 + 3 * header.size() && std::regex_match(words[0], m, qtl)) << line;
+        if (words.size() != 2 + 3 * header.size() || !std::regex_match(words[0], m, qtl)) continue;
+        EffectRow row{trait, std::stoi(m[1]), std::stoi(m[2]), {}};
+        for (std::size_t e = 0; e < header.size(); ++e) row.cells[header[e]] = words[2 + 3 * e];
+        rows.push_back(row);
     }
-    ASSERT_EQ(found.size(), planted.size()) << report;
-    for (const Qtl& p : planted) {
-        bool hit = false;
-        for (const Qtl& f : found)
-            hit = hit || (f.trait == p.trait && f.chr == p.chr && std::abs(f.snp - p.snp) <= 5 &&
-                          std::abs(f.effect - p.effect) < 0.25);
-        EXPECT_TRUE(hit) << "trait " << p.trait << " QTL " << p.chr << "-" << p.snp << "\n" << report;
+    return rows;
+}
+
+// A bundled example and the QTL its generator (examples/snp/make_example.py) planted:
+// trait, chromosome, SNP within the chromosome and the planted effects by report column.
+struct PlantedQtl {
+    int trait, chr, snp;
+    std::map<std::string, double> effects;
+};
+struct ExampleCase {
+    std::string name;  // folder under examples/
+    std::vector<PlantedQtl> planted;
+};
+
+void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.name; }
+
+class KelsSnpExample : public KelsSnp, public ::testing::WithParamInterface<ExampleCase> {};
+
+}  // namespace
+
+// Every planted QTL is reported within five SNPs on its chromosome; each effect column of
+// its row shows the planted effect's sign and size (within 0.25), an effect not planted is
+// "---" or smaller than 0.25; nothing else is reported.
+TEST_P(KelsSnpExample, FindsItsPlantedQtl) {
+    const ExampleCase& c = GetParam();
+    const std::string ex = KELS_EXAMPLES "/" + c.name;
+    const std::string report =
+        Report({"-at", "1", "-me", "0", "-st", "1", "-g", ex + "/example.gno", "-p", ex + "/example.pno"});
+    const std::vector<EffectRow> found = EffectRows(report);
+    ASSERT_EQ(found.size(), c.planted.size()) << report;
+    for (const PlantedQtl& p : c.planted) {
+        auto row = std::find_if(found.begin(), found.end(), [&](const EffectRow& f) {
+            return f.trait == p.trait && f.chr == p.chr && std::abs(f.snp - p.snp) <= 5;
+        });
+        ASSERT_NE(row, found.end()) << "trait " << p.trait << " QTL " << p.chr << "-" << p.snp << "\n" << report;
+        for (const auto& [column, cell] : row->cells) {
+            const auto at = p.effects.find(column);
+            const double planted = at == p.effects.end() ? 0.0 : at->second;
+            SCOPED_TRACE("trait " + std::to_string(p.trait) + " QTL " + std::to_string(p.chr) + "-" +
+                         std::to_string(p.snp) + " " + column + " " + cell);
+            if (cell == "---") {
+                EXPECT_EQ(planted, 0.0) << report;
+                continue;
+            }
+            const double effect = std::stod(cell);
+            EXPECT_NEAR(effect, planted, 0.25) << report;
+            if (planted != 0.0) EXPECT_GT(effect * planted, 0.0) << report;
+        }
+        for (const auto& [column, value] : p.effects) EXPECT_EQ(row->cells.count(column), 1u) << column << "\n" << report;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundled, KelsSnpExample,
+    ::testing::Values(
+        // Inbred lines, additive QTL.
+        ExampleCase{"snp",
+                    {{1, 1, 120, {{"A", 1.0}}},
+                     {1, 3, 250, {{"A", -0.8}}},
+                     {1, 5, 60, {{"A", 0.6}}},
+                     {2, 2, 300, {{"A", 0.9}}},
+                     {2, 4, 100, {{"A", 0.7}}}}},
+        // F2 lines: additive and dominance effects.
+        ExampleCase{"snp_f2",
+                    {{1, 1, 60, {{"A", 1.0}, {"D", 0.8}}},
+                     {1, 3, 125, {{"A", -0.8}}},
+                     {1, 5, 30, {{"A", 0.6}, {"D", -0.7}}},
+                     {2, 2, 150, {{"A", 0.9}}},
+                     {2, 4, 50, {{"A", 0.5}, {"D", 1.0}}}}},
+        // Inbred lines in two environments: main additive QTL and QTL-by-environment
+        // effects of opposite signs in E1 and E2.
+        ExampleCase{"snp_env",
+                    {{1, 1, 60, {{"A", 1.0}}},
+                     {1, 3, 125, {{"AE1", 0.8}, {"AE2", -0.8}}},
+                     {1, 5, 30, {{"A", -0.6}}},
+                     {2, 2, 150, {{"A", 0.9}}},
+                     {2, 4, 50, {{"AE1", -0.7}, {"AE2", 0.7}}}}}),
+    [](const ::testing::TestParamInfo<ExampleCase>& info) { return info.param.name; });
 
 // Two traits with a missing value each, one line observed twice, missing genotypes at
 // two QTL: the whole ranked list of individual values with the parental rows, the
