@@ -32,7 +32,7 @@ struct SnpModelTerms {
 // the model has no such factor.
 struct QtlFactorPositions {
     int a = 0, d = 0;  // the additive and dominance factors (one level per QTL)
-    ivec ae, de;       // per QTL in sorted order: its term-by-environment factor
+    ivec ae{}, de{};   // per QTL in sorted order: its term-by-environment factor
     int env = 0;       // the background's environment factor (environment models)
 };
 

@@ -123,7 +123,9 @@ TEST(PopulationTable, MakesTheClassesItNames) {
         const PopulationChoice choice{row.cls, row.pop_code, row.gen.empty() ? std::vector<int>{0} : row.gen};
         const auto d = data_creator::construct(choice, 1);
         EXPECT_EQ(class_name(*d), row.cls);
-        if (row.pop_code >= 0) EXPECT_EQ(d->Pop_code(), row.pop_code) << row.cls;
+        if (row.pop_code >= 0) {
+            EXPECT_EQ(d->Pop_code(), row.pop_code) << row.cls;
+        }
     }
     EXPECT_NE(std::find(known.begin(), known.end(), "data"), known.end());
 }

@@ -67,7 +67,9 @@ TEST(QtlCartCross, CrossTypesBecomePopulationWords) {
     for (const auto& c : cases) {
         std::string word;
         EXPECT_EQ(qtlcart_population_word(c.type, word), c.result) << c.type;
-        if (c.result == QtlCartCrossWord::ok) EXPECT_EQ(word, c.word) << c.type;
+        if (c.result == QtlCartCrossWord::ok) {
+            EXPECT_EQ(word, c.word) << c.type;
+        }
     }
 }
 

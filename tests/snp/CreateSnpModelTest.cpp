@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "cfg/Options.h"
@@ -23,6 +24,13 @@ struct FactoryCase {
     bool triplet;
     std::string want;  // the engine's class, else a part of the message
 };
+
+// Names the case in the test list and in failure messages.
+void PrintTo(const FactoryCase& c, std::ostream* os) {
+    *os << "code " << c.pop_code << ", " << c.envs << " env, " << c.founders << " founders"
+        << (c.group ? ", trait group" : "") << (c.epistasis ? ", epistasis" : "") << (c.triplet ? ", triplets" : "")
+        << " -> " << c.want;
+}
 
 std::string Outcome(const FactoryCase& c) {
     SnpTestData d{{2}, 3, c.pop_code};

@@ -17,15 +17,6 @@ struct PredictData : SnpTestData {
     using data::_ind_of_obs;
     using data::_rep_num;
     using data::_rep_of_obs;
-    // Environment labels of the lines, in order; the distinct ones become the
-    // environments in order of first appearance.
-    void SetEnvironments(const std::vector<std::string>& labels) {
-        _env_of_obs = labels;
-        _env_set.clear();
-        for (const auto& l : labels)
-            if (std::find(_env_set.begin(), _env_set.end(), l) == _env_set.end()) _env_set.push_back(l);
-        _env_num = static_cast<int>(_env_set.size());
-    }
 };
 
 struct PredictEngine : MCIM_S {

@@ -14,19 +14,10 @@
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
 
-// SnpTestData with a chromosome's short name and environment labels open to tests.
+// SnpTestData with a chromosome's short name open to tests.
 struct ModelTestData : SnpTestData {
     using SnpTestData::SnpTestData;
     using data::_chr_snames;
-    // One environment label per observation line; environments in order of appearance.
-    void SetEnvironments(const std::vector<std::string>& labels) {
-        _env_of_obs = labels;
-        _env_set.clear();
-        for (const auto& l : labels)
-            if (std::find(_env_set.begin(), _env_set.end(), l) == _env_set.end()) _env_set.push_back(l);
-        _env_num = static_cast<int>(_env_set.size());
-        _has_env = _env_num > 1;
-    }
 };
 
 // Engine: a SNP engine class that derives virtually from MCIM_S.

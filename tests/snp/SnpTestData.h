@@ -3,6 +3,7 @@
 // and an engine that takes its SNP columns from a table of codes, so the engine's
 // steps can be tested without the file readers.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -49,6 +50,16 @@ struct SnpTestData : data {
         _trait_num = static_cast<int>(_trait_names.size());
     }
     bool Is_multi_trait() const override { return multi_trait; }
+    // One environment label per observation line; the distinct labels become the
+    // environments in order of first appearance.
+    void SetEnvironments(const std::vector<std::string>& labels) {
+        _env_of_obs = labels;
+        _env_set.clear();
+        for (const auto& l : labels)
+            if (std::find(_env_set.begin(), _env_set.end(), l) == _env_set.end()) _env_set.push_back(l);
+        _env_num = static_cast<int>(_env_set.size());
+        _has_env = _env_num > 1;
+    }
 
     using data::_env_num;
     using data::_founder_num;
