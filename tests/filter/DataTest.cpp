@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 using namespace Gwas;
@@ -49,9 +50,14 @@ TEST(ReadData, GenotypeOnly) {
     EXPECT_TRUE(d.headers.empty());
     EXPECT_FALSE(d.markerCode);
     EXPECT_EQ(d.numCovariates, 0u);
-    EXPECT_EQ(console,
-              "Reading data...\nReading data: 50% Completed, Time Elapsed 0 minute(s)\n"
-              "Reading data: 100% Completed, Time Elapsed 0 minute(s)\nComplete reading data, 0 minute(s) elapsed\n");
+    // The minutes are whole seconds of the clock / 60: a second boundary crossed while
+    // reading shows as 0.0166667.
+    const std::string minutes = "(0|0\\.0166667)";
+    EXPECT_TRUE(std::regex_match(console, std::regex("Reading data\\.\\.\\.\nReading data: 50% Completed, Time Elapsed " +
+                                                     minutes + " minute\\(s\\)\nReading data: 100% Completed, Time Elapsed " +
+                                                     minutes + " minute\\(s\\)\nComplete reading data, " + minutes +
+                                                     " minute\\(s\\) elapsed\n")))
+        << console;
 }
 
 TEST(ReadData, PhenotypesTakeTheGenotypeOrder) {
