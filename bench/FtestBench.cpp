@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/Lcg.h"
 #include "ftest/Hend3_Permu.h"
 
 namespace {
@@ -24,18 +25,6 @@ constexpr std::size_t kObs = 1000;
 constexpr std::size_t kTests = 10000;
 constexpr int kPermu = 1000;
 
-class Rng {
-public:
-    explicit Rng(std::uint64_t s) : _s(s) {}
-    double Uniform() {
-        _s = _s * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(_s >> 11) * (1.0 / 9007199254740992.0);
-    }
-
-private:
-    std::uint64_t _s;
-};
-
 struct Setup {
     std::unique_ptr<Hend3_Permu> test;
     dmat intercept = dmat(1, dvec(kObs, 1.0));
@@ -43,7 +32,7 @@ struct Setup {
     imat sequences;
 
     Setup() {
-        Rng g(2024);
+        support::Lcg g(2024);
         dvec y(kObs);
         for (auto& v : y) v = g.Uniform();
         sequences.assign(kPermu, ivec(kObs));

@@ -20,22 +20,11 @@
 #include <iostream>
 #include <string>
 
+#include "support/Lcg.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
 
 namespace {
-
-class Rng {
-public:
-    explicit Rng(std::uint64_t s) : _s(s) {}
-    double Uniform() {
-        _s = _s * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(_s >> 11) * (1.0 / 9007199254740992.0);
-    }
-
-private:
-    std::uint64_t _s;
-};
 
 void WritePlink(const std::string& dir, const std::vector<std::vector<double>>& codes, const std::vector<double>& y) {
     const std::size_t S = codes.size(), n = y.size();
@@ -67,7 +56,7 @@ int main(int argc, char** argv) {
         ++k;
     }
 
-    Rng g(2026);
+    support::Lcg g(2026);
     std::vector<std::vector<double>> codes(snps, std::vector<double>(lines));
     for (int s = 0; s < snps; ++s)
         for (int i = 0; i < lines; ++i)

@@ -11,7 +11,6 @@
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "snp/DelElements.h"
-#include "snp/SnpCoding.h"
 
 MCIM_S::MCIM_S(const data* d) : _data(d) {}
 
@@ -79,12 +78,14 @@ void MCIM_S::InitTraits(int permutations) {
 void MCIM_S::AdditiveCoeff(dvec& out, int t, int snp) {
     const int c = _data->Chr_of_mk(snp + 1);
     const int m = _data->Mk_in_chr(snp + 1);
-    snp_coding::a_coeff(*_data, out, t, c, m);
+    _data->SNP_a_coeff(out, t, c, m);
 }
 
 ivec MCIM_S::SnpCoeff(int t, int snp, dmat& out) {
     SnpColumns(t, snp, out);
-    return snp_coding::miss_ind(*_data, t, ivec{snp});
+    ivec miss;
+    _data->SNP_miss_ind(miss, t, ivec{snp});
+    return miss;
 }
 
 void MCIM_S::TermCoeff(QtlTerm term, dvec& out, int t, int snp) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "numeric/MatFunc.h"
+#include "support/Lcg.h"
 
 namespace ftest_test {
 
@@ -51,35 +52,7 @@ inline std::vector<ReferenceCase> LoadReferenceCases() {
     return cases;
 }
 
-// A fixed-seed generator, so synthetic data are the same on every machine.
-class Lcg {
-public:
-    explicit Lcg(std::uint64_t seed) : _s(seed) {}
-    double Uniform() {  // in [0, 1)
-        _s = _s * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(_s >> 11) * (1.0 / 9007199254740992.0);
-    }
-    // Rough standard normal deviate: sum of twelve uniforms minus six.
-    double Normal() {
-        double s = -6.0;
-        for (int i = 0; i < 12; ++i) s += Uniform();
-        return s;
-    }
-    // A marker-like column of -1, 0 and 1.
-    dvec Codes(std::size_t n) {
-        dvec c(n);
-        for (auto& v : c) v = static_cast<double>(static_cast<int>(Uniform() * 3.0) - 1);
-        return c;
-    }
-    dvec Normals(std::size_t n) {
-        dvec c(n);
-        for (auto& v : c) v = Normal();
-        return c;
-    }
-
-private:
-    std::uint64_t _s;
-};
+using support::Lcg;
 
 inline dvec Ones(std::size_t n) { return dvec(n, 1.0); }
 
