@@ -8,23 +8,18 @@
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "snp/PredictTestEngine.h"
+#include "support/KeepGlobals.h"
 
 namespace {
 
 struct Settings {
-    int precision = g_precision;
-    bool outresid = g_outresid, outconf = g_outconf;
+    support::KeepGlobals<int, bool, bool> keep{g_precision, g_outresid, g_outconf};
     Settings() {
         g_precision = 2;
         reset_input_flags();
         g_EstIndRatio = 1.0;
     }
-    ~Settings() {
-        g_precision = precision;
-        g_outresid = outresid;
-        g_outconf = outconf;
-        reset_input_flags();
-    }
+    ~Settings() { reset_input_flags(); }
 };
 
 struct Individuals : ::testing::Test {

@@ -8,22 +8,18 @@
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "snp/PredictTestEngine.h"
+#include "support/KeepGlobals.h"
 
 namespace {
 
 struct Settings {
-    int precision = g_precision;
-    double sl_effect = g_SL_effect;
+    support::KeepGlobals<int, double> keep{g_precision, g_SL_effect};
     Settings() {
         g_precision = 4;
         g_SL_effect = 0.05;
         reset_input_flags();
     }
-    ~Settings() {
-        g_precision = precision;
-        g_SL_effect = sl_effect;
-        reset_input_flags();
-    }
+    ~Settings() { reset_input_flags(); }
 };
 
 struct Superior : ::testing::Test {

@@ -7,25 +7,16 @@
 #include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "support/KeepGlobals.h"
 
 namespace {
 
-struct Settings {
-    int gibbs = g_GibbsSmplSize;
-    double sl_mk = g_SL_mk, sl_effect = g_SL_effect;
-    bool all_peaks = g_ShowAllPeaks;
-    ~Settings() {
-        g_GibbsSmplSize = gibbs;
-        g_SL_mk = sl_mk;
-        g_SL_effect = sl_effect;
-        g_ShowAllPeaks = all_peaks;
-    }
-};
+using Settings = support::KeepGlobals<int, double, double, bool>;
 
 // 40 lines, one chromosome of 12 SNPs. Trait "qtl" = 10 + 1.5 x SNP 6 + a fixed
 // noise pattern; trait "none" is the noise alone.
 struct Planted : ::testing::Test {
-    Settings saved;
+    Settings saved{g_GibbsSmplSize, g_SL_mk, g_SL_effect, g_ShowAllPeaks};
     SnpTestData d{{12}, 40};
     std::vector<std::vector<double>> codes;
     void SetUp() override {

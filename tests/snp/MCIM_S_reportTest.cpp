@@ -7,21 +7,14 @@
 #include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "support/KeepGlobals.h"
 
 namespace {
 
-struct Levels {
-    double effect = g_SL_effect, qtl = g_SL_QTL;
-    int precision = g_precision;
-    ~Levels() {
-        g_SL_effect = effect;
-        g_SL_QTL = qtl;
-        g_precision = precision;
-    }
-};
+using Levels = support::KeepGlobals<double, double, int>;
 
 struct Report : ::testing::Test {
-    Levels saved;
+    Levels saved{g_SL_effect, g_SL_QTL, g_precision};
     SnpTestData d{{3, 2}, 4};
     TableEngine e{&d, {}};
     void SetUp() override {

@@ -11,21 +11,16 @@
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/SnpModelTestEngine.h"
+#include "support/KeepGlobals.h"
 
 namespace {
 
 struct Settings {
-    int gibbs = g_GibbsSmplSize;
-    double sl_mk = g_SL_mk, sl_effect = g_SL_effect;
+    support::KeepGlobals<int, double, double> keep{g_GibbsSmplSize, g_SL_mk, g_SL_effect};
     Settings() {
         g_GibbsSmplSize = 0;
         g_SL_mk = 0.05;
         g_SL_effect = 0.05;
-    }
-    ~Settings() {
-        g_GibbsSmplSize = gibbs;
-        g_SL_mk = sl_mk;
-        g_SL_effect = sl_effect;
     }
 };
 

@@ -13,6 +13,7 @@
 #include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "support/KeepGlobals.h"
 
 // SnpTestData with a chromosome's short name open to tests.
 struct ModelTestData : SnpTestData {
@@ -52,15 +53,9 @@ std::unique_ptr<Engine> Scanned(std::unique_ptr<Engine> e, int permutations) {
 
 // The report's levels and decimals, restored when a test ends.
 struct SavedReportLevels {
-    double effect = g_SL_effect, qtl = g_SL_QTL;
-    int precision = g_precision;
+    support::KeepGlobals<double, double, int> keep{g_SL_effect, g_SL_QTL, g_precision};
     SavedReportLevels() {
         g_SL_effect = g_SL_QTL = 0.05;
         g_precision = 4;
-    }
-    ~SavedReportLevels() {
-        g_SL_effect = effect;
-        g_SL_QTL = qtl;
-        g_precision = precision;
     }
 };
