@@ -1,6 +1,9 @@
 #include "cfg/Options.h"
 
+#include <cmath>
+#include <cstdio>
 #include <iostream>
+#include <limits>
 
 #include "cfg/cfg.h"
 
@@ -181,4 +184,57 @@ int prompt_settings() {
     }
     if (cfg::prompt(&prePath) != 0 || cfg::prompt(&cfgPath) != 0) return -1;
     return 0;
+}
+
+namespace {
+
+struct option_range {
+    const char* key;
+    double value;
+    double low, high;  // high is infinite when there is no upper bound
+    bool low_open, high_open;
+};
+
+std::string number_text(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+std::string range_text(const option_range& r) {
+    const bool bounded = std::isfinite(r.high);
+    const std::string low = number_text(r.low), high = number_text(r.high);
+    if (!bounded) return r.low_open ? "above " + low : low + " or more";
+    if (r.low_open && r.high_open) return "above " + low + " and below " + high;
+    return "from " + low + " to " + high;
+}
+
+bool in_range(const option_range& r) {
+    const double v = r.value;
+    if (!std::isfinite(v)) return false;
+    if (r.low_open ? !(v > r.low) : !(v >= r.low)) return false;
+    return r.high_open ? v < r.high : v <= r.high;
+}
+
+}  // namespace
+
+void check_option_ranges() {
+    constexpr double none = std::numeric_limits<double>::infinity();
+    const option_range ranges[] = {
+        {"_max_decimal", static_cast<double>(g_precision), 0, 15, false, false},
+        {"_walk_speed", g_wk_spd, 0, none, true, true},
+        {"_filter_window", g_flt_wnd, 0, none, false, true},
+        {"_test_window", g_test_wnd, 0, none, false, true},
+        {"_SL_QTL", g_SL_QTL, 0, 1, true, true},
+        {"_SL_marker", g_SL_mk, 0, 1, true, true},
+        {"_SL_effect", g_SL_effect, 0, 1, true, true},
+        {"_Gibbs_sample_size", static_cast<double>(g_GibbsSmplSize), 0, none, false, true},
+    };
+    for (const option_range& r : ranges) {
+        if (in_range(r)) continue;
+        const cfg::binding* b = cfg::find(r.key);
+        const std::string sw = b != nullptr && !b->sw.empty() ? " (-" + b->sw + ")" : "";
+        throw "Config \"" + std::string(r.key) + "\"" + sw + " must be " + range_text(r) + ", not " +
+            number_text(r.value) + ".";
+    }
 }

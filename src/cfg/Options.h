@@ -54,5 +54,14 @@ void bind_options();
 // question that could not be answered (the rest are not asked).
 int prompt_settings();
 
+// Refuses the values that would break a run: throws the message (a std::string) naming
+// the first option out of its range, for example
+//   Config "_max_decimal" (-md) must be from 0 to 15, not 10000000.
+// Ranges: "_max_decimal" 0..15, "_walk_speed" above 0, "_filter_window" and
+// "_test_window" 0 or more, the significance levels "_SL_QTL", "_SL_marker" and
+// "_SL_effect" above 0 and below 1, "_Gibbs_sample_size" 0 or more. NaN and infinite
+// values are out of every range.
+void check_option_ranges();
+
 // The banner printed before the questions.
 extern const char* const kBanner;

@@ -5,9 +5,13 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <system_error>
+#include <vector>
 
 #include "cfg/Options.h"
 #include "cfg/cfg.h"
@@ -52,6 +56,54 @@ void report_cuda_devices() {
 
 std::string exePath;
 
+namespace {
+
+namespace fs = std::filesystem;
+
+struct named_path {
+    const char* name;
+    const std::string& path;
+};
+
+// The files the run reads: a genotype/phenotype pair is always read without a map file.
+std::vector<named_path> input_files() {
+    if (srcType == 0) return {{"map file", mapPath}, {"data file", txtPath}};
+    return {{"genotype file", gnoPath}, {"phenotype file", pnoPath}};
+}
+
+// Refuses to write a file of the run (the configuration, the report) over one of its
+// inputs, over another file the run writes, or where a folder is named.
+void refuse_unsafe_output(const char* what, const std::string& path, const std::vector<named_path>& others) {
+    if (names_folder(path))
+        throw "The " + std::string(what) + " path \"" + path + "\" names a folder; give the " + what +
+            " a file name.";
+    for (const named_path& other : others)
+        if (same_file(path, other.path))
+            throw "The " + std::string(what) + " file \"" + path + "\" is the " + other.name +
+                " of this run; give the " + what + " another path.";
+}
+
+std::vector<named_path> inputs_and(const named_path& extra) {
+    std::vector<named_path> files = input_files();
+    files.push_back(extra);
+    return files;
+}
+
+// A named configuration file fills what the command line or the prompts left unset. One
+// that does not exist is created with the values in force; one that exists but cannot
+// be read stops the run, so that it is not overwritten with the values in force.
+void read_named_configuration() {
+    refuse_unsafe_output("configuration", cfgPath, input_files());
+    std::error_code ec;
+    const bool exists = fs::exists(cfgPath, ec);
+    if (cfg::load_file(cfgPath) >= 0) return;
+    if (exists)
+        throw std::string(" It exists but cannot be read; the run stops and leaves it as it is.");
+    std::cout << " It does not exist and is created with the values in force.\n";
+}
+
+}  // namespace
+
 int init_program(int argc, const char* const argv[]) {
 #ifndef KELS_CPU_ONLY
     report_cuda_devices();
@@ -63,11 +115,22 @@ int init_program(int argc, const char* const argv[]) {
     // A named file fills what the command line or the prompts left unset; without a
     // name the configuration goes next to the program and is never read from there.
     if (!cfgPath.empty())
-        cfg::load_file(cfgPath);
+        read_named_configuration();
     else
         cfgPath = change_extension(exePath, "cfg");
+    check_option_ranges();
+    // Nothing is written before every file the run writes is known to be safe: the
+    // configuration file may have named the inputs, and the report is derived from them.
+    const std::string& input = srcType == 0 ? txtPath : pnoPath;
+    if (!prePath.empty()) {
+        const std::string given = is_absolute_path(prePath) ? prePath : folder_of(input) + prePath;
+        if (names_folder(given))
+            throw "The report path \"" + given + "\" names a folder; give the report a file name.";
+    }
+    prePath = report_path(prePath, input);
+    refuse_unsafe_output("configuration", cfgPath, input_files());
+    refuse_unsafe_output("report", prePath, inputs_and({"configuration file", cfgPath}));
     cfg::save_file(cfgPath);
-    prePath = report_path(prePath, srcType == 0 ? txtPath : pnoPath);
     return 0;
 }
 
@@ -146,6 +209,10 @@ int kels_main(int argc, const char* const argv[]) {
         status = -1;
     } catch (const char* e) {
         std::cout << e << '\n';
+        status = -1;
+    } catch (const std::bad_alloc& e) {
+        std::cout << "The run needs more memory than this machine can give; an allocation failed (" << e.what()
+                  << ").\n";
         status = -1;
     } catch (const std::exception& e) {
         std::cout << e.what() << '\n';

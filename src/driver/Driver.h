@@ -25,6 +25,10 @@ extern std::string exePath;
 // Start-up: devices, option binding, command line or prompts, configuration file read
 // (when named) and written, report path. Gives 0, or -1 when the options could not be
 // taken (the reason has been printed). A fatal option error throws its cfg::exception.
+// Before anything is written it throws a message when an option is out of its range,
+// when the configuration or report path names a folder or a file the run reads (or the
+// report would overwrite the configuration), and when a named configuration file exists
+// but cannot be read.
 int init_program(int argc, const char* const argv[]);
 
 // One mapping run: input, report file, engine, analysis, report, time line. Throws the

@@ -1,5 +1,10 @@
 #include "driver/Paths.h"
 
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
 namespace {
 
 std::size_t last_separator(const std::string& path) { return path.find_last_of("\\/"); }
@@ -38,4 +43,20 @@ std::string report_path(const std::string& outPath, const std::string& inputPath
     const std::size_t dot = extension_dot(path);
     if (dot == std::string::npos || dot + 1 == path.size()) path = change_extension(path, "pre");
     return path;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    std::error_code ea, eb;
+    const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
+bool names_folder(const std::string& path) {
+    if (path.empty()) return false;
+    if (path.back() == '/' || path.back() == '\\') return true;
+    std::error_code ec;
+    return fs::is_directory(path, ec);
 }

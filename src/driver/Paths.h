@@ -20,3 +20,10 @@ std::string folder_of(const std::string& path);
 // given; a relative report path is placed in the input file's folder; a report path
 // without extension (or ending in '.') gets "pre".
 std::string report_path(const std::string& outPath, const std::string& inputPath);
+
+// Whether two paths name the same file: one file on disk (links included), or the same
+// path once "." and ".." are resolved, for files that do not exist yet.
+bool same_file(const std::string& a, const std::string& b);
+
+// Whether the path names a folder: an existing folder, or a path ending in a separator.
+bool names_folder(const std::string& path);

@@ -67,13 +67,25 @@ double finv(double df1, double df2, double p) {
         direction = 1.0;
     }
     // The step is halved only when the direction turns, so the search climbs by whole
-    // steps until it passes the answer and then closes in on it.
+    // steps until it passes the answer and then closes in on it. An answer far above
+    // (a tiny P with a denominator df near 1 puts it at 1e100 and beyond) would take
+    // billions of such steps: after kPlainClimb of them the step doubles at each climb.
+    // The search ends when the step is below 1e-8 or below what F can still resolve.
+    constexpr int kPlainClimb = 1000;
+    int climbs = 0;
+    bool turned = false;
     do {
         const double next = fprob(df1, df2, F) > p ? 1.0 : -1.0;
-        if (std::fabs(next - direction) > 1e-8) step /= 2.0;
+        if (std::fabs(next - direction) > 1e-8) {
+            step /= 2.0;
+            turned = true;
+        } else if (!turned && ++climbs > kPlainClimb) {
+            step *= 2.0;
+        }
         F += next * step;
+        if (!std::isfinite(F)) return std::numeric_limits<double>::infinity();
         direction = next;
-    } while (step >= 1e-8);
+    } while (step >= 1e-8 && step >= 4.0 * std::numeric_limits<double>::epsilon() * F);
     return F;
 }
 

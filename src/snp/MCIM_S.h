@@ -78,6 +78,9 @@ public:
     void Search1D();
     void SnpList(ivec& list);
     void Scan1D();
+    // Refuses, before anything is allocated, a permutation scan larger than the memory
+    // of the machine, with a message saying how much it needs.
+    void RequirePermuMemory1D() const;
     void Scan1DTrait(int t, const imat& sequences);
 
     // ---- detection ----

@@ -16,6 +16,7 @@
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
+#include "numeric/MemoryNeed.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/mat_function.h"
 #include "snp/MCIM_S.h"
@@ -129,15 +130,31 @@ void MCIM_S::Scan1D() {
     _df2_1D.assign(_trait_num, {});
     _P_1D.clear();
     _permu_max_1D.clear();
-    if (_PermuTimes <= 0)
+    if (_PermuTimes <= 0) {
         _P_1D.assign(_trait_num, {});
-    else
+    } else {
+        RequirePermuMemory1D();
         _permu_max_1D.assign(_trait_num, dvec(_PermuTimes, 0.0));
+    }
     for (int t = 0; t < _trait_num; ++t) {
         imat sequences;
         if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
         Scan1DTrait(t, sequences);
     }
+}
+
+void MCIM_S::RequirePermuMemory1D() const {
+    // Per trait: the permutation sequences and the F test's index table (4-byte indices),
+    // and each SNP of a batch's observed and permuted F values; the maxima of all traits.
+    const double N = _PermuTimes, W = std::min(Hend3_Permu::Window(), _snp_num);
+    int n = 0;
+    for (int t = 0; t < _trait_num; ++t) n = std::max(n, _obs_num[t]);
+    const double bytes = N * (n * 4.0 + 24.0) + (N + 1.0) * n * 4.0 + W * ((N + 1.0) * 8.0 + 24.0) +
+                         _trait_num * N * 8.0;
+    MemoryNeed::require(bytes,
+                        "The 1D scan with " + std::to_string(_PermuTimes) + " permutations of " +
+                            std::to_string(n) + " observations and " + std::to_string(_snp_num) + " SNPs",
+                        "lower _Permutation_times.");
 }
 
 void MCIM_S::Scan1DTrait(int t, const imat& sequences) {

@@ -139,4 +139,46 @@ TEST_F(BoundOptions, AnsweredOptionsAreNotTakenFromTheFile) {
     EXPECT_EQ(g_PermuTimes, 7);
 }
 
+struct RangeCase {
+    const char* entry;    // a configuration line
+    std::string message;  // "" when the value is in range
+};
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.entry; }
+
+class OptionRanges : public BoundOptions, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(OptionRanges, RefusesValuesThatBreakARun) {
+    const RangeCase& c = GetParam();
+    ASSERT_EQ(cfg::assign(cfg::config_pairs(c.entry), cfg::mask_config_file), 0);
+    std::string message;
+    try {
+        check_option_ranges();
+    } catch (const std::string& m) {
+        message = m;
+    }
+    EXPECT_EQ(message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionRanges,
+    ::testing::Values(
+        RangeCase{"_max_decimal=0", ""}, RangeCase{"_max_decimal=15", ""},
+        RangeCase{"_max_decimal=10000000", "Config \"_max_decimal\" (-md) must be from 0 to 15, not 10000000."},
+        RangeCase{"_max_decimal=-1", "Config \"_max_decimal\" (-md) must be from 0 to 15, not -1."},
+        RangeCase{"_max_decimal=2147483647", "Config \"_max_decimal\" (-md) must be from 0 to 15, not 2147483647."},
+        RangeCase{"_walk_speed=0.001", ""},
+        RangeCase{"_walk_speed=0", "Config \"_walk_speed\" (-ws) must be above 0, not 0."},
+        RangeCase{"_walk_speed=nan", "Config \"_walk_speed\" (-ws) must be above 0, not nan."},
+        RangeCase{"_filter_window=0", ""}, RangeCase{"_test_window=0", ""},
+        RangeCase{"_filter_window=-0.5", "Config \"_filter_window\" (-fw) must be 0 or more, not -0.5."},
+        RangeCase{"_test_window=inf", "Config \"_test_window\" (-tw) must be 0 or more, not inf."},
+        RangeCase{"_SL_QTL=1e-300", ""}, RangeCase{"_SL_effect=0.999", ""},
+        RangeCase{"_SL_QTL=0", "Config \"_SL_QTL\" (-slq) must be above 0 and below 1, not 0."},
+        RangeCase{"_SL_marker=1", "Config \"_SL_marker\" (-slm) must be above 0 and below 1, not 1."},
+        RangeCase{"_SL_effect=-0.05", "Config \"_SL_effect\" (-sle) must be above 0 and below 1, not -0.05."},
+        RangeCase{"_Gibbs_sample_size=0", ""},
+        RangeCase{"_Gibbs_sample_size=-1", "Config \"_Gibbs_sample_size\" (-gs) must be 0 or more, not -1."},
+        // A negative permutation count means none, and options read by nothing keep any value.
+        RangeCase{"_Permutation_times=-5\n_SL_grouping=7", ""}));
+
 }  // namespace

@@ -66,10 +66,11 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the program in the test's folder with the input on its standard input.
+    // A non-empty `wrapper` is a command put in front of the program's.
     Result run(const std::vector<std::string>& args, const std::string& input = "",
-               const std::string& exe = KELS_BINARY) {
+               const std::string& exe = KELS_BINARY, const std::string& wrapper = "") {
         std::ofstream(dir / "stdin.txt", std::ios::binary) << input;
-        std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(exe);
+        std::string cmd = "cd " + quoted(dir.string()) + " && " + wrapper + " " + quoted(exe);
         for (const auto& a : args) cmd += " " + quoted(a);
         cmd += " <stdin.txt >stdout.txt 2>stderr.txt";
         const int raw = std::system(cmd.c_str());
@@ -183,6 +184,74 @@ TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
     }
 }
 
+TEST_F(Kels, UsersFilesAreNeverOverwritten) {
+    // Each case is refused before anything is written: the input, the configuration and
+    // any report stay as they were.
+    fs::create_directories(dir / "out");
+    std::ofstream(dir / "to-input.cfg") << "out_path=d.txt\n";
+    std::ofstream(dir / "d.pno") << "a phenotype file\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"-at", "1", "-t", "d.txt", "-o", "d.txt", "-c", "run.cfg"},
+         "The report file \"d.txt\" is the data file of this run; give the report another path.\n"},
+        {{"-at", "1", "-t", "d.txt", "-c", "to-input.cfg"},
+         "The report file \"d.txt\" is the data file of this run; give the report another path.\n"},
+        {{"-at", "1", "-st", "1", "-g", "d.txt", "-p", "d.pno", "-c", "d.pno"},
+         "The configuration file \"d.pno\" is the phenotype file of this run; give the configuration another "
+         "path.\n"},
+        {{"-at", "1", "-t", "./d.txt", "-c", "run.cfg", "-o", "d.txt"},
+         "The report file \"./d.txt\" is the data file of this run; give the report another path.\n"},
+        {{"-at", "1", "-t", "d.txt", "-o", "out", "-c", "run.cfg"},
+         "The report path \"out\" names a folder; give the report a file name.\n"},
+        {{"-at", "1", "-t", "d.txt", "-o", "res/", "-c", "run.cfg"},
+         "The report path \"res/\" names a folder; give the report a file name.\n"},
+        {{"-at", "1", "-t", "d.txt", "-c", "out"},
+         "The configuration path \"out\" names a folder; give the configuration a file name.\n"},
+        {{"-at", "1", "-t", "d.txt", "-c", "run.cfg", "-o", "run.cfg"},
+         "The report file \"run.cfg\" is the configuration file of this run; give the report another path.\n"},
+        // Options that would break the run are refused before any input is read.
+        {{"-at", "1", "-t", "d.txt", "-c", "run.cfg", "-md", "10000000"},
+         "Config \"_max_decimal\" (-md) must be from 0 to 15, not 10000000.\n"},
+        {{"-at", "1", "-t", "d.txt", "-c", "run.cfg", "-slq", "1.5"},
+         "Config \"_SL_QTL\" (-slq) must be above 0 and below 1, not 1.5.\n"},
+    };
+    const std::string data = read(dir / "d.txt");
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 255) << c.out;
+        EXPECT_EQ(r.out, device_lines() + c.out);
+        EXPECT_EQ(read(dir / "d.txt"), data) << c.out;
+        EXPECT_EQ(read(dir / "d.pno"), "a phenotype file\n") << c.out;
+        EXPECT_EQ(read(dir / "run.cfg"), "") << c.out;
+        EXPECT_EQ(read(dir / "to-input.cfg"), "out_path=d.txt\n") << c.out;
+        EXPECT_FALSE(fs::exists(dir / "d.pre")) << c.out;
+        EXPECT_FALSE(fs::exists(dir / "out.pre")) << c.out;
+        EXPECT_TRUE(fs::is_directory(dir / "out")) << c.out;
+    }
+}
+
+TEST_F(Kels, UnreadableConfigurationStopsTheRun) {
+    // Root reads every file unless it gives up the right to pass over permissions.
+    std::string wrapper;
+    if (::geteuid() == 0) {
+        if (std::system("setpriv --bounding-set=-dac_override,-dac_read_search true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "root reads every file, and setpriv cannot drop that right here";
+        wrapper = "setpriv --bounding-set=-dac_override,-dac_read_search";
+    }
+    std::ofstream(dir / "locked.cfg") << "_Permutation_times=7\n";
+    fs::permissions(dir / "locked.cfg", fs::perms::owner_write);
+    const Result r = run({"-at", "2", "-t", "d.txt", "-c", "locked.cfg"}, "", KELS_BINARY, wrapper);
+    fs::permissions(dir / "locked.cfg", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, device_lines() + "Can not open config file \"locked.cfg\". It exists but cannot be read; the run "
+                                      "stops and leaves it as it is.\n");
+    EXPECT_EQ(read(dir / "locked.cfg"), "_Permutation_times=7\n");
+    EXPECT_FALSE(fs::exists(dir / "d.pre"));
+}
+
 TEST_F(Kels, AnalysisNotAvailableYet) {
     // A data set that loads (QTL Cartographer files), so that the engines answer.
     const std::string foreign = std::string(KELS_FIXTURES) + "/foreign/qtlcart_f2.";
@@ -231,7 +300,8 @@ TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
 
 TEST_F(Kels, NamedConfigurationFileThatDoesNotExistIsCreated) {
     const Result r = run({"-c", "new.cfg", "-at", "2", "-t", "d.txt"});
-    EXPECT_EQ(r.out, device_lines() + "Can not open config file \"new.cfg\"." + kAlgorithm);
+    EXPECT_EQ(r.out, device_lines() + "Can not open config file \"new.cfg\". It does not exist and is created with "
+                                      "the values in force.\n" + kAlgorithm);
     EXPECT_TRUE(fs::exists(dir / "new.cfg"));
 }
 
@@ -256,7 +326,8 @@ TEST_F(Kels, PromptsFedThroughStandardInput) {
                          "Select geno/pheno type boundle source file(*.txt):"
                          "Set output report file path(*.pre):"
                          "Select algorithm configuration file (*.cfg):"
-                         "Can not open config file \"new.cfg\"." +
+                         "Can not open config file \"new.cfg\". It does not exist and is created with the "
+                         "values in force.\n" +
                          kAlgorithm);
     EXPECT_TRUE(fs::exists(dir / "d.pre"));
     EXPECT_NE(read(dir / "new.cfg").find("\nalg_type=2\n"), std::string::npos);

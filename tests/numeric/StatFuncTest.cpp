@@ -82,6 +82,18 @@ TEST(FInv, DegreeOfFreedomZeroOrBelowGivesZeroAtOnce) {
     EXPECT_EQ(StatFunc::finv(-3, -1, 1e-9), 0.0);
 }
 
+TEST(FInv, AnswersFarAboveAreReachedInBoundedSteps) {
+    // With one and one degree of freedom P(F' > F) = (2/pi) atan(1/sqrt(F)), so the
+    // answer is 1/tan(pi p/2)^2: about 4e23 for p = 1e-12 and beyond any double for 1e-200
+    // (the plain climb by 100 would take billions of steps, or never end).
+    const double pi = std::acos(-1.0);
+    for (double p : {1e-6, 1e-12, 1e-60, 1e-150}) {
+        const double t = std::tan(pi * p / 2.0);
+        EXPECT_NEAR(StatFunc::finv(1, 1, p), 1.0 / (t * t), 1e-9 / (t * t)) << p;
+    }
+    EXPECT_EQ(StatFunc::finv(1, 1, 1e-200), std::numeric_limits<double>::infinity());
+}
+
 TEST(FInv, EdgesOfTheProbability) {
     EXPECT_EQ(thrown_message([] { StatFunc::finv(2, 10, 1.0); }), "Bad x in routine betai!");
     EXPECT_EQ(StatFunc::finv(2, 10, 0.0), std::numeric_limits<double>::infinity());
