@@ -56,12 +56,16 @@ void MCIM_S::InitTraits(int permutations) {
     _X_cov.assign(_trait_num, {});
     _X_rep.assign(_trait_num, {});
     _X_env.assign(_trait_num, {});
+    _trait_env.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
         _miss_obs[t] = _data->Miss_obs(t);
         _obs_num[t] = static_cast<int>(_Y[t].size());
         MatFunc::coeff_X(_data->Pop_labels(t), _X_fixed[t]);
         if (g_RepBlock && _rep_num > 1) MatFunc::coeff_X(_data->Rep_labels(t), _X_rep[t]);
-        if (_env_num > 1) MatFunc::coeff_X(_data->Env_labels(t), _X_env[t]);
+        if (_env_num > 1) {
+            _trait_env[t] = TraitEnvironments::Of(*_data, t);
+            _X_env[t] = _trait_env[t].columns;
+        }
 #ifndef KELS_CPU_ONLY
         if (_cov_num > 0) {
             const dmat cof = _data->Cof_vals(t);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "data/TraitEnvironments.h"
 #include "numeric/MatFunc.h"
 #include "snp/QtlFactors.h"
 #include "predict/GenotypeValue.h"
@@ -178,6 +179,8 @@ protected:
     // Sizes the effect tables of the model's terms to the number of traits (sizing _d
     // switches the dominance terms of the heritabilities on).
     void SizeTermTables();
+    // Observations per deleted group of the jackknife: the trait's environments.
+    int JackknifeGroup(int t) const;
 
     // The effect, heritability and environment tables of one term, for the writers.
     struct TermTables {
@@ -213,6 +216,10 @@ public:
     std::vector<ivec> _miss_obs;
     dmat _Y;
     std::vector<dmat> _X_fixed, _X_rep, _X_cov, _X_env;
+    // Per trait its environments (those with an observation of it); _X_env holds their
+    // columns. Effect and heritability tables keep one slot per environment of the data
+    // set; the slots of a trait's unobserved environments stay absent.
+    std::vector<TraitEnvironments> _trait_env;
     std::vector<std::vector<dmat>> _X_qtl;
     std::vector<std::vector<dmat>> _X_pair, _X_triplet;
     int _PermuTimes = 0;

@@ -38,7 +38,7 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
         if (g_GibbsSmplSize != 0)
             model->gibbs_test(false, g_GibbsSmplSize);
         else
-            model->jackknife(true, _env_num);
+            model->jackknife(true, JackknifeGroup(t));
         _mean[t] = model->_b.empty() ? 0.0 : model->_b[0];
         TakeQtlEffects(*model, t);
         dvec components;
@@ -47,6 +47,10 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
         CalcuHeritability(t, components);
     }
     OutTables(g_precision, 15);
+}
+
+int MCIM_S::JackknifeGroup(int t) const {
+    return _env_num > 1 ? std::max(1, _trait_env[t].Count()) : 1;
 }
 
 void MCIM_S::SizeTermTables() {
@@ -102,10 +106,21 @@ void MCIM_S::TakeQtlEffects(mixed_model& model, int t) {
         (*tab.env_eff)[t].assign(N, {});
         (*tab.env_se)[t].assign(N, {});
         (*tab.env_p)[t].assign(N, {});
-        for (std::size_t j = 0; j < N; ++j)
-            model.output_e((*tab.env_eff)[t][j], (*tab.env_se)[t][j], (*tab.env_p)[t][j], by_env[j]);
+        // One slot per environment of the data set; an unobserved one has no effect.
+        const TraitEnvironments& envs = _trait_env[t];
+        dvec e, s, p_env;
+        for (std::size_t j = 0; j < N; ++j) {
+            model.output_e(e, s, p_env, by_env[j]);
+            (*tab.env_eff)[t][j] = envs.Spread(e, 0.0);
+            (*tab.env_se)[t][j] = envs.Spread(s, 0.0);
+            (*tab.env_p)[t][j] = envs.Spread(p_env, 1.0);
+        }
     }
-    if (terms.environment) model.e(_env_eff[t], pos.env);
+    if (terms.environment) {
+        dvec e;
+        model.e(e, pos.env);
+        _env_eff[t] = _trait_env[t].Spread(e, 0.0);
+    }
 }
 
 std::unique_ptr<mixed_model> MCIM_S::NewMixedModel(int t, ivec drop) {
@@ -123,8 +138,15 @@ std::unique_ptr<mixed_model> MCIM_S::NewMixedModel(int t, ivec drop) {
     if (_cov_num > 0) push_factor(_X_cov[t]);
     if (g_RepBlock && _rep_num > 1) push_factor(_X_rep[t]);
     if (_env_num >= 2) push_factor(_X_env[t]);
+    // Variance components by MINQUE(1) and one MINQUE step at its estimates, fixed
+    // effects by generalized least squares, and the random effects predicted at the
+    // final variance estimates, the same the Gibbs test shrinks with. A prediction
+    // with the first step's estimates (linear unbiased prediction) contradicts them
+    // when the first step puts a factor's variance at zero that the second step finds
+    // large: an additive QTL effect that its per-environment effects alias is then
+    // predicted near 0, in every jackknife refit alike.
     model->_var_method = 5;
     model->_fixed_method = 1;
-    model->_rand_method = 1;
+    model->_rand_method = 0;
     return model;
 }

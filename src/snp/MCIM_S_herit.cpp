@@ -45,12 +45,17 @@ void MCIM_S::CalcuQtlVar(int t) {
         _h2_ae[t].assign(n, dvec(E + 1, 0.0));
         if (dom) _h2_de.resize(_trait_num), _h2_de[t].assign(n, dvec(E + 1, 0.0));
     }
-    // Environment part of one QTL: the mean over all E environments of the squared
-    // significant effects.
+    // Environment part of one QTL: the mean over the trait's environments (those with
+    // an observation of it) of the squared significant effects; the slot of an
+    // unobserved environment is absent and keeps 0.
+    const int observed = t < static_cast<int>(_trait_env.size()) && _trait_env[t].Count() > 0
+                             ? _trait_env[t].Count()
+                             : E;
     auto env_part = [&](const dvec& eff, const dvec& p, dvec& h) {
         for (int k = 1; k <= E; ++k) {
-            if (static_cast<std::size_t>(k - 1) < p.size() && significant(p[k - 1])) h[k] = eff[k - 1] * eff[k - 1];
-            h[0] += h[k] / E;
+            const auto i = static_cast<std::size_t>(k - 1);
+            if (i < p.size() && i < eff.size() && significant(p[i])) h[k] = eff[i] * eff[i];
+            h[0] += h[k] / observed;
         }
         return h[0];
     };

@@ -25,6 +25,10 @@ void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width
     os << "// Result file of Verdalix\n\n" << "\n";
     for (int t = 0; t < _trait_num; ++t) {
         os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
+        if (t < static_cast<int>(_trait_env.size())) {
+            const std::string line = _trait_env[t].UnobservedLine(_data->Env_names());
+            if (!line.empty()) os << line << "\n\n";
+        }
         if (plot_interval) OutPlotInterval(os);
         if (plot_QTL) OutPlotQtl(t, os);
         if (t < static_cast<int>(_qtl_shown.size()) && _qtl_shown[t] > 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TestData.h"
+#include "data/TraitEnvironments.h"
 #include "support/ErrorText.h"
 
 using Texts = std::vector<std::string>;
@@ -76,4 +77,36 @@ TEST(PermuSeq, NoKeptLine) {
     std::vector<std::vector<int>> out;
     EXPECT_EQ(error_text([&] { d.GenertPermuSeq(0, out, 2); }),
               "The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
+}
+
+
+// A trait's environments are those it was observed in, in the data set's order, with
+// one indicator column each; the tables' slots of the others stay absent.
+TEST(TraitEnvironments, OnlyTheEnvironmentsWithAnObservation) {
+    // Lines 0-1 in E1, 2-3 in E2 (both missing), 4-5 in E3; the trait's first kept
+    // line is in E3, so the data set's order is not the trait's order of appearance.
+    Observed d({"E3", "E3", "E2", "E2", "E1", "E1"}, {"E1", "E2", "E3"}, {2, 3});
+    const TraitEnvironments envs = TraitEnvironments::Of(d, 0);
+    EXPECT_EQ(envs.observed, (std::vector<int>{0, 2}));
+    EXPECT_EQ(envs.unobserved, (std::vector<int>{1}));
+    EXPECT_EQ(envs.Count(), 2);
+    EXPECT_EQ(envs.columns, (dmat{{0, 0, 1, 1}, {1, 1, 0, 0}}));
+    EXPECT_EQ(envs.Spread({0.5, -0.5}, 1.0), (dvec{0.5, 1.0, -0.5}));
+    EXPECT_EQ(error_text([&] { envs.Spread({0.5}, 0.0); }),
+              "One value per observed environment expected! TraitEnvironments::Spread");
+    EXPECT_EQ(envs.UnobservedLine(d.Env_names()),
+              "No observation of this trait in environment 2 (E2): no effect or heritability there.");
+
+    TraitEnvironments two = envs;
+    two.unobserved = {0, 3};
+    EXPECT_EQ(two.UnobservedLine({"A", "B"}),
+              "No observation of this trait in environments 1 (A), 4: no effect or heritability there.");
+
+    // Observed everywhere: every environment, no line; one environment: nothing at all.
+    const TraitEnvironments all = TraitEnvironments::Of(Observed({"E1", "E2"}, {"E1", "E2"}, {}), 0);
+    EXPECT_EQ(all.observed, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(all.UnobservedLine({"E1", "E2"}).empty());
+    const TraitEnvironments none = TraitEnvironments::Of(Observed({}, {}, {}), 0);
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_TRUE(none.columns.empty());
 }

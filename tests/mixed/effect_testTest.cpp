@@ -30,7 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"zero_estimate", 0.0, 0.4, 0.0, 10, 0.0, 0.0, true},
         TCase{"tiny_estimate", 0.5 * DBL_EPSILON, 0.4, 1e-16, 10, 0.0, 0.0, true},
         TCase{"signed_t", -2.0, 0.5, -2.0, 10, 0.5, -4.0, false},
-        TCase{"vanishing_se", 1.5, 0.0, 1.5, 10, 0.0, 103.56, false},
+        TCase{"vanishing_se", 1.5, 0.0, 1.5, 10, 0.0, 0.0, true},
+        TCase{"se_at_rounding_level", 3.0e4, 1e-9, 3.0e4, 10, 1e-9, 0.0, true},
+        TCase{"small_but_measured_se", 0x1p-12, 0x1p-16, 0x1p-12, 10, 0x1p-16, 16.0, false},
         TCase{"no_degree_of_freedom", 1.5, 0.5, 1.5, 0, 0.5, 3.0, true},
         TCase{"negative_degrees_of_freedom", 1.5, 0.5, 1.5, -3, 0.5, 3.0, true}),
     [](const auto& info) { return std::string(info.param.what); });

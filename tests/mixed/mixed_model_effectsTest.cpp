@@ -113,7 +113,7 @@ TEST(FixedTests, DegreesOfFreedomFromObservationsAndColumns) {
     }
 }
 
-TEST(FixedTests, VanishingStandardErrorGivesTheCertainT) {
+TEST(FixedTests, VanishingStandardErrorIsNeverSignificant) {
     ModelProbe m;
     m.import({-2, -1, 0, 1, 2});
     m.push_back_X(dmat{ones(5), {-2, -1, 0, 1, 2}});
@@ -122,7 +122,8 @@ TEST(FixedTests, VanishingStandardErrorGivesTheCertainT) {
     m.gls(true);
     EXPECT_NEAR(m._b[1], 1.0, 1e-12);
     EXPECT_LT(m._b_se[1], 2.220446049250313e-16);
-    EXPECT_DOUBLE_EQ(m._b_t[1], 103.56);
+    EXPECT_EQ(m._b_t[1], 0.0);
+    EXPECT_EQ(m._b_p[1], 1.0);
 }
 
 TEST(Prediction, AtTheEstimatesLupAndAup) {
