@@ -178,8 +178,14 @@ MapMakerCross mapmaker_population_word(const std::string& first, const std::stri
 
 namespace {
 
+// The standard genotype types and what each is stored as: A the first parent's
+// homozygote, B the second's, H the heterozygote, C "not A" (B or H, the F1P2 class),
+// D "not B" (A or H, the F1P1 class), '-' missing; as MapMaker/QTL and R/qtl read them.
+const std::string kTypes = "ABHCD-";
+const std::string kStored = "12354.";
+
 // Line two: counts and the optional symbol definitions; returns the symbol of each
-// standard type A, B, H, C, D, '-'.
+// standard type of kTypes ('\0' for a type that has none).
 std::string read_line_two(const std::vector<std::string>& t, const std::string& line, const MapMakerMap& map,
                           MapMakerData& d, int& traits) {
     if (t.size() < 3) throw "Not enough parameters specified in line two!";
@@ -193,20 +199,22 @@ std::string read_line_two(const std::vector<std::string>& t, const std::string& 
         throw "The total marker number are not the same in the map and data files!";
     traits = leading_int(t[2]);
     if (traits < 1) throw "Invalid trait number in data file!";
-    std::string symbols = "ABHCD-";
+    std::string symbols = kTypes;
     if (upper_copy(line).find("SYMBOLS") == std::string::npos) return symbols;
-    if (t.size() < 10) throw "Not enough self-defined marker type specified in data file!";
+    // "symbols" then up to six definitions s=T; a type not defined keeps its own letter,
+    // unless a definition gives that letter to another type.
     if (t.size() > 10) throw "Too many self-defined marker type specified in data file!";
-    std::string defined(6, '\0');
-    const std::string types = "ABHCD-";
-    for (std::size_t i = 4; i < 10; ++i) {
+    std::string defined(kTypes.size(), '\0');
+    for (std::size_t i = 4; i < t.size(); ++i) {
         const std::string& def = t[i];
-        const auto pos = def.size() >= 3 ? types.find(def[2]) : std::string::npos;
+        const auto pos = def.size() >= 3 ? kTypes.find(def[2]) : std::string::npos;
         if (pos == std::string::npos) throw "Invalid self-defined marker type!";
+        if (defined.find(def[0]) != std::string::npos && defined[pos] != def[0])
+            throw "The symbol " + def.substr(0, 1) + " is defined for two marker types in data file!";
         defined[pos] = def[0];
     }
-    if (defined.find('\0') != std::string::npos)
-        throw "There are some marker types which still haven't been defined!";
+    for (std::size_t k = 0; k < kTypes.size(); ++k)
+        if (defined[k] == '\0' && defined.find(kTypes[k]) == std::string::npos) defined[k] = kTypes[k];
     return defined;
 }
 
@@ -228,7 +236,6 @@ MapMakerData read_mapmaker_data(const std::string& path, const MapMakerMap& map)
         if (!(t = tokens_of(lines[i], kValueDelims)).empty()) break;
     int traits = 0;
     const std::string symbols = read_line_two(t, i < lines.size() ? lines[i] : "", map, d, traits);
-    const std::string stored = "12345.";
     const int n = d.ind_num;
 
     // Where each marker of the map stands: chromosome and position.
@@ -265,12 +272,12 @@ MapMakerData read_mapmaker_data(const std::string& path, const MapMakerMap& map)
         }
         if (j == 0) continue;
         for (const char ch : word) {
-            const auto k = symbols.find(ch);
+            const auto k = ch == '\0' ? std::string::npos : symbols.find(ch);
             if (k == std::string::npos) throw "Invalid marker type exist at marker " + num(j);
             if (count == n)
                 throw "The marker " + name + " has more than " + num(n) + " genotype(s) in data file, but there are " +
                       num(n) + " individuals!";
-            d.geno[chr][count][pos] = stored[k];
+            d.geno[chr][count][pos] = kStored[k];
             if (j == 1) d.ind_index.push_back(num(count + 1)), d.ind_of_obs.push_back(num(count + 1));
             ++count;
         }

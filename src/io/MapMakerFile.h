@@ -8,9 +8,12 @@
 // and distance lists are wrapped over several lines. "*MapFunc:" 0 Haldane, else Kosambi.
 //
 // Raw data file: the line "data type <cross>", a line "individuals markers traits" with
-// optional "symbols s=T ..." definitions, then "*marker" words each followed by one
-// genotype character per individual (over as many words and lines as needed), then
-// "*trait" words each followed by one value per individual ("-" missing).
+// optional "symbols s=T ..." definitions (any of the six types A, B, H, C, D, '-'; a type
+// not defined keeps its own letter), then "*marker" words each followed by one genotype
+// character per individual (over as many words and lines as needed), then "*trait"
+// words each followed by one value per individual ("-" missing). The genotype types
+// mean what MapMaker/QTL and R/qtl make of them: A and B the parents' homozygotes, H the
+// heterozygote, C "not A" (B or H) and D "not B" (A or H).
 
 #include <string>
 #include <vector>

@@ -15,6 +15,20 @@ bool all_digits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isdigit(ch); });
 }
 
+// A header line's key is its first token, compared whole: "-n" is not "-Names", nor
+// "-c" "-cross".
+bool has_key(const std::vector<std::string>& upper_tokens, const char* key) {
+    return !upper_tokens.empty() && upper_tokens[0] == key;
+}
+
+// The line that opens the trait names, written "-Names of the traits..." or "-Names of
+// traits..." in the files in circulation.
+bool is_trait_names_line(const std::vector<std::string>& t) {
+    if (t.size() < 3 || t[0] != "-NAMES" || t[1] != "OF") return false;
+    const std::size_t w = t[2] == "THE" ? 3 : 2;
+    return w < t.size() && begins_with(t[w], "TRAITS");
+}
+
 // A block keyword line such as "-b MarkerNames": its first two tokens, upper-cased.
 bool is_block_line(const std::string& line, const char* dash, const std::vector<std::string>& names) {
     const auto t = tokens_of(upper_copy(line), kValueDelims);
@@ -30,7 +44,7 @@ std::size_t read_map_header(const std::vector<std::string>& lines, QtlCartMap& m
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string u = upper_copy(lines[i]);
         const auto t = tokens_of(u, kValueDelims);
-        if (begins_with(u, "-F")) {
+        if (has_key(t, "-F")) {
             if (t.size() < 2) throw "No map function found after \"-f\" in map file";
             const int f = leading_int(t[1]);
             // 1 Haldane, 2 Kosambi; the other functions of the program have no place here
@@ -39,18 +53,18 @@ std::size_t read_map_header(const std::vector<std::string>& lines, QtlCartMap& m
             else
                 throw "The map function " + t[1] +
                       " after \"-f\" in map file is not supported: use 1 (Haldane) or 2 (Kosambi)!";
-        } else if (begins_with(u, "-U")) {
+        } else if (has_key(t, "-U")) {
             if (t.size() < 2) throw "No distance unit found after \"-U\" in map file";
             if (t[1] == "C") map.unit_factor = 1.0;
             else if (t[1] == "M") map.unit_factor = 100.0;
             else throw "Incorrect distance unit in the map file!";
             map.unit = t[1];
-        } else if (begins_with(u, "-C")) {
+        } else if (has_key(t, "-C")) {
             if (t.size() < 2) throw "No number found after \"-c\" in map file";
             map.chr_num = leading_int(t[1]);
             if (map.chr_num < 1) throw "Invalid chromosome number after \"-c\" in map file!";
             has_c = true;
-        } else if (begins_with(u, "-I")) {
+        } else if (has_key(t, "-I")) {
             if (t.size() < 2) throw "No number found after \"-i\" in map file";
             map.mk_num = leading_int(t[1]);
             if (map.mk_num < 1) throw "Invalid total marker number after \"-i\" in map file!";
@@ -194,13 +208,13 @@ std::size_t read_cross_header(const std::vector<std::string>& lines, const QtlCa
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string u = upper_copy(lines[i]);
         const auto t = tokens_of(u, kValueDelims);
-        if (begins_with(u, "-NAMES OF THE TRAITS")) return i + 1;
-        if (begins_with(u, "-N")) {
+        if (is_trait_names_line(t)) return i + 1;
+        if (has_key(t, "-N")) {
             if (t.size() < 2) throw "No number found after \"-n\" in data file!";
             x.ind_num = leading_int(t[1]);
             if (x.ind_num < 1) throw "Invalid genotype number in data file!";
             h.n = true;
-        } else if (begins_with(u, "-CROSS")) {
+        } else if (has_key(t, "-CROSS")) {
             if (t.size() < 2) throw "No population name found after \"-cross\" in data file!";
             switch (qtlcart_population_word(t[1], x.pop_name)) {
                 case QtlCartCrossWord::ok: break;
@@ -208,12 +222,12 @@ std::size_t read_cross_header(const std::vector<std::string>& lines, const QtlCa
                 case QtlCartCrossWord::unknown: throw "Invalid population type in data file for \"Verdalix!\"";
             }
             h.cross = true;
-        } else if (begins_with(u, "-TRAITS")) {
+        } else if (has_key(t, "-TRAITS")) {
             if (t.size() < 2) throw "No number found after \"-traits\" in data file!";
             h.trait_num = leading_int(t[1]);
             if (h.trait_num < 1) throw "Invalid trait number in data file!";
             h.traits = true;
-        } else if (begins_with(u, "-P")) {
+        } else if (has_key(t, "-P")) {
             if (t.size() < 2) throw "No number found after \"-p\" in data file!";
             const int p = leading_int(t[1]);
             if (p < 2) throw "Invalid total marker number in data file!";

@@ -7,8 +7,9 @@
 // row) ending at a "--" line, the "-Number" line of marker counts, a "-b MarkerNames"
 // block of lines "chromosome marker name" and an optional "-b ChromosomeNames" block.
 //
-// Cross file: a header of "-n", "-p", "-cross" and "-traits" lines, the trait names after
-// "-Names of the traits" up to "-otraits", then after "-s" one record per individual
+// Cross file: a header of "-n", "-p", "-cross" and "-traits" lines (each key the line's
+// whole first token), the trait names after "-Names of the traits..." (also written
+// "-Names of traits...") up to "-otraits", then after "-s" one record per individual
 // (number, a word not used, the marker genotypes in map order, the trait values, the
 // other traits) up to "-e", and a closing "-q" line.
 

@@ -24,7 +24,8 @@ inline void expect_same_map(const MapLayout& map, const RqtlCsv& src, double tol
     EXPECT_EQ(m, src.markers.size());
 }
 
-// Trait names, genotypes and values; letters holds the stored symbols of R/qtl's A, H, B.
+// Trait names, genotypes and values; letters holds the stored symbols of R/qtl's A, H, B
+// and, for crosses with dominant codes, of its D ("not BB") and C ("not AA").
 inline void expect_same_cross(const CrossData& x, const MapLayout& map, const RqtlCsv& src,
                               const std::string& letters) {
     const int n = static_cast<int>(src.geno[0].size());
@@ -35,7 +36,9 @@ inline void expect_same_cross(const CrossData& x, const MapLayout& map, const Rq
         for (int i = 0; i < map.mk_num_chr[c]; ++i, ++m)
             for (int k = 0; k < n; ++k) {
                 const char letter = src.geno[m][k];
-                const char expected = letter == '-' ? '.' : letters[std::string("AHB").find(letter)];
+                const auto pos = std::string("AHBDC").find(letter);
+                ASSERT_TRUE(letter == '-' || pos < letters.size()) << letter << " at " << src.markers[m];
+                const char expected = letter == '-' ? '.' : letters[pos];
                 EXPECT_EQ(x.geno[c][k][i], expected) << src.markers[m] << " ind " << k;
             }
     for (std::size_t t = 0; t < src.traits.size(); ++t)

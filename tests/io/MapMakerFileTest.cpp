@@ -96,6 +96,35 @@ TEST(MapMakerData, ReadsTheRawFileAsRqtlWritesIt) {
     EXPECT_EQ(d.miss, (std::vector<std::vector<int>>{{5}, {2}}));
 }
 
+// MapMaker/QTL and R/qtl read D as "not B" (A or H: the F1P1 class) and C as "not A"
+// (B or H: the F1P2 class); D1M3 of the F2 holds both beside A, H and B.
+TEST(MapMakerData, DominantCodesAndMissingGenotypesAsRqtlWritesThem) {
+    struct Cross {
+        std::string stem, letters;
+    };
+    for (const Cross& c : {Cross{"f2dom", "13245"}, Cross{"bcmiss", "13"}}) {
+        const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_" + c.stem + ".maps");
+        const MapMakerData d = read_mapmaker_data(kDir + "mapmaker_" + c.stem + ".raw", map);
+        const RqtlCsv src(kDir + "rqtl_" + c.stem + ".csv");
+        expect_same_map(map, src, 1e-5);
+        expect_same_cross(d, map, src, c.letters);
+    }
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2dom.maps");
+    const MapMakerData d = read_mapmaker_data(kDir + "mapmaker_f2dom.raw", map);
+    std::string d1m3;
+    for (const auto& ind : d.geno[0]) d1m3 += ind[2];
+    EXPECT_EQ(d1m3, "4541414545454141321312221311123313313223");  // DCDADADCDCDCDADAHBAH...
+    // One character of each kind, by hand.
+    const TextFile f("mm_codes.raw", "data type f2 intercross\n6 11 1\n*D1M1 ABHCD-\n" +
+                                         std::string("*D1M2 AAAAAA\n*D1M3 AAAAAA\n*D1M4 AAAAAA\n*D1M5 AAAAAA\n") +
+                                         "*D1M6 AAAAAA\n*D2M1 AAAAAA\n*D2M2 AAAAAA\n*D2M3 AAAAAA\n" +
+                                         "*D2M4 AAAAAA\n*D2M5 AAAAAA\n*y 1 2 3 4 5 6\n");
+    const MapMakerData codes = read_mapmaker_data(f.path(), map);
+    std::string d1m1;
+    for (const auto& ind : codes.geno[0]) d1m1 += ind[0];
+    EXPECT_EQ(d1m1, "12354.");
+}
+
 TEST(MapMakerData, DataTypeWordsNameTheCross) {
     struct Case {
         std::string first, second, word;
@@ -138,6 +167,45 @@ TEST(MapMakerData, SelfDefinedSymbols) {
     EXPECT_EQ(error_text([&] { read_mapmaker_data(g.path(), map); }), "Invalid marker type exist at marker 3");
 }
 
+// A symbols clause may define some of the six types (R/qtl reads such files): the others
+// keep their own letters, unless a definition gives that letter to another type.
+TEST(MapMakerData, SymbolsClauseDefiningSomeTypes) {
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
+    const auto expected = read_mapmaker_data(kDir + "mapmaker_f2.raw", map).geno;
+    const std::string base = file_text(kDir + "mapmaker_f2.raw");
+    // the genotype words of the file with the letters of `from` written as those of `to`
+    auto recoded = [&](const std::string& line_two, const std::string& from, const std::string& to) {
+        std::string text;
+        std::istringstream in(base);
+        for (std::string line; std::getline(in, line);) {
+            const bool marker = line.rfind("*D", 0) == 0;
+            if (marker || line.rfind("  ", 0) == 0)
+                for (std::size_t i = marker ? line.find(' ') : 0; i < line.size(); ++i)
+                    if (const auto k = from.find(line[i]); k != std::string::npos) line[i] = to[k];
+            text += line + "\n";
+        }
+        return replaced(text, "8 7 2", line_two);
+    };
+    struct Case {
+        std::string line_two, from, to;
+    };
+    const std::vector<Case> cases = {
+        {"8 7 2 symbols 1=A 2=B", "AB", "12"},       // H, C, D and - keep their letters
+        {"8 7 2 SYMBOLS 0=-", "-", "0"},             // the word in any case; one definition
+        {"8 7 2 symbols", "", ""},                   // none: the standard letters
+        {"8 7 2 symbols H=A A=H", "AH", "HA"},       // two letters exchanged
+        {"8 7 2 symbols B=H X=B", "HB", "BX"},       // B given to H: the letter B is no longer type B
+    };
+    for (const auto& c : cases) {
+        const TextFile f("mm_some_symbols.raw", recoded(c.line_two, c.from, c.to));
+        EXPECT_EQ(read_mapmaker_data(f.path(), map).geno, expected) << c.line_two;
+    }
+    // A type whose letter is given to another type and that gets none of its own has no
+    // symbol: with B for the heterozygote, an H in the file is no genotype.
+    const TextFile h("mm_b_is_h.raw", replaced(base, "8 7 2", "8 7 2 symbols B=H"));
+    EXPECT_EQ(error_text([&] { read_mapmaker_data(h.path(), map); }), "Invalid marker type exist at marker 1");
+}
+
 TEST(MapMakerData, RefusesFaultyRawFiles) {
     const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
     const std::string base = file_text(kDir + "mapmaker_f2.raw");
@@ -149,12 +217,10 @@ TEST(MapMakerData, RefusesFaultyRawFiles) {
         {"8 7 2", "8 0 2", "Invalid total marker number in data file!"},
         {"8 7 2", "8 6 2", "The total marker number are not the same in the map and data files!"},
         {"8 7 2", "8 7 0", "Invalid trait number in data file!"},
-        {"8 7 2", "8 7 2 symbols 1=A 2=B 3=H 4=C 5=D", "Not enough self-defined marker type specified in data file!"},
         {"8 7 2", "8 7 2 symbols 1=A 2=B 3=H 4=C 5=D 0=- 9=A",
          "Too many self-defined marker type specified in data file!"},
         {"8 7 2", "8 7 2 symbols 1=a 2=B 3=H 4=C 5=D 0=-", "Invalid self-defined marker type!"},
-        {"8 7 2", "8 7 2 symbols 1=A 2=B 3=H 4=C 5=D 0=A",
-         "There are some marker types which still haven't been defined!"},
+        {"8 7 2", "8 7 2 symbols 1=A 1=B", "The symbol 1 is defined for two marker types in data file!"},
         {"*D1M3", "*D1M9", "The NO. 3 marker name cannot be found in map file!"},
         {"H-ABHBBH", "H-AbHBBH", "Invalid marker type exist at marker 3"},
         // more or fewer genotype characters or trait values than individuals

@@ -48,6 +48,45 @@ TEST(QtlCartCross, BackcrossAsRqtlWritesIt) {
     expect_same_cross(x, map, RqtlCsv(kDir + "rqtl_bc.csv"), "231");
 }
 
+// R/qtl writes its D ("not BB", A or H) as 10 and its C ("not AA") as 12; its A is the
+// Cartographer's 0 (P2).
+TEST(QtlCartCross, DominantCodesAndMissingGenotypesAsRqtlWritesThem) {
+    struct Cross {
+        std::string stem, letters;
+    };
+    for (const Cross& c : {Cross{"f2dom", "23154"}, Cross{"bcmiss", "23"}}) {
+        const QtlCartMap map = read_qtlcart_map(kDir + "qtlcart_" + c.stem + ".map");
+        const RqtlCsv src(kDir + "rqtl_" + c.stem + ".csv");
+        expect_same_map(map, src, 1e-5);
+        expect_same_cross(read_qtlcart_cross(kDir + "qtlcart_" + c.stem + ".cro", map), map, src, c.letters);
+    }
+}
+
+// Header keys are whole tokens, and the trait names open with either form of the line.
+TEST(QtlCartCross, HeaderKeysAreWholeTokens) {
+    const QtlCartMap map = read_qtlcart_map(kDir + "qtlcart_f2.map");
+    const std::string base = file_text(kDir + "qtlcart_f2.cro");
+    const QtlCartCross expected = read_qtlcart_cross(kDir + "qtlcart_f2.cro", map);
+    const std::vector<std::pair<std::string, std::string>> variants = {
+        {"-Names of the traits...", "-Names of traits..."},
+        {"-Names of the traits...", "-names of traits"},
+        // lines whose first token only begins like a key are not keys
+        {"-n    8", "-nx 3\n-n    8\n-number 5"},
+        {"-p    8", "-pp 2\n-p    8"},
+        {"-cross RF2", "-crosses 2\n-cross RF2"},
+        {"-traits    2", "-traits    2\n-traitsx 0"},
+    };
+    for (const auto& [from, to] : variants) {
+        const TextFile f("qc_header.cro", replaced(base, from, to));
+        const QtlCartCross x = read_qtlcart_cross(f.path(), map);
+        EXPECT_EQ(x.ind_num, expected.ind_num) << to;
+        EXPECT_EQ(x.pop_name, expected.pop_name) << to;
+        EXPECT_EQ(x.trait_names, expected.trait_names) << to;
+        EXPECT_EQ(x.geno, expected.geno) << to;
+        EXPECT_EQ(x.pheno, expected.pheno) << to;
+    }
+}
+
 struct CrossWordCase {
     std::string type, word;
     QtlCartCrossWord result;
