@@ -22,8 +22,9 @@ elseif(KELS_FLAVOUR STREQUAL "gpu" OR KELS_FLAVOUR STREQUAL "gpu-reduced")
   endif()
   file(REMOVE ${CMAKE_BINARY_DIR}/FLAVOUR_UNAVAILABLE)
   if(NOT DEFINED CMAKE_CUDA_ARCHITECTURES)
-    # No device is needed to build; one real architecture keeps device compiles short.
-    set(CMAKE_CUDA_ARCHITECTURES 80)
+    # No device is needed to build. Machine code for sm_75 and its PTX, which the driver
+    # compiles for any newer device; one architecture keeps device compiles short.
+    set(CMAKE_CUDA_ARCHITECTURES 75)
   endif()
   set(CMAKE_CUDA_STANDARD 17)
   set(CMAKE_CUDA_STANDARD_REQUIRED ON)

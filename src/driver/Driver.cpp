@@ -25,8 +25,6 @@
 
 #include "gpu/CudaDevices.h"
 
-int g_CudaDeviceCount = 0;
-
 int usable_cuda_devices(int runtimeCount, int major0, int minor0) {
     if (runtimeCount <= 0 || (major0 == 9999 && minor0 == 9999)) return 0;
     return runtimeCount;

@@ -5,8 +5,7 @@
 #include <string>
 
 #ifndef KELS_CPU_ONLY
-// The number of usable CUDA devices found at start-up; with 0 the GPU steps run on the CPU.
-extern int g_CudaDeviceCount;
+#include "gpu/CudaDevices.h"  // g_CudaDeviceCount
 
 // A runtime count with device 0 reporting compute capability 9999.9999 (the emulation
 // device) means no device; so does a count of 0 or less.

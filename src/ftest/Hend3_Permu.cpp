@@ -4,6 +4,9 @@
 #include <exception>
 
 #include "ftest/ThreadNum.h"
+#ifndef KELS_CPU_ONLY
+#include "gpu/g_F_test.h"
+#endif
 #include "numeric/mat_function.h"
 #include "numeric/StatFunc.h"
 
@@ -267,6 +270,63 @@ void Hend3_Permu::FValBatchRange(int a, int b, const std::vector<dmat>& tests,
     if (results.size() < c) results.resize(c);
     RunBatch(tests.data(), c, results.data(), dfs);
 }
+
+#ifndef KELS_CPU_ONLY
+std::vector<float> Hend3_Permu::GetPermuY() const {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::GetPermuY");
+    return gpu::PermutedRows(_Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_n), _PermuTimes);
+}
+
+void Hend3_Permu::KeepDF(const std::vector<float>& df1, const std::vector<float>& df2, std::size_t count,
+                         std::vector<TestDF>* dfs) {
+    if (count == 0) return;
+    _DF_A = df1[count - 1];
+    _DF_E = df2[count - 1];
+    if (!dfs) return;
+    dfs->resize(count);
+    for (std::size_t t = 0; t < count; ++t) (*dfs)[t] = TestDF{df1[t], df2[t]};
+}
+
+gpu::BitBatch Hend3_Permu::Batch(const float* d_Y, std::size_t a, std::size_t b, const unsigned char* U_epi_bit,
+                                 int Rsize, int CSize, const char* where) const {
+    RequirePermu(where);
+    gpu::BitBatch batch;
+    batch.d_Y = d_Y;
+    batch.N = _PermuTimes;
+    batch.a = a;
+    batch.b = b;
+    batch.U_epi_bit = U_epi_bit;
+    batch.Rsize = Rsize;
+    batch.CSize = CSize;
+    batch.rank_X = static_cast<float>(_rank_X);
+    batch.R_X = static_cast<float>(_R_X);
+    batch.YtY = static_cast<float>(_YtY);
+    return batch;
+}
+
+void Hend3_Permu::FValGPU_bit(const float* d_Y, int a, int b, const unsigned char* U_epi_bit, int Rsize, int CSize,
+                              float* F_Val, std::vector<TestDF>* dfs) {
+    gpu::BitBatch batch = Batch(d_Y, static_cast<std::size_t>(std::max(a, 0)), static_cast<std::size_t>(std::max(b, 0)),
+                                U_epi_bit, Rsize, CSize, "InitPermu must run before the permutation tests! Hend3_Permu::FValGPU_bit");
+    if (a < 0 || b <= a || THREAD_NUM <= 0) return;
+    batch.T = static_cast<std::size_t>(THREAD_NUM);
+    std::vector<float> df1(batch.T), df2(batch.T);
+    gpu::F_test_gpu_bit(batch, F_Val, df1.data(), df2.data());
+    KeepDF(df1, df2, std::min(batch.T, batch.b - batch.a), dfs);
+}
+
+void Hend3_Permu::FValGPU_bit_all(const float* d_Y, std::size_t a, std::size_t b, const unsigned char* U_epi_bit,
+                                  int Rsize, int CSize, float* F_Val, std::vector<TestDF>* dfs,
+                                  const gpu::Background* background) {
+    gpu::BitBatch batch = Batch(d_Y, a, b, U_epi_bit, Rsize, CSize,
+                                "InitPermu must run before the permutation tests! Hend3_Permu::FValGPU_bit_all");
+    if (b <= a) return;
+    batch.background = background;
+    std::vector<float> df1(b - a), df2(b - a);
+    gpu::F_test_gpu_bit_all(batch, F_Val, df1.data(), df2.data());
+    KeepDF(df1, df2, b - a, dfs);
+}
+#endif
 
 std::ostream& Hend3_Permu::Print(std::ostream& os) {
     PrintListing(os, "factor level number: ", "data lines: ");

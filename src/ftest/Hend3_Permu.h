@@ -11,6 +11,10 @@
 
 #include "ftest/Hend3_ST.h"
 
+#ifndef KELS_CPU_ONLY
+#include "gpu/g_F_test.h"
+#endif
+
 namespace ftest_detail {
 // Work space of the permutation tests, one per thread (and one per object for the
 // single-test path), reused across tests so that a test allocates nothing.
@@ -48,6 +52,24 @@ public:
     // and the rank of W'W.
     void ReductionPermu(double* R, double* rank);
 
+#ifndef KELS_CPU_ONLY
+    // The N + 1 trait rows as floats for the device: row r, at r * _n_Pitch (n rounded up
+    // to an even number), holds the residual trait reordered by permutation r; the
+    // padding place of an odd n holds 0.
+    std::vector<float> GetPermuY() const;
+    // Device F tests on packed codes against trait rows d_Y (from GetPermuY) on the calling
+    // thread's current device. Entry i of U_epi_bit and of F_Val (N + 1 values each)
+    // stands for test a + i. FValGPU_bit tests the window a .. min(a + THREAD_NUM, b) - 1
+    // in a batch of THREAD_NUM; FValGPU_bit_all tests a .. b - 1 as one batch, taking a
+    // background out of the columns when one is given. Each test has its own degrees of
+    // freedom (dfs, when given, receives them); DF_A/DF_E keep the last test's pair.
+    void FValGPU_bit(const float* d_Y, int a, int b, const unsigned char* U_epi_bit, int Rsize, int CSize,
+                     float* F_Val, std::vector<TestDF>* dfs = nullptr);
+    void FValGPU_bit_all(const float* d_Y, std::size_t a, std::size_t b, const unsigned char* U_epi_bit, int Rsize,
+                         int CSize, float* F_Val, std::vector<TestDF>* dfs = nullptr,
+                         const gpu::Background* background = nullptr);
+#endif
+
     int PermuTimes() const { return _PermuTimes; }
     // (N + 1) x n observation indices, row after row; empty before InitPermu.
     const std::vector<std::int32_t>& PermuIdx() const { return _PermuIdx; }
@@ -61,6 +83,14 @@ protected:
 
 private:
     void RequirePermu(const char* where) const;
+#ifndef KELS_CPU_ONLY
+    // A device batch of tests a .. b - 1 against this object's trait rows d_Y.
+    gpu::BitBatch Batch(const float* d_Y, std::size_t a, std::size_t b, const unsigned char* U_epi_bit, int Rsize,
+                        int CSize, const char* where) const;
+    // Keeps the degrees of freedom of a device batch of count tests.
+    void KeepDF(const std::vector<float>& df1, const std::vector<float>& df2, std::size_t count,
+                std::vector<TestDF>* dfs);
+#endif
     void RunBatch(const dmat* tests, std::size_t count, std::vector<double>* results,
                   std::vector<TestDF>* dfs);
 

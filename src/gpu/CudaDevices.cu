@@ -2,6 +2,8 @@
 
 #include <cuda_runtime.h>
 
+int g_CudaDeviceCount = 0;
+
 namespace gpu {
 int count_devices() {
     int n = 0;

@@ -4,3 +4,8 @@
 namespace gpu {
 int count_devices();
 }
+
+#ifndef KELS_CPU_ONLY
+// The number of usable CUDA devices found at start-up; with 0 the GPU steps run on the CPU.
+extern int g_CudaDeviceCount;
+#endif

@@ -56,6 +56,18 @@ using support::Lcg;
 
 inline dvec Ones(std::size_t n) { return dvec(n, 1.0); }
 
+// count permutations of 0 .. n-1 (Fisher-Yates on a fixed-seed generator).
+inline imat Sequences(std::size_t n, int count, std::uint64_t seed) {
+    Lcg g(seed);
+    imat out(static_cast<std::size_t>(count), ivec(n));
+    for (auto& s : out) {
+        for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<int>(i);
+        for (std::size_t i = n - 1; i > 0; --i)
+            std::swap(s[i], s[static_cast<std::size_t>(g.Uniform() * static_cast<double>(i + 1))]);
+    }
+    return out;
+}
+
 // An F-test object together with the background groups pushed into it: the object
 // keeps pointers to those columns, so they live exactly as long as it does.
 template <class T>

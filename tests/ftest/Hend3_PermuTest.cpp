@@ -13,6 +13,7 @@
 
 using ftest_test::Lcg;
 using ftest_test::Ones;
+using ftest_test::Sequences;
 
 namespace {
 
@@ -20,18 +21,6 @@ const dvec kY = {3.1, 2.4, 5.6, 4.4, 3.9, 6.1, 2.2, 4.8, 5.0, 3.3, 4.1, 5.9};
 const dvec kX = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};
 const dvec kW1 = {1, -1, 1, 1, -1, -1, 1, 1, -1, 1, -1, 1};
 const dvec kW2 = {0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1};
-
-// count permutations of 0 .. n-1 (Fisher-Yates on a fixed-seed generator).
-imat Sequences(std::size_t n, int count, std::uint64_t seed) {
-    Lcg g(seed);
-    imat out(static_cast<std::size_t>(count), ivec(n));
-    for (auto& s : out) {
-        for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<int>(i);
-        for (std::size_t i = n - 1; i > 0; --i)
-            std::swap(s[i], s[static_cast<std::size_t>(g.Uniform() * static_cast<double>(i + 1))]);
-    }
-    return out;
-}
 
 ftest_test::Held<Hend3_Permu> MakePermu(const dvec& y, std::vector<dmat> groups, const imat& seqs) {
     auto t = ftest_test::Make<Hend3_Permu>(y, std::move(groups), static_cast<int>(seqs.size()));

@@ -2,5 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "gpu/Backend.h"
+
 // Whatever the build and the machine, counting devices never fails the process.
 TEST(CudaDevices, CountIsNeverNegative) { EXPECT_GE(gpu::count_devices(), 0); }
+
+#ifndef KELS_CPU_ONLY
+// The program's back end is the CUDA runtime: it names statuses as the device interface
+// does and counts the devices the start-up counts (none on a machine without a driver).
+TEST(CudaDevices, RuntimeBackEndNamesAndCounts) {
+    gpu::Backend& b = gpu::backend();
+    for (gpu::Status s : {0, 1, 2, 3, 9, 35, 100, 101, 209, 700, 719, 12345})
+        EXPECT_STREQ(b.ErrorName(s), gpu::KnownErrorName(s)) << s;
+    int count = -1;
+    const gpu::Status status = b.DeviceCount(&count);
+    EXPECT_EQ(count, gpu::count_devices());
+    EXPECT_EQ(status == gpu::kSuccess, count > 0);
+}
+#else
+TEST(CudaDevices, CpuOnlyBuildHasNoDevice) {
+    int count = -1;
+    EXPECT_EQ(gpu::backend().DeviceCount(&count), gpu::kErrorNoDevice);
+    EXPECT_EQ(count, 0);
+}
+#endif

@@ -1,0 +1,50 @@
+// The device side of the F-test kernels: each __global__ function only hands its
+// thread context to the kernel's body in FtestKernels.h; a transposition runs its two
+// phases around a barrier.
+#include "gpu/FtestKernels.h"
+
+namespace gpu {
+
+namespace {
+
+template <class E>
+__device__ void TransposeOnDevice(const Transpose<E>& k) {
+    __shared__ E tile[kTile * kTile];
+    const ThreadCtx c = ThreadCtx::here();
+    k.Load(c, reinterpret_cast<unsigned char*>(tile));
+    __syncthreads();
+    k.Store(c, reinterpret_cast<unsigned char*>(tile));
+}
+
+}  // namespace
+
+__global__ void ker_transpose(Transpose<float> k) { TransposeOnDevice(k); }
+__global__ void ker_transpose_bit(Transpose<unsigned char> k) { TransposeOnDevice(k); }
+__global__ void d_MatMul_bit(MatMulBit k) { k(ThreadCtx::here()); }
+__global__ void ker_SVDCMP(Svdcmp k) { k(ThreadCtx::here()); }
+__global__ void ker_psudoInversion_(PseudoInverse k) { k(ThreadCtx::here()); }
+__global__ void Fval_kernel_bit(FvalBit k) { k(ThreadCtx::here()); }
+
+namespace {
+
+template <class K, void (*Kernel)(K)>
+void Start(Dim3 grid, Dim3 block, std::size_t shared_bytes, const void* args) {
+    Kernel<<<dim3(grid.x, grid.y, grid.z), dim3(block.x, block.y, block.z), shared_bytes>>>(
+        *static_cast<const K*>(args));
+}
+
+}  // namespace
+
+const KernelEntries& DeviceKernels() {
+    static const KernelEntries entries{
+        Start<Transpose<float>, ker_transpose>,
+        Start<Transpose<unsigned char>, ker_transpose_bit>,
+        Start<MatMulBit, d_MatMul_bit>,
+        Start<Svdcmp, ker_SVDCMP>,
+        Start<PseudoInverse, ker_psudoInversion_>,
+        Start<FvalBit, Fval_kernel_bit>,
+    };
+    return entries;
+}
+
+}  // namespace gpu

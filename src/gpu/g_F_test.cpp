@@ -1,0 +1,244 @@
+#include "gpu/g_F_test.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "gpu/FtestKernels.h"
+#include "gpu/PackedCodes.h"
+
+namespace gpu {
+
+namespace {
+
+constexpr const char* kSource = "src\\g_F_test";
+constexpr float kSvdTolerance = 1e-8f;
+
+// A call site of this file; the text may name the batch length as {T}.
+class Sites {
+public:
+    explicit Sites(const char* batch_name) : _name(batch_name) {}
+    CallSite operator()(int line, const char* text) {
+        std::string s = text;
+        for (std::size_t at; (at = s.find("{T}")) != std::string::npos;) s.replace(at, 3, _name);
+        _texts.push_back(std::move(s));
+        return CallSite{kSource, line, _texts.back()};
+    }
+
+private:
+    std::string _name;
+    // Kept until the call ends (a call site only points at its text); a deque keeps
+    // them in place while it grows.
+    std::deque<std::string> _texts;
+};
+
+constexpr CallSite Fixed(int line, const char* text) { return CallSite{kSource, line, text}; }
+
+template <class K>
+void HostBody(const void* args, const ThreadCtx& c, unsigned char*) {
+    (*static_cast<const K*>(args))(c);
+}
+template <class K>
+void HostLoad(const void* args, const ThreadCtx& c, unsigned char* shared) {
+    static_cast<const K*>(args)->Load(c, shared);
+}
+template <class K>
+void HostStore(const void* args, const ThreadCtx& c, unsigned char* shared) {
+    static_cast<const K*>(args)->Store(c, shared);
+}
+
+unsigned GridSize(std::size_t blocks) { return static_cast<unsigned>(std::min<std::size_t>(blocks, 0xFFFFFFFFu)); }
+
+// One thread per test, blocks of THREADS_PER_BLOCK.
+template <class K>
+void Launch1D(const char* name, DeviceEntry entry, std::size_t blocks, const K& k, int line) {
+    LaunchSpec s;
+    s.name = name;
+    s.grid = {GridSize(blocks), 1, 1};
+    s.block = {kThreadsPerBlock, 1, 1};
+    s.args = &k;
+    s.phases[0] = &HostBody<K>;
+    s.device = entry;
+    backend().Launch(s);
+    check_launch(name, kSource, line);
+}
+
+// Tiles of kTile x kTile; the grid's x dimension walks the rows when rows_on_x.
+template <class E>
+void LaunchTranspose(const char* name, DeviceEntry entry, const Transpose<E>& k, int line) {
+    const std::size_t along_rows = k.rows / kTile + 1, along_cols = k.cols / kTile + 1;
+    LaunchSpec s;
+    s.name = name;
+    s.grid = k.rows_on_x ? Dim3{GridSize(along_rows), GridSize(along_cols), 1}
+                         : Dim3{GridSize(along_cols), GridSize(along_rows), 1};
+    s.block = {kTile, kTile, 1};
+    s.static_shared_bytes = Transpose<E>::kSharedBytes;
+    s.args = &k;
+    s.phases[0] = &HostLoad<Transpose<E>>;
+    s.phases[1] = &HostStore<Transpose<E>>;
+    s.device = entry;
+    backend().Launch(s);
+    check_launch(name, kSource, line);
+}
+
+void CheckWidth(int q) {
+    if (q <= 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    if (q > kMaxTestColumns)
+        throw "A test of " + std::to_string(q) + " columns is wider than the GPU F test takes (at most " +
+            std::to_string(kMaxTestColumns) + ")!";
+}
+
+}  // namespace
+
+std::size_t RowPitch(std::size_t n) { return 2 * PackedBytes(n); }
+
+std::vector<float> PermutedRows(const double* e, const std::int32_t* idx, std::size_t n, int N) {
+    const std::size_t pitch = RowPitch(n), rows = static_cast<std::size_t>(N) + 1;
+    std::vector<float> out(rows * pitch, 0.0f);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t i = 0; i < n; ++i) out[r * pitch + i] = static_cast<float>(e[idx[r * n + i]]);
+    return out;
+}
+
+std::size_t BitBatchBytes(std::size_t T, int Rsize, int CSize, int N, int p) {
+    const std::size_t q = static_cast<std::size_t>(Rsize);
+    const std::size_t codes = T * q * PackedBytes(static_cast<std::size_t>(CSize));
+    const std::size_t rows = static_cast<std::size_t>(N) + 1;
+    // W'W, U, V, w, v, the scale, both degrees of freedom, both F blocks, and the
+    // background's C and B.
+    std::size_t floats = T * (3 * q * q + 2 * q + 3 + 2 * rows);
+    if (p > 0) floats += T * (q * q + q * static_cast<std::size_t>(p));
+    // The codes are copied and transposed before anything else is allocated.
+    return codes + std::max(codes, floats * sizeof(float));
+}
+
+std::size_t BitWindowTests(std::size_t free_bytes, int Rsize, int CSize, int N, int p, std::size_t max_floats) {
+    // A tenth of the free memory stays free for the allocator's own rounding.
+    const std::size_t usable = free_bytes / 10 * 9;
+    const std::size_t per_test = BitBatchBytes(1, Rsize, CSize, N, p);
+    std::size_t tests = per_test > 0 ? usable / per_test : 1;
+    tests = std::min(tests, max_floats / (static_cast<std::size_t>(N) + 1));
+    if (tests > kThreadsPerBlock) tests -= tests % kThreadsPerBlock;
+    return std::max<std::size_t>(tests, 1);
+}
+
+TraitRows::TraitRows(const std::vector<float>& rows, const std::vector<float>& XtE, const CallSite& alloc,
+                     const CallSite& copy, const CallSite& release)
+    : _Y(rows.size(), alloc, release) {
+    _Y.Upload(rows.data(), copy);
+    if (!XtE.empty()) {
+        _XtE = DeviceBuffer<float>(XtE.size(), Fixed(__LINE__, "cudaMalloc((void**) &d_XtE, p*(g_PermuTimes+1)*sizeof(float) )"),
+                                   Fixed(__LINE__, "cudaFree(d_XtE)"));
+        _XtE.Upload(XtE.data(), Fixed(__LINE__, "cudaMemcpy(d_XtE, XtE, p*(g_PermuTimes+1)*sizeof(float), cudaMemcpyHostToDevice)"));
+    }
+}
+
+void F_test_gpu_bit(const BitBatch& in, float* F_Val, float* df1, float* df2) {
+    const std::size_t T = in.T;
+    if (T == 0 || in.a >= in.b) return;
+    CheckWidth(in.Rsize);
+    const int q = in.Rsize;
+    const std::size_t bitCSize = PackedBytes(static_cast<std::size_t>(in.CSize));
+    const std::size_t L = static_cast<std::size_t>(q) * bitCSize;
+    const std::size_t rows = static_cast<std::size_t>(in.N) + 1;
+    const std::size_t qq = static_cast<std::size_t>(q) * static_cast<std::size_t>(q);
+    const Background* bg = in.background && in.background->p > 0 ? in.background : nullptr;
+    const KernelEntries& dev = DeviceKernels();
+    const Batch batch{in.a, in.b, T};
+    Sites site(in.batch_name);
+
+    // The designs, test after test, then element after element.
+    DeviceBuffer<unsigned char> d_U_epi_bit_r(
+        T * L, site(__LINE__, "cudaMalloc((void**) &d_U_epi_bit_r, {T} * Rsize*bitCSize*sizeof(unsigned char) )"),
+        Fixed(__LINE__, "cudaFree( d_U_epi_bit_r)"));
+    DeviceBuffer<unsigned char> d_U_epi_bit(
+        T * L, site(__LINE__, "cudaMalloc((void**) &d_U_epi_bit, {T} * Rsize*bitCSize*sizeof(unsigned char) )"),
+        Fixed(__LINE__, "cudaFree( d_U_epi_bit)"));
+    d_U_epi_bit_r.Upload(in.U_epi_bit, site(__LINE__, "cudaMemcpy(d_U_epi_bit_r, U_epi_bit, {T} * Rsize*bitCSize*sizeof(unsigned char), cudaMemcpyHostToDevice)"));
+    LaunchTranspose("ker_transpose_bit", dev.transpose_bit,
+                    Transpose<unsigned char>{d_U_epi_bit.get(), d_U_epi_bit_r.get(), T, L, true}, __LINE__);
+    d_U_epi_bit_r.Release();
+
+    DeviceBuffer<float> d_Xt_X(T * qq, site(__LINE__, "cudaMalloc((void**) &d_Xt_X, {T} * Rsize*Rsize*sizeof(float) )"),
+                               Fixed(__LINE__, "cudaFree( d_Xt_X)"));
+    DeviceBuffer<float> d_u(T * qq, site(__LINE__, "cudaMalloc((void**) &d_u, {T} * Rsize*Rsize*sizeof(float) )"),
+                            Fixed(__LINE__, "cudaFree( d_u)"));
+    DeviceBuffer<float> d_v(T * qq, site(__LINE__, "cudaMalloc((void**) &d_v, {T} * Rsize*Rsize*sizeof(float) )"),
+                            Fixed(__LINE__, "cudaFree( d_v)"));
+    DeviceBuffer<float> d_w(T * static_cast<std::size_t>(q), site(__LINE__, "cudaMalloc((void**) &d_w, {T} * Rsize*sizeof(float) )"),
+                            Fixed(__LINE__, "cudaFree( d_w)"));
+    // One pair of degrees of freedom per test.
+    DeviceBuffer<float> d_trace(T, site(__LINE__, "cudaMalloc((void**) &d_trace, {T}*sizeof(float) )"),
+                                Fixed(__LINE__, "cudaFree( d_trace)"));
+    DeviceBuffer<float> d_SSE_DF(T, site(__LINE__, "cudaMalloc((void**) &d_SSE_DF, {T}*sizeof(float) )"),
+                                 Fixed(__LINE__, "cudaFree( d_SSE_DF)"));
+    DeviceBuffer<float> d_F_Val(T * rows, site(__LINE__, "cudaMalloc((void**) &d_F_Val, {T}*(g_PermuTimes+1)*sizeof(float) )"),
+                                Fixed(__LINE__, "cudaFree( d_F_Val)"));
+    DeviceBuffer<float> d_Yt_X(T * static_cast<std::size_t>(q), site(__LINE__, "cudaMalloc((void**) &d_Yt_X, {T} * Rsize* sizeof (float))"),
+                               Fixed(__LINE__, "cudaFree(d_Yt_X)"));
+    DeviceBuffer<float> d_F_Val_r(T * rows, site(__LINE__, "cudaMalloc((void**) &d_F_Val_r, {T}*(g_PermuTimes+1)*sizeof(float) )"),
+                                  Fixed(__LINE__, "cudaFree(d_F_Val_r)"));
+    DeviceBuffer<float> d_scale(T, site(__LINE__, "cudaMalloc((void**) &d_scale, {T}*sizeof(float) )"),
+                                Fixed(__LINE__, "cudaFree(d_scale)"));
+    d_Xt_X.Zero(site(__LINE__, "cudaMemset(d_Xt_X,0,{T} * Rsize*Rsize*sizeof(float))"));
+    d_u.Zero(site(__LINE__, "cudaMemset((void *)d_u,0.0,{T} * Rsize*Rsize*sizeof(float))"));
+    d_v.Zero(site(__LINE__, "cudaMemset((void *)d_v,0.0,{T} * Rsize*Rsize*sizeof(float))"));
+    d_w.Zero(site(__LINE__, "cudaMemset((void *)d_w,0.0,{T} * Rsize*sizeof(float))"));
+    d_trace.Zero(site(__LINE__, "cudaMemset((void *)d_trace,0,{T}*sizeof(float))"));
+    d_SSE_DF.Zero(site(__LINE__, "cudaMemset((void *)d_SSE_DF,0,{T}*sizeof(float))"));
+    d_F_Val.Zero(site(__LINE__, "cudaMemset((void*)d_F_Val,0,{T} *(g_PermuTimes+1)*sizeof(float))"));
+
+    DeviceBuffer<float> d_C, d_B;
+    if (bg) {
+        const std::size_t qp = static_cast<std::size_t>(q) * static_cast<std::size_t>(bg->p);
+        d_C = DeviceBuffer<float>(T * qq, site(__LINE__, "cudaMalloc((void**) &d_C, {T} * Rsize*Rsize*sizeof(float) )"),
+                                  Fixed(__LINE__, "cudaFree(d_C)"));
+        d_B = DeviceBuffer<float>(T * qp, site(__LINE__, "cudaMalloc((void**) &d_B, {T} * Rsize*p*sizeof(float) )"),
+                                  Fixed(__LINE__, "cudaFree(d_B)"));
+        d_C.Upload(bg->C, site(__LINE__, "cudaMemcpy(d_C, C, {T} * Rsize*Rsize*sizeof(float), cudaMemcpyHostToDevice)"));
+        d_B.Upload(bg->B, site(__LINE__, "cudaMemcpy(d_B, B, {T} * Rsize*p*sizeof(float), cudaMemcpyHostToDevice)"));
+    }
+
+    const std::size_t blocks = (T + kThreadsPerBlock - 1) / kThreadsPerBlock;
+    Launch1D("d_MatMul_bit", dev.matmul_bit, blocks,
+             MatMulBit{batch, q, bitCSize, d_U_epi_bit.get(), d_Xt_X.get(), d_scale.get(), d_C.get()}, __LINE__);
+    d_u.CopyFrom(d_Xt_X, site(__LINE__, "cudaMemcpy(d_u, d_Xt_X, {T} * Rsize*Rsize*sizeof(float), cudaMemcpyDeviceToDevice)"));
+    Launch1D("ker_SVDCMP", dev.svdcmp, T / kThreadsPerBlock + 1,
+             Svdcmp{batch, q, d_u.get(), d_w.get(), d_v.get(), kSvdTolerance, d_scale.get()}, __LINE__);
+    Launch1D("ker_psudoInversion_", dev.pseudo_inverse, blocks,
+             PseudoInverse{batch, q, d_Xt_X.get(), d_u.get(), d_v.get(), d_w.get(), d_trace.get(), d_SSE_DF.get(),
+                           in.rank_X, static_cast<float>(in.CSize), bg ? bg->error_rank : 0.0f},
+             __LINE__);
+    d_trace.Download(df1, site(__LINE__, "cudaMemcpy(_SSA_DF, d_trace, {T}*sizeof(float), cudaMemcpyDeviceToHost)"));
+    d_SSE_DF.Download(df2, site(__LINE__, "cudaMemcpy(_SSE_DF, d_SSE_DF, {T}*sizeof(float), cudaMemcpyDeviceToHost)"));
+    Launch1D("Fval_kernel_bit", dev.fval_bit, blocks,
+             FvalBit{batch, in.d_Y, in.N, q, bitCSize, d_U_epi_bit.get(), d_Yt_X.get(), d_Xt_X.get(), d_trace.get(),
+                     d_SSE_DF.get(), in.R_X, in.YtY, d_F_Val.get(), d_B.get(), bg ? bg->d_XtE : nullptr,
+                     bg ? bg->p : 0},
+             __LINE__);
+    LaunchTranspose("ker_transpose", dev.transpose_float, Transpose<float>{d_F_Val_r.get(), d_F_Val.get(), rows, T, false},
+                    __LINE__);
+    d_F_Val_r.Download(F_Val, site(__LINE__, "cudaMemcpy(F_Val, d_F_Val_r, {T} * (g_PermuTimes+1)*sizeof(float), cudaMemcpyDeviceToHost)"));
+
+    d_Xt_X.Release();
+    d_U_epi_bit.Release();
+    d_u.Release();
+    d_v.Release();
+    d_w.Release();
+    d_trace.Release();
+    d_SSE_DF.Release();
+    d_F_Val.Release();
+    d_Yt_X.Release();
+    d_F_Val_r.Release();
+    d_scale.Release();
+    d_C.Release();
+    d_B.Release();
+}
+
+void F_test_gpu_bit_all(BitBatch batch, float* F_Val, float* df1, float* df2) {
+    batch.T = batch.b > batch.a ? batch.b - batch.a : 0;
+    batch.batch_name = "_ttl_mk_num";
+    F_test_gpu_bit(batch, F_Val, df1, df2);
+}
+
+}  // namespace gpu

@@ -1,0 +1,84 @@
+#pragma once
+// The GPU F-test pipeline on packed design codes: for a window of tests, the F value of
+// every test against the trait as observed and against every permuted trait, computed
+// on the calling thread's current device (through the process's device back end), in
+// single precision. It is the device twin of Hend3_Permu::FValBatchRange and gives the
+// same numbers up to single-precision rounding, with each test's own degrees of freedom.
+//
+// The trait rows stay on the device for a trait's whole scan (TraitRows); a pipeline
+// call allocates every other buffer it uses and frees it before it returns. Any failed
+// device call or launch ends the process through check_cuda.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "gpu/DeviceBuffer.h"
+
+namespace gpu {
+
+// The N + 1 trait rows of a permutation test, row 0 the residual trait e as observed and
+// row r e reordered by permutation r (place i of row r holds e[idx[r * n + i]]), each row
+// RowPitch(n) floats long; the padding place of an odd n holds 0.
+std::size_t RowPitch(std::size_t n);
+std::vector<float> PermutedRows(const double* e, const std::int32_t* idx, std::size_t n, int N);
+
+// Taking a background design X (p columns) out of the test columns: the device forms
+// W'W - C and W'e_r - B X'e_r from the raw codes, so that its F is that of the columns
+// W - X(X'X)^- X'W. Host blocks hold one window, element-major (element j of test t at
+// j * T + t): C = W'X (X'X)^- X'W (q x q), B = W'X (X'X)^- (q x p). XtE, p x (N + 1) on
+// the device, is X'e_r for every trait row. error_rank, the rank of X, comes off df2.
+struct Background {
+    const float* C = nullptr;
+    const float* B = nullptr;
+    int p = 0;
+    const float* d_XtE = nullptr;
+    float error_rank = 0.0f;
+};
+
+// Tests a .. b - 1 with a batch of T tests (b - a <= T): the host block U_epi_bit holds T
+// tests of Rsize packed columns of CSize observations (test t at t * Rsize * PackedBytes(CSize)),
+// d_Y the trait rows of N permutations. F_Val receives T x (N + 1) values (test t's from
+// t * (N + 1), value 0 the observed trait's), df1 and df2 T values; tests beyond b - a get
+// zeros. rank_X, R_X and YtY describe the background of the object's tests (0, 0 and e'e
+// after InitPermu). batch_name names the batch length in the call texts.
+struct BitBatch {
+    const float* d_Y = nullptr;
+    int N = 0;
+    std::size_t a = 0, b = 0, T = 0;
+    const unsigned char* U_epi_bit = nullptr;
+    int Rsize = 0;
+    int CSize = 0;
+    float rank_X = 0.0f, R_X = 0.0f, YtY = 0.0f;
+    const Background* background = nullptr;
+    const char* batch_name = "THREAD_NUM";
+};
+void F_test_gpu_bit(const BitBatch& batch, float* F_Val, float* df1, float* df2);
+
+// The same pipeline over the window a .. b - 1 as one batch (T = b - a).
+void F_test_gpu_bit_all(BitBatch batch, float* F_Val, float* df1, float* df2);
+
+// Device bytes one call needs for T tests, at its peak.
+std::size_t BitBatchBytes(std::size_t T, int Rsize, int CSize, int N, int p);
+// The most tests (at least 1) whose call fits in free_bytes, a multiple of
+// THREADS_PER_BLOCK when there is room for more than one block of them, and never more
+// than the host's F values of max_floats floats allow.
+std::size_t BitWindowTests(std::size_t free_bytes, int Rsize, int CSize, int N, int p,
+                           std::size_t max_floats = std::size_t{1} << 26);
+
+// The trait rows of one trait on the calling thread's current device, with X'e_r when a
+// background is taken out of the test columns; released when the object dies.
+class TraitRows {
+public:
+    // rows: (N + 1) x RowPitch(n) floats; XtE: p x (N + 1) floats (empty without a
+    // background). The sites name the upload's calls in the error report.
+    TraitRows(const std::vector<float>& rows, const std::vector<float>& XtE, const CallSite& alloc,
+              const CallSite& copy, const CallSite& release);
+    const float* d_Y() const { return _Y.get(); }
+    const float* d_XtE() const { return _XtE.get(); }
+
+private:
+    DeviceBuffer<float> _Y, _XtE;
+};
+
+}  // namespace gpu
