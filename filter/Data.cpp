@@ -22,6 +22,12 @@ std::string optionValue(const boost::program_options::variables_map& options, co
     return options[name].as<std::string>();
 }
 
+// A header line's first token that begins with '*' but is none of the body keywords; the
+// body ends are stored like other header lines.
+bool isMisspeltKeyword(const std::string& key) {
+    return !key.empty() && key[0] == '*' && key != "*TraitEnd*" && key != "*MarkerEnd*";
+}
+
 } // namespace
 
 Data readData(const boost::program_options::variables_map& options, std::ostream& out) {
@@ -70,6 +76,8 @@ Data readDataFile(const std::string& fileName, const SnpLocationsFactoryPtr& fac
                     VerdalixInternal::readMarkerBody(data, file, factory, progress);
                 else if (key == "*TraitBegin*")
                     VerdalixInternal::readTraitBody(data, file, numTraits);
+                else if (isMisspeltKeyword(key))
+                    GWAS_THROW(UnknownKeywordException() << TagKeyword(key));
                 else {
                     std::string line = boost::algorithm::join(tokens, "\t");
                     if (line != "*TraitEnd*" && line != "*MarkerEnd*") data.headers.push_back(std::move(line));

@@ -33,9 +33,20 @@ std::string itemWord(const boost::exception& e, std::uint64_t n) {
     return n <= 1 ? need<TagItemType>(e) : need<TagItemTypePlural>(e);
 }
 
-std::string quoted(const std::string& s) { return fmt("'%s'", s); }
+std::string quoted(const std::string& s) { return fmt("'%s'", shownText(s)); }
+
+// A tag that holds a text of the input, as messages show it.
+template <class Tag>
+std::string shown(const boost::exception& e) {
+    return shownText(need<Tag>(e));
+}
 
 } // namespace
+
+std::string shownText(const std::string& text) {
+    constexpr std::size_t kShown = 60;
+    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+}
 
 const char* Exception::what() const noexcept {
     try {
@@ -83,7 +94,7 @@ std::string NoItemException::message() const {
 }
 std::string ItemDuplicatedException::message() const {
     return fmt("%sThe %s '%s' is duplicated.", errorLocation(*this), need<TagItemType>(*this),
-               need<TagItem>(*this));
+               shown<TagItem>(*this));
 }
 std::string NumItemsException::message() const {
     const auto expected = need<TagExpectedNumItems>(*this);
@@ -97,10 +108,10 @@ std::string NumItemsException::message() const {
 }
 std::string ItemInconsistentException::message() const {
     return fmt("%s%s '%s' is found in %s but not in %s.", errorLocation(*this), need<TagItemType>(*this),
-               need<TagItem>(*this), need<TagActualItemsSrc>(*this), need<TagExpectedItemsSrc>(*this));
+               shown<TagItem>(*this), need<TagActualItemsSrc>(*this), need<TagExpectedItemsSrc>(*this));
 }
 std::string SnpNotFoundException::message() const {
-    return fmt("%sSNP '%s' is not found in the data.", errorLocation(*this), need<TagSnpName>(*this));
+    return fmt("%sSNP '%s' is not found in the data.", errorLocation(*this), shown<TagSnpName>(*this));
 }
 std::string NoGenotypeException::message() const {
     return fmt("%sUnable to read the genotype of %s, unexpected end-of-line is met.", errorLocation(*this),
@@ -109,11 +120,11 @@ std::string NoGenotypeException::message() const {
 std::string AlleleNotACharException::message() const {
     return fmt("%sThe genotype of %s is invalid: The allele '%s' is not a character. Please make sure "
                "that every allele is a character (e.g. A, C, G, T).",
-               errorLocation(*this), describeGenotypePosition(*this), need<TagAlleleStr>(*this));
+               errorLocation(*this), describeGenotypePosition(*this), shown<TagAlleleStr>(*this));
 }
 std::string GenotypeNotBiallelicException::message() const {
     return fmt("%sThe genotype '%s' of %s is not biallelic.", errorLocation(*this),
-               need<TagGenoString>(*this), describeGenotypePosition(*this));
+               shown<TagGenoString>(*this), describeGenotypePosition(*this));
 }
 std::string UnexpectedAlleleCharException::message() const {
     return fmt("%1%The allele '%2%' of %3% is unexpected. According to the genotypes that have been read "
@@ -128,12 +139,12 @@ std::string UnknownFirstColException::message() const {
 std::string NoPhenoValException::message() const {
     return fmt("%sUnable to read the phenotype value of subject '%s', phenotype '%s', unexpected "
                "end-of-line is met.",
-               errorLocation(*this), need<TagSubjectName>(*this), need<TagPhenoName>(*this));
+               errorLocation(*this), shown<TagSubjectName>(*this), shown<TagPhenoName>(*this));
 }
 std::string BadPhenoValException::message() const {
     return fmt("%s'%s' is not a valid phenotype value. Please make sure that every phenotype value is an "
                "integer or a floating point number. Missing values should be denoted by %s.",
-               errorLocation(*this), need<TagPhenoVal>(*this), missingPhenoMarksText());
+               errorLocation(*this), shown<TagPhenoVal>(*this), missingPhenoMarksText());
 }
 std::string LtMinNumColsException::message() const {
     const auto n = need<TagMinNumCols>(*this);
@@ -142,12 +153,12 @@ std::string LtMinNumColsException::message() const {
 std::string BadNativeChrException::message() const {
     return fmt("%s%s is not a valid chromosome number, please make sure that every chromosome number is "
                "an unsigned integer between 0 and %u.",
-               errorLocation(*this), need<TagChrString>(*this), 255u);
+               errorLocation(*this), shown<TagChrString>(*this), 255u);
 }
 std::string BadBpException::message() const {
     return fmt("%s%s is not a valid physical location of SNP, please make sure that every physical "
                "location is an unsigned integer indicating the base-pair location",
-               errorLocation(*this), need<TagBpString>(*this));
+               errorLocation(*this), shown<TagBpString>(*this));
 }
 std::string NoMarkerNumbersException::message() const {
     return fmt("%sPlease make sure that there's a line beginning with _MarkerNumbers. Following "
@@ -157,12 +168,12 @@ std::string NoMarkerNumbersException::message() const {
 }
 std::string BadNumMarkersException::message() const {
     return fmt("%s%s is not a valid number of markers, please make sure that it is an unsigned integer.",
-               errorLocation(*this), need<TagNumMarkers>(*this));
+               errorLocation(*this), shown<TagNumMarkers>(*this));
 }
 std::string BadVerdalixChrException::message() const {
     return fmt("%s%s is not a valid chromosome number. Please make sure it's in the form of Ch[num], "
                "where [num] is a number between 0 and %u (inclusive).",
-               errorLocation(*this), need<TagChrString>(*this), 255u);
+               errorLocation(*this), shown<TagChrString>(*this), 255u);
 }
 std::string NoMapBodyException::message() const {
     return fmt("%sPlease make sure there's a *MapBegin*...*MapEnd* region following the _MarkerNumbers line",
@@ -200,13 +211,13 @@ std::string BadTraitNumberException::message() const {
 std::string InvalidMarkerCodeException::message() const {
     return fmt("%s\"%s\" is an invalid marker code. Please make sure that all the marker codes are in the "
                "form of key=value.",
-               errorLocation(*this), need<TagMarkerCode>(*this));
+               errorLocation(*this), shown<TagMarkerCode>(*this));
 }
 std::string MarkerCodeDoubleSetException::message() const {
-    return fmt("%s%s is set more than once.", errorLocation(*this), need<TagMarkerCode>(*this));
+    return fmt("%s%s is set more than once.", errorLocation(*this), shown<TagMarkerCode>(*this));
 }
 std::string MarkerCodeMissingException::message() const {
-    return fmt("%s%s is not set yet.", errorLocation(*this), need<TagMarkerCode>(*this));
+    return fmt("%s%s is not set yet.", errorLocation(*this), shown<TagMarkerCode>(*this));
 }
 std::string MarkerCodeConflictException::message() const {
     return fmt("%s%s is conflict with %s.", errorLocation(*this), need<TagMarkerCode1>(*this),
@@ -217,6 +228,25 @@ std::string FileNotCreatedException::message() const {
                need<TagFileName>(*this));
 }
 std::string NoHostMemoryException::message() const { return "Not enough host memory."; }
+std::string ExtraColumnException::message() const {
+    return fmt("%1%The row has more columns than its header: '%2%' in column %3% follows its last value.",
+               errorLocation(*this), shown<TagItem>(*this), need<TagColumnNo>(*this));
+}
+std::string BadGenotypeCodeException::message() const {
+    return fmt("%1%The genotype '%2%' of %3% is a number but none of the genotype codes %4%. A missing "
+               "genotype must be denoted by a text that is no number, such as '.'.",
+               errorLocation(*this), shown<TagGenoString>(*this), describeGenotypePosition(*this),
+               need<TagGenotypeCodes>(*this));
+}
+std::string UnknownKeywordException::message() const {
+    return fmt("%1%'%2%' is no keyword of a data file. The keywords that begin with * are *MarkerBegin*, "
+               "*MarkerEnd*, *TraitBegin* and *TraitEnd*.",
+               errorLocation(*this), shown<TagKeyword>(*this));
+}
+std::string OutputPathException::message() const {
+    return fmt("The %1% file '%2%' is not written: the path is %3%. Nothing has been written.",
+               need<TagFileType>(*this), need<TagFileName>(*this), need<TagFileRole>(*this));
+}
 
 int writeErrorReport(const boost::exception& e, std::ostream& err, const std::string& diagPath) {
     try {

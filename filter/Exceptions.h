@@ -49,6 +49,10 @@ using TagMarkerCode2 = boost::error_info<struct TagMarkerCode2_, std::string>;
 using TagVerdalixDataFileName = boost::error_info<struct TagVerdalixDataFileName_, std::string>;
 using TagPhenotypeFileName = boost::error_info<struct TagPhenotypeFileName_, std::string>;
 using TagGenotypeFileName = boost::error_info<struct TagGenotypeFileName_, std::string>;
+using TagColumnNo = boost::error_info<struct TagColumnNo_, std::uint64_t>;
+using TagGenotypeCodes = boost::error_info<struct TagGenotypeCodes_, std::string>;
+using TagKeyword = boost::error_info<struct TagKeyword_, std::string>;
+using TagFileRole = boost::error_info<struct TagFileRole_, std::string>;
 
 class Exception : public virtual std::exception, public virtual boost::exception {
 public:
@@ -106,12 +110,25 @@ GWAS_EXCEPTION(MarkerCodeMissingException, Exception);
 GWAS_EXCEPTION(MarkerCodeConflictException, Exception);
 GWAS_EXCEPTION(FileNotCreatedException, Exception);
 GWAS_EXCEPTION(NoHostMemoryException, Exception);
+// A row with a token after its last column (TagColumnNo, counted from 1, and TagItem).
+GWAS_EXCEPTION(ExtraColumnException, Exception);
+// A coded genotype that is a number but none of the codes (TagGenoString, TagGenotypeCodes).
+GWAS_EXCEPTION(BadGenotypeCodeException, Exception);
+// A token of a data file that begins with '*' but is no keyword (TagKeyword).
+GWAS_EXCEPTION(UnknownKeywordException, Exception);
+// An output path that is a folder, an input of the run or another output (TagFileType,
+// TagFileName and TagFileRole: what the path already is).
+GWAS_EXCEPTION(OutputPathException, Exception);
 
 // The error location that most messages begin with ("An error is detected when
 // the program reads to line 12 of the genotype file 'g.txt': "), empty without a file.
 std::string errorLocation(const boost::exception& e);
 // "SNP 'rs7' of subject 'S12'".
 std::string describeGenotypePosition(const boost::exception& e);
+
+// An input text as messages show it: cut to its first 60 characters and "..." when
+// longer, so that a huge token does not make a huge message.
+std::string shownText(const std::string& text);
 
 // Adds a tag only when the exception does not carry it yet.
 template <class Tag>

@@ -6,7 +6,11 @@
 #include "filter/QualityControl.h"
 #include "filter/Writers.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
+#include <vector>
 
 namespace Gwas {
 
@@ -16,23 +20,156 @@ void markSnps(const NameIdxMap& snps, const std::string& fileName, bool keep, Sn
 
 namespace {
 
-void runFilters(const Genotype& genotype, const boost::program_options::variables_map& options, SnpMask& kept) {
-    const bool missing = options.count("missing"), maf = options.count("maf"), hwe = options.count("hwe");
-    if (!missing && !maf && !hwe) return;
-    const std::string prefix = options["out-qc"].as<std::string>();
-    const auto counts = countGenotypes(genotype);
-    if (missing) kickByMissing(genotype, options["missing"].as<double>(), prefix, kept, &counts);
-    if (maf) kickByMaf(genotype, options["maf"].as<double>(), prefix, kept, &counts);
-    if (hwe) kickByHwe(genotype, options["hwe"].as<double>(), prefix, kept, &counts);
+namespace fs = std::filesystem;
+namespace po = boost::program_options;
+
+std::string path(const po::variables_map& options, const char* name) { return options[name].as<std::string>(); }
+
+struct FileOption {
+    const char* option;
+    const char* fileType;  // as the messages name the file
+};
+
+const FileOption kInputs[] = {{"keep-snps", "SNP"},
+                              {"kick-snps", "SNP"},
+                              {"map", "map"},
+                              {"verdalix-map", "Verdalix-like format map"},
+                              {"geno", "genotype"},
+                              {"pheno", "phenotype"},
+                              {"verdalix-data", "data"}};
+
+const FileOption kOutputs[] = {{"out-map", "map"},
+                               {"out-verdalix-map", "Verdalix-like format map"},
+                               {"out-geno", "genotype"},
+                               {"out-verdalix-data", "Verdalix-like format data"},
+                               {"out-verdalix-trait", "Verdalix-like format trait"}};
+
+// The quality-control filters in the order they run, with the suffix of their result files.
+struct QcFilter {
+    const char* option;
+    const char* suffix;
+    void (*kick)(const Genotype&, double, const std::string&, SnpMask&, const std::vector<GenotypeCounts>*);
+};
+
+const QcFilter kFilters[] = {
+    {"missing", ".Missing.txt", kickByMissing}, {"maf", ".MAF.txt", kickByMaf}, {"hwe", ".HWE.txt", kickByHwe}};
+
+struct NamedFile {
+    std::string fileType, path;
+};
+
+std::vector<NamedFile> outputFiles(const po::variables_map& options) {
+    std::vector<NamedFile> out;
+    for (const QcFilter& f : kFilters)
+        if (options.count(f.option)) out.push_back({"quality control result", path(options, "out-qc") + f.suffix});
+    for (const FileOption& o : kOutputs)
+        if (options.count(o.option)) out.push_back({o.fileType, path(options, o.option)});
+    return out;
 }
 
-std::string path(const boost::program_options::variables_map& options, const char* name) {
-    return options[name].as<std::string>();
+// One file on disk (links included), or one path once "." and ".." are resolved.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec, ea, eb;
+    if (fs::equivalent(a, b, ec)) return true;
+    const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
+[[noreturn]] void refuseOutput(const NamedFile& output, const std::string& role) {
+    GWAS_THROW(OutputPathException() << TagFileType(output.fileType) << TagFileName(output.path)
+                                     << TagFileRole(role));
+}
+
+// Before anything is read or written: no output may be a folder, an input of the run or
+// another output of it.
+void checkOutputPaths(const po::variables_map& options) {
+    const auto outputs = outputFiles(options);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const NamedFile& output = outputs[k];
+        std::error_code ec;
+        if (output.path.empty() || output.path.back() == '/' || fs::is_directory(output.path, ec))
+            refuseOutput(output, "a folder");
+        for (const FileOption& in : kInputs)
+            if (options.count(in.option) && sameFile(output.path, path(options, in.option)))
+                refuseOutput(output, "the " + std::string(in.fileType) + " file that this run reads");
+        for (std::size_t j = 0; j < k; ++j)
+            if (sameFile(output.path, outputs[j].path))
+                refuseOutput(output, "also the " + outputs[j].fileType + " file that this run writes");
+    }
+}
+
+// The outputs a run has begun to write. When the run fails they are removed, so that no
+// half set of outputs is left behind; a file that could not be created was not touched.
+class RunOutputs {
+public:
+    template <class Write>
+    void write(const std::string& path, Write&& write) {
+        try {
+            write();
+        } catch (const FileNotCreatedException&) {
+            throw;
+        } catch (...) {
+            begun_.push_back(path);
+            throw;
+        }
+        begun_.push_back(path);
+    }
+
+    // Removes them and says so on err.
+    void removeAll(std::ostream& err) noexcept {
+        try {
+            std::string removed;
+            for (const auto& p : begun_) {
+                std::error_code ec;
+                if (fs::remove(p, ec)) removed += (removed.empty() ? "'" : ", '") + p + "'";
+            }
+            if (!removed.empty()) err << "The files written before the error are removed: " << removed << '.' << std::endl;
+        } catch (...) {
+        }
+    }
+
+private:
+    std::vector<std::string> begun_;
+};
+
+void runFilters(const Genotype& genotype, const po::variables_map& options, SnpMask& kept, RunOutputs& outputs) {
+    const bool any = std::any_of(std::begin(kFilters), std::end(kFilters),
+                                 [&](const QcFilter& f) { return options.count(f.option) != 0; });
+    if (!any) return;
+    const std::string prefix = path(options, "out-qc");
+    const auto counts = countGenotypes(genotype);
+    for (const QcFilter& f : kFilters)
+        if (options.count(f.option))
+            outputs.write(prefix + f.suffix, [&] { f.kick(genotype, options[f.option].as<double>(), prefix, kept, &counts); });
+}
+
+void writeOutputs(Data& data, const po::variables_map& options, const SnpMask& kept, RunOutputs& outputs) {
+    const Genotype& genotype = *data.genotype;
+    const auto given = [&](const char* option, auto&& write) {
+        if (options.count(option)) outputs.write(path(options, option), [&] { write(path(options, option)); });
+    };
+    given("out-map", [&](const std::string& p) { writeNativeMapFile(genotype, kept, p); });
+    given("out-verdalix-map", [&](const std::string& p) { writeVerdalixMapFile(genotype, kept, p); });
+    if (options.count("out-geno-as-num")) {
+        auto numeric = std::make_shared<NonAlleleFormGenotypeText>("0", "1", "2");
+        numeric->subjectRows = true;
+        data.genotypeText = numeric;
+    }
+    given("out-geno", [&](const std::string& p) { writeNativeGenotypeFile(*data.genotypeText, genotype, kept, p); });
+    given("out-verdalix-data", [&](const std::string& p) { writeVerdalixDataFile(data, kept, p); });
+    if (options.count("out-verdalix-trait")) {
+        if (!data.phenotypes.empty())
+            given("out-verdalix-trait", [&](const std::string& p) { writeVerdalixTraitFile(data, kept, p); });
+        else
+            std::cerr << "No phenotype data: the Verdalix-like format trait file '"
+                      << path(options, "out-verdalix-trait") << "' is not written." << std::endl;
+    }
 }
 
 } // namespace
 
-void runFilter(const boost::program_options::variables_map& options, std::ostream& out) {
+void runFilter(const po::variables_map& options, std::ostream& out) {
+    checkOutputPaths(options);
     Data data = readData(options, out);
     const Genotype& genotype = *data.genotype;
     SnpMask kept(genotype.numSnps());
@@ -41,23 +178,13 @@ void runFilter(const boost::program_options::variables_map& options, std::ostrea
     else
         kept.set();
     if (options.count("kick-snps")) markSnps(*genotype.snps(), path(options, "kick-snps"), false, kept);
-    runFilters(genotype, options, kept);
-
-    if (options.count("out-map")) writeNativeMapFile(genotype, kept, path(options, "out-map"));
-    if (options.count("out-verdalix-map")) writeVerdalixMapFile(genotype, kept, path(options, "out-verdalix-map"));
-    if (options.count("out-geno-as-num")) {
-        auto numeric = std::make_shared<NonAlleleFormGenotypeText>("0", "1", "2");
-        numeric->subjectRows = true;
-        data.genotypeText = numeric;
-    }
-    if (options.count("out-geno")) writeNativeGenotypeFile(*data.genotypeText, genotype, kept, path(options, "out-geno"));
-    if (options.count("out-verdalix-data")) writeVerdalixDataFile(data, kept, path(options, "out-verdalix-data"));
-    if (options.count("out-verdalix-trait")) {
-        if (!data.phenotypes.empty())
-            writeVerdalixTraitFile(data, kept, path(options, "out-verdalix-trait"));
-        else
-            std::cerr << "No phenotype data: the Verdalix-like format trait file '"
-                      << path(options, "out-verdalix-trait") << "' is not written." << std::endl;
+    RunOutputs outputs;
+    try {
+        runFilters(genotype, options, kept, outputs);
+        writeOutputs(data, options, kept, outputs);
+    } catch (...) {
+        outputs.removeAll(std::cerr);
+        throw;
     }
     out << "Complete filtering the data." << std::endl;
 }

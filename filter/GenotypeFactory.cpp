@@ -51,7 +51,7 @@ std::shared_ptr<Genotype> GenotypeFactory::readSnpRowGenotypes(Utility::TextFile
     checkPhenotypeSubjects(nameSet(*subjects));
     const auto snps = DataInternal::peekNameIdxMap(file, "SNP", end, 0);
     SnpLocations locations = snpLocationsFactory->create(*snps);
-    return readRows(file, snps, subjects, std::move(locations), true);
+    return readRows(file, snps, subjects, std::move(locations), true, end.has_value());
 }
 
 std::shared_ptr<Genotype> GenotypeFactory::readSubjectRowGenotypes(Utility::TextFile& file,
@@ -60,12 +60,12 @@ std::shared_ptr<Genotype> GenotypeFactory::readSubjectRowGenotypes(Utility::Text
     SnpLocations locations = snpLocationsFactory->create(*snps);
     const auto subjects = DataInternal::peekNameIdxMap(file, "subject", end, 0);
     checkPhenotypeSubjects(nameSet(*subjects));
-    return readRows(file, snps, subjects, std::move(locations), false);
+    return readRows(file, snps, subjects, std::move(locations), false, end.has_value());
 }
 
 std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, const NameIdxMapPtr& snps,
                                                     const NameIdxMapPtr& subjects, SnpLocations locations,
-                                                    bool snpRows) {
+                                                    bool snpRows, bool dataBody) {
     const std::size_t numSnps = snps->size();
     const std::size_t numSubjects = subjects->size();
     const std::size_t rowLen = rowBytes(numSnps);
@@ -93,7 +93,7 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
             }
             out[subject * rowLen + snp / 4] |= static_cast<std::uint8_t>(code << (2 * (snp % 4)));
         }
-        file.skipLine();
+        file.endRow(1 + numCols, dataBody);
         progress_.advance();
     }
     progress_.finish();

@@ -42,9 +42,11 @@ private:
     std::shared_ptr<Genotype> readSnpRowGenotypes(Utility::TextFile& file, const std::optional<std::string>& end);
     std::shared_ptr<Genotype> readSubjectRowGenotypes(Utility::TextFile& file,
                                                       const std::optional<std::string>& end);
-    // Reads the rows into the packed codes: one SNP per row or one subject per row.
+    // Reads the rows into the packed codes: one SNP per row or one subject per row. The
+    // rows of a data file's body may end in ";"; no other token may follow a row's last value.
     std::shared_ptr<Genotype> readRows(Utility::TextFile& file, const NameIdxMapPtr& snps,
-                                       const NameIdxMapPtr& subjects, SnpLocations locations, bool snpRows);
+                                       const NameIdxMapPtr& subjects, SnpLocations locations, bool snpRows,
+                                       bool dataBody);
 
     GenotypeTextPtr genotypeText_;
     Progress& progress_;

@@ -2,6 +2,7 @@
 
 #include "filter/Exceptions.h"
 #include "filter/Genotype.h"
+#include "filter/Numbers.h"
 #include "filter/TextFile.h"
 
 #include <algorithm>
@@ -15,6 +16,12 @@ std::uint8_t NonAlleleFormGenotypeText::nextVal(Utility::TextFile& file) {
     if (!file.nextToken(token_)) GWAS_THROW(NoGenotypeException());
     for (std::uint8_t c = 0; c < 3; ++c)
         if (token_ == codeTexts_[c]) return c;
+    // Any text marks a missing genotype, but a number that is no code (a 3, a 9, a -1) is
+    // far more likely a code of another coding than a missing mark.
+    if (Utility::isDecimalNumber(token_))
+        GWAS_THROW(BadGenotypeCodeException()
+                   << TagGenoString(token_)
+                   << TagGenotypeCodes("'" + codeTexts_[0] + "', '" + codeTexts_[1] + "' and '" + codeTexts_[2] + "'"));
     return missingCode;
 }
 

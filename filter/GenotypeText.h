@@ -28,8 +28,9 @@ public:
 
 using GenotypeTextPtr = std::shared_ptr<GenotypeText>;
 
-// One code text per genotype ("0", "1", "2" by default); any other token is missing
-// and is written back as ".".
+// One code text per genotype ("0", "1", "2" by default); any other token that is no
+// number is missing and is written back as "."; a number that is no code text throws
+// Gwas::BadGenotypeCodeException.
 class NonAlleleFormGenotypeText : public GenotypeText {
 public:
     NonAlleleFormGenotypeText(std::string code0, std::string code1, std::string code2);

@@ -85,6 +85,8 @@ NameIdxMapPtr peekNameIdxMap(Utility::TextFile& file, const std::string& itemTyp
         while (file.skipSpaces()) {
             file.nextToken(token);
             if (endKeyword && token == *endKeyword) break;
+            // In a body of a data file a row that begins with '*' is a misspelt end of the body.
+            if (endKeyword && token[0] == '*') GWAS_THROW(UnknownKeywordException() << TagKeyword(token));
             for (std::size_t c = 0; c < column; ++c)
                 if (!file.nextToken(token)) GWAS_THROW(NoItemException() << TagItemType(itemType));
             names.push_back(token);

@@ -50,7 +50,8 @@ Gwas::NameIdxMapPtr buildNameIdxMap(const std::vector<std::string>& names, const
 // The names from the current position to the end of the line (left unread).
 Gwas::NameIdxMapPtr readNameIdxMap(Gwas::Utility::TextFile& file, const std::string& itemType, bool dropLast);
 // The names in one column of the following lines, up to the end keyword, read ahead
-// without moving the file.
+// without moving the file. With an end keyword (a body of a data file) a line whose
+// first token begins with '*' and is not the keyword throws Gwas::UnknownKeywordException.
 Gwas::NameIdxMapPtr peekNameIdxMap(Gwas::Utility::TextFile& file, const std::string& itemType,
                                    const std::optional<std::string>& endKeyword, std::size_t column);
 // Two name sets must be equal; the error names the sources and the item types.

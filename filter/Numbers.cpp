@@ -4,7 +4,6 @@
 #include <cmath>
 
 namespace Gwas::Utility {
-namespace {
 
 bool isDecimalNumber(const std::string& s) {
     std::size_t i = 0;
@@ -27,8 +26,6 @@ bool isDecimalNumber(const std::string& s) {
     }
     return i == s.size();
 }
-
-} // namespace
 
 std::optional<float> parseFloatValue(const std::string& token) {
     if (!isDecimalNumber(token)) return std::nullopt;

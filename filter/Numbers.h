@@ -17,6 +17,10 @@ std::optional<T> parseUnsigned(const std::string& token) {
     return value;
 }
 
+// Whether the token is written as a decimal number (optional sign, digits, optional
+// fraction, optional exponent), whatever its size.
+bool isDecimalNumber(const std::string& token);
+
 // A decimal number (optional sign, digits, optional fraction, optional exponent)
 // that fits a 32-bit float; "inf", "nan", "1,5" and hexadecimal forms are refused.
 std::optional<float> parseFloatValue(const std::string& token);

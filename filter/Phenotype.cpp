@@ -137,11 +137,11 @@ Phenotypes PhenotypeFactory::createByVerdalix(Utility::TextFile& file, std::uint
     tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(subjectColumn));
     Utility::checkUniqueness(tokens, "phenotype name");
     const auto subjects = DataInternal::peekNameIdxMap(file, "subject name", std::string("*TraitEnd*"), subjectColumn);
-    return create_(file, tokens, subjects, subjectColumn);
+    return create_(file, tokens, subjects, subjectColumn, true);
 }
 
 Phenotypes PhenotypeFactory::create_(Utility::TextFile& file, const std::vector<std::string>& names,
-                                     const NameIdxMapPtr& subjects, std::size_t subjectColumn) {
+                                     const NameIdxMapPtr& subjects, std::size_t subjectColumn, bool dataBody) {
     const std::size_t numPhenos = names.size();
     const std::size_t n = subjects->size();
     std::vector<PhenoValues> values(numPhenos);
@@ -169,7 +169,7 @@ Phenotypes PhenotypeFactory::create_(Utility::TextFile& file, const std::vector<
             if (!v) GWAS_THROW(BadPhenoValException() << TagPhenoVal(token) << TagLineNo(file.lineNo()));
             values[k][c] = *v;
         }
-        file.skipLine();
+        file.endRow(numPhenos + 1, dataBody);
     }
     Phenotypes out;
     for (std::size_t k = 0; k < numPhenos; ++k)

@@ -74,8 +74,10 @@ public:
     static Phenotypes createByNative(const std::string& fileName);
     // The trait body of a data file, from the line after "*TraitBegin*" up to "*TraitEnd*".
     static Phenotypes createByVerdalix(Utility::TextFile& file, std::uint32_t numTraits);
+    // The rows: a subject's name in column subjectColumn and one value per name. No token
+    // may follow a row's last value, except one ";" in the trait body of a data file.
     static Phenotypes create_(Utility::TextFile& file, const std::vector<std::string>& names,
-                              const NameIdxMapPtr& subjects, std::size_t subjectColumn);
+                              const NameIdxMapPtr& subjects, std::size_t subjectColumn, bool dataBody = false);
 };
 
 } // namespace Gwas

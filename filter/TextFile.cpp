@@ -93,6 +93,17 @@ void TextFile::skipLine() {
     }
 }
 
+void TextFile::endRow(std::size_t columns, bool closingSemicolon) {
+    std::string token;
+    if (nextToken(token) && closingSemicolon && token == ";") {
+        ++columns;
+        nextToken(token);
+    }
+    if (!token.empty())
+        GWAS_THROW(ExtraColumnException() << TagItem(token) << TagColumnNo(columns + 1) << TagLineNo(lineNo_));
+    skipLine();
+}
+
 bool TextFile::readLineTokens(std::vector<std::string>& tokens) {
     tokens.clear();
     if (!skipSpaces()) return false;

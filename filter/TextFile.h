@@ -32,6 +32,10 @@ public:
     bool skipSpaces();
     // Skips the rest of the current line and its line end.
     void skipLine();
+    // Ends a row of which `columns` tokens have been read: the line must hold nothing
+    // more, except, with `closingSemicolon` (the bodies of a data file), one ";". Skips
+    // the line end; another token throws Gwas::ExtraColumnException with the line.
+    void endRow(std::size_t columns, bool closingSemicolon);
     bool atEnd();
 
     std::uint32_t lineNo() const { return lineNo_; }

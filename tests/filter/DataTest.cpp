@@ -171,7 +171,16 @@ INSTANTIATE_TEST_SUITE_P(
         DataErrorCase{"*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\n*MarkerEnd*\n*TraitBegin*\n",
                       "_TraitNumber is not specified before *TraitBegin*.", 5},
         DataErrorCase{"_TraitNumber 1\n*TraitBegin*\nid t ;\ns1 1 ;\n*TraitEnd*\n*MarkerBegin*\n#Mk s2 ;\nrs1 0 ;\n",
-                      "subject 's2' is found in the genotype data but not in The phenotype data.", 7}));
+                      "subject 's2' is found in the genotype data but not in The phenotype data.", 7},
+        // A misspelt keyword is neither header text nor a name of the body it should end.
+        DataErrorCase{"_TraitNumber 1\n*TraitBegn*\nid t ;\ns1 1 ;\n*TraitEnd*\n",
+                      "'*TraitBegn*' is no keyword of a data file. The keywords that begin with * are *MarkerBegin*, "
+                      "*MarkerEnd*, *TraitBegin* and *TraitEnd*.",
+                      2},
+        DataErrorCase{"*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\n*Marker_End*\n",
+                      "'*Marker_End*' is no keyword of a data file. The keywords that begin with * are *MarkerBegin*, "
+                      "*MarkerEnd*, *TraitBegin* and *TraitEnd*.",
+                      4}));
 
 TEST(ReadData, MarkerCodeParsing) {
     EXPECT_EQ(*VerdalixInternal::parseMarkerCode({"P1=a=b", "F2=z", "F1=h", "P2=b"}), (MarkerCode{"a=b", "h", "b"}));

@@ -202,3 +202,51 @@ TEST(FilterE2E, ReadingErrorsNameFileAndLine) {
                      "by 0.\nPlease see 'diagnostic.txt' for more technical details.\n");
     EXPECT_NE(dir.read("diagnostic.txt").find("UnexpectedAlleleCharException"), std::string::npos);
 }
+
+TEST(FilterE2E, OutputsThatAreInputsFoldersOrTwiceNamedAreRefusedFirst) {
+    filtertest::TempDir dir;
+    const std::string genotypes = readFile(fixture("genotypes.txt"));
+    const std::string phenotypes = readFile(fixture("phenotypes.txt"));
+    dir.write("g.txt", genotypes);
+    dir.write("p.txt", phenotypes);
+    dir.write("k.MAF.txt", "rs1\n");
+    std::filesystem::create_directory(dir.dir() / "sub");
+    const struct {
+        std::string args, err;
+    } cases[] = {
+        {"-g g.txt --out-geno g.txt",
+         "The genotype file 'g.txt' is not written: the path is the genotype file that this run reads."},
+        {"-g g.txt -p p.txt --out-map m.txt --out-verdalix-trait ./p.txt",
+         "The Verdalix-like format trait file './p.txt' is not written: the path is the phenotype file that this run "
+         "reads."},
+        {"-g g.txt -e k.MAF.txt --maf 0.1 --out-qc k",
+         "The quality control result file 'k.MAF.txt' is not written: the path is the SNP file that this run reads."},
+        {"-g g.txt --out-map out.txt --out-geno out.txt",
+         "The genotype file 'out.txt' is not written: the path is also the map file that this run writes."},
+        {"-g g.txt --out-geno sub", "The genotype file 'sub' is not written: the path is a folder."},
+    };
+    for (const auto& c : cases) {
+        const auto r = runFilter(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;  // refused before reading
+        EXPECT_EQ(r.err, c.err + " Nothing has been written.\nPlease see 'diagnostic.txt' for more technical details.\n");
+        EXPECT_EQ(dir.read("g.txt"), genotypes);
+        EXPECT_EQ(dir.read("p.txt"), phenotypes);
+        EXPECT_EQ(dir.read("k.MAF.txt"), "rs1\n");
+        EXPECT_FALSE(dir.exists("m.txt"));
+        EXPECT_FALSE(dir.exists("out.txt"));
+    }
+}
+
+TEST(FilterE2E, AFailedRunRemovesWhatItWrote) {
+    filtertest::TempDir dir;
+    const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") +
+                                      " --maf 0.1 --out-map m.txt --out-verdalix-map none/v.txt --out-geno g.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "The files written before the error are removed: 'QC-Result.MAF.txt', 'm.txt'.\n"
+                     "Unalbe to create the map file 'none/v.txt' to write.\n"
+                     "Please see 'diagnostic.txt' for more technical details.\n");
+    EXPECT_FALSE(dir.exists("QC-Result.MAF.txt"));
+    EXPECT_FALSE(dir.exists("m.txt"));
+    EXPECT_FALSE(dir.exists("g.txt"));
+}

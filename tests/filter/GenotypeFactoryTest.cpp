@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"#Mk s1 s2 s3\nrs1 0 1 2\nrs2 . 2 x\n", {"0.", "12", "2."},
                    "#Mk\ts1\ts2\ts3\nrs1\t0\t1\t2\nrs2\t.\t2\t.\n"},
-        LayoutCase{"\n\n#Ind rs1 rs2 rs3 rs4 rs5\n\ns1 0 1 2 . 9\ns2 2 2 2 2 2 extra\n", {"012..", "22222"},
+        LayoutCase{"\n\n#Ind rs1 rs2 rs3 rs4 rs5\n\ns1 0 1 2 . N\ns2 2 2 2 2 2\n", {"012..", "22222"},
                    "#Ind\trs1\trs2\trs3\trs4\trs5\ns1\t0\t1\t2\t.\t.\ns2\t2\t2\t2\t2\t2\n"},
         LayoutCase{"#Mk-Allele s1 s2 s3\nrs1 AG A G GG\nrs2 C T 00 TT", {"11", "1.", "22"},
                    "#Mk-Allele\ts1\ts2\ts3\nrs1\tAG\tAG\tGG\nrs2\tCT\t00\tTT\n"},
@@ -149,6 +149,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "The allele 'T' of SNP 'rs1' of subject 's2' is unexpected. According to the genotypes that have "
                   "been read for this SNP, the expected alleles for are A and G. Note that missing alleles should be "
                   "denoted by 0.",
+                  "line 2"},
+        // A row longer than its header would shift values; a number that is no code is no missing mark.
+        ErrorCase{"#Ind rs1 rs2\ns1 0 1\ns2 2 2 extra\n",
+                  "The row has more columns than its header: 'extra' in column 4 follows its last value.", "line 3"},
+        ErrorCase{"#Mk s1 s2\nrs1 0 1 ;\n",
+                  "The row has more columns than its header: ';' in column 4 follows its last value.", "line 2"},
+        ErrorCase{"#Ind rs1 rs2\ns1 0 9\n",
+                  "The genotype '9' of SNP 'rs2' of subject 's1' is a number but none of the genotype codes '0', '1' "
+                  "and '2'. A missing genotype must be denoted by a text that is no number, such as '.'.",
+                  "line 2"},
+        ErrorCase{"#Mk s1 s2\nrs1 -1 1\n",
+                  "The genotype '-1' of SNP 'rs1' of subject 's1' is a number but none of the genotype codes '0', '1' "
+                  "and '2'. A missing genotype must be denoted by a text that is no number, such as '.'.",
+                  "line 2"},
+        // A token is shown cut to 60 characters.
+        ErrorCase{"#Ind rs1\ns1 0 " + std::string(1000, 'x') + "\n",
+                  "The row has more columns than its header: '" + std::string(60, 'x') +
+                      "...' in column 3 follows its last value.",
                   "line 2"}));
 
 TEST(GenotypeReader, ChecksThePhenotypeSubjects) {
@@ -165,6 +183,25 @@ TEST(GenotypeReader, ChecksThePhenotypeSubjects) {
     EXPECT_NE(messageOf<ItemInconsistentException>([&] { factory.create(path); })
                   .find("subject 's2' is found in the genotype data but not in The phenotype data."),
               std::string::npos);
+}
+
+TEST(GenotypeReader, RowsOfADataFileBodyMayEndInOneSemicolonOnly) {
+    filtertest::TempDir dir;
+    Progress progress;
+    GenotypeFactory factory(progress);
+    for (const char* row : {"rs1 0 1", "rs1 0 1 ;"}) {
+        Utility::TextFile f(dir.write("d.txt", std::string("#Mk s1 s2 ;\n") + row + "\n*MarkerEnd*\n"));
+        EXPECT_EQ(codeRows(*factory.create_(f, std::string("*MarkerEnd*"))), (std::vector<std::string>{"0", "1"}));
+    }
+    for (const char* row : {"rs1 0 1 ; ;", "rs1 0 1 2 ;"}) {
+        Utility::TextFile f(dir.write("d.txt", std::string("#Mk s1 s2 ;\n") + row + "\n*MarkerEnd*\n"));
+        EXPECT_THROW(factory.create_(f, std::string("*MarkerEnd*")), ExtraColumnException) << row;
+    }
+    // A misspelt end of the body is no SNP name.
+    Utility::TextFile f(dir.write("d.txt", "#Mk s1 ;\nrs1 0 ;\n*MarkerEnd ;\n*TraitBegin*\n"));
+    EXPECT_EQ(messageOf<UnknownKeywordException>([&] { factory.create_(f, std::string("*MarkerEnd*")); }),
+              "'*MarkerEnd' is no keyword of a data file. The keywords that begin with * are *MarkerBegin*, "
+              "*MarkerEnd*, *TraitBegin* and *TraitEnd*.");
 }
 
 TEST(GenotypeReader, SemicolonIsAColumnOnlyInADataFile) {

@@ -111,21 +111,25 @@ TEST(AlleleCoding, SubjectRowsShareOnePairPerColumn) {
 
 TEST(CodedText, TokensAndTexts) {
     filtertest::TempDir dir;
-    Utility::TextFile f(dir.write("r.txt", "0 1 2 . 9 N 00"));
+    Utility::TextFile f(dir.write("r.txt", "0 1 2 . NA N x"));
     NonAlleleFormGenotypeText text("0", "1", "2");
     std::vector<int> codes;
     for (int i = 0; i < 7; ++i) codes.push_back(text.nextVal(f));
     EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 3, 3, 3, 3}));
     EXPECT_THROW(text.nextVal(f), NoGenotypeException);
+    // A number that is no code text is refused, not read as missing.
+    Utility::TextFile numbers(dir.write("n.txt", "9 3 -1 0.5 00 1e0"));
+    for (int i = 0; i < 6; ++i) EXPECT_THROW(text.nextVal(numbers), BadGenotypeCodeException) << i;
     EXPECT_EQ(text.valText(3, 0), ".");
     EXPECT_EQ(text.valText(4, 0), "");
 
     NonAlleleFormGenotypeText custom("A", "H", "B");
-    Utility::TextFile g(dir.write("s.txt", "B A H 0"));
+    Utility::TextFile g(dir.write("s.txt", "B A H - 0"));
     EXPECT_EQ(custom.nextVal(g), 2);
     EXPECT_EQ(custom.nextVal(g), 0);
     EXPECT_EQ(custom.nextVal(g), 1);
     EXPECT_EQ(custom.nextVal(g), 3);
+    EXPECT_THROW(custom.nextVal(g), BadGenotypeCodeException);
     EXPECT_EQ(custom.valText(1, 5), "H");
 }
 

@@ -23,7 +23,7 @@ std::vector<bool> missingOf(const Phenotype& p) {
 
 TEST(NativePhenotypes, ValuesMissingMarksAndNumberForms) {
     filtertest::TempDir dir;
-    const auto path = dir.write("p.txt", "\nid h w\ns1 1e3 .\n\ns2 -0.5 ?\ns3 +2 -\ns4\t\t.\tN/A extra\n");
+    const auto path = dir.write("p.txt", "\nid h w\ns1 1e3 .\n\ns2 -0.5 ?\ns3 +2 -\ns4\t\t.\tN/A\n");
     const auto ps = PhenotypeFactory::createByNative(path);
     ASSERT_EQ(ps.size(), 2u);
     EXPECT_EQ(ps[0]->name(), "h");
@@ -66,6 +66,10 @@ TEST(NativePhenotypes, Errors) {
     const auto dup = dir.write("d.txt", "id a a\ns1 1 2\n");
     EXPECT_EQ(messageOf<ItemDuplicatedException>([&] { PhenotypeFactory::createByNative(dup); }),
               loc(dup, 1) + "The phenotype name 'a' is duplicated.");
+    // A value too many would shift the values of the row.
+    const auto extra = dir.write("x.txt", "id a b\ns1 1 2\ns2 1 2 3\n");
+    EXPECT_EQ(messageOf<ExtraColumnException>([&] { PhenotypeFactory::createByNative(extra); }),
+              loc(extra, 3) + "The row has more columns than its header: '3' in column 4 follows its last value.");
     const auto dupSubject = dir.write("ds.txt", "id a\ns1 1\ns1 2\n");
     EXPECT_EQ(messageOf<ItemDuplicatedException>([&] { PhenotypeFactory::createByNative(dupSubject); }),
               loc(dupSubject, 1) + "The subject 's1' is duplicated.");
@@ -128,6 +132,17 @@ TEST(TraitBody, CovariatesBeforeTheSubjectColumn) {
     std::vector<std::string> tokens;
     f.readLineTokens(tokens);
     EXPECT_EQ(tokens, std::vector<std::string>{"*TraitEnd*"});
+}
+
+TEST(TraitBody, RowsEndAtTheirLastValueOrOneSemicolon) {
+    filtertest::TempDir dir;
+    Utility::TextFile ok(dir.write("d.txt", "id t1 ;\ns1 2\ns2 3 ;\n*TraitEnd*\n"));
+    EXPECT_EQ(filtertest::phenoValues(*PhenotypeFactory::createByVerdalix(ok, 1).front()), (std::vector<float>{2, 3}));
+    Utility::TextFile shifted(dir.write("e.txt", "id t1 ;\ns1 2 ;\ns2 3 4 ;\n*TraitEnd*\n"));
+    EXPECT_EQ(messageOf<ExtraColumnException>([&] { PhenotypeFactory::createByVerdalix(shifted, 1); }),
+              "The row has more columns than its header: '4' in column 3 follows its last value.");
+    Utility::TextFile misspelt(dir.write("m.txt", "id t1 ;\ns1 2 ;\n*TraitEnds*\n*MarkerBegin*\n"));
+    EXPECT_THROW(PhenotypeFactory::createByVerdalix(misspelt, 1), UnknownKeywordException);
 }
 
 TEST(TraitBody, TooFewHeaderColumns) {
