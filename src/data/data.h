@@ -206,8 +206,11 @@ public:
     void read_phenotype_file(const std::string& path);
     void read_genotype_file(const std::string& path);
     // Steps the native readers call:
-    // one chromosome of _mk_num markers 10 cM apart (the map of the SNP algorithm);
+    // one chromosome of _mk_num markers 10 cM apart (the map of the SNP algorithm for a
+    // data set read without a map file);
     void default_map();
+    // whether a map file has been read into the object.
+    bool has_map() const { return _chr_num > 0 && !_mk_num_chr.empty(); }
     // checks every symbol of the work table (a row per marker, a symbol per individual)
     // and draws each missing genotype from its marker's observed genotype frequencies;
     void impute_genotypes(std::vector<std::string>& rows) const;

@@ -108,8 +108,9 @@ void data::read_header(std::istream& in, InputFile file) {
             if (pheno) {
                 _mk_num_chr.clear();
                 for (std::size_t i = 1; i < t.size(); ++i) _mk_num_chr.push_back(leading_int(t[i]));
-            } else if (g_QTLMapping == 0 &&
+            } else if ((g_QTLMapping == 0 || has_map()) &&
                        _mk_num != std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL)) {
+                // the markers are dealt to the map's chromosomes by position
                 throw "The total marker number are not the same in the map and data files!";
             }
         } else if (word == "_TRAITNUMBER") {
@@ -271,7 +272,9 @@ void data::read_data(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw "Can not open the data file \"" + path + "\" !";
     read_header(in, InputFile::data_file);
-    if (g_QTLMapping == 1) default_map();
+    // Under the SNP algorithm a data set without a map lies on one chromosome; a map the
+    // user gave keeps its chromosomes (names, sex chromosomes) and marker order.
+    if (g_QTLMapping == 1 && !has_map()) default_map();
     read_marker_genotypes(in, false);
 
     in.clear();

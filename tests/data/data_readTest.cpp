@@ -7,6 +7,7 @@
 #include "ReadScope.h"
 #include "TestData.h"
 #include "support/ErrorText.h"
+#include "support/TextFile.h"
 
 using Texts = std::vector<std::string>;
 using Values = std::vector<double>;
@@ -58,6 +59,46 @@ TEST(ReadData, SnpAlgorithmKeepsReplicationBlocksAndLaysADefaultMap) {
     EXPECT_EQ(d.Rep_num(), 2);
     EXPECT_EQ(d.Rep_labels(0), (Texts{"r1", "r2", "r1", "r1", "r2", "r1", "r1"}));
     EXPECT_EQ(d.Env_labels(0), (Texts{"E1", "E1", "E1", "E2", "E2", "E1", "E2"}));
+}
+
+// Under the SNP algorithm the map a user gives keeps its chromosomes, their names and
+// the markers' places; its marker count is checked as under the marker algorithm; a
+// chromosome whose short name is X gets the hemizygous SNP coding (GPU builds).
+TEST(ReadData, SnpAlgorithmKeepsTheMapTheUserGave) {
+    ReadScope scope(1);
+    TestData d(0, 11, {0});
+    const std::string map = write_temp_file("snp_x.map", replaced(file_text(KELS_FIXTURES "/native_map_3_2.map"),
+                                                                  "Marker Chr1 Chr2", "Marker Chr4 ChrX"));
+    d.read_map(map);
+    d.read_data(KELS_FIXTURES "/native_data_f2_rows.dat");
+    EXPECT_EQ(d.Chr_num(), 2);
+    EXPECT_EQ(d._mk_num_chr, (std::vector<int>{3, 2}));
+    EXPECT_EQ(d._chr_names, (Texts{"Chr4", "ChrX"}));
+    EXPECT_EQ(d.Chr_short_name(0), "4");
+    EXPECT_EQ(d.Chr_short_name(1), "X");
+    EXPECT_EQ(d._mk_names, (std::vector<Texts>{{"M1", "M2", "M3"}, {"M4", "M5"}}));  // a record's first token
+    EXPECT_DOUBLE_EQ(d.Mk_pos(5), 8);  // the map's distances: 5 and 3 cM
+    EXPECT_EQ(d.Chr_of_mk(4), 1);
+    EXPECT_EQ(d.Mk_in_chr(4), 0);
+    Values a;
+    d.SNP_a_coeff(a, 0, 1, 0);  // m4 of i1 i2 i3 I4 i6: B B A A H
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(a, (Values{-1, -1, 1, 1, 0}));  // this build has no hemizygous coding
+#else
+    EXPECT_EQ(a, (Values{-0.5, -0.5, 0.5, 0.5, 0}));
+#endif
+    d.SNP_a_coeff(a, 0, 0, 0);  // m1 on chromosome 4: A B H A H
+    EXPECT_EQ(a, (Values{1, -1, 0, 1, 0}));
+
+    for (const char* total : {"_TotalMarker 4", "_TotalMarker 6"}) {
+        TestData e(0, 11, {0});
+        e.read_map(map);
+        const std::string data = write_temp_file(
+            "snp_count.dat", replaced(file_text(KELS_FIXTURES "/native_data_f2_rows.dat"), "_TotalMarker 5", total));
+        EXPECT_EQ(error_text([&] { e.read_data(data); }),
+                  "The total marker number are not the same in the map and data files!")
+            << total;
+    }
 }
 
 TEST(ReadData, MarkerAlgorithmAveragesReplicates) {

@@ -258,7 +258,8 @@ TEST_F(Kels, AnalysisNotAvailableYet) {
     // (Under the SNP algorithm this F2 data set now has its engine, MCIM_S_D.)
     for (const char* alg : {"0"}) {
         const Result r = run(
-            {"-at", alg, "-me", "0", "-sf", "1", "-t", foreign + "cro", "-m", foreign + "map", "-c", "run.cfg"});
+            {"-at", alg, "-me", "0", "-sf", "1", "-t", foreign + "cro", "-m", foreign + "map", "-c", "run.cfg", "-o",
+             (dir / "r.pre").string()});  // not beside the fixtures
         EXPECT_EQ(r.status, 255);
         const std::string tail = " is not available yet!\n";
         ASSERT_GE(r.out.size(), tail.size());
