@@ -247,6 +247,7 @@ struct FvalBit {
     const float* B;    // q x p per test, or null
     const float* XtE;  // p x (N + 1), row k of the background against every trait row
     int p;
+    static constexpr std::size_t kChunk = 16;
 
     KELS_HD void operator()(const ThreadCtx& c) const {
         const std::size_t t = c.global_x(), T = batch.T;
@@ -256,11 +257,18 @@ struct FvalBit {
             const float* y = Y + r * pitch;
             for (int j = 0; j < q; ++j) {
                 const unsigned char* cj = codes + static_cast<std::size_t>(j) * bitCSize * T + t;
+                // Sums of kChunk bytes added up: the rounding error grows with the
+                // chunk and the number of chunks, not with n.
                 float s = 0.0f;
-                for (std::size_t i = 0; i < bitCSize; ++i) {
-                    const unsigned byte = cj[i * T];
-                    s += y[2 * i] * UnpackCode(byte >> 4);
-                    s += y[2 * i + 1] * UnpackCode(byte & 15u);
+                for (std::size_t i0 = 0; i0 < bitCSize; i0 += kChunk) {
+                    const std::size_t i1 = i0 + kChunk < bitCSize ? i0 + kChunk : bitCSize;
+                    float part = 0.0f;
+                    for (std::size_t i = i0; i < i1; ++i) {
+                        const unsigned byte = cj[i * T];
+                        part += y[2 * i] * UnpackCode(byte >> 4);
+                        part += y[2 * i + 1] * UnpackCode(byte & 15u);
+                    }
+                    s += part;
                 }
                 if (B)
                     for (int k = 0; k < p; ++k)
