@@ -113,7 +113,6 @@ public:
     void OutAllPeaks1D();
     void OutConfiguration(std::ostream& os);
     void OutResiduals(std::ostream& os);
-    void OutResidualRows(std::ostream& os, int t, const dvec& values);
 
     // Widths of the report's tables: SNP-name column (2L + 5, at least 12) and the
     // value cells of the effect tables (decimals + 8).

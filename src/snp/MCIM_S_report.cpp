@@ -8,14 +8,15 @@
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
+#include "report/Configuration.h"
+#include "report/ReportCells.h"
+#include "report/ResidualTables.h"
 #include "snp/MCIM_S.h"
 
 namespace {
 
-// A per-trait block: fixed notation, left-aligned cells, decimals digits.
-void TableStream(std::ostringstream& os, int decimals) {
-    os << std::fixed << std::left << std::setprecision(decimals);
-}
+// The SNP reports print a P-value's exponent with two digits.
+constexpr int kExponentDigits = 2;
 
 }  // namespace
 
@@ -53,7 +54,7 @@ void MCIM_S::Out1DTables(int precision, int width) {
     for (int t = 0; t < _trait_num; ++t) {
         if (_qtl_snp[t].empty()) continue;
         std::ostringstream os;
-        TableStream(os, g_precision);
+        report::TableFormat(os, g_precision);
         Out1DEffect(os, t, precision, width);
         os << "\n";
         Out1DHeritability(os, t, precision, width);
@@ -86,7 +87,7 @@ void MCIM_S::Out1DEffect(std::ostream& os, int t, int /*precision*/, int /*width
     Out1DEffectHead(os, t, W, K);
     for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
         std::ostringstream row;
-        TableStream(row, D);
+        report::TableFormat(row, D);
         OutSnpId(_qtl_snp[t][j], _qtl_range[t][0][j], _qtl_range[t][1][j], row, W);
         bool shown = false;
         for (QtlTerm term : terms) {
@@ -135,11 +136,7 @@ void MCIM_S::Out1DHeritability(std::ostream& os, int t, int /*precision*/, int w
                 const TermTables tab = Tables(term);
                 const dvec& p = (*tab.env_p)[t][j];
                 const dvec& h = (*tab.h2_env)[t][j];
-                const bool any = std::any_of(p.begin(), p.end(), [](double v) { return v < g_SL_effect; });
-                if (any)
-                    os << std::setw(w) << h[0];
-                else
-                    os << std::setw(w) << "---";
+                report::HeritTotalCell(os, p, h[0], w, g_SL_effect);
                 for (int k = 1; k <= E; ++k) OutHeritCell(p[k - 1], h[k], os, w);
             }
         os << "\n";
@@ -153,7 +150,7 @@ void MCIM_S::OutVarComp(int /*precision*/, int w) {
     _text_varcomp.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
         std::ostringstream os;
-        TableStream(os, g_precision);
+        report::TableFormat(os, g_precision);
         os << "_variance_components ( population mean: " << _mean[t] << "\t"
            << "phenotypic variance: " << _var_P[t] << "\t"
            << "Total Heritability: " << 1.0 - _ve_ratio[t] << " )\n";
@@ -202,40 +199,17 @@ void MCIM_S::OutSnpId(int snp, int /*range_start*/, int /*range_end*/, std::ostr
 }
 
 bool MCIM_S::OutEffectCells(double effect, double se, double p, std::ostream& os, int precision, int width) {
-    if (p < g_SL_effect) {
-#ifdef KELS_CPU_ONLY
-        const double shown_p = p;
-#else
-        const double shown_p = p <= 1e-300 ? 1e-300 : p;
-#endif
-        os << std::fixed << std::setprecision(precision) << std::setw(width) << effect << std::setw(width) << se
-           << std::scientific << std::setprecision(3) << std::setw(width) << shown_p << std::fixed
-           << std::setprecision(precision);
-    } else {
-        os << std::setw(width) << "---" << std::setw(width) << "---" << std::setw(width) << "---";
-    }
+    report::EffectCells(os, effect, se, p, {precision, width, kExponentDigits}, g_SL_effect);
     return p < g_SL_QTL;
 }
 
 bool MCIM_S::OutEnvEffectCells(const dvec& effects, const dvec& ses, const dvec& ps, std::ostream& os,
                                int precision, int width) {
-    bool any = false;
-    for (std::size_t k = 0; k < ps.size(); ++k) {
-        if (ps[k] < g_SL_effect) {
-            OutEffectCells(effects[k], ses[k], ps[k], os, precision, width);
-            any = true;
-        } else {
-            os << std::setw(width) << "---" << std::setw(width) << "---" << std::setw(width) << "---";
-        }
-    }
-    return any;
+    return report::EnvEffectCells(os, effects, ses, ps, {precision, width, kExponentDigits}, g_SL_effect);
 }
 
 void MCIM_S::OutHeritCell(double p, double value, std::ostream& os, int width) {
-    if (p < g_SL_effect)
-        os << std::setw(width) << value;
-    else
-        os << std::setw(width) << "---";
+    report::HeritCell(os, p, value, width, g_SL_effect);
 }
 
 void MCIM_S::OutPlotInterval(std::ostream& os) {
@@ -264,7 +238,7 @@ void MCIM_S::OutAllPeaks1D() {
     for (int t = 0; t < _trait_num; ++t) {
         if (_all_peak_snp[t].empty()) continue;
         std::ostringstream os;
-        TableStream(os, D);
+        report::TableFormat(os, D);
         os << "_all_peaks_1D\n" << "_critical_value " << std::setprecision(2) << _crit_F_1D[t] << "\n";
         os << std::setw(10) << "QTL" << std::setw(W) << "interval" << std::setw(K) << "F" << "\n";
         for (std::size_t k = 0; k < _all_peak_snp[t].size(); ++k) {
@@ -276,84 +250,23 @@ void MCIM_S::OutAllPeaks1D() {
 }
 
 void MCIM_S::OutConfiguration(std::ostream& os) {
-    auto yes_no = [](bool b) { return b ? "yes" : "no"; };
-    auto item = [&os](const char* label, auto value) {
-        os << std::setw(50) << label << std::setw(10) << value << "\n";
-    };
-    os.precision(2);
-    os << "_Configuration_setting_in_computation\n";
-    os << std::fixed << std::left;
-    os << std::setw(10) << "_General" << "This process performed putative QTLs mapping and their effects estimation";
-    if (g_MapEpi) os << ",\n as well as epistatic QTLs detection";
-    if (g_MapHighOrderEpi) os << " and high-order epistasis effects estimation";
-    if (g_2D_scan) os << " by 2D genomic scan";
-    os << "." << "\n";
-    item("Replication is considered as block", yes_no(g_RepBlock));
-    if (g_PermuTimes != 0) item("Permutation times", g_PermuTimes);
-    if (g_GibbsSmplSize != 0) item("Gibbs Sampling Size", g_GibbsSmplSize);
-    item("Superior Genotype Prediction", yes_no(g_SupGenPre));
-    os << "\n" << std::setw(50) << "_Significance_Level_Configuration" << "\n";
-    item("Candidate Interval and Interval Pairs", g_SL_mk);
-    item("Putative QTLs and Epistatic QTLs Detection", g_SL_QTL);
-    item("QTL Effects (to present significant QTL effects)", g_SL_effect);
-    os << "\n" << std::setw(50) << "_Genome_Scan_Configuration" << "\n";
-    item("Testing Window", g_test_wnd);
-    item("Walk Speed", g_wk_spd);
-    item("Filtration Window", g_flt_wnd);
-    os << "\n";
+    report::ConfigurationSection(os, report::Configuration::FromOptions(), 2);
 }
 
 void MCIM_S::OutResiduals(std::ostream& os) {
-    os.precision(4);
-    os << "_residuals_in_computation\n\n";
-    auto table = [&](int t, const std::vector<dmat>& lists, int i) {
-        if (t < static_cast<int>(lists.size()) && i < static_cast<int>(lists[t].size())) OutResidualRows(os, t, lists[t][i]);
+    // The residual lists hold one value per observation line.
+    const report::ResidualLayout layout{.env = _env_num > 1, .rep = _rep_num > 1, .by_line = true};
+    auto list = [](const std::vector<dmat>& lists, int t, int i) -> const dvec* {
+        return t < static_cast<int>(lists.size()) && i < static_cast<int>(lists[t].size()) ? &lists[t][i] : nullptr;
     };
-    for (int t = 0; t < _trait_num; ++t) {
-        os << "_trait_" << t + 1 << "\t" << _data->Trait_name(t) << "\n";
-        if (t < static_cast<int>(_resid_value.size())) OutResidualRows(os, t, _resid_value[t]);
-        os << "\n\n";
-        for (int q = 0; q < (t < static_cast<int>(_qtl_num.size()) ? _qtl_num[t] : 0); ++q) {
-            os << "_conditioned_on_QTL_" << q + 1 << "_trait_" << t + 1 << "\n";
-            table(t, _resid_qtl_value, q);
-            os << "\n\n";
-        }
-        for (int p = 0; p < EpiPairNum(t); ++p) {
-            os << "_conditioned_on_Epistasis_" << p + 1 << "_trait_" << t + 1 << "\n";
-            table(t, _resid_pair_value, p);
-            os << "\n\n";
-        }
-        for (int r = 0; r < TripletNum(t); ++r) {
-            os << "_conditioned_on_Triplet_interaction_" << r + 1 << "_trait_" << t + 1 << "\n";
-            table(t, _resid_triplet_value, r);
-            os << "\n\n";
-        }
-    }
-}
-
-void MCIM_S::OutResidualRows(std::ostream& os, int t, const dvec& values) {
-    const bool env = _env_num > 1, rep = _rep_num > 1;
-    if (env) os << std::setw(10) << "#Env";
-    if (rep) os << std::setw(10) << "#Rep";
-    os << std::setw(10) << "#PN" << std::setw(12) << _data->Trait_name(t) << ";\n";
-    const auto inds = _data->Ind_labels_all();
-    const auto envs = _data->Env_labels_all();
-    const auto reps = _data->Rep_labels_all();
-    const ivec miss = _data->Miss_obs(t);
-    std::size_t m = 0, k = 0;
-    auto label = [](const std::vector<std::string>& l, std::size_t i) { return i < l.size() ? l[i] : std::string(); };
-    for (std::size_t i = 0; i < inds.size(); ++i) {
-        if (env) os << std::setw(10) << label(envs, i);
-        if (rep) os << std::setw(10) << label(reps, i);
-        os << std::setw(10) << inds[i];
-        if (m < miss.size() && static_cast<int>(i) == miss[m]) {
-            os << std::setw(12) << "." << ";\n";
-            ++m;
-        } else {
-            const double y = k < _Y[t].size() ? _Y[t][k] : 0.0;
-            const double v = i < values.size() ? values[i] : 0.0;
-            os << std::setw(10) << y - v << ";\n";
-            ++k;
-        }
-    }
+    report::ResidualSection(os, *_data, _trait_num, layout, [&](int t) {
+        report::TraitResiduals r;
+        r.y = &_Y[t];
+        if (t < static_cast<int>(_resid_value.size())) r.total = &_resid_value[t];
+        for (int q = 0; q < (t < static_cast<int>(_qtl_num.size()) ? _qtl_num[t] : 0); ++q)
+            r.qtl.push_back(list(_resid_qtl_value, t, q));
+        for (int p = 0; p < EpiPairNum(t); ++p) r.pair.push_back(list(_resid_pair_value, t, p));
+        for (int k = 0; k < TripletNum(t); ++k) r.triplet.push_back(list(_resid_triplet_value, t, k));
+        return r;
+    });
 }
