@@ -8,6 +8,7 @@
 
 #include "cfg/Console.h"
 #include "cfg/cfg.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ const std::string kOut = "Set output report file path(*.pre):";
 const std::string kCfg = "Select algorithm configuration file (*.cfg):";
 
 struct SettingsCase {
+    const char* name;
     std::string input;
     int result;
     std::string questions;  // what follows the banner
@@ -105,18 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
     Flows, PromptSettings,
     ::testing::Values(
         // Enter everywhere: the marker-interval algorithm asks for the map; input paths must be typed.
-        SettingsCase{"\n\n\n\nm.map\n\n\nd.txt\n\n\n", 0,
+        SettingsCase{"enter_everywhere", "\n\n\n\nm.map\n\n\nd.txt\n\n\n", 0,
                      kForm + kType + kAlg + kMap + kNoMap + kMap + kTxt + kNoTxt + kTxt + kNoTxt + kTxt + kOut + kCfg,
                      {{&mapPath, "m.map"}, {&txtPath, "d.txt"}, {&prePath, ""}, {&cfgPath, ""}}, 0, 0, 0},
         // Any source type but 0 asks for the genotype and phenotype files; the SNP algorithm asks no map.
-        SettingsCase{"1\n5\n1\ng.gno\np.pno\nres\nrun.cfg\n", 0, kForm + kType + kAlg + kGno + kPno + kOut + kCfg,
+        SettingsCase{"genotype_and_phenotype_files", "1\n5\n1\ng.gno\np.pno\nres\nrun.cfg\n", 0, kForm + kType + kAlg + kGno + kPno + kOut + kCfg,
                      {{&gnoPath, "g.gno"}, {&pnoPath, "p.pno"}, {&prePath, "res"}, {&cfgPath, "run.cfg"},
                       {&mapPath, ""}},
                      1, 5, 1},
-        SettingsCase{"0\n0\n1\nd.txt\n", -1,
+        SettingsCase{"input_ends", "0\n0\n1\nd.txt\n", -1,
                      kForm + kType + kAlg + kTxt + kOut +
                          "\nThe input has ended before config \"out_path\" was supplied (var: [string]prePath).\n",
-                     {{&txtPath, "d.txt"}}, 0, 0, 1}));
+                     {{&txtPath, "d.txt"}}, 0, 0, 1}),
+    support::ByName());
 
 TEST_F(BoundOptions, PromptSettingsAtTheEndOfTheInput) {
     Console console("");
@@ -179,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"_Gibbs_sample_size=0", ""},
         RangeCase{"_Gibbs_sample_size=-1", "Config \"_Gibbs_sample_size\" (-gs) must be 0 or more, not -1."},
         // A negative permutation count means none, and options read by nothing keep any value.
-        RangeCase{"_Permutation_times=-5\n_SL_grouping=7", ""}));
+        RangeCase{"_Permutation_times=-5\n_SL_grouping=7", ""}),
+    support::CaseNames([](const RangeCase& c) { return support::Spelled(c.entry); }));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cfg/Console.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"-_show_F_value", "1"}, 0, "", {{"src_form", "0"}, {"_show_F_value", "1"}}},
         CommandLineCase{{"-slq", "0.01", "-md", "0x6", "-c", "D:\\my runs\\a.cfg", "-t", "/data/x.txt"}, 0, "",
                         {{"_SL_QTL", "0.010000"}, {"_max_decimal", "6"}, {"cfg_path", "D:\\my runs\\a.cfg"},
-                         {"txt_path", "/data/x.txt"}}}));
+                         {"txt_path", "/data/x.txt"}}}),
+    support::PrintedNames());
 
 struct FatalCase {
     std::vector<const char*> args;
@@ -105,9 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"_Permutation_times", "2000"}}},
         FatalCase{{"-m", "-t", "a.txt"}, "Must manually supply config \"map_path\" a [string] value (var: mapPath).",
                   {{"txt_path", ""}}},
-        FatalCase{{"-wf", "on"}, "Fail to decode \"on\" to type [bool] config \"wait_on_finish\" (var: finWait).", {}}));
+        FatalCase{{"-wf", "on"}, "Fail to decode \"on\" to type [bool] config \"wait_on_finish\" (var: finWait).", {}}),
+    support::PrintedNames());
 
 struct FileCase {
+    const char* name;
     std::string text;
     std::vector<const char*> args;  // given on the command line first
     int reported;
@@ -130,26 +134,27 @@ TEST_P(ConfigFile, FillsOptionsNotGivenBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Layout, ConfigFile,
     ::testing::Values(
-        FileCase{"_SL_QTL=0.01 # a comment", {}, 0, "", {{"_SL_QTL", "0.010000"}}},
-        FileCase{"_SL_QTL 0.01;", {}, 0, "", {{"_SL_QTL", "0.010000"}}},
-        FileCase{"  _SL_QTL=0.01   ", {}, 0, "", {{"_SL_QTL", "0.010000"}}},
-        FileCase{"   # only a comment\n\n;\r\n_Permutation_times=7\r\nsrc_form=2\r\n", {}, 0, "",
+        FileCase{"comment_after_value", "_SL_QTL=0.01 # a comment", {}, 0, "", {{"_SL_QTL", "0.010000"}}},
+        FileCase{"blank_separator_and_semicolon", "_SL_QTL 0.01;", {}, 0, "", {{"_SL_QTL", "0.010000"}}},
+        FileCase{"blanks_around", "  _SL_QTL=0.01   ", {}, 0, "", {{"_SL_QTL", "0.010000"}}},
+        FileCase{"comment_and_crlf_lines", "   # only a comment\n\n;\r\n_Permutation_times=7\r\nsrc_form=2\r\n", {}, 0, "",
                  {{"_Permutation_times", "7"}, {"src_form", "2"}}},
         // An empty value (written for an empty path) is skipped.
-        FileCase{"out_path=\nout_path\n", {"-o", "r.pre"}, 0, "", {{"out_path", "r.pre"}}},
-        FileCase{"txt_path=D:\\my data\\x.txt\nmap_path=D:\\a#b.map", {}, 0, "",
+        FileCase{"empty_value_skipped", "out_path=\nout_path\n", {"-o", "r.pre"}, 0, "", {{"out_path", "r.pre"}}},
+        FileCase{"paths_with_blanks_and_hash", "txt_path=D:\\my data\\x.txt\nmap_path=D:\\a#b.map", {}, 0, "",
                  {{"txt_path", "D:\\my data\\x.txt"}, {"map_path", "D:\\a"}}},
         // The first assignment wins, the command line's included; switches work as keys.
-        FileCase{"_Permutation_times=5\n_Permutation_times=6\npt=4\nslq=0.2", {"-slq", "0.01"}, 3,
+        FileCase{"first_assignment_wins", "_Permutation_times=5\n_Permutation_times=6\npt=4\nslq=0.2", {"-slq", "0.01"}, 3,
                  "Config \"_Permutation_times\" has been assigned.\n"
                  "Config \"_Permutation_times\" has been assigned.\n"
                  "Config \"_SL_QTL\" has been assigned.\n",
                  {{"_Permutation_times", "5"}, {"_SL_QTL", "0.010000"}}},
-        FileCase{"foo=1\nx\nz#\n_Permutation_times=3", {}, 1, "Unrecognized config \"foo\".\n",
+        FileCase{"unknown_key_reported", "foo=1\nx\nz#\n_Permutation_times=3", {}, 1, "Unrecognized config \"foo\".\n",
                  {{"_Permutation_times", "3"}}},
         // The options read by nothing are still decoded with their types.
-        FileCase{"_critical_distance=12.5\n_grouping_criteria=1", {}, 0, "",
-                 {{"_critical_distance", "12.500000"}, {"_grouping_criteria", "1"}}}));
+        FileCase{"unread_options_decoded", "_critical_distance=12.5\n_grouping_criteria=1", {}, 0, "",
+                 {{"_critical_distance", "12.500000"}, {"_grouping_criteria", "1"}}}),
+    support::ByName());
 
 TEST_F(BoundOptions, ConfigEntryWithBlanksAroundTheSignIsFatal) {
     Console console;
@@ -259,13 +264,14 @@ TEST_F(ConfigFiles, LineEndsAtZeroOrFFByte) {
 }
 
 struct PromptCase {
+    const char* name;
     const void* variable;
     std::string input;
     int result;
     std::string output;
     Values values;
 };
-void PrintTo(const PromptCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.input); }
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name << ' ' << ::testing::PrintToString(c.input); }
 
 class Prompt : public BoundOptions, public ::testing::WithParamInterface<PromptCase> {};
 
@@ -284,28 +290,29 @@ const std::string kTxtQuestion = "Select geno/pheno type boundle source file(*.t
 INSTANTIATE_TEST_SUITE_P(
     Answers, Prompt,
     ::testing::Values(
-        PromptCase{&srcForm, "abc\n2\n", 0,
+        PromptCase{"undecodable_number_asked_again", &srcForm, "abc\n2\n", 0,
                    kFormQuestion + "Cannot decode \"abc\" to config \"src_form\"(var: [int]srcForm).\n" + kFormQuestion,
                    {{"src_form", "2"}}},
-        PromptCase{&txtPath, "\nD:\\x.txt\r\n", 0,
+        PromptCase{"empty_path_asked_again", &txtPath, "\nD:\\x.txt\r\n", 0,
                    kTxtQuestion + "Must manually supply config \"txt_path\" a value(var: [string]txtPath).\n" +
                        kTxtQuestion,
                    {{"txt_path", "D:\\x.txt"}}},
-        PromptCase{&prePath, "\n", 0, "Set output report file path(*.pre):", {{"out_path", ""}}},
-        PromptCase{&finWait, "maybe\nn\n", 0,
+        PromptCase{"empty_output_path_accepted", &prePath, "\n", 0, "Set output report file path(*.pre):", {{"out_path", ""}}},
+        PromptCase{"undecodable_yes_no_asked_again", &finWait, "maybe\nn\n", 0,
                    "Wait on finish? (Y/N)Cannot decode \"maybe\" to config \"wait_on_finish\"(var: [bool]finWait).\n"
                    "Wait on finish? (Y/N)",
                    {{"wait_on_finish", "0"}}},
         // The end of the input fails instead of asking forever.
-        PromptCase{&txtPath, "\n", -1,
+        PromptCase{"input_ends", &txtPath, "\n", -1,
                    kTxtQuestion + "Must manually supply config \"txt_path\" a value(var: [string]txtPath).\n" +
                        kTxtQuestion + "\nThe input has ended before config \"txt_path\" was supplied (var: [string]txtPath).\n",
                    {{"txt_path", ""}}},
-        PromptCase{&g_PermuTimes, "5\n", -1,
+        PromptCase{"option_without_question", &g_PermuTimes, "5\n", -1,
                    "No prompt message available for config \"_Permutation_times\"(var: [long]g_PermuTimes.\n",
                    {{"_Permutation_times", "2000"}}},
-        PromptCase{nullptr, "", -1, "Cannot prompt for null variable.\n", {}},
-        PromptCase{&kFormQuestion, "", -1, "The variable to prompt for is not binded with a config.\n", {}}));
+        PromptCase{"null_variable", nullptr, "", -1, "Cannot prompt for null variable.\n", {}},
+        PromptCase{"unbound_variable", &kFormQuestion, "", -1, "The variable to prompt for is not binded with a config.\n", {}}),
+    support::ByName());
 
 TEST_F(BoundOptions, PromptWithoutTextAsksForTheKey) {
     Console console("5\n");

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "support/CaseName.h"
+
 using cfg::type;
 using cfg::value;
 
@@ -44,6 +46,8 @@ void PrintTo(const DecodeCase& c, std::ostream* os) {
 }
 
 class Decoder : public ::testing::TestWithParam<DecodeCase> {};
+const auto kDecodeNames =
+    support::CaseNames([](const DecodeCase& c) { return support::Label(cfg::type_name(c.t), support::Spelled(c.text)); });
 
 TEST_P(Decoder, ReadsOrRefusesText) {
     const auto& c = GetParam();
@@ -62,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{type::boolean, "y", value{true}}, DecodeCase{type::boolean, "1", value{true}},
                       DecodeCase{type::boolean, "No", value{false}}, DecodeCase{type::boolean, "f", value{false}},
                       DecodeCase{type::boolean, "1  ", value{true}}, DecodeCase{type::boolean, "on", std::nullopt},
-                      DecodeCase{type::boolean, "maybe", std::nullopt}, DecodeCase{type::boolean, "", std::nullopt}));
+                      DecodeCase{type::boolean, "maybe", std::nullopt}, DecodeCase{type::boolean, "", std::nullopt}),
+    kDecodeNames);
 
 INSTANTIATE_TEST_SUITE_P(
     Integer, Decoder,
@@ -79,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{type::int32, "x", std::nullopt},
         // long options are 32-bit: a larger number is refused, not cut.
         DecodeCase{type::long32, "2147483648", std::nullopt}, DecodeCase{type::long32, "4294967296", std::nullopt},
-        DecodeCase{type::int16, "-32768", value{std::int16_t{-32768}}}, DecodeCase{type::int16, "40000", std::nullopt}));
+        DecodeCase{type::int16, "-32768", value{std::int16_t{-32768}}}, DecodeCase{type::int16, "40000", std::nullopt}),
+    kDecodeNames);
 
 INSTANTIATE_TEST_SUITE_P(
     Other, Decoder,
@@ -88,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{type::float64, "= 0.01", std::nullopt}, DecodeCase{type::float64, "0.05x", std::nullopt},
                       DecodeCase{type::float32, "2.5", value{2.5f}}, DecodeCase{type::character, "xyz", value{'x'}},
                       DecodeCase{type::string, "D:\\my data\\x.txt ", value{std::string("D:\\my data\\x.txt ")}},
-                      DecodeCase{type::string, "", value{std::string()}}));
+                      DecodeCase{type::string, "", value{std::string()}}),
+    kDecodeNames);
 
 struct EncodeCase {
     type t;
@@ -121,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Six decimals would lose this value; it is written so that it reads back.
                       EncodeCase{type::float64, value{4e-7}, "4e-07"},
                       EncodeCase{type::character, value{'x'}, "x"},
-                      EncodeCase{type::string, value{std::string("D:\\work\\run.cfg")}, "D:\\work\\run.cfg"}));
+                      EncodeCase{type::string, value{std::string("D:\\work\\run.cfg")}, "D:\\work\\run.cfg"}),
+    support::CaseNames([](const EncodeCase& c) { return support::Label(cfg::type_name(c.t), support::Spelled(c.text)); }));
 
 TEST(Encoder, DoublesReadBackUnchanged) {
     for (const double v : {0.05, 10.0, 4e-7, 1.0 / 3, 1e300, -2.5e-12, 0.1 + 0.2}) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/InputFlags.h"
+#include "support/CaseName.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -32,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(R, MapFunction, ::testing::Values(
     MapCase{0, 0, 0}, MapCase{1, 0, 0}, MapCase{2, 0, 0},
     MapCase{0, 10, 0.09063462}, MapCase{2, 10, 0.09868766},
     MapCase{0, 2000, 0.5}, MapCase{1, 2000, 0.5}, MapCase{2, 2000, 0.5}, MapCase{2, 1e6, 0.5},
-    MapCase{2, -50, -0.3807971}));
+    MapCase{2, -50, -0.3807971}),
+    support::CaseNames([](const MapCase& c) {
+        static const char* const kFunctions[] = {"Haldane", "HaldaneWaddington", "Kosambi"};
+        return support::Label(kFunctions[c.func], c.d, "cM");
+    }));
 
 TEST(MapFunctionErrors, NegativeDistancesAndUnknownFunctionsAreRefused) {
     EXPECT_EQ(error_text([] { GenetFunc::haldance(-1); }), "Illegal distance value! GenetFunc::haldance");

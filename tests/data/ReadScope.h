@@ -9,27 +9,21 @@
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
+#include "support/KeepGlobals.h"
 
 struct ReadScope {
-    ReadScope(int alg_type, bool map_epi = true, bool scan_2d = true)
-        : _alg(g_QTLMapping), _epi(g_MapEpi), _scan(g_2D_scan) {
+    ReadScope(int alg_type, bool map_epi = true, bool scan_2d = true) {
         reset_input_flags();
         g_QTLMapping = alg_type;
         g_MapEpi = map_epi;
         g_2D_scan = scan_2d;
     }
-    ~ReadScope() {
-        g_QTLMapping = _alg;
-        g_MapEpi = _epi;
-        g_2D_scan = _scan;
-        reset_input_flags();
-    }
+    ~ReadScope() { reset_input_flags(); }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
 
 private:
-    std::int32_t _alg;
-    bool _epi, _scan;
+    support::KeepGlobals<std::int32_t, bool, bool> _keep{g_QTLMapping, g_MapEpi, g_2D_scan};
 };
 
 inline std::string write_temp_file(const std::string& name, const std::string& text) {

@@ -20,6 +20,7 @@
 #include "data/data_Silkworm_F2.h"
 #include "data/data_Silkworm_FB4.h"
 #include "data/PopData.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_P(PopulationClass, RowsOfHeldClassesSumToOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PopulationClass, ::testing::ValuesIn(kClasses),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::ByName());
 
 // A full matrix at a fraction, or one restricted by a call.
 struct MatCase {
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TransitionMatrix, ::testing::Values(
     MatCase{"BxFy_B2_is_BC", make<data_BxFy>(4, {2}), 0.1, '.', {{{0, 0, 0}, {0, 0.9, 0.1}, {0, 0.1, 0.9}}}},
     MatCase{"BxFy_D_is_DH", make<data_BxFy>(4, {-1}), 0.1, '.', {{{0.9, 0, 0.1}, {0, 0, 0}, {0.1, 0, 0.9}}}},
     MatCase{"BxFy_F_P2_call", make<data_BxFy>(4, {0}), 0.1, 'B', {{{0, 0, 0.01}, {0, 0, 0.09}, {0, 0, 0.81}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::ByName());
 
 // Forty generations of selfing fix the lines: the homozygous rows become those of
 // recombinant inbred lines, 2r / (1 + 2r) (Haldane and Waddington 1931).

@@ -6,6 +6,7 @@
 
 #include "TestData.h"
 #include "support/ErrorText.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(ThreePlusTwo, Numbering,
                                            NumberingCase{3, 0, 2, false, true, 25, 25, "m3"},
                                            // positions go on increasing although Chr2 is the shorter
                                            NumberingCase{4, 1, 0, true, false, 5, 30, "m4"},
-                                           NumberingCase{5, 1, 1, false, true, 8, 33, "m5"}));
+                                           NumberingCase{5, 1, 1, false, true, 8, 33, "m5"}),
+                         support::ByName());
 
 TEST(DataMap, DistancesAndLengths) {
     const Map32 d;
@@ -76,6 +78,7 @@ TEST(DataMap, MarkerNamesAndIndex) {
 }
 
 struct RangeCase {
+    const char* name;
     std::function<void(const data&)> call;
     std::string message;
     friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.message; }
@@ -87,18 +90,19 @@ TEST_P(OutOfRange, NamesTheOperation) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Queries, OutOfRange,
-    ::testing::Values(RangeCase{[](const data& d) { d.Intv_len(1, 2); }, "Marker index out of range! data::Intv_len"},
-                      RangeCase{[](const data& d) { d.Mk_pos_chr(2, 0); },
+    ::testing::Values(RangeCase{"Intv_len_of_marker_2", [](const data& d) { d.Intv_len(1, 2); }, "Marker index out of range! data::Intv_len"},
+                      RangeCase{"Mk_pos_chr_of_chromosome_2", [](const data& d) { d.Mk_pos_chr(2, 0); },
                                 "Chromosome index out of range! data::Mk_pos_chr"},
-                      RangeCase{[](const data& d) { d.Mk_pos(6); }, "Global marker number out of range! data::Mk_pos"},
-                      RangeCase{[](const data& d) { d.Mk_pos(0); }, "Global marker number out of range! data::Mk_pos"},
-                      RangeCase{[](const data& d) { d.Mk_name(6); }, "Chromosome index out of range! data::Mk_name"},
-                      RangeCase{[](const data& d) { std::string a, b;
+                      RangeCase{"Mk_pos_after_the_last", [](const data& d) { d.Mk_pos(6); }, "Global marker number out of range! data::Mk_pos"},
+                      RangeCase{"Mk_pos_0", [](const data& d) { d.Mk_pos(0); }, "Global marker number out of range! data::Mk_pos"},
+                      RangeCase{"Mk_name_after_the_last", [](const data& d) { d.Mk_name(6); }, "Chromosome index out of range! data::Mk_name"},
+                      RangeCase{"Intv_mk_names_after_the_last", [](const data& d) { std::string a, b;
                                     d.Intv_mk_names(1, 1, a, b); },
                                 "Marker index out of range! data::Intv_mk_names"},
-                      RangeCase{[](const data& d) { d.M_M_dst_chr(0, 0, 3); },
+                      RangeCase{"M_M_dst_chr_marker_3", [](const data& d) { d.M_M_dst_chr(0, 0, 3); },
                                 "Marker index out of range! data::M_M_dst_chr"},
-                      RangeCase{[](const data& d) { d.Trait_name(0); }, "Trait index out of range! data::Trait_name"}));
+                      RangeCase{"Trait_name_without_traits", [](const data& d) { d.Trait_name(0); }, "Trait index out of range! data::Trait_name"}),
+    support::ByName());
 
 TEST(DataMap, MeanIntervalNeedsAnInterval) {
     TestData d(0, 10, {-1});

@@ -14,6 +14,7 @@
 #include "data/data_FwayRI_sib.h"
 #include "data/data_FwayRIX.h"
 #include "data/MTData.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_P(FounderMatrix, RowsAreDistributions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, FounderMatrix, ::testing::ValuesIn(kLeaves),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::ByName());
 
 TEST(FounderMatrixValues, AtATenthRecombination) {
     dmat T;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestData.h"
+#include "support/CaseName.h"
 #include "support/ErrorText.h"
 
 using Codes = std::vector<std::string>;
@@ -47,4 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{5, {"P1=A", "P2=B", "X=H"}, "", "Marker code \"F1\" is absent. Please check it!"},
         CodeCase{0, {"P1=A", "P2="}, "", "Marker code \"P2\" is absent. Please check it!"},
         CodeCase{0, {"P1=.", "P2=B"}, "",
-                 "Marker code \"P1\" uses the missing-genotype symbol \".\". Please check it!"}));
+                 "Marker code \"P1\" uses the missing-genotype symbol \".\". Please check it!"}),
+    support::CaseNames([](const CodeCase& c) {
+        std::string codes;
+        for (const auto& code : c.codes) codes += ' ' + support::Spelled(code);
+        return support::Label("population", c.pop_code, codes);
+    }));

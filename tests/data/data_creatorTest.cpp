@@ -11,6 +11,7 @@
 #include "data/InputFlags.h"
 #include "data/data_MV.h"
 #include "support/ErrorText.h"
+#include "support/KeepGlobals.h"
 #include "support/TextFile.h"
 
 namespace {
@@ -26,15 +27,12 @@ std::string class_name(const data& d) {
 
 // Sets "alg_type" for one test.
 struct AlgScope {
-    explicit AlgScope(int alg) : _saved(g_QTLMapping) {
+    explicit AlgScope(int alg) {
         g_QTLMapping = alg;
         reset_input_flags();
     }
-    ~AlgScope() {
-        g_QTLMapping = _saved;
-        reset_input_flags();
-    }
-    std::int32_t _saved;
+    ~AlgScope() { reset_input_flags(); }
+    support::KeepGlobals<std::int32_t> _keep{g_QTLMapping};
 };
 
 struct SelectCase {

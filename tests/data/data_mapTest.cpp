@@ -6,6 +6,7 @@
 #include "TestData.h"
 #include "data/InputFlags.h"
 #include "support/ErrorText.h"
+#include "support/CaseName.h"
 
 TEST(ReadMap, FillsTheMapAndTheMapFunction) {
     reset_input_flags();
@@ -58,4 +59,5 @@ INSTANTIATE_TEST_SUITE_P(Names, ShortNames,
                                            ShortNameCase{"Chr01", "1", "1"}, ShortNameCase{"LG2b", "2b", "2b"},
                                            ShortNameCase{"ChrX", "X", "X"}, ShortNameCase{"chrw", "w", "chrw"},
                                            ShortNameCase{"ChrY", "Y", "ChrY"}, ShortNameCase{"LG0", "LG0", "LG0"},
-                                           ShortNameCase{"ChrZ", "ChrZ", "ChrZ"}, ShortNameCase{"Z", "Z", "Z"}));
+                                           ShortNameCase{"ChrZ", "ChrZ", "ChrZ"}, ShortNameCase{"Z", "Z", "Z"}),
+                         support::ByName());

@@ -15,6 +15,7 @@
 #include "data/PopData.h"
 #include "data/RqtlRows.h"
 #include "support/ErrorText.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(R, Flanks, ::testing::Values(
     FlankCase{"RIself_P1_P1", "riself", "A...A", {0.97415657, 0, 0.02584343}},
     FlankCase{"RIsib_P1_P2", "risib", "A...B", {0.73534173, 0, 0.26465827}},
     FlankCase{"RIsib_P1_P1", "risib", "A...A", {0.92258167, 0, 0.07741833}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::ByName());
 
 TEST(GenoProbCases, SideLikelihoodsAndTheirProduct) {
     // Backcross to P1: P1 at fraction 0.1 on the left, F1 at 0.2 on the right.

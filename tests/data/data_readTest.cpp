@@ -7,6 +7,7 @@
 #include "ReadScope.h"
 #include "TestData.h"
 #include "support/ErrorText.h"
+#include "support/CaseName.h"
 #include "support/TextFile.h"
 
 using Texts = std::vector<std::string>;
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"missing_pop", {{"_Population", "_Populations F2"}}, "Can not find the key word \"_Population\" in data file!"},
         HeaderCase{"missing_rep", {{"_Replications", ""}}, "Can not find the key word \"_Replications\" in data file!"},
         HeaderCase{"one_env", {{"_Environments", "_Environments yes"}}, "1 trait name(s) absent in the data file!"}),
-    [](const auto& info) { return info.param.name; });
+    support::ByName());
 
 TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
     ReadScope scope(1);
@@ -314,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"marker_b",   0, true, true, "F2",       "yes b",     "2",       false, false, true,  false, 0.1},
         FlagCase{"ind_geno",   1, true, true, "F2",       "no",        "2 0.2",   false, false, false, true,  0.2},
         FlagCase{"ind_edge",   0, true, true, "F2",       "no",        "2 1",     false, false, false, true,  1.0}),
-    [](const auto& info) { return info.param.name; });
+    support::ByName());
 
 // ------------------------------------------------------------ phenotype file
 
@@ -395,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "phenotype file \"@\"!"}
 #endif
         ),
-    [](const auto& info) { return info.param.name; });
+    support::ByName());
 
 #ifndef KELS_CPU_ONLY
 TEST(PhenotypeFileSettings, SelectionLetterAndPredictionLimits) {

@@ -5,6 +5,7 @@
 
 #include "data/PopData.h"
 #include "support/ErrorText.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ struct SnpCase {
 };
 
 class SnpCoding : public ::testing::TestWithParam<SnpCase> {};
+const auto kChromosomeNames = support::CaseNames([](const SnpCase& c) { return support::Label("chromosome", c.chr); });
 
 TEST_P(SnpCoding, CodesEveryCall) {
     const auto& c = GetParam();
@@ -41,7 +43,8 @@ TEST_P(SnpCoding, CodesEveryCall) {
 INSTANTIATE_TEST_SUITE_P(CpuOnly, SnpCoding, ::testing::Values(
     SnpCase{"1", {1, -1, 0, 1, -1, 0, 0}, {-0.5, -0.5, 0.5, -0.5, -0.5, 0, 0}},
     SnpCase{"Z", {1, -1, 0, 1, -1, 0, 0}, {-0.5, -0.5, 0.5, -0.5, -0.5, 0, 0}},
-    SnpCase{"x", {1, -1, 0, 1, -1, 0, 0}, {-0.5, -0.5, 0.5, -0.5, -0.5, 0, 0}}));
+    SnpCase{"x", {1, -1, 0, 1, -1, 0, 0}, {-0.5, -0.5, 0.5, -0.5, -0.5, 0, 0}}),
+    kChromosomeNames);
 #else
 INSTANTIATE_TEST_SUITE_P(Gpu, SnpCoding, ::testing::Values(
     SnpCase{"1", {1, -1, 0, 1, -1, 0, 0}, {0, 0, 1, 0, 0, 0, 0}},
@@ -50,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Gpu, SnpCoding, ::testing::Values(
     SnpCase{"x", {0.5, -0.5, 0, 0.5, -0.5, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
     SnpCase{"X", {0.5, -0.5, 0, 0.5, -0.5, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
     SnpCase{"z", {0.5, -0.5, 0, 0.5, -0.5, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
-    SnpCase{"Z", {0.5, -0.5, 0, 0.5, -0.5, 0, 0}, {0, 0, 0, 0, 0, 0, 0}}));
+    SnpCase{"Z", {0.5, -0.5, 0, 0.5, -0.5, 0, 0}, {0, 0, 0, 0, 0, 0, 0}}),
+    kChromosomeNames);
 
 // The all-line codings follow every line's individual.
 TEST(SnpCodingAllLines, FollowEveryLine) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CudaDevicesHere.h"
+
 namespace {
 
 TEST(TimeUsed, HoursMinutesSecondsWithoutLeadingZeros) {
@@ -18,7 +20,13 @@ TEST(CudaDevices, EmulationDeviceAndFailedCountsMeanNone) {
     EXPECT_EQ(usable_cuda_devices(1, 9999, 0), 1);
     EXPECT_EQ(usable_cuda_devices(0, 8, 0), 0);
     EXPECT_EQ(usable_cuda_devices(-1, 8, 0), 0);
-    EXPECT_GE(cuda_device_count(), 0);
+}
+
+// Start-up finds the machine's devices (none without a driver).
+TEST(CudaDevices, StartUpCountsTheDevicesOfTheMachine) {
+    const auto here = support::CudaDevicesHere();
+    if (!here) GTEST_SKIP() << "CUDA_VISIBLE_DEVICES chooses the devices";
+    EXPECT_EQ(cuda_device_count(), *here);
 }
 #endif
 

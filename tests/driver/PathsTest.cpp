@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
+
 namespace {
 
 struct ExtensionCase {
@@ -27,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"./Kels", "cfg", "./Kels.cfg"},
                       ExtensionCase{"D:\\a.b\\data", "pre", "D:\\a.b\\data.pre"},
                       ExtensionCase{"/opt/k.1/bin/Kels", "cfg", "/opt/k.1/bin/Kels.cfg"},
-                      ExtensionCase{"../run/x.pno", "pre", "../run/x.pre"}));
+                      ExtensionCase{"../run/x.pno", "pre", "../run/x.pre"}),
+    support::CaseNames([](const ExtensionCase& c) {
+        return support::Label(support::Spelled(c.path), "to", c.extension.value_or("none"));
+    }));
 
 struct ReportCase {
     std::string out, input, expected;
@@ -35,6 +40,9 @@ struct ReportCase {
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << '"' << c.out << "\" " << c.input; }
 
 class ReportPath : public ::testing::TestWithParam<ReportCase> {};
+const auto kReportNames = support::CaseNames([](const ReportCase& c) {
+    return support::Label(support::Spelled(c.out), "beside", support::Spelled(c.input));
+});
 
 TEST_P(ReportPath, FollowsTheInputFile) {
     const auto& c = GetParam();
@@ -50,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"", "data", "data.pre"}, ReportCase{"res", "x.txt", "res.pre"},
                       ReportCase{"", "D:\\a.b\\data", "D:\\a.b\\data.pre"},
                       ReportCase{"sub\\r", "D:\\d\\x.pno", "D:\\d\\sub\\r.pre"},
-                      ReportCase{"D:\\d.x\\res", "D:\\d\\x.txt", "D:\\d.x\\res.pre"}));
+                      ReportCase{"D:\\d.x\\res", "D:\\d\\x.txt", "D:\\d.x\\res.pre"}),
+    kReportNames);
 
 INSTANTIATE_TEST_SUITE_P(
     Posix, ReportPath,
@@ -59,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"sub/r.txt", "/data/x.txt", "/data/sub/r.txt"},
                       ReportCase{"E:/r/out", "/data/x.txt", "E:/r/out.pre"},
                       ReportCase{"res", "../in.d/x", "../in.d/res.pre"},
-                      ReportCase{"", "/data.d/x", "/data.d/x.pre"}));
+                      ReportCase{"", "/data.d/x", "/data.d/x.pre"}),
+    kReportNames);
 
 TEST(Paths, AbsoluteAndFolder) {
     EXPECT_TRUE(is_absolute_path("D:\\x"));

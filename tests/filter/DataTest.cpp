@@ -4,6 +4,7 @@
 #include "filter/Options.h"
 
 #include "FilterTestUtil.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         DataErrorCase{"*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\n*Marker_End*\n",
                       "'*Marker_End*' is no keyword of a data file. The keywords that begin with * are *MarkerBegin*, "
                       "*MarkerEnd*, *TraitBegin* and *TraitEnd*.",
-                      4}));
+                      4}),
+    support::CaseNames([](const DataErrorCase& c) { return support::Label(support::Words(c.message), "line", c.line); }));
 
 TEST(ReadData, MarkerCodeParsing) {
     EXPECT_EQ(*VerdalixInternal::parseMarkerCode({"P1=a=b", "F2=z", "F1=h", "P2=b"}), (MarkerCode{"a=b", "h", "b"}));

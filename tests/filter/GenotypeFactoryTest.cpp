@@ -6,6 +6,7 @@
 #include "filter/Writers.h"
 
 #include "FilterTestUtil.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"#Mk-Allele s1 s2 s3\nrs1 AG A G GG\nrs2 C T 00 TT", {"11", "1.", "22"},
                    "#Mk-Allele\ts1\ts2\ts3\nrs1\tAG\tAG\tGG\nrs2\tCT\t00\tTT\n"},
         LayoutCase{"#Ind-Allele rs1 rs2\ns1 GG 0 0\ns2 GA TT\ns3 A A CT\n", {"0.", "10", "21"},
-                   "#Ind-Allele\trs1\trs2\ns1\tGG\t00\ns2\tAG\tTT\ns3\tAA\tCT\n"}));
+                   "#Ind-Allele\trs1\trs2\ns1\tGG\t00\ns2\tAG\tTT\ns3\tAA\tCT\n"}),
+    // The layout's first word names it.
+    support::CaseNames([](const LayoutCase& c) { return c.input.substr(0, c.input.find_first_of(" \t", c.input.find('#'))); }));
 
 TEST(GenotypeReader, MarkerBodyOfADataFile) {
     filtertest::TempDir dir;
@@ -167,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#Ind rs1\ns1 0 " + std::string(1000, 'x') + "\n",
                   "The row has more columns than its header: '" + std::string(60, 'x') +
                       "...' in column 3 follows its last value.",
-                  "line 2"}));
+                  "line 2"}),
+    support::CaseNames([](const ErrorCase& c) { return support::Label(support::Words(c.message), c.location); }));
 
 TEST(GenotypeReader, ChecksThePhenotypeSubjects) {
     filtertest::TempDir dir;

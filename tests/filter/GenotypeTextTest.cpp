@@ -5,6 +5,7 @@
 #include "filter/TextFile.h"
 
 #include "FilterTestUtil.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         AlleleCase{"AA TC", {0}, "The allele 'C' of SNP 'rs' of subject 's' is unexpected. According to the "
                                  "genotypes that have been read for this SNP, the expected alleles for are A and T.",
                    {'A', '0'}},
-        AlleleCase{"AA CA AA", {0, 1, 0}, endOfLine, {'A', 'C'}}));
+        AlleleCase{"AA CA AA", {0, 1, 0}, endOfLine, {'A', 'C'}}),
+    support::CaseNames([](const AlleleCase& c) { return support::Spelled(c.row); }));
 
 TEST(AlleleCoding, WrittenTextsPutTheSmallerAlleleFirst) {
     filtertest::TempDir dir;

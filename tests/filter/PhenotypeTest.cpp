@@ -4,6 +4,7 @@
 #include "filter/TextFile.h"
 
 #include "FilterTestUtil.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CaseControlCase{{"1", "1.0000001", "2", "?"}, true, 1.5f, {1, 1.0000001f, 2, 1}},
                       CaseControlCase{{"1", "2", "3", "."}, false, 0, {1, 2, 3, 2}},
                       CaseControlCase{{"5", "5", "."}, true, 2.5f, {5, 5, 5}},
-                      CaseControlCase{{".", "-"}, true, 0.0f, {0, 0}}));
+                      CaseControlCase{{".", "-"}, true, 0.0f, {0, 0}}),
+    support::CaseNames([](const CaseControlCase& c) {
+        std::string values;
+        for (const auto& t : c.tokens) values += ' ' + support::Spelled(t);
+        return values;
+    }));
 
 TEST(OrderPhenotypes, CovariatesFirstStably) {
     filtertest::TempDir dir;

@@ -52,11 +52,16 @@ TEST(Progress, FinishShowsHundredAndKeepsTheStoredPercent) {
 }
 
 TEST(Progress, NoDisplayFunctionWritesNothing) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     Progress p;
     p.start(3);
     p.advance();
+    EXPECT_EQ(p.percent(), 33u);  // the count goes on without a display
     p.finish();
-    SUCCEED();
+    EXPECT_EQ(p.percent(), 33u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Progress, MinutesAreWholeSecondsOverSixty) {

@@ -3,6 +3,7 @@
 #include "filter/Exceptions.h"
 
 #include "FilterTestUtil.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HweCase{0, 0, 0, 1},
                       // 60 000 subjects: the counts' products exceed 32 bits
                       HweCase{25000, 50000, 25000, 0.999999999424}, HweCase{24000, 52000, 24000, 1.20021521562e-36},
-                      HweCase{30000, 0, 30000, 0}));
+                      HweCase{30000, 0, 30000, 0}),
+    support::CaseNames([](const HweCase& c) { return support::Label("hom", c.hom1, "het", c.het, "hom", c.hom2); }));
 
 TEST(HweExact, FarFromEquilibriumIsSmall) {
     EXPECT_LT(hweExactPValue(0, 50, 50), 0.001);

@@ -4,6 +4,7 @@
 #include "filter/VerdalixMap.h"
 
 #include "FilterTestUtil.h"
+#include "support/CaseName.h"
 
 #include <boost/program_options.hpp>
 
@@ -46,7 +47,11 @@ struct MapErrorCase {
     std::string content;
     std::string message;  // "{}" stands for the map file's name
     std::string where;    // "line N" or empty
+    const char* name = nullptr;  // where the message and the line do not tell the case
 };
+const auto kMapErrorNames = support::CaseNames([](const MapErrorCase& c) {
+    return c.name ? std::string(c.name) : support::Label(support::Words(c.message), c.where);
+});
 
 // Reads a map of the given kind for a genotype of n SNPs and returns the error message.
 template <class Factory>
@@ -88,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         MapErrorCase{"rs1 1 1\n\nrs2 1 4294967296\n",
                      "4294967296 is not a valid physical location of SNP, please make sure that every physical "
                      "location is an unsigned integer indicating the base-pair location",
-                     "line 3"}));
+                     "line 3"}),
+    kMapErrorNames);
 
 TEST(VerdalixMap, LaysSnpsOnColumnsInOrder) {
     filtertest::TempDir dir;
@@ -133,15 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "[num] is a number between 0 and 255 (inclusive).",
                      ""},
         MapErrorCase{"_MarkerNumbers 2 1\n*MapBegin*\n#Marker Ch1 Ch9\n1 10 20\n2\n",
-                     "There should be at least 2 columns.", "line 5"},
+                     "There should be at least 2 columns.", "line 5", "row_without_position"},
         MapErrorCase{"_MarkerNumbers 2 1\n*MapBegin*\n#Marker Ch1 Ch9\n1 10\n",
                      "The physical position of the next SNP on chromosome 9 is missing.", "line 4"},
         MapErrorCase{"_MarkerNumbers 3\n*MapBegin*\n#Marker Ch1\n1 10\n*MapEnd*\n",
-                     "There should be at least 2 columns.", "line 5"},
+                     "There should be at least 2 columns.", "line 5", "map_end_before_the_last_snp"},
         MapErrorCase{"_MarkerNumbers 3\n*MapBegin*\n#Marker Ch1\n1 10\n2 x\n",
                      "x is not a valid physical location of SNP, please make sure that every physical location is an "
                      "unsigned integer indicating the base-pair location",
-                     "line 5"}));
+                     "line 5"}),
+    kMapErrorNames);
 
 TEST(ChromosomeHeaders, ParseAndLayOut) {
     using namespace VerdalixInternal;

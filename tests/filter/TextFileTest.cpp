@@ -1,6 +1,7 @@
 #include "filter/TextFile.h"
 
 #include "FilterTestUtil.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ TEST_P(TextFileBuffers, RememberAndRestoreAcrossBuffers) {
     EXPECT_EQ(f.lineNo(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TextFileBuffers, ::testing::Values(1, 3, 7, 1 << 20));
+INSTANTIATE_TEST_SUITE_P(Sizes, TextFileBuffers, ::testing::Values(1, 3, 7, 1 << 20),
+                         support::CaseNames([](std::size_t bytes) { return support::Label(bytes, "byte_buffer"); }));
 
 TEST(TextFile, ReadTokensChecksTheCount) {
     filtertest::TempDir dir;

@@ -10,6 +10,8 @@
 #include "ftest/FtestData.h"
 #include "ftest/ThreadNum.h"
 #include "numeric/StatFunc.h"
+#include "support/CaseName.h"
+#include "support/KeepGlobals.h"
 
 using ftest_test::Lcg;
 using ftest_test::Ones;
@@ -150,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         PermuDegenerate{"RankN", {1.0, 3.0, 2.5}, {Ones(3)}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
         // The background explains the trait exactly: the residual is 0.
         PermuDegenerate{"ExactBackground", {1, 3, 5, 7, 9, 11}, {Ones(6), {0, 1, 2, 3, 4, 5}}, {{1, -1, 1, 1, -1, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::ByName());
 
 TEST(Hend3_PermuBatch, MixedRanksUseEachTestsOwnDegreesOfFreedom) {
     auto t = MakePermu(kY, {{Ones(12), kX}}, Sequences(12, 7, 4));
@@ -211,7 +213,7 @@ TEST(Hend3_PermuBatch, SameResultsForAnyThreadCount) {
 }
 
 TEST(Hend3_PermuBatch, WindowsCoverARunOfTests) {
-    const int saved = THREAD_NUM;
+    const support::KeepGlobals<int> keep{THREAD_NUM};
 #ifndef KELS_CPU_ONLY
     THREAD_NUM = 4;
 #endif
@@ -251,7 +253,6 @@ TEST(Hend3_PermuBatch, WindowsCoverARunOfTests) {
     t->FValBatchRange(b, b, all, results);
     EXPECT_EQ(results[0], untouched);
     EXPECT_EQ(t->DF_A(), 0.0);
-    THREAD_NUM = saved;
 }
 
 TEST(Hend3_PermuErrors, RefusedInputs) {

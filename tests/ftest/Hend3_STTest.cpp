@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ftest/FtestData.h"
+#include "support/CaseName.h"
 
 using ftest_test::LoadReferenceCases;
 using ftest_test::Ones;
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         // y lies in the span of [X W]: the error mean square comes out below the
         // machine epsilon and counts as 0.
         DegenerateCase{"SSEZero", Affine(kW2, 0.05, 0.025), {Ones(12)}, {kW2}, 1, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::ByName());
 
 TEST(Hend3_STFTest, WithoutPValueStillWritesF) {
     auto t = MakeTest(kY, {{Ones(12), kX}});

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "gpu/Backend.h"
+#include "support/CudaDevicesHere.h"
 
-// Whatever the build and the machine, counting devices never fails the process.
-TEST(CudaDevices, CountIsNeverNegative) { EXPECT_GE(gpu::count_devices(), 0); }
+// The count is the machine's: none in the CPU-only build or without a driver (every GPU
+// step then runs on the CPU). A second count agrees, so a failed first query leaves no
+// error behind.
+TEST(CudaDevices, CountsTheDevicesOfTheMachine) {
+    const auto here = support::CudaDevicesHere();
+    if (!here) GTEST_SKIP() << "CUDA_VISIBLE_DEVICES chooses the devices";
+    EXPECT_EQ(gpu::count_devices(), *here);
+    EXPECT_EQ(gpu::count_devices(), *here);
+}
 
 #ifndef KELS_CPU_ONLY
 // The program's back end is the CUDA runtime: it names statuses as the device interface

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "support/CaseName.h"
 #include "support/ErrorText.h"
 
 TEST(MarkerBody, IndividualsAsColumns) {
@@ -61,4 +62,5 @@ INSTANTIATE_TEST_SUITE_P(
         BodyErrorCase{"x m1 m2; a A B; *MarkerEnd*", D, "1 line(s) of marker data absent in data file!"},
         BodyErrorCase{"", G, "3 line(s) of marker data absent in data file!"},  // an empty genotype file
         BodyErrorCase{"#MK a b; m1 A B; m2 A B\n m3 A B; *MarkerEnd*;", D,
-                      "Too many marker data points of marker \"M2\" absent in data file!"}));  // a lost ';'
+                      "Too many marker data points of marker \"M2\" absent in data file!"}),
+    support::ByMessage());  // a lost ';'

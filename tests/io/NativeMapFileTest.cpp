@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/ErrorText.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "The distance line of the 3th marker row is absent in map file \"@\"!"},
         MapErrorCase{"extra_row", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5\n4 5\n*MapEnd*\n",
                      "Too many distance lines specified in line 5 in map file \"@\"!"}),
-    [](const auto& info) { return info.param.name; });
+    support::ByName());
 
 TEST(NativeMapFileOpen, NamesThePath) {
     EXPECT_EQ(error_text([] { read_native_map_file("/nonexistent/x.map"); }),

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "support/CaseName.h"
+
 using Tokens = std::vector<std::string>;
 
 struct SplitCase {
@@ -27,7 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{" ,;\t\n", kValueDelims, {}},             // delimiters only
                       SplitCase{"1+3 2", " ,\t;\n+", {"1", "3", "2"}},
                       SplitCase{"Ch\xC3\xBCr1 Ma\xDF", kValueDelims,      // UTF-8 / Latin-1 stay whole
-                                {"Ch\xC3\xBCr1", "Ma\xDF"}}));
+                                {"Ch\xC3\xBCr1", "Ma\xDF"}}),
+    support::CaseNames([](const SplitCase& c) {
+        return c.delims == kValueDelims ? support::Spelled(c.text)
+                                        : support::Label(support::Spelled(c.text), "by", support::Spelled(c.delims));
+    }));
 
 TEST(SplitTokensEmpty, LeavesTheListUnchanged) {
     Tokens out{"kept"};
@@ -92,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeadingNumbers,
                                            NumberCase{"", 0, 0, false}, NumberCase{".5", 0, 0.5, true},
                                            NumberCase{"nan", 0, 0, false}, NumberCase{"inf", 0, 0, false},
                                            NumberCase{"1e", 1, 1, true},
-                                           NumberCase{"99999999999", 2147483647, 99999999999.0, true}));
+                                           NumberCase{"99999999999", 2147483647, 99999999999.0, true}),
+                         support::CaseNames([](const NumberCase& c) { return support::Spelled(c.token); }));
 
 TEST(RestOfLine, ReadsTheValuesOfTheCurrentLineOnly) {
     std::istringstream in("_Key a, b\nnext\n_Last 7");

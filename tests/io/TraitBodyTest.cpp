@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "support/CaseName.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         TraitErrorCase{"e i y; e1 i1 1; e1 i2 NA; *TraitEnd*;",
                        "Invalid value \"NA\" of trait \"y\" in line 2 of the data file \"x.dat\"!"},
         TraitErrorCase{"e i y; e1 i1 n/a; *TraitEnd*;",
-                       "Invalid value \"n/a\" of trait \"y\" in line 1 of the data file \"x.dat\"!"}));
+                       "Invalid value \"n/a\" of trait \"y\" in line 1 of the data file \"x.dat\"!"}),
+    support::ByMessage());
 
 TEST(TraitBodyErrors, CofactorMustBeANumber) {
     std::istringstream in("c i y; yes i1 1; *TraitEnd*;");

@@ -1,5 +1,6 @@
 #include "mixed/effect_test.h"
 #include "numeric/StatFunc.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"small_but_measured_se", 0x1p-12, 0x1p-16, 0x1p-12, 10, 0x1p-16, 16.0, false},
         TCase{"no_degree_of_freedom", 1.5, 0.5, 1.5, 0, 0.5, 3.0, true},
         TCase{"negative_degrees_of_freedom", 1.5, 0.5, 1.5, -3, 0.5, 3.0, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    support::CaseNames([](const auto& c) { return std::string(c.what); }));
 
 TEST(EffectTest, OneDegreeOfFreedomIsCauchy) {
     // two-sided P of t = 1 with 1 df: 1 - 2 atan(1)/pi = 0.5

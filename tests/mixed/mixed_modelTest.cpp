@@ -1,5 +1,6 @@
 #include "mixed/mixed_model.h"
 #include "MixedTestData.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "No standard error of random effects, run a test first! mixed_model::output_e"},
         ModelMessage{"e_before_test", [](ModelProbe& m) { dvec e; m.e(e, 0); },
                     "r is too large, no random effect in this position! mixed_model::e"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    support::CaseNames([](const auto& c) { return std::string(c.what); }));
 
 TEST(MixedModelDesign, LaterColumnOfWrongLengthLeavesDesignUntouched) {
     ModelProbe m;

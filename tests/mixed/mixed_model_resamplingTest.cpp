@@ -1,6 +1,7 @@
 #include "mixed/mixed_model.h"
 #include "MixedTestData.h"
 #include "numeric/StatFunc.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ TEST_P(JackknifeBlocks, NeedsFiveRefits) {
 INSTANTIATE_TEST_SUITE_P(Sizes, JackknifeBlocks,
                          ::testing::Values(BlockCase{10, 2, true}, BlockCase{8, 2, false},
                                            BlockCase{9, 2, true}, BlockCase{6, 6, false},
-                                           BlockCase{6, 10, false}, BlockCase{5, 1, true}));
+                                           BlockCase{6, 10, false}, BlockCase{5, 1, true}),
+                         support::CaseNames([](const BlockCase& c) { return support::Label(c.n, "observations", c.g, "per_group"); }));
 
 TEST(Jackknife, GroupSizeBelowOneIsRefused) {
     ModelProbe m;

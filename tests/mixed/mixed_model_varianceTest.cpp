@@ -2,6 +2,7 @@
 #include "DenseReference.h"
 #include "MixedTestData.h"
 #include "numeric/StatFunc.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,14 @@ TEST_P(BalancedAnova, EveryMinqueEqualsAnova) {
     EXPECT_NEAR(v[1], c.expected[1], 1e-6 * c.expected[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, BalancedAnova, ::testing::Values(0, 1, 2, 5));
+INSTANTIATE_TEST_SUITE_P(Methods, BalancedAnova, ::testing::Values(0, 1, 2, 5), [](const auto& info) {
+    switch (info.param) {
+        case 0: return std::string("MINQUE0");
+        case 1: return std::string("MINQUE1");
+        case 2: return std::string("IteratedMINQUE");
+        default: return std::string("MINQUE1ThenAtItsEstimates");
+    }
+});
 
 // Iterated MINQUE converges to REML; it stops when every estimate is within 1 % of its
 // prior values, so it agrees with REML to about that.
@@ -63,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Reml, IteratedMinqueIsReml, ::testing::ValuesIn([] {
                              all.insert(all.begin(), unbalanced_one_way());
                              return all;
                          }()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::ByName());
 
 TEST(Minque, FactoredFormMatchesDenseMinqueAtPriorValues) {
     // Two crossed factors, an intercept and a covariate: the general form of Q.

@@ -1,6 +1,7 @@
 #include "numeric/StatFunc.h"
 
 #include "numeric/ThrownMessage.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FCase{4, 3, 4, 0.1419928039291}, FCase{20, 2000, 0.2, 0.9999521519328},
                       FCase{1, 400, 30, 7.651471352599e-08}, FCase{2, 2000, 9, 0.0001284794778961},
                       FCase{6, 2000, 9, 1.003514882094e-09}, FCase{20, 400, 30, 4.72264691345e-67},
-                      FCase{3, 8, 0, 1.0}));
+                      FCase{3, 8, 0, 1.0}),
+    support::CaseNames([](const FCase& c) { return support::Label("F", c.F, "df", c.df1, c.df2); }));
 
 TEST(FProb, DegreeOfFreedomZeroOrBelowHasPOne) {
     EXPECT_EQ(StatFunc::fprob(0, 10, 5), 1.0);
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FCase{4, 30, 1.600098745, 0.2}, FCase{1, 1000, 24.22893415, 1e-6},
                       FCase{1, 3, 3647.77635431, 1e-05}, FCase{2, 3, 148.5, 0.001},
                       FCase{3, 3, 141.108461205, 0.001}, FCase{10, 8, 39.6998823306, 1e-05},
-                      FCase{20, 3, 126.417773966, 0.001}, FCase{10, 2000, 1.34602480133, 0.2}));
+                      FCase{20, 3, 126.417773966, 0.001}, FCase{10, 2000, 1.34602480133, 0.2}),
+    support::CaseNames([](const FCase& c) { return support::Label("P", c.P, "df", c.df1, c.df2); }));
 
 TEST(FInv, FindsOneHundredExactlyFromItsOwnTail) {
     for (double df1 : {1.0, 3.0, 10.0})
@@ -116,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TCase{2.1, 10, 0.0620772442022}, TCase{0.3, 3, 0.78376329204},
                       TCase{5, 100, 2.4501734135e-06}, TCase{0, 5, 1}, TCase{0.5, 1, 0.7048327646991},
                       TCase{3.5, 2, 0.07282735005447}, TCase{6, 30, 1.39427687672e-06},
-                      TCase{6, 1000, 2.755369173377e-09}));
+                      TCase{6, 1000, 2.755369173377e-09}),
+    support::CaseNames([](const TCase& c) { return support::Label("t", c.t, "df", c.v); }));
 
 TEST(TProb, DegreeOfFreedomZeroOrBelowHasPOne) {
     EXPECT_EQ(StatFunc::tprob(0, 3.0), 1.0);
@@ -240,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         FdrCase{"single", {0.95}, 0.05, 0.05, 0.0},
         // A strict crossing between q[1] = 0.04 and q[2] = 0.4 x 4 x 1 / 3 (pi0 = 1).
         FdrCase{"crossing", {0.01, 0.02, 0.3, 0.95}, 0.05, (0.02 + 0.3) / 2, 0.16 * 4 / 2}),
-    [](const ::testing::TestParamInfo<FdrCase>& info) { return std::string(info.param.what); });
+    support::CaseNames([](const auto& c) { return std::string(c.what); }));
 
 TEST(FdrCutoff, EmptyListReturnsTheLevelAndLeavesTheOutputs) {
     dvec P, q{7};

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <functional>
 #include <string>
+
+#include "support/CaseName.h"
 
 // The message text a call throws, or "" when it returns normally.
 template <class F>
@@ -29,7 +29,5 @@ struct MessageCase {
 
 // Test names from the rows' short names.
 inline std::string message_case_name(const ::testing::TestParamInfo<MessageCase>& info) {
-    std::string name = info.param.what;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return support::NamePart(info.param.what);
 }

@@ -1,6 +1,7 @@
 #include "numeric/mat_function.h"
 
 #include "numeric/ThrownMessage.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         GinvCase{"designXtX", {{6, 3, 3}, {3, 3, 0}, {3, 0, 3}}, 2},
         GinvCase{"zero", {{0, 0}, {0, 0}}, 0},
         GinvCase{"nonsymmetric", {{0, 1, 0}, {0, 0, 1}, {1e3, 0, 0}}, 3}),
-    [](const ::testing::TestParamInfo<GinvCase>& info) { return std::string(info.param.what); });
+    support::CaseNames([](const auto& c) { return std::string(c.what); }));
 
 TEST(GeneralizedInverse, FullRankGivesTheInverse) {
     dmat A{{4, 7}, {2, 6}};

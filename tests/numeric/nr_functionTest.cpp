@@ -1,6 +1,7 @@
 #include "numeric/nr_function.h"
 
 #include "numeric/ThrownMessage.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SvdCase{"scalar", {-3}, 1},
                       SvdCase{"withZeroColumn", {1, 0, 2, 3, 0, 4, 5, 0, 6}, 3},
                       SvdCase{"crossedFactorCovariance", crossed_factor_covariance(), 40}),
-    [](const ::testing::TestParamInfo<SvdCase>& info) { return std::string(info.param.what); });
+    support::CaseNames([](const auto& c) { return std::string(c.what); }));
 
 TEST(Svd, NoRowsIsAnError) {
     double x = 0;

@@ -2,6 +2,8 @@
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
+#include "support/CaseName.h"
+#include "support/KeepGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, FilterBoundary, ::testing::Values(
     FilterCase{"NegativeEffectShareEqualKept", -0.2, 0.01, 4.0, true},
     FilterCase{"ShareJustBelowDropped", 0.19999, 0.01, 4.0, false},
     FilterCase{"ZeroVarianceOnlyPTests", 1e-9, 0.01, 0.0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::ByName());
 
 TEST(PredictionFilter, EnvironmentValuesUseTheirOwnPValuesAndMissingPValuesDrop) {
     PredictionFilter f;
@@ -55,7 +57,7 @@ TEST(PredictionFilter, EnvironmentValuesUseTheirOwnPValuesAndMissingPValuesDrop)
 }
 
 TEST(PredictionFilter, SettingsOfTheBuild) {
-    const double sl = g_SL_effect;
+    const support::KeepGlobals<double> keep{g_SL_effect};
     g_SL_effect = 0.01;
     reset_input_flags();
     const PredictionFilter f = PredictionFilter::FromSettings();
@@ -69,5 +71,4 @@ TEST(PredictionFilter, SettingsOfTheBuild) {
     EXPECT_TRUE(f.var_ratio_test);
     EXPECT_FALSE(f.Keeps(0.01, 0.01, 1.0));
 #endif
-    g_SL_effect = sl;
 }

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "support/CaseName.h"
+
 struct LabelCase {
     int code;
     const char* cell;   // the label padded to 10
@@ -24,7 +26,8 @@ TEST_P(GenotypeLabel, CellAndValueGenotype) {
 INSTANTIATE_TEST_SUITE_P(Codes, GenotypeLabel, ::testing::Values(
     LabelCase{0, "QQ        ", kQQ}, LabelCase{1, "qq        ", kqq}, LabelCase{2, "Qq        ", kQq},
     LabelCase{3, "QQ/qq     ", kQQ}, LabelCase{4, "Qq/qq     ", kQq}, LabelCase{5, "QQ/Qq     ", kQQ},
-    LabelCase{6, "ALL       ", kQQ}, LabelCase{-1, "ALL       ", kQQ}, LabelCase{99, "ALL       ", kQQ}));
+    LabelCase{6, "ALL       ", kQQ}, LabelCase{-1, "ALL       ", kQQ}, LabelCase{99, "ALL       ", kQQ}),
+    support::CaseNames([](const LabelCase& c) { return support::Label("code", c.code, c.cell); }));
 
 TEST(LabelNum, NumberFollowsLabelInOneCellAndLongTextIsWrittenWhole) {
     std::ostringstream os;

@@ -1,6 +1,7 @@
 #include "predict/LineSearch.h"
 
 #include "predict/GenotypeLabels.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, StateRule, ::testing::Values(
     RuleCase{"HybridTieFromqq", true, kqq, 1.0, 1.0, kLowest, kTieFromqq, 1.0},
     RuleCase{"HybridQqStays", true, kQq, 1.0, 1.0, kHighest, kQq, 1.0},
     RuleCase{"HybridHeterozygousTieStays", true, kTieQQQq, 1.0, 5.0, kHighest, kTieQQQq, 1.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::ByName());
 
 TEST(PredictionLoci, SharedSnpsAreOneLocusInOrderMet) {
     // QTL at SNPs 7 and 3; pairs (3, 9) and (9, 7); a triplet (1, 7, 9).

@@ -12,6 +12,8 @@
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/SnpTestData.h"
+#include "support/CaseName.h"
+#include "support/KeepGlobals.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ std::string Outcome(const FactoryCase& c) {
     d._env_num = c.envs;
     d._founder_num = c.founders;
     d.multi_trait = c.group;
-    const bool epi = g_MapEpi, tri = g_MapTriplet;
+    const support::KeepGlobals<bool, bool> keep{g_MapEpi, g_MapTriplet};
     g_MapEpi = c.epistasis;
     g_MapTriplet = c.triplet;
     std::string out;
@@ -53,8 +55,6 @@ std::string Outcome(const FactoryCase& c) {
     } catch (const std::string& msg) {
         out = msg;
     }
-    g_MapEpi = epi;
-    g_MapTriplet = tri;
     return out;
 }
 
@@ -93,4 +93,5 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{10, 1, 4, false, false, false, kMarker}, FactoryCase{10, 1, 8, true, false, false, kMarker},
         FactoryCase{10, 1, 2, true, false, false, kModel}, FactoryCase{7, 1, 2, false, false, false, kModel},
         FactoryCase{8, 1, 2, false, true, false, kModel}, FactoryCase{7, 1, 2, false, true, true, kTriplet},
-        FactoryCase{5, 1, 2, false, true, true, kTriplet}));
+        FactoryCase{5, 1, 2, false, true, true, kTriplet}),
+    support::PrintedNames());

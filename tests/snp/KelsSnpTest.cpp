@@ -5,6 +5,8 @@
 // bundled examples (inbred lines, F2 lines, two environments), whose planted QTL the
 // report must find.
 #include <gtest/gtest.h>
+
+#include "support/CaseName.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -390,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, 5, 30, {{"A", -0.6}}},
                      {2, 2, 150, {{"A", 0.9}}},
                      {2, 4, 50, {{"AE1", -0.7}, {"AE2", 0.7}}}}}),
-    [](const ::testing::TestParamInfo<ExampleCase>& info) { return info.param.name; });
+    support::ByName());
 
 // Two traits with a missing value each, one line observed twice, missing genotypes at
 // two QTL: the whole ranked list of individual values with the parental rows, the

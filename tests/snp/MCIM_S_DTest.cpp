@@ -14,6 +14,7 @@
 
 #include "cfg/Options.h"
 #include "snp/SnpModelTestEngine.h"
+#include "support/Lcg.h"
 
 namespace {
 
@@ -24,21 +25,16 @@ struct F2Scan : ::testing::Test {
     ModelTestData d{{3, 2}, 30, 5};
     std::vector<std::vector<double>> add, dom;
     void SetUp() override {
-        unsigned state = 2024;
-        auto next = [&] {
-            state = state * 1103515245u + 12345u;
-            return static_cast<double>((state >> 8) % 20001) / 10000.0 - 1.0;
-        };
-        add.assign(5, std::vector<double>(30));
+        support::Lcg g(2024);
         dom.assign(5, std::vector<double>(30, 0.0));
-        for (int s = 0; s < 5; ++s)
-            for (int i = 0; i < 30; ++i) {
-                const double u = next();
-                add[s][i] = u < -0.5 ? -1 : u < 0.5 ? 0 : 1;
-                if (s < 3) dom[s][i] = add[s][i] == 0 ? 1 : 0;
-            }
+        for (int s = 0; s < 5; ++s) {
+            add.push_back(g.Codes(30));
+            if (s < 3)
+                for (int i = 0; i < 30; ++i) dom[s][i] = add[s][i] == 0 ? 1 : 0;
+        }
         std::vector<double> y;
-        for (int i = 0; i < 30; ++i) y.push_back(5 + add[0][i] + 0.8 * dom[0][i] + 0.7 * add[3][i] + 0.5 * next());
+        for (int i = 0; i < 30; ++i)
+            y.push_back(5 + add[0][i] + 0.8 * dom[0][i] + 0.7 * add[3][i] + 0.5 * g.Between(-1, 1));
         d.AddTrait("y", y);
         d._chr_snames[1] = "X";
     }
@@ -165,13 +161,14 @@ std::string Letters(const std::string& gno, const std::string& snp) {
 // and ChrX (8 SNPs, SNPs 40 to 47), with a planted additive QTL at ChrX SNP 4.
 TEST(F2Coding, DominanceColumnIsThePopulationsCodingOfTheBuild) {
     if (!kHasSnpCoding<data>) GTEST_SKIP() << "the population's SNP coding is not in this tree";
-    const long mapping = g_QTLMapping;
-    g_QTLMapping = 1;
     const std::string dir = std::string(KELS_FIXTURES) + "/snp_models/";
     data d(0, 11, {0});
-    d.read_phenotype_file(dir + "f2.pno");
-    d.read_genotype_file(dir + "f2.gno");
-    g_QTLMapping = mapping;
+    {
+        const support::KeepGlobals<std::int32_t> mapping{g_QTLMapping};
+        g_QTLMapping = 1;
+        d.read_phenotype_file(dir + "f2.pno");
+        d.read_genotype_file(dir + "f2.gno");
+    }
 
     MCIM_S_D e(&d);
     e.InitTraits(0);
@@ -216,11 +213,8 @@ TEST(F2Coding, DominanceColumnIsThePopulationsCodingOfTheBuild) {
 // of L QTL with additive and dominance effects: a homozygote turns Qq only on a strict
 // improvement, so the search ends at the best (and the worst) genotype.
 TEST_F(F2Scan, SuperiorHybridsAreTheBestOfAllGenotypes) {
-    unsigned state = 99;
-    auto next = [&] {
-        state = state * 1103515245u + 12345u;
-        return static_cast<double>((state >> 8) % 20001) / 10000.0 - 1.0;
-    };
+    support::Lcg g(99);
+    auto next = [&g] { return g.Between(-1, 1); };
     const double x[3] = {1, -1, 0}, z[3] = {-0.5, -0.5, 0.5};  // QQ, qq, Qq
     for (int L = 1; L <= 4; ++L)
         for (int round = 0; round < 6; ++round) {

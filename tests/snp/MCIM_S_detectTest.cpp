@@ -3,6 +3,7 @@
 
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -76,4 +77,5 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"stronger first", {0, 2}, {9, 4}, {0, 1}, {1, 3}, {0}},
                       MergeCase{"apart", {1, 4}, {5, 7}, {0, 3}, {2, 5}, {1, 4}},
                       MergeCase{"different chromosomes", {5, 6}, {5, 7}, {4, 6}, {5, 7}, {5, 6}},
-                      MergeCase{"chain", {1, 2, 4}, {5, 3, 4}, {0, 2, 3}, {2, 3, 5}, {1, 4}}));
+                      MergeCase{"chain", {1, 2, 4}, {5, 3, 4}, {0, 2, 3}, {2, 3, 5}, {1, 4}}),
+    support::ByName());

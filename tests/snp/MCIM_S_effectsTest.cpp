@@ -8,6 +8,7 @@
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
 #include "support/KeepGlobals.h"
+#include "support/Lcg.h"
 
 namespace {
 
@@ -21,11 +22,8 @@ struct Planted : ::testing::Test {
     std::vector<std::vector<double>> codes;
     void SetUp() override {
         std::vector<double> qtl, none;
-        unsigned state = 12345;
-        auto next = [&] {
-            state = state * 1103515245u + 12345u;
-            return static_cast<double>((state >> 8) % 20001) / 10000.0 - 1.0;  // in [-1, 1]
-        };
+        support::Lcg g(12345);
+        auto next = [&g] { return g.Between(-1, 1); };
         codes.assign(12, std::vector<double>(40));
         for (int i = 0; i < 40; ++i) codes[0][i] = next() > 0 ? 1 : -1;
         for (int s = 1; s < 12; ++s)

@@ -10,6 +10,7 @@
 #include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "support/KeepGlobals.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(ScanFixture, PermutationMaximaDoNotDependOnTheThreadCount) {
 TEST_F(ScanFixture, MonomorphicLastSnpLeavesTheThresholdFinite) {
     auto codes = Codes();
     std::swap(codes[2], codes[4]);  // the monomorphic SNP last
-    const double saved = g_SL_mk;
+    const support::KeepGlobals<double> keep{g_SL_mk};
     g_SL_mk = 0.05;
     for (int permutations : {0, 40}) {
         TableEngine e(&d, codes);
@@ -111,7 +112,6 @@ TEST_F(ScanFixture, MonomorphicLastSnpLeavesTheThresholdFinite) {
         EXPECT_TRUE(std::isfinite(e._crit_P_1D[0])) << permutations;
         EXPECT_EQ(e._F_1D[0][4], 0.0);
     }
-    g_SL_mk = saved;
 }
 
 TEST(TrimPermuSeq, DroppedRowsLeaveAndTheOthersAreRenumbered) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
+
 namespace {
 
 struct LayoutCase {
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"ADE", true, true, 0, {.env = 1}},
                       LayoutCase{"ADE", true, true, 1, {.a = 3, .d = 1, .ae = {4}, .de = {2}, .env = 5}},
                       LayoutCase{"ADE", true, true, 3, {.a = 5, .d = 1, .ae = {8, 7, 6}, .de = {4, 3, 2}, .env = 9}}),
-    [](const auto& info) { return std::string(info.param.model) + "_" + std::to_string(info.param.n) + "QTL"; });
+    support::CaseNames([](const LayoutCase& c) { return support::Label(c.model, c.n, "QTL"); }));
 
 TEST(SnpModelTerms, DominanceFollowsTheAdditiveTerm) {
     EXPECT_EQ(SnpModelTerms{}.Terms(), std::vector<QtlTerm>{QtlTerm::additive});

@@ -12,6 +12,7 @@
 #include "snp/MCIM_S_E.h"
 #include "snp/SnpModelTestEngine.h"
 #include "support/KeepGlobals.h"
+#include "support/Lcg.h"
 
 namespace {
 
@@ -33,18 +34,12 @@ struct PlantedModel : ::testing::Test {
     Settings saved;
     ModelTestData d{{kSnps}, kLines, 5};
     std::vector<std::vector<double>> add, dom;
-    unsigned state = 777;
-    double Next() {
-        state = state * 1103515245u + 12345u;
-        return static_cast<double>((state >> 8) % 20001) / 10000.0 - 1.0;
-    }
+    support::Lcg g{777};
+    double Next() { return g.Between(-1, 1); }
     void SetUp() override {
         add.assign(kSnps, std::vector<double>(kLines));
         dom.assign(kSnps, std::vector<double>(kLines));
-        for (int i = 0; i < kLines; ++i) {
-            const double u = Next();
-            add[0][i] = u < -0.5 ? -1 : u < 0.5 ? 0 : 1;
-        }
+        add[0] = g.Codes(kLines);
         for (int s = 1; s < kSnps; ++s)
             for (int i = 0; i < kLines; ++i) {
                 const double u = Next();

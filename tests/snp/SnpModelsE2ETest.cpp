@@ -6,6 +6,8 @@
 // file changes only in a commit that says why).
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,7 +107,7 @@ TEST_P(SnpModelsReport, MatchesItsGoldenFile) {
 INSTANTIATE_TEST_SUITE_P(Snp, SnpModelsReport,
                          ::testing::Values(E2ECase{"f2", "-pt 0"}, E2ECase{"f2_env", "-pt 200"},
                                            E2ECase{"hom_env", "-pt 200 -gs 0"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::ByName());
 
 // The jackknife's effects of the environment engine against a dense reference fit of
 // the same mixed model in R (snp_models/hom_env_jackknife.R and .tsv): at C2_15, whose

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "support/CaseName.h"
 
 using snp_threshold::Peaks;
 using snp_threshold::PermuCriticalF;
@@ -37,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Snp, PermuCritical,
                          ::testing::Values(CritCase{2000, 0.05, 1900.5},  // k = 1900
                                            CritCase{10, 0.05, 9.5},       // k = 9 (9.5 truncated)
                                            CritCase{2, 0.05, 1.5},        // k = 1
-                                           CritCase{100, 0.01, 99.5}));
+                                           CritCase{100, 0.01, 99.5}),
+                         support::CaseNames([](const CritCase& c) { return support::Label(c.N, "maxima_at", c.level); }));
 
 TEST(PermuCritical, TooFewPermutationsNameTheSmallestCountThatWorks) {
     struct Case {
@@ -95,9 +97,4 @@ INSTANTIATE_TEST_SUITE_P(
         // without permutations the smaller P wins and ties are both peaks; P above the cut-off fails
         PeakCase{"P profile", {0, 0, 0, 0, 0, 0}, {0.5, 0.01, 0.01, 0.3, 0.2, 0.04}, {1, 0, 0, 0, 0, 0},
                  {0, 0, 0, 0, 0, 1}, true, 0.02, {1, 2}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    support::ByName());

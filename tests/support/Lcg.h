@@ -16,6 +16,7 @@ public:
         _s = _s * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(_s >> 11) * (1.0 / 9007199254740992.0);
     }
+    double Between(double lo, double hi) { return lo + (hi - lo) * Uniform(); }  // in [lo, hi)
     // Rough standard normal deviate: sum of twelve uniforms minus six.
     double Normal() {
         double s = -6.0;
