@@ -122,6 +122,20 @@ void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const
 
 }  // namespace
 
+void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N,
+                                 std::vector<std::int32_t>& idx, const char* too_few, const char* illegal) {
+    if (sequences.size() < N) throw too_few;
+    for (std::size_t r = 0; r < N; ++r) {
+        if (sequences[r].size() != n) throw illegal;
+        for (int i : sequences[r])
+            if (i < 0 || static_cast<std::size_t>(i) >= n) throw illegal;
+    }
+    idx.resize((N + 1) * n);
+    for (std::size_t i = 0; i < n; ++i) idx[i] = static_cast<std::int32_t>(i);
+    for (std::size_t r = 0; r < N; ++r)
+        std::copy(sequences[r].begin(), sequences[r].end(), idx.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
+}
+
 Hend3_Permu::Hend3_Permu(int permu_times) : _PermuTimes(permu_times) {
     if (permu_times < 0) throw "Illegal permutation times! Hend3_Permu::Hend3_Permu";
 }
@@ -138,19 +152,10 @@ int Hend3_Permu::Window() {
 
 void Hend3_Permu::InitPermu(const imat& sequences) {
     const std::size_t n = static_cast<std::size_t>(_n);
-    const std::size_t N = static_cast<std::size_t>(_PermuTimes);
-    if (sequences.size() < N) throw "Too few permutation sequences! Hend3_Permu::InitPermu";
-    for (std::size_t r = 0; r < N; ++r) {
-        if (sequences[r].size() != n) throw "Illegal permutation sequence! Hend3_Permu::InitPermu";
-        for (int i : sequences[r])
-            if (i < 0 || static_cast<std::size_t>(i) >= n) throw "Illegal permutation sequence! Hend3_Permu::InitPermu";
-    }
-
+    ftest_detail::BuildPermuIdx(sequences, n, static_cast<std::size_t>(_PermuTimes), _PermuIdx,
+                                "Too few permutation sequences! Hend3_Permu::InitPermu",
+                                "Illegal permutation sequence! Hend3_Permu::InitPermu");
     BuildX();
-    _PermuIdx.resize((N + 1) * n);
-    for (std::size_t i = 0; i < n; ++i) _PermuIdx[i] = static_cast<std::int32_t>(i);
-    for (std::size_t r = 0; r < N; ++r)
-        std::copy(sequences[r].begin(), sequences[r].end(), _PermuIdx.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
 
     std::vector<double> e(n);
     Residual(_Y, e);

@@ -25,6 +25,12 @@ struct PermuScratch {
     std::vector<double> rank;  // per test the rank of W'W
     std::vector<const double*> cols;
 };
+
+// The (N + 1) x n index table of the permutation tests: row 0 the identity, row r the
+// r-th of the given sequences. Fewer than N sequences throws too_few; a sequence of
+// another length than n, or with an index outside 0 .. n-1, throws illegal.
+void BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N, std::vector<std::int32_t>& idx,
+                   const char* too_few, const char* illegal);
 }  // namespace ftest_detail
 
 class Hend3_Permu : public Hend3_ST {

@@ -10,10 +10,41 @@
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
+#include "ftest/Hend3_ST.h"
 #include "numeric/MatFunc.h"
 #include "support/Lcg.h"
 
 namespace ftest_test {
+
+// Reads a reference file of cases: "case <id> ..." starts a case, the line that begins
+// with stats_key holds its results (read_stats reads the rest of that line), and every
+// other line is a named vector of values (add_vector receives the name and the values).
+template <class Case, class ReadStats, class AddVector>
+std::vector<Case> LoadCases(const std::string& file, const std::string& stats_key, ReadStats read_stats,
+                            AddVector add_vector) {
+    std::ifstream in(std::string(KELS_FIXTURES) + "/" + file);
+    std::vector<Case> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string key;
+        ls >> key;
+        if (key.empty() || key[0] == '#') continue;
+        if (key == "case") {
+            cases.emplace_back();
+            ls >> cases.back().id;
+        } else if (key == stats_key) {
+            read_stats(cases.back(), ls);
+        } else {
+            dvec values;
+            for (double v; ls >> v;) values.push_back(v);
+            add_vector(cases.back(), key, std::move(values));
+        }
+    }
+    return cases;
+}
 
 struct ReferenceCase {
     int id = 0;
@@ -24,32 +55,40 @@ struct ReferenceCase {
 };
 
 inline std::vector<ReferenceCase> LoadReferenceCases() {
-    std::ifstream in(std::string(KELS_FIXTURES) + "/ftest_reference.txt");
-    std::vector<ReferenceCase> cases;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string key;
-        ls >> key;
-        if (key.empty() || key[0] == '#') continue;
-        if (key == "case") {
-            cases.emplace_back();
-            ls >> cases.back().id;
-            continue;
-        }
-        ReferenceCase& c = cases.back();
-        if (key == "F") {
+    return LoadCases<ReferenceCase>(
+        "ftest_reference.txt", "F",
+        [](ReferenceCase& c, std::istream& ls) {
             std::string k;
             ls >> c.F >> k >> c.df1 >> k >> c.df2 >> k >> c.P;
-            continue;
-        }
-        dvec values;
-        for (double v; ls >> v;) values.push_back(v);
-        if (key == "y") c.y = values;
-        else if (key[0] == 'X') c.X.push_back(values);
-        else if (key[0] == 'W') c.W.push_back(values);
-    }
-    return cases;
+        },
+        [](ReferenceCase& c, const std::string& key, dvec values) {
+            if (key == "y") c.y = std::move(values);
+            else if (key[0] == 'X') c.X.push_back(std::move(values));
+            else if (key[0] == 'W') c.W.push_back(std::move(values));
+        });
+}
+
+// A trait group with its background X, test columns W and R's multivariate anova.
+struct WilksCase {
+    int id = 0;
+    dmat Y;  // trait rows
+    dmat X;
+    dmat W;
+    double lambda = 0, F = 0, df1 = 0, df2 = 0, P = 0;
+};
+
+inline std::vector<WilksCase> LoadWilksCases() {
+    return LoadCases<WilksCase>(
+        "wilks_reference.txt", "Wilks",
+        [](WilksCase& c, std::istream& ls) {
+            std::string k;
+            ls >> c.lambda >> k >> c.F >> k >> c.df1 >> k >> c.df2 >> k >> c.P;
+        },
+        [](WilksCase& c, const std::string& key, dvec values) {
+            if (key[0] == 'Y') c.Y.push_back(std::move(values));
+            else if (key[0] == 'X') c.X.push_back(std::move(values));
+            else if (key[0] == 'W') c.W.push_back(std::move(values));
+        });
 }
 
 using support::Lcg;
@@ -68,6 +107,16 @@ inline imat Sequences(std::size_t n, int count, std::uint64_t seed) {
     return out;
 }
 
+// Sets the OpenMP thread count for a scope.
+class ThreadCount {
+public:
+    explicit ThreadCount(int n) : _old(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~ThreadCount() { omp_set_num_threads(_old); }
+
+private:
+    int _old;
+};
+
 // An F-test object together with the background groups pushed into it: the object
 // keeps pointers to those columns, so they live exactly as long as it does.
 template <class T>
@@ -78,13 +127,33 @@ struct Held {
     T& operator*() const { return *t; }
 };
 
+// F and P of one FTest.
+struct FResult {
+    double F = -1.0, P = -1.0;
+};
+
+inline FResult RunFTest(Hend3_ST& t, const dmat& W) {
+    FResult r;
+    r.P = t.FTest(W, &r.F, true);
+    return r;
+}
+
 // Made the way every creator makes one: init, CalcuYtY, then the background groups.
-template <class T, class... Args>
-Held<T> Make(const dvec& y, std::vector<dmat> groups, Args&&... args) {
+// y is the trait vector, or the trait rows of a group for the joint forms.
+template <class T, class Response, class... Args>
+Held<T> Make(const Response& y, std::vector<dmat> groups, Args&&... args) {
     Held<T> h{std::move(groups), std::make_unique<T>(std::forward<Args>(args)...)};
     h.t->init(y);
     h.t->CalcuYtY();
     for (const auto& g : h.groups) h.t->PushBackX(g);
+    return h;
+}
+
+// Made by Make, then SetX: ready for FTest.
+template <class T, class Response>
+Held<T> MakeSet(const Response& y, std::vector<dmat> groups) {
+    Held<T> h = Make<T>(y, std::move(groups));
+    h->SetX();
     return h;
 }
 

@@ -1,7 +1,6 @@
 #include "ftest/Hend3_Permu.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <memory>
 #include <sstream>
@@ -16,6 +15,7 @@
 using ftest_test::Lcg;
 using ftest_test::Ones;
 using ftest_test::Sequences;
+using ftest_test::ThreadCount;
 
 namespace {
 
@@ -55,15 +55,6 @@ dvec ResidualOfY() {
     for (int i = 0; i < 12; ++i) e[i] = kY[i] - my - sxy / sxx * (kX[i] - mx);
     return e;
 }
-
-class ThreadCount {
-public:
-    explicit ThreadCount(int n) : _old(omp_get_max_threads()) { omp_set_num_threads(n); }
-    ~ThreadCount() { omp_set_num_threads(_old); }
-
-private:
-    int _old;
-};
 
 }  // namespace
 

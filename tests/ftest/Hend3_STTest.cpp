@@ -16,20 +16,11 @@ using ftest_test::Ones;
 namespace {
 
 ftest_test::Held<Hend3_ST> MakeTest(const dvec& y, std::vector<dmat> groups) {
-    auto t = ftest_test::Make<Hend3_ST>(y, std::move(groups));
-    t->SetX();
-    return t;
+    return ftest_test::MakeSet<Hend3_ST>(y, std::move(groups));
 }
 
-struct FResult {
-    double F, P;
-};
-
-FResult RunFTest(Hend3_ST& t, const dmat& W) {
-    FResult r{-1.0, -1.0};
-    r.P = t.FTest(W, &r.F, true);
-    return r;
-}
+using ftest_test::FResult;
+using ftest_test::RunFTest;
 
 const dvec kY = {3.1, 2.4, 5.6, 4.4, 3.9, 6.1, 2.2, 4.8, 5.0, 3.3, 4.1, 5.9};
 const dvec kX = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};

@@ -1,0 +1,145 @@
+#include "ftest/Hend3_Permu_MV.h"
+
+#include <algorithm>
+
+#include "ftest/Hend3_Permu.h"
+#include "numeric/StatFunc.h"
+#include "numeric/function.h"
+#include "numeric/mat_function.h"
+
+namespace {
+constexpr double kSvdTolerance = 1e-8;
+}  // namespace
+
+Hend3_Permu_MV::Hend3_Permu_MV(int permu_times) : _PermuTimes(permu_times) {
+    if (permu_times < 0) throw "Illegal permutation times! Hend3_Permu_MV::Hend3_Permu_MV";
+}
+
+Hend3_Permu_MV::~Hend3_Permu_MV() = default;
+
+void Hend3_Permu_MV::InitPermu(const imat& sequences) {
+    RequireGroup("CalcuYtY must run before InitPermu! Hend3_Permu_MV::InitPermu");
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t t = static_cast<std::size_t>(_trait_num);
+    ftest_detail::BuildPermuIdx(sequences, n, static_cast<std::size_t>(_PermuTimes), _PermuIdx,
+                                "Too few permutation sequences! Hend3_Permu_MV::InitPermu",
+                                "Illegal permutation sequence! Hend3_Permu_MV::InitPermu");
+    BuildX();
+    dvec e(t * n);
+    Residual(_Y, e);
+    _Y = e;
+    std::fill(_X.begin(), _X.end(), 0.0);
+    _R_X_mat.assign(t, dvec(t, 0.0));
+    _rank_X = 0.0;
+    // E0'E0 takes the place of Y'Y; the raw traits' sums of squares stay the scale of
+    // the exact-fit test, since the residuals of a trait the background fits are noise.
+    const dvec raw_ss = _trait_ss;
+    CalcuYtY();
+    _trait_ss = raw_ss;
+    _Yobs.resize(n * t);
+    for (std::size_t k = 0; k < t; ++k)
+        for (std::size_t i = 0; i < n; ++i) _Yobs[i * t + k] = _Y[k * n + i];
+}
+
+void Hend3_Permu_MV::RequirePermu(const char* where) const {
+    if (_PermuIdx.empty()) throw where;
+}
+
+void Hend3_Permu_MV::ReductionPermuMV(double* R, double* rank) {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu_MV::ReductionPermuMV");
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t t = static_cast<std::size_t>(_trait_num);
+    const std::size_t q = static_cast<std::size_t>(_TestSize);
+    if (q == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+
+    // G = (W'W)^-, the same for every row; W observation after observation for the gathers.
+    dmat G(q, dvec(q, 0.0));
+    dvec Wt(n * q);
+    for (std::size_t a = 0; a < q; ++a) {
+        const double* wa = &_TestMat[a * n];
+        for (std::size_t i = 0; i < n; ++i) Wt[i * q + a] = wa[i];
+        for (std::size_t b = a; b < q; ++b) {
+            const double* wb = &_TestMat[b * n];
+            double s = 0.0;
+            for (std::size_t i = 0; i < n; ++i) s += wa[i] * wb[i];
+            G[a][b] = G[b][a] = s;
+        }
+    }
+    *rank = mat_function::inverse_svdcmp(G, kSvdTolerance);
+
+    const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
+    const std::int32_t* idx = _PermuIdx.data();
+    const double* Y = _Yobs.data();
+#pragma omp parallel
+    {
+        dvec V(q * t), GV(q * t);  // V = W'E_r (entry c*t + k: column c, trait k), GV = G V
+#pragma omp for schedule(static)
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::fill(V.begin(), V.end(), 0.0);
+            const std::int32_t* row = idx + r * n;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double* y = Y + static_cast<std::size_t>(row[i]) * t;
+                const double* w = &Wt[i * q];
+                for (std::size_t c = 0; c < q; ++c)
+                    for (std::size_t k = 0; k < t; ++k) V[c * t + k] += w[c] * y[k];
+            }
+            for (std::size_t c = 0; c < q; ++c)
+                for (std::size_t k = 0; k < t; ++k) {
+                    double s = 0.0;
+                    for (std::size_t d = 0; d < q; ++d) s += G[c][d] * V[d * t + k];
+                    GV[c * t + k] = s;
+                }
+            double* Rr = R + r * t * t;
+            for (std::size_t k = 0; k < t; ++k)
+                for (std::size_t l = 0; l <= k; ++l) {
+                    double s = 0.0;
+                    for (std::size_t c = 0; c < q; ++c) s += V[c * t + k] * GV[c * t + l];
+                    Rr[k * t + l] = Rr[l * t + k] = s;
+                }
+        }
+    }
+}
+
+void Hend3_Permu_MV::FValPermu(const dmat& W, std::vector<double>& F) {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu_MV::FValPermu");
+    const std::size_t t = static_cast<std::size_t>(_trait_num);
+    const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
+    SetTestMat(W);
+    _R.resize(rows * t * t);
+    double rank = 0.0;
+    ReductionPermuMV(_R.data(), &rank);  // an empty W throws before anything changes
+    _TestMat.clear();
+    _TestSize = 0;
+
+    const RaoDf df = RaoDegrees(_trait_num, _n - rank, std::fabs(rank - _rank_X));
+    _DF_A = df.df1_int;
+    _DF_E = df.df2_int;
+    F.assign(rows, 0.0);
+    if (!df.ok) return;
+    dmat EH;
+    function::mat_minus_mat(_YtY_mat, _R_X_mat, EH);
+    // A trait that the background fits exactly leaves no error to test against.
+    if (FittedExactly(EH)) return;
+    ivec indx;
+    const double D0 = AbsDet(EH, indx);
+    if (!(D0 > 0.0)) return;
+#pragma omp parallel
+    {
+        dmat E(t, dvec(t));
+        ivec pivots(t);
+#pragma omp for schedule(static)
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double* Rr = &_R[r * t * t];
+            for (std::size_t k = 0; k < t; ++k)
+                for (std::size_t l = 0; l < t; ++l) E[k][l] = _YtY_mat[k][l] - Rr[k * t + l];
+            if (!FittedExactly(E)) F[r] = RaoF(AbsDet(E, pivots) / D0, df);
+        }
+    }
+}
+
+void Hend3_Permu_MV::FTestPermu(const dmat& W, std::vector<double>& F, std::vector<double>& P) {
+    FValPermu(W, F);
+    const bool df_ok = DfOk(_DF_A, _DF_E);
+    P.resize(F.size());
+    for (std::size_t r = 0; r < F.size(); ++r) P[r] = df_ok ? StatFunc::fprob(_DF_A, _DF_E, F[r]) : 1.0;
+}
