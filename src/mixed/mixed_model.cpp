@@ -18,6 +18,11 @@ mixed_model::mixed_model() : _seed(kGibbsSeed), _q{0} {}
 
 void mixed_model::import(const dvec& y) {
     if (y.empty()) throw "\"Y\" is a empty vector! mixed_model::import";
+    start_model(static_cast<int>(y.size()));
+    _Y = y;
+}
+
+void mixed_model::start_model(int n) {
     // A new response starts a new model: a design pushed for another response would
     // no longer match it.
     _X.clear();
@@ -40,8 +45,9 @@ void mixed_model::import(const dvec& y) {
     _b.clear();
     _e.clear();
     clear_test_results();
-    _Y = y;
-    _n = static_cast<int>(y.size());
+    _effect_df = 0.0;
+    _Y.clear();
+    _n = n;
     _q = {_n};
 }
 

@@ -69,7 +69,7 @@ public:
     virtual void gibbs_test(bool resample, int N);
     // Delete-group jackknife over consecutive blocks of group_size (>= 1) observations;
     // predict_random also predicts and tests the random effects.
-    void jackknife(bool predict_random, int group_size);
+    virtual void jackknife(bool predict_random, int group_size);
 
     // ---- results ----
 
@@ -134,13 +134,22 @@ protected:
     void minque_matrix();
     // Replaces estimates below scale x 1e-8 by scale x 1e-5 x u, u the first uniform draw
     // from the fixed seed (scale: |y_0|, see small_scale).
-    void replace_small_estimates();
+    virtual void replace_small_estimates();
     // |y_0|, or when that is below DBL_EPSILON the standard deviation of y (1 when 0).
-    double small_scale() const;
+    static double small_scale(const dvec& y);
+    // v, or scale x 1e-5 x u when v is below scale x 1e-8 (u: the first uniform draw from
+    // the fixed seed, which restarts the process-wide generator).
+    static double replace_small(double v, double scale);
+    // t = U_u'Qy (q_u values) from the columns K = Q U_u of a factor u < f; t = Qy for the
+    // residual (u = f, K not read).
+    void form_t(const dmat& K, int u, const dvec& y, dvec& t) const;
 
     // ---- fixed effects and prediction (mixed_model_effects.cpp) ----
 
     virtual void gls(bool se);
+    // Generalized least squares with penalty (p x p, or none) added to X'V^-1X before its
+    // inverse: the constrained estimates of the multi-way-cross model.
+    void gls_with(bool se, const dmat* penalty);
     void ols(bool se);
     // out = V v at the variance values s (dense random columns, all values).
     void apply_V(const dvec& s, const dvec& v, dvec& out) const;
@@ -152,6 +161,10 @@ protected:
 
     // ---- tests (mixed_model_resampling.cpp) ----
 
+    // The Gibbs sampler of gibbs_test; penalty (p x p, or none) is added to the fixed
+    // block of the mixed-model equations; announce prints the two progress lines (never
+    // in the CPU-only build).
+    void run_gibbs(bool resample, int N, const dmat* penalty, bool announce);
     // W = the p fixed columns then the random columns (dense copies), A = W'W; returns m.
     int build_mme(dmat& W, dmat& A) const;
     // Rebuilds the sparse copy of the random columns from the dense _U.
@@ -163,6 +176,8 @@ protected:
     void clear_test_results();
 
     // ---- helpers shared by the parts ----
+    // Clears the design and every estimate for a response of n observations.
+    void start_model(int n);
     // Checks that a response is present before an estimation.
     void require_response(const char* message) const;
     int first_column(int u) const;  // global index of factor u's first random column
@@ -192,4 +207,7 @@ protected:
     dmat _e;                   // predictions: q_u per factor, then n for the residual
     dmat _e_se, _e_p;          // per factor
     int _founder_num = 0;
+    // Degrees of freedom of the last test's effect t tests: N kept Gibbs samples, or the
+    // jackknife refits less one.
+    double _effect_df = 0.0;
 };

@@ -38,14 +38,20 @@ void mixed_model::fixed_t_tests(const dvec& v) {
     }
 }
 
-void mixed_model::gls(bool se) {
+void mixed_model::gls(bool se) { gls_with(se, nullptr); }
+
+void mixed_model::gls_with(bool se, const dmat* penalty) {
     require_response("No observation found! mixed_model::gls");
     if (!keeps_iteration_Vinv(_var_method)) {
         if (_var.size() != static_cast<std::size_t>(_nf + 1))
             throw "No variance found! mixed_model::gls";
         set_Vinv(_var);
     }
-    calc_XtVinvX();
+    form_XtVinvX();
+    if (penalty)
+        for (int j = 0; j < _p; ++j)
+            for (int k = 0; k < _p; ++k) _XVX[j][k] += (*penalty)[j][k];
+    if (_p > 0) mat_function::inverse_svdcmp(_XVX, kInverseTol);
     // b = G X'V^-1 y
     dvec z(_p);
     for (int c = 0; c < _p; ++c) z[c] = dot(_VinvX[c], _Y);

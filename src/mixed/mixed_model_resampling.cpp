@@ -113,6 +113,7 @@ void mixed_model::jackknife(bool predict_random, int group_size) {
 
     const std::size_t k = b_refits.size();
     if (k <= 4) throw "Too few jackknife sampling times!";
+    _effect_df = static_cast<double>(k) - 1.0;
 
     _b_se.assign(_p, 0.0);
     _b_t.assign(_p, 0.0);
@@ -158,12 +159,23 @@ int mixed_model::build_mme(dmat& W, dmat& A) const {
 }
 
 void mixed_model::gibbs_test(bool resample, int N) {
+#ifdef KELS_CPU_ONLY
+    run_gibbs(resample, N, nullptr, false);
+#else
+    run_gibbs(resample, N, nullptr, true);
+#endif
+}
+
+void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool announce) {
     if (N <= 0) throw "The Gibbs sample size must be positive! mixed_model::gibbs_test";
     require_response("No observation found! mixed_model::gibbs_test");
     clear_test_results();
 
     dmat W, A;
     const int m = build_mme(W, A);
+    if (penalty)
+        for (int j = 0; j < _p; ++j)
+            for (int k = 0; k < _p; ++k) A[j][k] += (*penalty)[j][k];
     dvec r(m, 0.0);
     for (int k = 0; k < m; ++k) {
         double s = 0.0;
@@ -174,15 +186,11 @@ void mixed_model::gibbs_test(bool resample, int N) {
     _var_method = 5;
     _fixed_method = 1;
     _rand_method = 1;
-#ifndef KELS_CPU_ONLY
-    std::cout << "GPU computing for MINQUE,GLS,LUP begin......\n\n";
-#endif
+    if (announce) std::cout << "GPU computing for MINQUE,GLS,LUP begin......\n\n";
     estimate_variance();
     estimate_fixed(false);
     predict_random_effects();
-#ifndef KELS_CPU_ONLY
-    std::cout << "GPU computing for MINQUE,GLS,LUP complete! \n\n";
-#endif
+    if (announce) std::cout << "GPU computing for MINQUE,GLS,LUP complete! \n\n";
 
     const int f = _nf;
     // Factor of each unknown: -1 for a fixed column.
@@ -246,6 +254,7 @@ void mixed_model::gibbs_test(bool resample, int N) {
     }
 
     const double Nd = static_cast<double>(kept);
+    _effect_df = Nd;
     _var_se.assign(f + 1, 0.0);
     _var_p.assign(f + 1, 0.0);
     if (resample) {

@@ -126,14 +126,18 @@ void mixed_model::calc_UtMU(const SymLowRank& M, dmat& out, int u, int col0) con
         }
 }
 
-void mixed_model::quad_form(const dmat& K, int u) {
-    dvec& t = _t[u];
+void mixed_model::form_t(const dmat& K, int u, const dvec& y, dvec& t) const {
     if (u == _nf) {
-        _Q.apply(_Y, t);
+        _Q.apply(y, t);
     } else {
         t.assign(K.size(), 0.0);
-        for (std::size_t i = 0; i < K.size(); ++i) t[i] = dot(K[i], _Y);
+        for (std::size_t i = 0; i < K.size(); ++i) t[i] = dot(K[i], y);
     }
+}
+
+void mixed_model::quad_form(const dmat& K, int u) {
+    dvec& t = _t[u];
+    form_t(K, u, _Y, t);
     double s = 0.0;
     for (double v : t) s += v * v;
     _s[u] = s;
@@ -186,27 +190,31 @@ void mixed_model::minque() {
     }
 }
 
-double mixed_model::small_scale() const {
-    const double y0 = std::fabs(_Y[0]);
+double mixed_model::small_scale(const dvec& y) {
+    const double y0 = std::fabs(y[0]);
     if (y0 >= DBL_EPSILON) return y0;
     // A first value of 0 would give a threshold and a replacement of 0, and a residual
     // estimate of 0 makes V singular: fall back to the spread of y.
-    if (_n < 2) return 1.0;
+    const std::size_t n = y.size();
+    if (n < 2) return 1.0;
     double mean = 0.0;
-    for (double v : _Y) mean += v;
-    mean /= _n;
+    for (double v : y) mean += v;
+    mean /= static_cast<double>(n);
     double ss = 0.0;
-    for (double v : _Y) ss += (v - mean) * (v - mean);
-    const double sd = std::sqrt(ss / (_n - 1));
+    for (double v : y) ss += (v - mean) * (v - mean);
+    const double sd = std::sqrt(ss / static_cast<double>(n - 1));
     return sd >= DBL_EPSILON ? sd : 1.0;
 }
 
+double mixed_model::replace_small(double v, double scale) {
+    if (!(v < scale * 1e-8)) return v;
+    int seed = MatFunc::kShuffleSeed;
+    return scale * 1e-5 * StatFunc::ran_uniform(seed);
+}
+
 void mixed_model::replace_small_estimates() {
-    const double scale = small_scale();
-    for (double& v : _var) {
-        int seed = MatFunc::kShuffleSeed;
-        if (v < scale * 1e-8) v = scale * 1e-5 * StatFunc::ran_uniform(seed);
-    }
+    const double scale = small_scale(_Y);
+    for (double& v : _var) v = replace_small(v, scale);
 }
 
 void mixed_model::minque0() {
@@ -235,7 +243,7 @@ void mixed_model::iterate_minque() {
     dvec prior(_nf + 1, 1.0);
     for (int it = 0; it < kMaxIterations; ++it) {
         minque_prior(prior);
-        const double floor = small_scale() * 1e-8;
+        const double floor = small_scale(_Y) * 1e-8;
         bool converged = true;
         for (int c = 0; c <= _nf && converged; ++c)
             if (_var[c] > floor && std::fabs((_var[c] - prior[c]) / prior[c]) > kConvergence)
