@@ -1,6 +1,8 @@
 #include "ftest/Hend3_Permu_MV.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "ftest/Hend3_Permu.h"
 #include "numeric/StatFunc.h"
@@ -8,7 +10,55 @@
 #include "numeric/mat_function.h"
 
 namespace {
+
 constexpr double kSvdTolerance = 1e-8;
+// Multiply-adds of one test's gathers from which its permutation rows run in parallel.
+constexpr double kParallelWork = 5e7;
+
+// V = W'E_r for R consecutive rows of the index table (entry c*T + k of block r: test
+// column c, trait k), from the residual group observation after observation (Y, n x T)
+// and the test columns observation after observation (Wt, n x Q). The sums stay in
+// registers and run over the observations in ascending order, so a row's result does
+// not depend on the rows it is gathered with.
+template <std::size_t T, std::size_t Q, std::size_t R>
+void Gather(const double* Y, const std::int32_t* idx, std::size_t n, const double* Wt, double* V) {
+    double a[R][Q * T] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* w = Wt + i * Q;
+#pragma GCC unroll 2
+        for (std::size_t r = 0; r < R; ++r) {
+            const double* y = Y + static_cast<std::size_t>(idx[r * n + i]) * T;
+#pragma GCC unroll 4
+            for (std::size_t c = 0; c < Q; ++c)
+#pragma GCC unroll 4
+                for (std::size_t k = 0; k < T; ++k) a[r][c * T + k] += w[c] * y[k];
+        }
+    }
+    for (std::size_t r = 0; r < R; ++r) std::copy(a[r], a[r] + Q * T, V + r * Q * T);
+}
+
+// One row, any number of traits and columns.
+void GatherAny(std::size_t T, std::size_t Q, const double* Y, const std::int32_t* idx, std::size_t n,
+               const double* Wt, double* V) {
+    std::fill(V, V + Q * T, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* y = Y + static_cast<std::size_t>(idx[i]) * T;
+        const double* w = Wt + i * Q;
+        for (std::size_t c = 0; c < Q; ++c)
+            for (std::size_t k = 0; k < T; ++k) V[c * T + k] += w[c] * y[k];
+    }
+}
+
+using GatherFn = void (*)(const double*, const std::int32_t*, std::size_t, const double*, double*);
+constexpr std::size_t kMaxFixed = 4;  // traits and columns up to this have kernels of their own
+
+template <std::size_t R, std::size_t... I>
+constexpr std::array<GatherFn, sizeof...(I)> Kernels(std::index_sequence<I...>) {
+    return {&Gather<I / kMaxFixed + 1, I % kMaxFixed + 1, R>...};
+}
+constexpr auto kGather1 = Kernels<1>(std::make_index_sequence<kMaxFixed * kMaxFixed>{});
+constexpr auto kGather2 = Kernels<2>(std::make_index_sequence<kMaxFixed * kMaxFixed>{});
+
 }  // namespace
 
 Hend3_Permu_MV::Hend3_Permu_MV(int permu_times) : _PermuTimes(permu_times) {
@@ -70,32 +120,43 @@ void Hend3_Permu_MV::ReductionPermuMV(double* R, double* rank) {
     const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
     const std::int32_t* idx = _PermuIdx.data();
     const double* Y = _Yobs.data();
-#pragma omp parallel
+    const bool fixed = t <= kMaxFixed && q <= kMaxFixed;
+    const std::size_t kernel = fixed ? (t - 1) * kMaxFixed + (q - 1) : 0;
+    const std::size_t pairs = (rows + 1) / 2;
+    // One test is a few milliseconds of work: threads pay off only for large ones, and
+    // on a busy machine their barrier would cost more than the test itself.
+    const bool threads = static_cast<double>(rows) * static_cast<double>(n * q * t) >= kParallelWork;
+#pragma omp parallel if (threads)
     {
-        dvec V(q * t), GV(q * t);  // V = W'E_r (entry c*t + k: column c, trait k), GV = G V
+        dvec V(2 * q * t), GV(q * t);  // V = W'E_r of two rows, GV = G V of one
 #pragma omp for schedule(static)
-        for (std::size_t r = 0; r < rows; ++r) {
-            std::fill(V.begin(), V.end(), 0.0);
-            const std::int32_t* row = idx + r * n;
-            for (std::size_t i = 0; i < n; ++i) {
-                const double* y = Y + static_cast<std::size_t>(row[i]) * t;
-                const double* w = &Wt[i * q];
-                for (std::size_t c = 0; c < q; ++c)
-                    for (std::size_t k = 0; k < t; ++k) V[c * t + k] += w[c] * y[k];
+        for (std::size_t pr = 0; pr < pairs; ++pr) {
+            const std::size_t r0 = 2 * pr;
+            const std::size_t count = std::min<std::size_t>(2, rows - r0);
+            if (!fixed) {
+                for (std::size_t k = 0; k < count; ++k)
+                    GatherAny(t, q, Y, idx + (r0 + k) * n, n, Wt.data(), &V[k * q * t]);
+            } else if (count == 2) {
+                kGather2[kernel](Y, idx + r0 * n, n, Wt.data(), V.data());
+            } else {
+                kGather1[kernel](Y, idx + r0 * n, n, Wt.data(), V.data());
             }
-            for (std::size_t c = 0; c < q; ++c)
-                for (std::size_t k = 0; k < t; ++k) {
-                    double s = 0.0;
-                    for (std::size_t d = 0; d < q; ++d) s += G[c][d] * V[d * t + k];
-                    GV[c * t + k] = s;
-                }
-            double* Rr = R + r * t * t;
-            for (std::size_t k = 0; k < t; ++k)
-                for (std::size_t l = 0; l <= k; ++l) {
-                    double s = 0.0;
-                    for (std::size_t c = 0; c < q; ++c) s += V[c * t + k] * GV[c * t + l];
-                    Rr[k * t + l] = Rr[l * t + k] = s;
-                }
+            for (std::size_t b = 0; b < count; ++b) {
+                const double* Vb = &V[b * q * t];
+                for (std::size_t c = 0; c < q; ++c)
+                    for (std::size_t k = 0; k < t; ++k) {
+                        double s = 0.0;
+                        for (std::size_t d = 0; d < q; ++d) s += G[c][d] * Vb[d * t + k];
+                        GV[c * t + k] = s;
+                    }
+                double* Rr = R + (r0 + b) * t * t;
+                for (std::size_t k = 0; k < t; ++k)
+                    for (std::size_t l = 0; l <= k; ++l) {
+                        double s = 0.0;
+                        for (std::size_t c = 0; c < q; ++c) s += Vb[c * t + k] * GV[c * t + l];
+                        Rr[k * t + l] = Rr[l * t + k] = s;
+                    }
+            }
         }
     }
 }
@@ -123,17 +184,13 @@ void Hend3_Permu_MV::FValPermu(const dmat& W, std::vector<double>& F) {
     ivec indx;
     const double D0 = AbsDet(EH, indx);
     if (!(D0 > 0.0)) return;
-#pragma omp parallel
-    {
-        dmat E(t, dvec(t));
-        ivec pivots(t);
-#pragma omp for schedule(static)
-        for (std::size_t r = 0; r < rows; ++r) {
-            const double* Rr = &_R[r * t * t];
-            for (std::size_t k = 0; k < t; ++k)
-                for (std::size_t l = 0; l < t; ++l) E[k][l] = _YtY_mat[k][l] - Rr[k * t + l];
-            if (!FittedExactly(E)) F[r] = RaoF(AbsDet(E, pivots) / D0, df);
-        }
+    dmat E(t, dvec(t));
+    ivec pivots(t);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double* Rr = &_R[r * t * t];
+        for (std::size_t k = 0; k < t; ++k)
+            for (std::size_t l = 0; l < t; ++l) E[k][l] = _YtY_mat[k][l] - Rr[k * t + l];
+        if (!FittedExactly(E)) F[r] = RaoF(AbsDet(E, pivots) / D0, df);
     }
 }
 

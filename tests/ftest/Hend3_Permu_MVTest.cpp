@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "ftest/FtestData.h"
 #include "ftest/Hend3_Permu.h"
@@ -118,22 +119,57 @@ TEST(Hend3_Permu_MVRows, OneTraitIsTheSingleTraitPermutationTest) {
     }
 }
 
-TEST(Hend3_Permu_MVRows, SameResultsForAnyThreadCount) {
+// Groups of up to four traits and tests of up to four columns have kernels of their own
+// that gather two permutation rows at a time; larger ones take the general loop.
+TEST(Hend3_Permu_MVRows, SameResultsForAnyThreadCountAndShape) {
     Lcg g(17);
     const std::size_t n = 60;
-    const dmat Y = {g.Normals(n), g.Normals(n), g.Normals(n)};
-    auto t = MakePermu<Hend3_Permu_MV>(Y, {{Ones(n)}}, Sequences(n, 50, 13));
-    const dmat W = {g.Codes(n), g.Codes(n)};
+    const imat seqs = Sequences(n, 50, 13);  // 51 rows: the last is gathered alone
+    const std::pair<std::size_t, std::size_t> shapes[] = {{3, 2}, {1, 4}, {5, 1}, {2, 6}};
+    for (const auto& [traits, columns] : shapes) {
+        SCOPED_TRACE(std::to_string(traits) + " traits, " + std::to_string(columns) + " columns");
+        dmat Y, W;
+        for (std::size_t k = 0; k < traits; ++k) Y.push_back(g.Normals(n));
+        for (std::size_t c = 0; c < columns; ++c) W.push_back(g.Codes(n));
+        auto t = MakePermu<Hend3_Permu_MV>(Y, {{Ones(n)}}, seqs);
+        dvec one, many;
+        {
+            ThreadCount threads(1);
+            t->FValPermu(W, one);
+        }
+        for (int k : {2, 3, 7}) {
+            ThreadCount threads(k);
+            t->FValPermu(W, many);
+            EXPECT_EQ(many, one) << k << " threads";
+        }
+        // The last row against the group test of the reordered residual group.
+        dmat E(traits, dvec(n));
+        for (std::size_t k = 0; k < traits; ++k)
+            for (std::size_t i = 0; i < n; ++i) E[k][i] = t->Y()[k * n + i];
+        Hend3_ST_MV direct;
+        direct.init(Reordered(E, seqs.back()));
+        direct.CalcuYtY();
+        direct.SetX();
+        double f = 0;
+        direct.FTest(W, &f, false);
+        EXPECT_NEAR(one.back(), f, 1e-9 * f);
+    }
+}
+
+TEST(Hend3_Permu_MVRows, LargeTestsRunTheirRowsInParallelWithTheSameResult) {
+    Lcg g(23);
+    const std::size_t n = 1000;
+    const dmat Y = {g.Normals(n), g.Normals(n), g.Normals(n), g.Normals(n)};
+    const dmat W = {g.Codes(n), g.Codes(n), g.Codes(n), g.Codes(n)};
+    auto t = MakePermu<Hend3_Permu_MV>(Y, {{Ones(n)}}, Sequences(n, 3200, 29));  // 5e7 multiply-adds
     dvec one, many;
     {
         ThreadCount threads(1);
         t->FValPermu(W, one);
     }
-    for (int k : {2, 3, 7}) {
-        ThreadCount threads(k);
-        t->FValPermu(W, many);
-        EXPECT_EQ(many, one) << k << " threads";
-    }
+    ThreadCount threads(3);
+    t->FValPermu(W, many);
+    EXPECT_EQ(many, one);
 }
 
 // Every row is 0 (P 1) when there is nothing to test or no error left, and no row stops
