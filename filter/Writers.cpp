@@ -2,6 +2,9 @@
 
 #include "filter/Exceptions.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <ostream>
@@ -55,6 +58,37 @@ std::vector<std::size_t> selected(const Genotype& genotype, const SnpMask& kept)
     for (std::size_t i = kept.find_first(); i != SnpMask::npos && i < genotype.numSnps(); i = kept.find_next(i))
         out.push_back(i);
     return out;
+}
+
+// The first token of a kept header line (tokens joined by tabs), upper-cased as the
+// mapping program compares its keywords.
+std::string headerKey(const std::string& line) {
+    std::string key = line.substr(0, line.find('\t'));
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// Header keys the writer works out from the data set itself; a kept line with one of
+// them would repeat or contradict it.
+bool isComputedKey(const std::string& key) {
+    static const std::array<const char*, 8> keys = {"_GENOTYPES",  "_OBSERVATIONS", "_TOTALMARKER",  "_MARKERCODE",
+                                                    "_TRAITNUMBER", "_COFACTORS",    "_ENVIRONMENTS", "_REPLICATIONS"};
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+bool anyHeterozygote(const Genotype& genotype, const SnpMask& kept) {
+    for (const auto i : selected(genotype, kept))
+        for (std::uint32_t j = 0; j < genotype.numSubjects(); ++j)
+            if (genotype.code(j, i) == 1) return true;
+    return false;
+}
+
+// The population type is what only the user knows: a line the mapping program does not
+// read (its first word is "#_Population", no keyword), with the type the genotypes
+// suggest (HET when a selected SNP has a heterozygote, else HOM), for the user to set and
+// confirm by removing the "#".
+void writePopulationComment(std::ostream& out, const Genotype& genotype, const SnpMask& kept) {
+    out << "#_Population\t" << (anyHeterozygote(genotype, kept) ? "HET" : "HOM") << '\n';
 }
 
 void writePhenoValue(std::ostream& out, const Phenotype& p, std::size_t subject) {
@@ -199,28 +233,54 @@ void writeChromosomeHeaders(std::ostream& out, const Genotype& genotype, const S
     out << '\n';
 }
 
-void writeDataHeader(std::ostream& out, const Data& data, const SnpMask& kept) {
-    for (const auto& line : data.headers) out << line << '\n';
-    if (!data.chrsHeaders.empty()) writeChromosomeHeaders(out, *data.genotype, kept);
-    if (data.markerCode) {
-        // The codes name the texts the body is written with, so the file reads back
-        // to the same genotypes also after the coding was replaced.
-        MarkerCode codes = *data.markerCode;
-        if (const auto* coded = dynamic_cast<const NonAlleleFormGenotypeText*>(data.genotypeText.get()))
-            codes = coded->codeTexts();
+std::shared_ptr<const NonAlleleFormGenotypeText> mapperGenotypeText(const GenotypeText& text) {
+    if (const auto* coded = dynamic_cast<const NonAlleleFormGenotypeText*>(&text)) {
+        const auto& c = coded->codeTexts();
+        const bool symbols = std::all_of(c.begin(), c.end(), [](const std::string& t) { return t.size() == 1 && t != "."; });
+        if (symbols && c[0] != c[1] && c[0] != c[2] && c[1] != c[2])
+            return std::make_shared<NonAlleleFormGenotypeText>(*coded);
+    }
+    auto numeric = std::make_shared<NonAlleleFormGenotypeText>("0", "1", "2");
+    numeric->subjectRows = subjectRowLayout(text);
+    return numeric;
+}
+
+void writeDataHeader(std::ostream& out, const Data& data, const SnpMask& kept, const NonAlleleFormGenotypeText* body) {
+    bool population = false;
+    for (const auto& line : data.headers) {
+        const std::string key = headerKey(line);
+        if (isComputedKey(key)) continue;
+        population = population || key == "_POPULATION" || key == "#_POPULATION";
+        out << line << '\n';
+    }
+    const Genotype& genotype = *data.genotype;
+    if (!population) writePopulationComment(out, genotype, kept);
+    if (!data.chrsHeaders.empty()) writeChromosomeHeaders(out, genotype, kept);
+    // one observation line per subject
+    out << "_Genotypes\t" << genotype.numSubjects() << '\n';
+    if (!data.phenotypes.empty()) out << "_Observations\t" << genotype.numSubjects() << '\n';
+    out << "_TotalMarker\t" << selected(genotype, kept).size() << '\n';
+    // The codes name the texts the body is written with, so the file reads back to the
+    // same genotypes also after the coding was replaced.
+    const auto* coded = body ? body : dynamic_cast<const NonAlleleFormGenotypeText*>(data.genotypeText.get());
+    if (body || data.markerCode) {
+        const MarkerCode codes = coded ? coded->codeTexts() : *data.markerCode;
         out << "_MarkerCode\tP1=" << codes[0] << "\tF1=" << codes[1] << "\tP2=" << codes[2] << '\n';
     }
     if (!data.phenotypes.empty()) out << "_TraitNumber\t" << data.phenotypes.size() - data.numCovariates << '\n';
-    out << '\n';
+    if (data.numCovariates > 0) out << "_Cofactors\tyes\t" << data.numCovariates << '\n';
+    // the trait body has neither an environment nor a replication column
+    out << "_Environments\tno\n_Replications\tno\n\n";
 }
 
 void writeVerdalixDataFile(const Data& data, const SnpMask& kept, const std::string& path) {
+    const auto body = mapperGenotypeText(*data.genotypeText);
     auto out = createFile(path, "Verdalix-like format data");
-    writeDataHeader(out, data, kept);
+    writeDataHeader(out, data, kept, body.get());
     if (!data.phenotypes.empty()) writeTraitBody(data.phenotypes, data.numCovariates, out);
     out << '\n';
     out << "*MarkerBegin*\n";
-    writeGenotypeBody(*data.genotypeText, *data.genotype, kept, true, out);
+    writeGenotypeBody(*body, *data.genotype, kept, true, out);
     out << "*MarkerEnd*\n";
 }
 

@@ -228,6 +228,8 @@ protected:
     void lay_default_distances();
     void count_labels();
     bool averages_replicates() const;
+    // Cofactor columns cannot be averaged with replicate lines: throws then.
+    void refuse_averaged_cofactors(const std::string& kind, const std::string& path) const;
 
     // RIX populations of two or four founders: the strains of every observation line
     // (positions in _ind_index and names); then, once the lines' genotypes are derived,

@@ -2,12 +2,17 @@
 // one-chromosome map of the SNP algorithm.
 #include <algorithm>
 
+#include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "io/NativeMapFile.h"
 
 void data::read_map(const std::string& path) {
     NativeMapFile map = read_native_map_file(path);
+    if (map.base_pairs && g_QTLMapping != 1)
+        throw "The map file \"" + path +
+              "\" gives base-pair positions (\"_DistanceUnit bp\"): the marker-interval algorithm needs genetic "
+              "distances in cM or M!";
     _chr_num = map.chr_num;
     _mk_num_chr = std::move(map.mk_num_chr);
     _unit = std::move(map.unit);
@@ -16,6 +21,8 @@ void data::read_map(const std::string& path) {
     if (map.map_func >= 0) g_MapFunc = map.map_func;
     _chr_names = std::move(map.chr_names);
     _dist = std::move(map.dist);
+    // The SNP algorithm reads only the chromosomes and the order of their markers.
+    if (map.base_pairs) lay_default_distances();
     short_chr_names();
 }
 

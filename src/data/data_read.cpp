@@ -2,6 +2,7 @@
 // keywords and input-file flags, the marker genotypes, the trait lines.
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <numeric>
 #include <set>
 
@@ -127,16 +128,18 @@ void data::read_header(std::istream& in, InputFile file) {
             if (is_yes(t)) g_Prediction = true;
             if (t.size() == 2 || t.size() == 3) g_PredPValue = leading_double(t[1]);
             if (t.size() == 3) g_PredVarRatio = leading_double(t[2]);
-        } else if (pheno && word == "_COFACTORS") {
+#endif
+        } else if (word == "_COFACTORS") {
+            // leading cofactor columns of the trait body, in the data file as in the
+            // phenotype file (filter writes its covariates so)
             const auto t = values("_Cofactors", "information");
             _has_cof = is_yes(t);
             _cof_num = 0;
             if (_has_cof) {
                 if (t.size() < 2) throw "No information found about the number of cofactors";
                 _cof_num = leading_int(t[1]);
-                if (_cof_num < 0) throw "Invalid cofactor number in phenotype file!";
+                if (_cof_num < 0) throw "Invalid cofactor number in " + kind + "!";
             }
-#endif
         } else if (word == "_ENVIRONMENTS") {
             _has_env = is_yes(values("_Environments", "information"));
         } else if (word == "_REPLICATIONS") {
@@ -150,6 +153,11 @@ void data::read_header(std::istream& in, InputFile file) {
     for (const auto& key : required)
         if (!seen.count(key)) throw "Can not find the key word \"" + key + "\" in " + kind + "!";
     if (!seen.count("_MultiwayCross")) _founder_num = 2;
+#ifdef KELS_CPU_ONLY
+    if (_has_cof && _cof_num > 0)
+        std::cout << "This build maps without cofactors: the " << _cof_num << " cofactor column(s) of the " << kind
+                  << " are read over!" << std::endl;
+#endif
     if (pheno) {
         // The genotype file is dealt to the chromosomes by these counts.
         if (static_cast<int>(_mk_num_chr.size()) != _chr_num)
@@ -272,6 +280,7 @@ void data::read_data(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw "Can not open the data file \"" + path + "\" !";
     read_header(in, InputFile::data_file);
+    refuse_averaged_cofactors("data file", path);
     // Under the SNP algorithm a data set without a map lies on one chromosome; a map the
     // user gave keeps its chromosomes (names, sex chromosomes) and marker order.
     if (g_QTLMapping == 1 && !has_map()) default_map();
@@ -297,9 +306,13 @@ void data::read_phenotype_file(const std::string& path) {
     // The pair keeps the lines as read too, so the views of the as-read copy work.
     take_as_read_copy();
     count_labels();
+    refuse_averaged_cofactors("phenotype file", path);
+}
+
+void data::refuse_averaged_cofactors(const std::string& kind, const std::string& path) const {
     if (_has_cof && averages_replicates())
-        throw "Cofactors can not be used with averaged replications: please set \"_Replications\" to \"yes B\" in "
-              "phenotype file \"" + path + "\"!";
+        throw "Cofactors can not be used with averaged replications: please set \"_Replications\" to \"yes B\" in " +
+              kind + " \"" + path + "\"!";
 }
 
 void data::read_genotype_file(const std::string& path) {

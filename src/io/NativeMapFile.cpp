@@ -41,7 +41,9 @@ void read_header(std::istream& in, NativeMapFile& map, const std::string& path) 
             to_upper(tokens[0]);
             if (tokens[0] == "CM") map.unit_factor = 1.0;
             else if (tokens[0] == "M") map.unit_factor = 100.0;
-            else throw "Incorrect distance unit in the map file!";
+            else if (tokens[0] != "BP") throw "Incorrect distance unit in the map file!";
+            map.base_pairs = tokens[0] == "BP";
+            if (map.base_pairs) map.unit_factor = 1.0;
             map.unit = tokens[0];
         } else if (word == "_MAPFUNCTION") {
             auto tokens = rest_of_line_tokens(in);
@@ -61,14 +63,14 @@ void read_header(std::istream& in, NativeMapFile& map, const std::string& path) 
             if (k < map.chr_num)
                 throw num(map.chr_num - k) + " marker number(s) absent after \"_MarkerNumbers\" in map file!";
             if (k > map.chr_num) throw "Too many marker number specified after \"_MarkerNumbers\" in map file!";
-            for (int i = 0; i < k; ++i) {
-                const int v = leading_int(tokens[i]);
-                if (v < 2)
-                    throw "The " + num(i + 1) + "th marker number after \"_MarkerNumbers\" is invalid in map file!";
-                map.mk_num_chr.push_back(v);
-            }
+            for (const auto& token : tokens) map.mk_num_chr.push_back(leading_int(token));
         }
     }
+    // A genetic map needs two markers on a chromosome; a map in base pairs (the unit
+    // may follow the counts) only one.
+    for (std::size_t i = 0; i < map.mk_num_chr.size(); ++i)
+        if (map.mk_num_chr[i] < (map.base_pairs ? 1 : 2))
+            throw "The " + num(i + 1) + "th marker number after \"_MarkerNumbers\" is invalid in map file!";
     if (!begin) throw "Can not find the key word \"*MAPBEGIN*\" in map file!";
     if (!marker_numbers) throw "Can not find the key word \"_MarkerNumbers\" in map file!";
 }
@@ -108,6 +110,13 @@ void read_body(std::istream& in, NativeMapFile& map, const std::string& path) {
         for (int c = 0; c < n; ++c) {
             if (map.mk_num_chr[c] < r) continue;
             double d = leading_double(tokens[t++]) * map.unit_factor;
+            if (map.base_pairs) {
+                if (d < 0)
+                    throw "Invalid base-pair position of the " + num(r) + "th marker in the " + num(c + 1) +
+                          "th chromosome!";
+                map.dist[c][r - 1] = d;
+                continue;
+            }
             if (d < 0 || d > 200)
                 throw "Invalid distance of the " + num(r) + "th marker in the " + num(c + 1) + "th chromosome!";
             // two markers of one chromosome are never at the same place

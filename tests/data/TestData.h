@@ -38,6 +38,7 @@ struct TestData : data {
     using data::_maternal;
     using data::_has_env;
     using data::_has_rep;
+    using data::_cof_txt;
     using data::_trait_names;
     using data::_used_ind;
     using data::_obs_ind;

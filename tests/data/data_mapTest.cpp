@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ReadScope.h"
 #include "TestData.h"
 #include "data/InputFlags.h"
 #include "support/ErrorText.h"
@@ -35,6 +36,31 @@ TEST(ReadMap, MapFunctionKeepsItsValueWhenTheFileNamesNone) {
     EXPECT_EQ(g_MapFunc, 1);
     EXPECT_EQ(d._map_func_txt, "H");
     reset_input_flags();
+}
+
+// A map in base pairs (the one filter writes) serves the SNP algorithm, which reads only
+// the chromosomes and the order of their markers: its markers are laid 10 cM apart. The
+// marker-interval algorithm, which needs genetic distances, refuses it.
+TEST(ReadMap, BasePairMapUnderTheSnpAlgorithmOnly) {
+    const auto path = (std::filesystem::temp_directory_path() / "kels_data_bp.map").string();
+    std::ofstream(path) << "_DistanceUnit\tbp\n_Chromosomes\t2\n_MarkerNumbers\t3\t1\n\n*MapBegin*\n#Marker\tCh1\tCh23\n"
+                           "1\t10000\t500\n2\t20000\t     \n3\t40000\t     \n*MapEnd*\n";
+    {
+        ReadScope scope(1);
+        TestData d(0, 10, {-1});
+        d.read_map(path);
+        EXPECT_EQ(d.Chr_num(), 2);
+        EXPECT_EQ(d._mk_num_chr, (std::vector<int>{3, 1}));
+        EXPECT_EQ(d.Chr_short_name(1), "23");
+        EXPECT_EQ(d._dist, (std::vector<std::vector<double>>{{0, 10, 10}, {0, -10, -10}}));
+        EXPECT_EQ(d._unit, "cM");
+    }
+    ReadScope scope(0);
+    TestData d(0, 10, {-1});
+    EXPECT_EQ(error_text([&] { d.read_map(path); }),
+              "The map file \"" + path +
+                  "\" gives base-pair positions (\"_DistanceUnit bp\"): the marker-interval algorithm needs genetic "
+                  "distances in cM or M!");
 }
 
 struct ShortNameCase {

@@ -102,6 +102,38 @@ TEST(ReadData, SnpAlgorithmKeepsTheMapTheUserGave) {
     }
 }
 
+// The data file takes cofactor columns as the phenotype file does (filter writes its
+// covariates so); they cannot be averaged with replicate lines.
+TEST(ReadData, CofactorColumns) {
+    ReadScope scope(1);
+    const std::string text = replaced(
+        replaced(replaced(file_text(KELS_FIXTURES "/native_data_f2_rows.dat"), "_Replications no",
+                          "_Replications no\n_Cofactors yes 1"),
+                 "Ind yield height;", "age Ind yield height;"),
+        "i1 10.5 100;", "30 i1 10.5 100;");
+    std::string data = text;
+    for (const char* line : {"i2 11 .;", "i3 9.5 98;", "I4 12 102;", "i5 . 99;", "i6 10 101;"})
+        data = replaced(data, line, std::string(line == std::string("i3 9.5 98;") ? ". " : "31 ") + line);
+    TestData d(0, 11, {0});
+    d.read_data(write_temp_file("cof.dat", data));
+    EXPECT_EQ(d._cof_txt, (std::vector<Texts>{{"30", "31", ".", "31", "31", "31"}}));
+    EXPECT_EQ(d.Trait_name(0), "yield");
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(d.Miss_obs(0), std::vector<int>{4});
+#else
+    EXPECT_EQ(d.Cof_num(), 1);
+    EXPECT_EQ(d.Miss_obs(0), (std::vector<int>{2, 4}));  // i3 misses the cofactor
+    EXPECT_EQ(d.Cof_vals(0), (std::vector<Values>{{30, 31, 31, 31}}));
+#endif
+    ReadScope marker(0);
+    TestData e(0, 5, {0});
+    e.read_map(KELS_FIXTURES "/native_map_3_2.map");
+    const std::string reps = write_temp_file(
+        "cof_reps.dat", replaced(replaced(data, "_Replications no", "_Replications yes"), "age Ind", "age rep Ind"));
+    EXPECT_EQ(error_text([&] { e.read_data(reps); }).substr(0, 60),
+              "Cofactors can not be used with averaged replications: please");
+}
+
 TEST(ReadData, MarkerAlgorithmAveragesReplicates) {
     ReadScope scope(0);
     TestData d(0, 2, {1});
@@ -122,13 +154,14 @@ TEST(ReadData, MarkerAlgorithmAveragesReplicates) {
 TEST(ReadPair, PhenotypeAndGenotypeFiles) {
     ReadScope scope(1);
     TestData d(0, 11, {0});
-#ifdef KELS_CPU_ONLY
-    // This build has no cofactors: their words are skipped and the columns do not fit.
-    EXPECT_EQ(error_text([&] { d.read_phenotype_file(KELS_FIXTURES "/pair_cofactors.pno"); }).substr(0, 70),
-              "Please check the data file: 1. Whether too many trait names are specif");
-#else
     d.read_phenotype_file(KELS_FIXTURES "/pair_cofactors.pno");
     d.read_genotype_file(KELS_FIXTURES "/pair_cofactors.gno");
+    EXPECT_EQ(d._cof_txt, (std::vector<Texts>{{"1", "0", "1", "0"}, {"0.5", ".", "1.5", "2"}}));
+#ifdef KELS_CPU_ONLY
+    // This build maps without cofactors: it reads their columns over, and a missing one
+    // drops no line.
+    EXPECT_EQ(d.Miss_obs(0), (std::vector<int>{2}));
+#else
     EXPECT_TRUE(g_Prediction);
     EXPECT_DOUBLE_EQ(g_PredPValue, 0.01);
     EXPECT_DOUBLE_EQ(g_PredVarRatio, 0.002);

@@ -1,6 +1,7 @@
 // Runs Kels with the SNP algorithm on input files that other tools wrote: crosses that
 // R/qtl wrote in the QTL Cartographer and MapMaker/QTL layouts beside the same crosses in
-// the mapper's own layout with a map (tests/fixtures/foreign, made by make_fixtures.R).
+// the mapper's own layout with a map (tests/fixtures/foreign, made by make_fixtures.R),
+// and the data and map files that filter writes from raw genotypes (the README's path).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,3 +217,99 @@ TEST_F(KelsInputs, MarkerCountOfTheDataFileIsCheckedAgainstTheMap) {
     ASSERT_GE(console.size(), tail.size());
     EXPECT_EQ(console.substr(console.size() - tail.size()), tail);
 }
+
+#ifdef FILTER_EXE
+namespace {
+
+// The F of R's lm at the SNPs without missing genotypes of the filter example: trait,
+// SNP, covariate ("none" or "age"), F lines.
+std::map<std::string, double> lm_F_of_example(const std::string& covariate) {
+    std::map<std::string, double> F;
+    std::istringstream in(read(std::string(KELS_FIXTURES) + "/filter/kels_F.tsv"));
+    for (std::string line; std::getline(in, line);)
+        if (const auto w = words(line); w.size() == 4 && w[2] == covariate) F[w[0] + " " + w[1]] = std::stod(w[3]);
+    return F;
+}
+
+}  // namespace
+
+// The README's path: filter reads raw genotypes (allele pairs), phenotypes with a
+// covariate and SNP positions, removes SNPs by quality and writes the mapper's data file
+// and its map in base pairs; the user sets the population type, which filter leaves as a
+// line for them to confirm; Kels maps. The same genotypes read as numbers, or written as
+// numbers, give the same F at every SNP; at the SNPs without missing genotypes F is R's
+// lm with the covariate (GPU builds, which have cofactors) or without it (CPU-only build).
+TEST_F(KelsInputs, FilterOutputMapsWithKels) {
+    const std::string ex = std::string(KELS_EXAMPLES) + "/filter/";
+    const std::vector<std::string> inputs = {"-p", ex + "phenotypes.txt", "--map", ex + "map.txt", "--maf", "0.1",
+                                             "--hwe", "0.01"};
+    std::string console;
+    ASSERT_EQ(run(FILTER_EXE, {"-g", ex + "genotypes.txt", "--out-geno", "numbers.geno", "--out-geno-as-num"}, console),
+              0)
+        << console;
+    struct Run {
+        std::string name, genotypes;
+        std::vector<std::string> more;
+    };
+    const std::vector<Run> runs = {{"pairs", ex + "genotypes.txt", {}},
+                                   {"numbers", "numbers.geno", {}},
+                                   {"written_as_numbers", ex + "genotypes.txt", {"--out-geno-as-num"}}};
+    std::vector<std::vector<double>> first;
+    for (const auto& r : runs) {
+        std::vector<std::string> args = {"-g", r.genotypes, "--out-verdalix-data", r.name + ".txt",
+                                         "--out-verdalix-map", r.name + ".map"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        args.insert(args.end(), r.more.begin(), r.more.end());
+        ASSERT_EQ(run(FILTER_EXE, args, console), 0) << console;
+        std::string data = read(dir / (r.name + ".txt"));
+        ASSERT_EQ(data.rfind("#_Population\tHET\n", 0), 0u) << data;  // heterozygotes: HET suggested
+        if (r.name == "pairs") {
+            // as written, the population is not set: Kels says what is missing
+            std::ofstream(dir / "run.cfg");
+            ASSERT_EQ(run(KELS_BINARY, {"-wf", "no", "-c", "run.cfg", "-at", "1", "-me", "0", "-t", "pairs.txt", "-m",
+                                        "pairs.map"},
+                          console),
+                      255);
+            EXPECT_NE(console.find("Can not find the key word \"_Population\" in data file!"), std::string::npos)
+                << console;
+        }
+        data.erase(0, 1);  // the user confirms the population type
+        std::ofstream(dir / (r.name + ".txt"), std::ios::binary) << data;
+        if (r.name == "pairs") {
+            // the map in base pairs is for the SNP algorithm only
+            std::ofstream(dir / "f2.txt", std::ios::binary) << "_Population\tF2" << data.substr(data.find('\n'));
+            ASSERT_EQ(run(KELS_BINARY, {"-wf", "no", "-c", "run.cfg", "-at", "0", "-t", "f2.txt", "-m", "pairs.map"},
+                          console),
+                      255);
+            EXPECT_NE(console.find("gives base-pair positions (\"_DistanceUnit bp\"): the marker-interval algorithm "
+                                   "needs genetic distances in cM or M!"),
+                      std::string::npos)
+                << console;
+        }
+        const auto F = plotted_F(report({"-sf", "0", "-t", (dir / (r.name + ".txt")).string(), "-m",
+                                         (dir / (r.name + ".map")).string()}));
+        ASSERT_EQ(F.size(), 2u) << r.name;  // yield and resistant
+        ASSERT_EQ(F[0].size(), 7u) << r.name;  // snp03, snp05 and snp08 removed
+        if (first.empty()) first = F;
+        for (std::size_t t = 0; t < 2; ++t)
+            for (std::size_t s = 0; s < 7; ++s) expect_same_F(F[t][s], first[t][s], r.name);
+    }
+#ifdef KELS_CPU_ONLY
+    const auto lm = lm_F_of_example("none");
+#else
+    const auto lm = lm_F_of_example("age");
+#endif
+    ASSERT_EQ(lm.size(), 4u);
+    // the kept SNPs in the order of the data file's marker body (SNPs as rows, as read)
+    std::istringstream body(read(dir / "pairs.txt").substr(read(dir / "pairs.txt").find("*MarkerBegin*")));
+    std::vector<std::string> snps;
+    for (std::string line; std::getline(body, line);)
+        if (line.rfind("snp", 0) == 0) snps.push_back(words(line)[0]);
+    ASSERT_EQ(snps.size(), 7u);
+    const std::vector<std::string> traits = {"yield", "resistant"};
+    for (std::size_t t = 0; t < 2; ++t)
+        for (std::size_t s = 0; s < snps.size(); ++s)
+            if (lm.count(traits[t] + " " + snps[s]))
+                expect_same_F(first[t][s], lm.at(traits[t] + " " + snps[s]), traits[t] + " " + snps[s]);
+}
+#endif

@@ -1,6 +1,7 @@
 // Runs the real filter program on the fixtures and compares its files and streams.
 
 #include "FilterTestUtil.h"
+#include "support/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +146,11 @@ TEST(FilterE2E, NativeFilesToDataAndMapFilesAndBack) {
     EXPECT_EQ(dir.read("d.txt"), readFile(fixture("native-to-data.golden")));
     EXPECT_EQ(dir.read("m.txt"), readFile(fixture("native-to-map.golden")));
     EXPECT_EQ(dir.read("n.map"), "rs1\t1\t100\nrs2\t1\t200\nrs4\t1\t400\nrs5\t2\t500\nrs6\t2\t600\n");
+    // The trait file is the data file's header and trait body, without the marker codes
+    // of the data file's marker body (allele pairs written as codes).
     const std::string data = dir.read("d.txt");
-    EXPECT_EQ(dir.read("t.txt"), data.substr(0, data.find("*TraitEnd*\n") + 11));
+    EXPECT_EQ(dir.read("t.txt"),
+              replaced(data.substr(0, data.find("*TraitEnd*\n") + 11), "_MarkerCode\tP1=0\tF1=1\tP2=2\n", ""));
 
     // The data and map files read back to the same data set.
     const auto back = runFilter(dir, "--verdalix-data d.txt --verdalix-map m.txt --out-verdalix-data d2.txt "

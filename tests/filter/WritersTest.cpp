@@ -124,20 +124,70 @@ Data dataWithPhenotypes(const filtertest::TempDir& dir) {
 
 } // namespace
 
+// The header has what the mapping program needs and filter knows (a heterozygote
+// suggests HET for the population type, which only the user knows: a line for the user
+// to confirm), the covariate is a cofactor column.
 TEST(DataWriters, HeaderTraitBodyAndMarkerBody) {
     filtertest::TempDir dir;
     const Data data = dataWithPhenotypes(dir);
     writeVerdalixDataFile(data, allOf(*data.genotype), dir.path("d.txt"));
-    EXPECT_EQ(dir.read("d.txt"),
-              "_Organism\tmaize\n_Chromosomes\t2\tChr3\tChr4\n_TotalSnps\t2\t1\t1\n"
-              "_MarkerCode\tP1=A\tF1=H\tP2=B\n_TraitNumber\t1\n\n"
-              "*TraitBegin*\n#c\tSubjectId\tt\t;\n1\ts1\t2.5\t;\n.\ts2\t1234567\t;\n*TraitEnd*\n\n"
-              "*MarkerBegin*\n#Mk\ts1\ts2\t;\nrs1\tA\tA\t;\nrs2\tH\tA\t;\n*MarkerEnd*\n");
+    const std::string header = "_Organism\tmaize\n#_Population\tHET\n_Chromosomes\t2\tChr3\tChr4\n_TotalSnps\t2\t1\t1\n"
+                               "_Genotypes\t2\n_Observations\t2\n_TotalMarker\t2\n"
+                               "_MarkerCode\tP1=A\tF1=H\tP2=B\n_TraitNumber\t1\n_Cofactors\tyes\t1\n"
+                               "_Environments\tno\n_Replications\tno\n\n"
+                               "*TraitBegin*\n#c\tSubjectId\tt\t;\n1\ts1\t2.5\t;\n.\ts2\t1234567\t;\n*TraitEnd*\n";
+    EXPECT_EQ(dir.read("d.txt"), header + "\n*MarkerBegin*\n#Mk\ts1\ts2\t;\nrs1\tA\tA\t;\nrs2\tH\tA\t;\n*MarkerEnd*\n");
     writeVerdalixTraitFile(data, allOf(*data.genotype), dir.path("t.txt"));
-    EXPECT_EQ(dir.read("t.txt"),
-              "_Organism\tmaize\n_Chromosomes\t2\tChr3\tChr4\n_TotalSnps\t2\t1\t1\n"
-              "_MarkerCode\tP1=A\tF1=H\tP2=B\n_TraitNumber\t1\n\n"
-              "*TraitBegin*\n#c\tSubjectId\tt\t;\n1\ts1\t2.5\t;\n.\ts2\t1234567\t;\n*TraitEnd*\n");
+    EXPECT_EQ(dir.read("t.txt"), header);
+}
+
+// Lines of an input data file that name what the writer works out (in any letter case,
+// as the mapping program reads keywords) are not copied; a population line is, and then
+// no suggestion is written.
+TEST(DataWriters, KeptHeaderLinesDoNotRepeatWhatTheWriterWorksOut) {
+    filtertest::TempDir dir;
+    Data data = dataWithPhenotypes(dir);
+    data.headers = {"_Population\tRIL", "_genotypes\t99", "_TOTALMARKER\t7", "_Environments\tyes",
+                    "_Replications\tyes\tB", "_Observations\t3", "_Cofactors\tno", "_markercode\tP1=X\tP2=Y",
+                    "_traitnumber\t5", "_Organism\tmaize"};
+    data.chrsHeaders.clear();
+    std::ostringstream out;
+    writeDataHeader(out, data, allOf(*data.genotype));
+    EXPECT_EQ(out.str(), "_Population\tRIL\n_Organism\tmaize\n_Genotypes\t2\n_Observations\t2\n_TotalMarker\t2\n"
+                         "_MarkerCode\tP1=A\tF1=H\tP2=B\n_TraitNumber\t1\n_Cofactors\tyes\t1\n"
+                         "_Environments\tno\n_Replications\tno\n\n");
+    data.headers = {"#_Population\tHOM"};  // a suggestion read back stays as it is
+    std::ostringstream again;
+    writeDataHeader(again, data, allOf(*data.genotype));
+    EXPECT_EQ(again.str().rfind("#_Population\tHOM\n_Genotypes", 0), 0u);
+}
+
+// The mapping program reads one character per genotype: allele pairs and longer codes are
+// written as the codes 0, 1 and 2, in the layout that was read; single characters stay.
+TEST(DataWriters, MarkerBodyInTheSymbolsTheMappingProgramReads) {
+    struct Case {
+        GenotypeTextPtr text;
+        MarkerCode codes;
+        bool subjectRows;
+    };
+    auto coded = [](std::string a, std::string b, std::string c, bool rows) {
+        auto t = std::make_shared<NonAlleleFormGenotypeText>(std::move(a), std::move(b), std::move(c));
+        t->subjectRows = rows;
+        return t;
+    };
+    const std::vector<Case> cases = {
+        {std::make_shared<SnpRowAlleleFormGenotypeText>(), {"0", "1", "2"}, false},
+        {std::make_shared<SubjectRowAlleleFormGenotypeText>(), {"0", "1", "2"}, true},
+        {coded("A", "H", "B", false), {"A", "H", "B"}, false},
+        {coded("AA", "AB", "BB", true), {"0", "1", "2"}, true},
+        {coded("a", "b", "a", false), {"0", "1", "2"}, false},  // not distinct
+        {coded("0", "1", "2", true), {"0", "1", "2"}, true},
+    };
+    for (const auto& c : cases) {
+        const auto body = mapperGenotypeText(*c.text);
+        EXPECT_EQ(body->codeTexts(), c.codes) << c.codes[0];
+        EXPECT_EQ(body->subjectRows, c.subjectRows) << c.codes[0];
+    }
 }
 
 TEST(DataWriters, MarkerCodeNamesTheTextsTheBodyIsWrittenWith) {
@@ -155,5 +205,7 @@ TEST(DataWriters, WithoutPhenotypes) {
     data.genotype = genotypeAt({{0, 0}});
     data.genotypeText = std::make_shared<NonAlleleFormGenotypeText>("0", "1", "2");
     writeVerdalixDataFile(data, allOf(*data.genotype), dir.path("d.txt"));
-    EXPECT_EQ(dir.read("d.txt"), "\n\n*MarkerBegin*\n#Ind\trs1\t;\ns1\t0\t;\ns2\t0\t;\n*MarkerEnd*\n");
+    EXPECT_EQ(dir.read("d.txt"), "#_Population\tHOM\n_Genotypes\t2\n_TotalMarker\t1\n_MarkerCode\tP1=0\tF1=1\tP2=2\n"
+                                 "_Environments\tno\n_Replications\tno\n\n\n"
+                                 "*MarkerBegin*\n#Ind\trs1\t;\ns1\t0\t;\ns2\t0\t;\n*MarkerEnd*\n");
 }

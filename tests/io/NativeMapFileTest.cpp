@@ -44,6 +44,32 @@ TEST(NativeMapFile, DefaultsWithoutUnitOrMapFunction) {
     EXPECT_EQ(map.dist[0], (std::vector<double>{0, 0.0001}));
 }
 
+// The map filter writes: unit bp, each row the markers' base-pair positions, a
+// chromosome that has ended padded with blanks, a chromosome of one marker.
+TEST(NativeMapFile, ReadsBasePairPositionsAsWritten) {
+    const auto path = write_temp("bp.map", "_MarkerNumbers\t3\t2\t1\n_DistanceUnit\tbp\n_Chromosomes\t3\n\n"
+                                           "*MapBegin*\n#Marker\tCh1\tCh2\tCh0\n1\t100\t50\t7\n"
+                                           "2\t200\t50\t     \n3\t30000000\t     \t     \n*MapEnd*\n");
+    const auto map = read_native_map_file(path);
+    EXPECT_TRUE(map.base_pairs);
+    EXPECT_EQ(map.unit, "BP");
+    EXPECT_EQ(map.mk_num_chr, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(map.chr_names, (std::vector<std::string>{"Ch1", "Ch2", "Ch0"}));
+    EXPECT_EQ(map.dist[0], (std::vector<double>{100, 200, 30000000}));  // positions, beyond 200 and not differences
+    EXPECT_EQ(map.dist[1], (std::vector<double>{50, 50, -10}));         // a repeated position stays
+    EXPECT_EQ(map.dist[2], (std::vector<double>{7, -10, -10}));
+    EXPECT_FALSE(read_native_map_file(KELS_FIXTURES "/native_map_ragged.map").base_pairs);
+
+    const auto negative = write_temp("bp_negative.map", "_DistanceUnit bp\n_Chromosomes 1\n_MarkerNumbers 2\n"
+                                                        "*MapBegin*\nm C1\n1 100\n2 -5\n*MapEnd*\n");
+    EXPECT_EQ(error_text([&] { read_native_map_file(negative); }),
+              "Invalid base-pair position of the 2th marker in the 1th chromosome!");
+    const auto none = write_temp("bp_zero.map", "_DistanceUnit bp\n_Chromosomes 1\n_MarkerNumbers 0\n"
+                                                "*MapBegin*\nm C1\n*MapEnd*\n");
+    EXPECT_EQ(error_text([&] { read_native_map_file(none); }),
+              "The 1th marker number after \"_MarkerNumbers\" is invalid in map file!");
+}
+
 struct MapErrorCase {
     std::string name, text, message;
 };
