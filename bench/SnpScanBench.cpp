@@ -2,9 +2,10 @@
 // SNP of one trait tested against the observed and N permuted traits, the maximum F
 // of each permutation kept.
 //
-//   bench_snp [lines snps permutations] [--plink DIR]
+//   bench_snp [lines snps permutations [missing]] [--plink DIR]
 //
-// Defaults 1000 lines x 20 000 SNPs x 1000 permutations, all OpenMP threads
+// Defaults 1000 lines x 20 000 SNPs x 1000 permutations, no missing genotype (missing:
+// the share of genotypes left missing at random, each left out of its SNP's test), all OpenMP threads
 // (OMP_NUM_THREADS limits them). Prints the wall-clock time of the scan, tests x trait
 // rows per second and the peak resident memory of the process. With --plink the same
 // genotypes and trait are written as DIR/snp.ped, DIR/snp.map and DIR/snp.pheno for
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,7 @@ void WritePlink(const std::string& dir, const std::vector<std::vector<double>>& 
 
 int main(int argc, char** argv) {
     int lines = 1000, snps = 20000, permutations = 1000;
+    double missing = 0.0;
     std::string plink;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t a = 0, k = 0; a < args.size(); ++a) {
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
         if (k == 0) lines = v;
         if (k == 1) snps = v;
         if (k == 2) permutations = v;
+        if (k == 3) missing = std::atof(args[a].c_str());
         ++k;
     }
 
@@ -64,6 +68,10 @@ int main(int argc, char** argv) {
     std::vector<double> y(lines);
     for (int i = 0; i < lines; ++i) y[i] = g.Uniform() + 0.2 * codes[snps / 2][i];
     if (!plink.empty()) WritePlink(plink, codes, y);
+    if (missing > 0.0)
+        for (auto& snp : codes)
+            for (double& c : snp)
+                if (g.Uniform() < missing) c = std::nan("");
 
     SnpTestData d{{snps}, lines};
     d.AddTrait("y", y);
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double rate = static_cast<double>(snps) * (permutations + 1) / seconds;
-    std::printf("lines %d  SNPs %d  permutations %d\n", lines, snps, permutations);
+    std::printf("lines %d  SNPs %d  permutations %d  missing %.3f\n", lines, snps, permutations, missing);
     std::printf("scan %.2f s  %.2f M tests x trait rows per s  peak memory %.0f MB\n", seconds, rate / 1e6,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::printf("largest observed F %.3f\n", *std::max_element(e._F_1D[0].begin(), e._F_1D[0].end()));

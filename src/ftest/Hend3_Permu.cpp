@@ -10,6 +10,7 @@
 #include "numeric/mat_function.h"
 #include "numeric/StatFunc.h"
 
+using ftest_detail::KeptTerms;
 using ftest_detail::PermuScratch;
 
 namespace {
@@ -74,11 +75,11 @@ void GatherRows(const double* e, const std::int32_t* idx, std::size_t n, std::si
     }
 }
 
-// Tests T tests of q columns each (column j of test t at cols[t*q + j]) against all
-// rows of the index table; sink(t, r, R, rank) receives the reduction of row r.
+// Runs T tests of q columns each (column j of test t at s.cols[t*q + j]) against all
+// rows of the index table; sink(t, r, acc) receives W_t'e_r of row r (q values).
 template <class Sink>
-void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const double* e,
-             const std::int32_t* idx, std::size_t rows, Sink&& sink) {
+void GatherTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const double* e,
+                const std::int32_t* idx, std::size_t rows, Sink&& sink) {
     const std::size_t w = T * q;
     const std::size_t pw = PaddedWidth(w);
     s.Wt.assign(n * pw, 0.0);
@@ -86,6 +87,29 @@ void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const
         const double* col = s.cols[c];
         for (std::size_t i = 0; i < n; ++i) s.Wt[i * pw + c] = col[i];
     }
+    s.acc.resize(2 * pw);
+    auto per_row = [&](std::size_t r, const double* v) {
+        for (std::size_t t = 0; t < T; ++t) sink(t, r, v + t * q);
+    };
+    switch (pw) {
+        case 1: GatherRows<1>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        case 2: GatherRows<2>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        case 4: GatherRows<4>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        case 8: GatherRows<8>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        case 16: GatherRows<16>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
+        default:
+            for (std::size_t r = 0; r < rows; ++r) {
+                GatherWide(e, idx + r * n, n, s.Wt.data(), pw, s.acc.data());
+                per_row(r, s.acc.data());
+            }
+    }
+}
+
+// The same with the columns alone: sink(t, r, R, rank) receives the reduction
+// e_r'W(W'W)^-W'e_r of row r and the rank of W'W.
+template <class Sink>
+void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const double* e,
+             const std::int32_t* idx, std::size_t rows, Sink&& sink) {
     s.A.resize(T * q * q);
     s.rank.resize(T);
     for (std::size_t t = 0; t < T; ++t) {
@@ -101,23 +125,15 @@ void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const
         s.rank[t] = mat_function::inverse_svdcmp(s.A.data(), static_cast<int>(t), static_cast<int>(q),
                                                   kSvdTolerance);
     }
-    s.acc.resize(2 * pw);
-    auto per_row = [&](std::size_t r, double* v) {
-        for (std::size_t t = 0; t < T; ++t)
-            sink(t, r, MatFunc::At_B_A(v, s.A.data(), static_cast<int>(t), static_cast<int>(q)), s.rank[t]);
-    };
-    switch (pw) {
-        case 1: GatherRows<1>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
-        case 2: GatherRows<2>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
-        case 4: GatherRows<4>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
-        case 8: GatherRows<8>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
-        case 16: GatherRows<16>(e, idx, n, rows, s.Wt.data(), s.acc.data(), per_row); break;
-        default:
-            for (std::size_t r = 0; r < rows; ++r) {
-                GatherWide(e, idx + r * n, n, s.Wt.data(), pw, s.acc.data());
-                per_row(r, s.acc.data());
-            }
-    }
+    GatherTile(s, T, q, n, e, idx, rows, [&](std::size_t t, std::size_t r, const double* acc) {
+        sink(t, r, MatFunc::At_B_A(acc, s.A.data() + t * q * q, 0, static_cast<int>(q)), s.rank[t]);
+    });
+}
+
+double Dot(const double* a, const double* b, std::size_t n) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < n; ++i) s += a[i] * b[i];
+    return s;
 }
 
 }  // namespace
@@ -156,6 +172,17 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
                                 "Too few permutation sequences! Hend3_Permu::InitPermu",
                                 "Illegal permutation sequence! Hend3_Permu::InitPermu");
     BuildX();
+    // The background stays for the tests on kept rows.
+    const std::size_t N = static_cast<std::size_t>(_PermuTimes);
+    const std::size_t p = _X_cols.size();
+    _p_bg = static_cast<int>(p);
+    _X_bg = _X;
+    _XtX_bg.assign(p * p, 0.0);
+    for (std::size_t a = 0; a < p; ++a)
+        for (std::size_t b = a; b < p; ++b)
+            _XtX_bg[a * p + b] = _XtX_bg[b * p + a] = Dot(&_X_bg[a * n], &_X_bg[b * n], n);
+    _G_bg = _XtX_bg;
+    _rank_bg = p > 0 ? mat_function::inverse_svdcmp(_G_bg.data(), 0, static_cast<int>(p), kSvdTolerance) : 0.0;
 
     std::vector<double> e(n);
     Residual(_Y, e);
@@ -164,6 +191,105 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
     _R_X = 0.0;
     _rank_X = 0.0;
     CalcuYtY();
+    _Xz.assign((N + 1) * p, 0.0);
+    _fit_bg.assign(N + 1, 0.0);
+    for (std::size_t r = 0; r <= N; ++r) {
+        const std::int32_t* ix = &_PermuIdx[r * n];
+        double* xz = &_Xz[r * p];
+        for (std::size_t a = 0; a < p; ++a) {
+            const double* x = &_X_bg[a * n];
+            double s = 0.0;
+            for (std::size_t i = 0; i < n; ++i) s += x[i] * e[static_cast<std::size_t>(ix[i])];
+            xz[a] = s;
+        }
+        if (p > 0) _fit_bg[r] = MatFunc::At_B_A(xz, _G_bg.data(), 0, static_cast<int>(p));
+    }
+}
+
+void Hend3_Permu::KeptTermsOf(const std::vector<const double*>& cols, const ivec& drop, std::vector<double>& wx,
+                              KeptTerms& out) const {
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t p = static_cast<std::size_t>(_p_bg);
+    const std::size_t q = cols.size();
+    out.drop = &drop;
+    out.q = q;
+    // X_K'X_K: the sums over all rows less the dropped rows.
+    out.Gi = _XtX_bg;
+    for (int row : drop) {
+        const auto i = static_cast<std::size_t>(row);
+        for (std::size_t a = 0; a < p; ++a)
+            for (std::size_t b = 0; b < p; ++b) out.Gi[a * p + b] -= _X_bg[a * n + i] * _X_bg[b * n + i];
+    }
+    const std::size_t dropped = drop.size();
+    out.x_drop.resize(dropped * p);
+    for (std::size_t a = 0; a < p; ++a)
+        for (std::size_t d = 0; d < dropped; ++d)
+            out.x_drop[a * dropped + d] = _X_bg[a * n + static_cast<std::size_t>(drop[d])];
+    if (drop.empty()) {
+        out.Gi = _G_bg;
+        out.rank_x = _rank_bg;
+    } else {
+        out.rank_x = p > 0 ? mat_function::inverse_svdcmp(out.Gi.data(), 0, static_cast<int>(p), kSvdTolerance) : 0.0;
+    }
+    // W_K'X_K (q x p) and C = W_K'X_K Gi; the columns are 0 at the dropped rows.
+    wx.assign(q * p, 0.0);
+    for (std::size_t j = 0; j < q; ++j)
+        for (std::size_t a = 0; a < p; ++a) wx[j * p + a] = Dot(cols[j], &_X_bg[a * n], n);
+    out.C.assign(q * p, 0.0);
+    for (std::size_t j = 0; j < q; ++j)
+        for (std::size_t a = 0; a < p; ++a)
+            for (std::size_t c = 0; c < p; ++c) out.C[j * p + a] += wx[j * p + c] * out.Gi[c * p + a];
+    // W_K'W_K - C X_K'W_K and its generalized inverse.
+    out.Mi.assign(q * q, 0.0);
+    for (std::size_t j = 0; j < q; ++j)
+        for (std::size_t l = j; l < q; ++l) {
+            double m = Dot(cols[j], cols[l], n);
+            for (std::size_t a = 0; a < p; ++a) m -= out.C[j * p + a] * wx[l * p + a];
+            out.Mi[j * q + l] = out.Mi[l * q + j] = m;
+        }
+    out.rank_w = mat_function::inverse_svdcmp(out.Mi.data(), 0, static_cast<int>(q), kSvdTolerance);
+}
+
+double Hend3_Permu::KeptF(const KeptTerms& k, std::size_t r, const double* acc, PermuScratch& s) const {
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t p = static_cast<std::size_t>(_p_bg);
+    const std::size_t q = k.q;
+    // v'Mv of a symmetric m x m matrix M (row after row); 0 without rows.
+    auto quadratic = [](const double* x, const double* M, std::size_t m) {
+        return m > 0 ? MatFunc::At_B_A(x, M, 0, static_cast<int>(m)) : 0.0;
+    };
+    // X_K'z and z_K'z_K of the row: the sums over all rows less the dropped rows.
+    const double* xz = &_Xz[r * p];
+    double zz = _YtY;
+    double fit_x = _fit_bg[r];
+    const std::size_t dropped = k.drop->size();
+    if (dropped > 0) {
+        // The row's values at the dropped rows, then their sums.
+        const std::int32_t* ix = &_PermuIdx[r * n];
+        const int* rows = k.drop->data();
+        const double* e = _Y.data();
+        double* z = s.z.data();
+        for (std::size_t d = 0; d < dropped; ++d) z[d] = e[ix[rows[d]]];
+        for (std::size_t d = 0; d < dropped; ++d) zz -= z[d] * z[d];
+        double* bx = s.b.data();
+        for (std::size_t a = 0; a < p; ++a) {
+            const double* x = &k.x_drop[a * dropped];
+            double sum = 0.0;
+            for (std::size_t d = 0; d < dropped; ++d) sum += x[d] * z[d];
+            bx[a] = xz[a] - sum;
+        }
+        xz = bx;
+        fit_x = quadratic(xz, k.Gi.data(), p);
+    }
+    // The columns' part of z after the background: W_K'z - C X_K'z.
+    for (std::size_t j = 0; j < q; ++j) {
+        double sum = acc[j];
+        for (std::size_t a = 0; a < p; ++a) sum -= k.C[j * p + a] * xz[a];
+        s.v[j] = sum;
+    }
+    const double extra = quadratic(s.v.data(), k.Mi.data(), q);
+    const int kept = _n - static_cast<int>(k.drop->size());
+    return FRule(fit_x + extra, k.rank_x + k.rank_w, fit_x, k.rank_x, zz, kept).F;
 }
 
 void Hend3_Permu::RequirePermu(const char* where) const {
@@ -202,7 +328,7 @@ void Hend3_Permu::FTestPermu(const dmat& W, std::vector<double>& F, std::vector<
     for (std::size_t r = 0; r < F.size(); ++r) P[r] = df_ok ? StatFunc::fprob(_DF_A, _DF_E, F[r]) : 1.0;
 }
 
-void Hend3_Permu::RunBatch(const dmat* tests, std::size_t count, std::vector<double>* results,
+void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t count, std::vector<double>* results,
                            std::vector<TestDF>* dfs) {
     RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::FValBatch");
     const std::size_t n = static_cast<std::size_t>(_n);
@@ -211,6 +337,7 @@ void Hend3_Permu::RunBatch(const dmat* tests, std::size_t count, std::vector<dou
     for (std::size_t t = 0; t < count; ++t) {
         if (tests[t].size() != q) throw "The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch";
         CheckColumns(tests[t], "A test column is shorter than the trait! Hend3_Permu::FValBatch");
+        if (drops) CheckDrop(drops[t], "Illegal list of dropped observations! Hend3_Permu::FValBatchKept");
     }
 
     const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
@@ -234,12 +361,41 @@ void Hend3_Permu::RunBatch(const dmat* tests, std::size_t count, std::vector<dou
                     for (std::size_t j = 0; j < q; ++j) s.cols[t * q + j] = tests[t0 + t][j].data();
                     results[t0 + t].resize(rows);
                 }
-                RunTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows,
-                        [&](std::size_t t, std::size_t r, double R, double rank) {
-                            results[t0 + t][r] = FRule(R, rank, R_X, rank_X, YtY, n_obs).F;
-                        });
-                std::copy(s.rank.begin(), s.rank.begin() + static_cast<std::ptrdiff_t>(T),
-                          ranks.begin() + static_cast<std::ptrdiff_t>(t0));
+                if (!drops) {
+                    RunTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows,
+                            [&](std::size_t t, std::size_t r, double R, double rank) {
+                                results[t0 + t][r] = FRule(R, rank, R_X, rank_X, YtY, n_obs).F;
+                            });
+                    std::copy(s.rank.begin(), s.rank.begin() + static_cast<std::ptrdiff_t>(T),
+                              ranks.begin() + static_cast<std::ptrdiff_t>(t0));
+                    continue;
+                }
+                // Tests on kept rows: the columns with their dropped rows set to 0.
+                s.kept_cols.assign(T * q * n, 0.0);
+                s.kept.resize(T);
+                for (std::size_t t = 0; t < T; ++t) {
+                    for (std::size_t j = 0; j < q; ++j) {
+                        double* col = &s.kept_cols[(t * q + j) * n];
+                        std::copy(s.cols[t * q + j], s.cols[t * q + j] + n, col);
+                        for (int i : drops[t0 + t]) col[static_cast<std::size_t>(i)] = 0.0;
+                        s.cols[t * q + j] = col;
+                    }
+                    const std::vector<const double*> own(s.cols.begin() + static_cast<std::ptrdiff_t>(t * q),
+                                                         s.cols.begin() + static_cast<std::ptrdiff_t>((t + 1) * q));
+                    KeptTermsOf(own, drops[t0 + t], s.wx, s.kept[t]);
+                    const double kept = static_cast<double>(n - drops[t0 + t].size());
+                    ranks[t0 + t] = s.kept[t].rank_w;
+                    if (dfs) (*dfs)[t0 + t] = TestDF{s.kept[t].rank_w, kept - s.kept[t].rank_x - s.kept[t].rank_w};
+                }
+                s.b.resize(static_cast<std::size_t>(_p_bg));
+                s.v.resize(q);
+                std::size_t most = 0;
+                for (std::size_t t = 0; t < T; ++t) most = std::max(most, drops[t0 + t].size());
+                s.z.resize(most);
+                GatherTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows,
+                           [&](std::size_t t, std::size_t r, const double* acc) {
+                               results[t0 + t][r] = KeptF(s.kept[t], r, acc, s);
+                           });
             } catch (...) {
 #pragma omp critical(kels_ftest_batch_error)
                 if (!error) error = std::current_exception();
@@ -248,6 +404,13 @@ void Hend3_Permu::RunBatch(const dmat* tests, std::size_t count, std::vector<dou
     }
     if (error) std::rethrow_exception(error);
 
+    if (drops) {
+        // The pair of the last test, as for the tests of the columns alone.
+        const TestDF last = dfs ? (*dfs)[count - 1] : TestDF{ranks[count - 1], 0.0};
+        _DF_A = last.df1;
+        _DF_E = last.df2;
+        return;
+    }
     const double last = ranks[count - 1];
     _DF_E = _n - last;
     _DF_A = std::fabs(last - _rank_X);
@@ -263,7 +426,7 @@ void Hend3_Permu::FValBatch(int count, const std::vector<dmat>& tests,
     const std::size_t c = static_cast<std::size_t>(count);
     if (tests.size() < c) throw "Fewer tests than asked for! Hend3_Permu::FValBatch";
     if (results.size() < c) results.resize(c);
-    RunBatch(tests.data(), c, results.data(), dfs);
+    RunBatch(tests.data(), nullptr, c, results.data(), dfs);
 }
 
 void Hend3_Permu::FValBatchRange(int a, int b, const std::vector<dmat>& tests,
@@ -273,7 +436,20 @@ void Hend3_Permu::FValBatchRange(int a, int b, const std::vector<dmat>& tests,
     const std::size_t c = static_cast<std::size_t>(end - a);
     if (tests.size() < c) throw "Fewer tests than the window holds! Hend3_Permu::FValBatchRange";
     if (results.size() < c) results.resize(c);
-    RunBatch(tests.data(), c, results.data(), dfs);
+    RunBatch(tests.data(), nullptr, c, results.data(), dfs);
+}
+
+void Hend3_Permu::FValBatchKept(int a, int b, const std::vector<dmat>& tests, const std::vector<ivec>& drops,
+                                dmat& results, std::vector<TestDF>* dfs) {
+    const long long end = std::min<long long>(static_cast<long long>(a) + Window(), b);
+    if (end <= a) return;
+    const std::size_t c = static_cast<std::size_t>(end - a);
+    if (tests.size() < c || drops.size() < c) throw "Fewer tests than the window holds! Hend3_Permu::FValBatchKept";
+    if (results.size() < c) results.resize(c);
+    std::vector<TestDF> own;
+    std::vector<TestDF>& pairs = dfs ? *dfs : own;
+    pairs.resize(c);
+    RunBatch(tests.data(), drops.data(), c, results.data(), &pairs);
 }
 
 #ifndef KELS_CPU_ONLY

@@ -6,6 +6,7 @@
 // df1 = rank(W'W) and df2 = n - rank(W'W). Row 0 of every result is the observed
 // trait, row r the trait reordered by the r-th permutation sequence.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,12 +19,28 @@
 namespace ftest_detail {
 // Work space of the permutation tests, one per thread (and one per object for the
 // single-test path), reused across tests so that a test allocates nothing.
+// Per-test terms of a test on its kept rows K (background X, test columns W): with
+// the rows of its drop list left out, Gi = (X_K'X_K)^-, C = W_K'X_K Gi and
+// Mi = (W_K'W_K - C X_K'W_K)^-, each row after row, and the ranks of both inverses.
+struct KeptTerms {
+    std::vector<double> Gi, C, Mi;
+    std::vector<double> x_drop;  // the background's values at the dropped rows, column after column
+    std::size_t q = 0;           // the test's columns
+    double rank_x = 0.0, rank_w = 0.0;
+    const std::vector<int>* drop = nullptr;
+};
+
 struct PermuScratch {
     std::vector<double> Wt;    // the tested columns, observation after observation
     std::vector<double> A;     // per test its q x q W'W, then its generalized inverse
     std::vector<double> acc;   // W'e_r of two permutation rows
     std::vector<double> rank;  // per test the rank of W'W
     std::vector<const double*> cols;
+    // Tests on kept rows: the columns with their dropped rows set to 0, per test its
+    // terms, and the corrected background sums b and fitted residual v of one row.
+    std::vector<double> kept_cols;
+    std::vector<KeptTerms> kept;
+    std::vector<double> b, v, wx, z;
 };
 
 // The (N + 1) x n index table of the permutation tests: row 0 the identity, row r the
@@ -52,6 +69,18 @@ public:
     void FValBatchRange(int a, int b, const std::vector<dmat>& tests,
                         dmat& results,
                         std::vector<TestDF>* dfs = nullptr) override;
+    // Tests a .. min(a + window, b) - 1 of a run of b tests like FValBatchRange, test
+    // a + i on the observations outside drops[i] (ascending distinct rows, those with a
+    // missing genotype; its columns' values there are not read). Row r of its result is
+    // the F of the residual trait reordered by permutation r (row 0: as observed) fitted
+    // on the background and the test's columns over the kept rows alone: the extra sum
+    // of squares of the columns over the error of that fit, with df1 the rank the
+    // columns add and df2 the kept rows less the rank of both. Row 0 is the F that a
+    // least-squares fit of the trait on the kept rows gives. The sums over all rows are
+    // formed once per row and corrected by each test's few dropped rows, so the batch
+    // keeps the speed of FValBatchRange. dfs receives each test's pair.
+    void FValBatchKept(int a, int b, const std::vector<dmat>& tests, const std::vector<ivec>& drops,
+                       dmat& results, std::vector<TestDF>* dfs = nullptr);
     std::ostream& Print(std::ostream& os) override;
 
     // R[r] = e_r'W(W'W)^-W'e_r for r = 0 .. N over the columns set by SetTestMat,
@@ -97,9 +126,26 @@ private:
     void KeepDF(const std::vector<float>& df1, const std::vector<float>& df2, std::size_t count,
                 std::vector<TestDF>* dfs);
 #endif
-    void RunBatch(const dmat* tests, std::size_t count, std::vector<double>* results,
+    // drops: one list per test for FValBatchKept, nullptr for the tests of the columns
+    // alone against the residual trait.
+    void RunBatch(const dmat* tests, const ivec* drops, std::size_t count, std::vector<double>* results,
                   std::vector<TestDF>* dfs);
+    // The terms of one test on kept rows, from its columns (n values each, 0 at the
+    // dropped rows).
+    void KeptTermsOf(const std::vector<const double*>& cols, const ivec& drop, std::vector<double>& wx,
+                     ftest_detail::KeptTerms& out) const;
+    // The F of row r of a test on kept rows from acc = W_K'z_r, with the scratch s.
+    double KeptF(const ftest_detail::KeptTerms& k, std::size_t r, const double* acc,
+                 ftest_detail::PermuScratch& s) const;
 
     ftest_detail::PermuScratch _scratch;
     std::vector<double> _R;
+    // The background as pushed, kept by InitPermu for the tests on kept rows: its p
+    // columns (column after column), X'X and its generalized inverse (p x p), the rank,
+    // and per index-table row r the sums X'z_r of the reordered residual trait and
+    // the background's fit to it.
+    int _p_bg = 0;
+    std::vector<double> _X_bg, _XtX_bg, _G_bg, _Xz;
+    std::vector<double> _fit_bg;  // per row r: (X'z_r)'(X'X)^-(X'z_r)
+    double _rank_bg = 0.0;
 };

@@ -98,17 +98,23 @@ void Hend3_ST::SetX() {
     Reduction(&_R_X, &_rank_X);
 }
 
-void Hend3_ST::Reduction(double* R, double* rank) {
+void Hend3_ST::Reduction(double* R, double* rank) { ReductionOf(_XtX, _XtY, {}, R, rank); }
+
+void Hend3_ST::ReductionOf(const std::vector<double>& XtX, const std::vector<double>& XtY,
+                           const std::vector<int>& drop, double* R, double* rank) {
     const std::size_t p = static_cast<std::size_t>(_FactSize);
     const std::size_t q = static_cast<std::size_t>(_TestSize);
     const std::size_t m = p + q;
     if (m == 0) return;
     const std::size_t n = static_cast<std::size_t>(_n);
+    // Test columns are zero at the dropped rows, so their sums run over the kept ones.
+    for (std::size_t k = 0; k < q; ++k)
+        for (int i : drop) _TestMat[k * n + static_cast<std::size_t>(i)] = 0.0;
     SquareScratch(_A, m);
     _r.resize(m);
     for (std::size_t a = 0; a < p; ++a) {
-        _r[a] = _XtY[a];
-        for (std::size_t b = 0; b < p; ++b) _A[a][b] = _XtX[a * p + b];
+        _r[a] = XtY[a];
+        for (std::size_t b = 0; b < p; ++b) _A[a][b] = XtX[a * p + b];
     }
     for (std::size_t k = 0; k < q; ++k) {
         const double* w = &_TestMat[k * n];
@@ -118,6 +124,11 @@ void Hend3_ST::Reduction(double* R, double* rank) {
     }
     *rank = mat_function::inverse_svdcmp(_A, kSvdTolerance);
     *R = MatFunc::At_B_A(_r, _A);
+}
+
+void Hend3_ST::CheckDrop(const std::vector<int>& drop, const char* where) const {
+    for (std::size_t k = 0; k < drop.size(); ++k)
+        if (drop[k] < 0 || drop[k] >= _n || (k > 0 && drop[k] <= drop[k - 1])) throw where;
 }
 
 void Hend3_ST::FTestPermu(const dmat&, std::vector<double>&, std::vector<double>&) {}
@@ -132,8 +143,41 @@ double Hend3_ST::FTest(const dmat& W, double* F, bool want_p) {
     Reduction(&_SSA, &_DF_A);
     _TestMat.clear();
     _TestSize = 0;
+    return TestFrom(_R_X, _rank_X, _YtY, _n, F, want_p);
+}
 
-    const FParts f = FRule(_SSA, _DF_A, _R_X, _rank_X, _YtY, _n);
+double Hend3_ST::FTest(const dmat& W, const std::vector<int>& drop, double* F, bool want_p) {
+    if (drop.empty()) return FTest(W, F, want_p);
+    CheckDrop(drop, "Illegal list of dropped observations! Hend3_ST::FTest");
+    // The background's sums over the kept rows: those over all rows less the dropped.
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t p = static_cast<std::size_t>(_FactSize);
+    std::vector<double> XtX = _XtX, XtY = _XtY;
+    double YtY = _YtY;
+    for (int row : drop) {
+        const auto i = static_cast<std::size_t>(row);
+        YtY -= _Y[i] * _Y[i];
+        for (std::size_t a = 0; a < p; ++a) {
+            const double xa = _X[a * n + i];
+            XtY[a] -= xa * _Y[i];
+            for (std::size_t b = 0; b < p; ++b) XtX[a * p + b] -= xa * _X[b * n + i];
+        }
+    }
+    double R_X = 0.0, rank_X = 0.0;
+    _TestMat.clear();
+    _TestSize = 0;
+    ReductionOf(XtX, XtY, {}, &R_X, &rank_X);
+    SetTestMat(W);
+    _SSA = 0.0;
+    _DF_A = 0.0;
+    ReductionOf(XtX, XtY, drop, &_SSA, &_DF_A);
+    _TestMat.clear();
+    _TestSize = 0;
+    return TestFrom(R_X, rank_X, YtY, _n - static_cast<int>(drop.size()), F, want_p);
+}
+
+double Hend3_ST::TestFrom(double R_X, double rank_X, double YtY, int n, double* F, bool want_p) {
+    const FParts f = FRule(_SSA, _DF_A, R_X, rank_X, YtY, n);
     _SSE = f.ss_e;
     _SSA = f.ss_a;
     _DF_E = f.df2;

@@ -74,6 +74,12 @@ public:
     virtual void FValPermu(const dmat& W, std::vector<double>& F);
     // Writes F through the pointer; returns the upper-tail P-value when want_p, else 0.0.
     virtual double FTest(const dmat& W, double* F, bool want_p);
+    // The same test on the observations outside drop (ascending distinct row indices,
+    // those with a missing genotype): y fitted on the background and W over the kept
+    // rows alone, as a least-squares fit of those rows gives it. The background's sums
+    // over all rows are corrected by the dropped rows, so the test costs what one
+    // without drops does; W's values at the dropped rows are not read.
+    double FTest(const dmat& W, const std::vector<int>& drop, double* F, bool want_p);
     // Batch tests: the F values of the observed and every permuted trait for many
     // tests at once. Each test's F uses that test's own degrees of freedom, which dfs
     // (when given) receives per test; DF_A/DF_E keep the pair of the last test.
@@ -130,6 +136,8 @@ protected:
         f.F = ms_ok ? f.ss_a / f.ss_e : 0.0;
         return f;
     }
+    // Checks that drop is ascending, distinct and inside 0 .. n-1.
+    void CheckDrop(const std::vector<int>& drop, const char* where) const;
     // Checks that every column holds at least n values.
     void CheckColumns(const dmat& cols, const char* where) const;
     // Copies the pushed columns into _X (n x k, column after column).
@@ -153,6 +161,12 @@ protected:
     double _DF_E = 0.0;
 
 private:
+    // Reduction of the background with cross products XtX, XtY (p x p, p) and the
+    // test columns of SetTestMat, whose rows in drop are left out.
+    void ReductionOf(const std::vector<double>& XtX, const std::vector<double>& XtY,
+                     const std::vector<int>& drop, double* R, double* rank);
+    // The F test from the reductions, with the trait's sum of squares YtY over n rows.
+    double TestFrom(double R_X, double rank_X, double YtY, int n, double* F, bool want_p);
     // Pushes the candidates of list (all but position skip) and returns how many
     // groups were pushed: an empty candidate pushes none.
     int PushCandidates(const std::vector<dmat>& candidates, const std::vector<int>& list,

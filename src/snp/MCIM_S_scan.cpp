@@ -1,12 +1,12 @@
 // One-dimensional SNP scan: every SNP of every trait is tested against the trait's
 // background model; with permutations the largest F of each permutation is kept.
 //
-// A missing genotype is coded 0 in a SNP's columns (as the two-dimensional scan does),
-// so every SNP of a trait is tested on the same observations and the paths with and
-// without permutations agree on the observed F. The permutation path tests the SNP
-// columns after removing the background from them as well as from the trait, so its
-// row 0 is the extra-sum-of-squares F of the path without permutations once the
-// background's rank is taken off the error degrees of freedom.
+// An observation whose genotype is missing at a SNP is left out of that SNP's test
+// (as a least-squares fit of the typed observations would leave it out): the test
+// fits the trait on the background and the SNP's columns over the other observations,
+// with the degrees of freedom of those. Every test corrects the sums over all
+// observations by its own few left-out rows, so the paths with and without
+// permutations keep their batched products, and both give the F of that fit.
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -18,7 +18,6 @@
 #include "ftest/Hend3_Permu.h"
 #include "numeric/MemoryNeed.h"
 #include "ftest/Hend3_ST.h"
-#include "numeric/mat_function.h"
 #include "snp/MCIM_S.h"
 
 namespace {
@@ -55,38 +54,6 @@ void ParallelFor(int count, Setup setup, Body body) {
     }
     if (error) std::rethrow_exception(error);
 }
-
-// The background design of a trait and its projection, to take the background out
-// of test columns: w - X (X'X)^- X'w.
-class Background {
-public:
-    explicit Background(const std::vector<const dmat*>& blocks) {
-        for (const dmat* b : blocks)
-            for (const dvec& col : *b) _X.push_back(col);
-        const std::size_t p = _X.size();
-        _G.assign(p, dvec(p, 0.0));
-        for (std::size_t i = 0; i < p; ++i)
-            for (std::size_t j = 0; j <= i; ++j) _G[i][j] = _G[j][i] = MatFunc::vec_multiply(_X[i], _X[j]);
-        _rank = p > 0 ? mat_function::inverse_svdcmp(_G, 1e-8) : 0.0;
-    }
-    double rank() const { return _rank; }
-    // out = w without its projection on the background; xw and c are scratch.
-    void Residual(const dvec& w, dvec& out, dvec& xw, dvec& c) const {
-        const std::size_t p = _X.size();
-        xw.resize(p);
-        c.assign(p, 0.0);
-        for (std::size_t i = 0; i < p; ++i) xw[i] = MatFunc::vec_multiply(_X[i], w);
-        for (std::size_t i = 0; i < p; ++i)
-            for (std::size_t j = 0; j < p; ++j) c[i] += _G[i][j] * xw[j];
-        out = w;
-        for (std::size_t j = 0; j < p; ++j)
-            for (std::size_t r = 0; r < out.size(); ++r) out[r] -= _X[j][r] * c[j];
-    }
-
-private:
-    dmat _X, _G;
-    double _rank = 0.0;
-};
 
 }  // namespace
 
@@ -173,8 +140,8 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
                 return s;
             },
             [&](auto& s, int k) {
-                SnpCoeff(t, _snp_list[k], s.W);
-                P[k] = s.f->FTest(s.W, &F[k], true);
+                const ivec drop = SnpCoeff(t, _snp_list[k], s.W);
+                P[k] = s.f->FTest(s.W, drop, &F[k], true);
                 df1[k] = s.f->DF_A();
                 df2[k] = s.f->DF_E();
             });
@@ -182,51 +149,30 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
     } else {
         auto f = NewFTest(t, _PermuTimes);
         auto& permu = static_cast<Hend3_Permu&>(*f);
-        std::vector<const dmat*> blocks{&_X_fixed[t]};
-        if (_cov_num > 0) blocks.push_back(&_X_cov[t]);
-        if (g_RepBlock && _rep_num > 1) blocks.push_back(&_X_rep[t]);
-        if (_env_num > 1) blocks.push_back(&_X_env[t]);
-        const Background background(blocks);
         permu.InitPermu(sequences);
 
         const int window = Hend3_Permu::Window();
         std::vector<dmat> tests(std::min(window, S));
+        std::vector<ivec> drops(tests.size());
         dmat results;
         std::vector<TestDF> dfs;
         dvec& maxima = _permu_max_1D[t];
-        const double rX = background.rank();
         for (int a = 0; a < S; a += window) {
             const int count = std::min(window, S - a);
             ParallelFor(
-                count,
-                [] {
-                    struct Scratch {
-                        dmat W;
-                        dvec xw, c;
-                    } s;
-                    return s;
-                },
-                [&](auto& s, int i) {
-                    SnpCoeff(t, _snp_list[a + i], s.W);
-                    tests[i].resize(s.W.size());
-                    for (std::size_t j = 0; j < s.W.size(); ++j) background.Residual(s.W[j], tests[i][j], s.xw, s.c);
-                });
-            permu.FValBatchRange(a, S, tests, results, &dfs);
-            // The batch tests the columns alone: df2 = n - q. The extra-sum-of-squares F
-            // with the background in the model has df2 = n - q - rank(background).
-            dvec scale(count, 0.0);
+                count, [] { return 0; }, [&](int&, int i) { drops[i] = SnpCoeff(t, _snp_list[a + i], tests[i]); });
+            permu.FValBatchKept(a, S, tests, drops, results, &dfs);
             for (int i = 0; i < count; ++i) {
                 df1[a + i] = dfs[i].df1;
-                df2[a + i] = dfs[i].df2 - rX;
-                if (df2[a + i] > 0.0 && dfs[i].df2 > 0.0) scale[i] = df2[a + i] / dfs[i].df2;
-                F[a + i] = results[i][0] * scale[i];
+                df2[a + i] = dfs[i].df2;
+                F[a + i] = results[i][0];
             }
             const int N = _PermuTimes;
             ParallelFor(
                 N, [] { return 0; },
                 [&](int&, int j) {
                     for (int i = 0; i < count; ++i) {
-                        const double v = results[i][1 + j] * scale[i];
+                        const double v = results[i][1 + j];
                         if (v > maxima[j]) maxima[j] = v;
                     }
                 });

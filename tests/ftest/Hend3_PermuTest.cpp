@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "ftest/ThreadNum.h"
 #include "numeric/StatFunc.h"
 #include "support/CaseName.h"
+#include "support/ErrorText.h"
 #include "support/KeepGlobals.h"
 
 using ftest_test::Lcg;
@@ -278,4 +280,137 @@ TEST(Hend3_PermuErrors, RefusedInputs) {
     expect_msg([&] { t->FValBatch(2, {{kW1}}, results); }, "Fewer tests than asked for! Hend3_Permu::FValBatch");
     EXPECT_THROW(t->FValBatch(1, {{dvec(5, 1.0)}}, results), const char*);
     EXPECT_THROW(Hend3_Permu(-1), const char*);
+}
+
+namespace {
+
+// The rows outside drop of v.
+dvec Kept(const dvec& v, const ivec& drop) {
+    dvec out;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (!std::binary_search(drop.begin(), drop.end(), static_cast<int>(i))) out.push_back(v[i]);
+    return out;
+}
+
+dmat Kept(const dmat& cols, const ivec& drop) {
+    dmat out;
+    for (const dvec& c : cols) out.push_back(Kept(c, drop));
+    return out;
+}
+
+// The F of y on the background groups and W over the rows outside drop, from a fresh
+// test object that never sees the dropped rows.
+double FreshF(const dvec& y, const std::vector<dmat>& groups, const dmat& W, const ivec& drop) {
+    std::vector<dmat> kept;
+    for (const dmat& g : groups) kept.push_back(Kept(g, drop));
+    auto t = ftest_test::Make<Hend3_ST>(Kept(y, drop), kept);
+    t->SetX();
+    double F = 0.0;
+    t->FTest(Kept(W, drop), &F, false);
+    return F;
+}
+
+// A background of an intercept, two environments (lines 0-19 and 20-39) and a
+// covariate; test columns of one and of two codes.
+struct KeptCase {
+    dvec y, cov;
+    dmat env;
+    std::vector<dmat> tests;
+    std::vector<ivec> drops;
+    explicit KeptCase(std::uint64_t seed) {
+        Lcg g(seed);
+        const std::size_t n = 40;
+        y = g.Normals(n);
+        cov = g.Normals(n);
+        env = {dvec(n, 0.0), dvec(n, 0.0)};
+        for (std::size_t i = 0; i < n; ++i) env[i < 20 ? 0 : 1][i] = 1.0;
+        for (double& v : y) v += 10.0;
+        ivec all_e2;
+        for (int i = 20; i < 40; ++i) all_e2.push_back(i);
+        // no drop; one row; several; a whole environment (the background loses rank);
+        // the first and the last row
+        drops = {{}, {7}, {2, 3, 11, 30, 31}, all_e2, {0, 39}};
+        const std::size_t kinds = drops.size();
+        for (std::size_t k = 0; k < kinds; ++k) tests.push_back({g.Codes(n)});
+        for (std::size_t k = 0; k < kinds; ++k) tests.push_back({g.Codes(n), g.Codes(n)});
+        for (std::size_t k = 0; k < kinds; ++k) drops.push_back(drops[k]);
+    }
+    std::vector<dmat> Groups() const { return {{ftest_test::Ones(40)}, env, {cov}}; }
+};
+
+}  // namespace
+
+// A test that leaves out its dropped rows gives the F that an object which never saw
+// them gives, whichever rows are dropped, also when the background loses rank.
+TEST(Hend3_STKeptRows, EqualTheFitWithoutTheDroppedRows) {
+    const KeptCase c(31);
+    auto t = ftest_test::Make<Hend3_ST>(c.y, c.Groups());
+    t->SetX();
+    for (std::size_t k = 0; k < c.tests.size(); ++k) {
+        SCOPED_TRACE("test " + std::to_string(k));
+        double F = -1.0;
+        const double P = t->FTest(c.tests[k], c.drops[k], &F, true);
+        const double want = FreshF(c.y, c.Groups(), c.tests[k], c.drops[k]);
+        EXPECT_NEAR(F, want, 1e-10 * (1 + want));
+        EXPECT_EQ(t->DF_E(), 40.0 - static_cast<double>(c.drops[k].size()) - (c.drops[k].size() == 20 ? 2 : 3) -
+                                 static_cast<double>(c.tests[k].size()));
+        EXPECT_NEAR(P, StatFunc::fprob(t->DF_A(), t->DF_E(), F), 1e-12);
+    }
+    // The object is left as it was: the full-data test again.
+    double F0 = 0.0, F1 = 0.0;
+    t->FTest(c.tests[2], &F0, false);
+    t->FTest(c.tests[2], ivec{}, &F1, false);
+    EXPECT_EQ(F0, F1);
+    EXPECT_NEAR(F0, FreshF(c.y, c.Groups(), c.tests[2], {}), 1e-10 * (1 + F0));
+    EXPECT_EQ(error_text([&] { t->FTest(c.tests[0], ivec{3, 3}, &F0, false); }),
+              "Illegal list of dropped observations! Hend3_ST::FTest");
+    EXPECT_EQ(error_text([&] { t->FTest(c.tests[0], ivec{40}, &F0, false); }),
+              "Illegal list of dropped observations! Hend3_ST::FTest");
+}
+
+// Row r of a batch on kept rows is the F of the residual trait reordered by
+// permutation r, fitted over the kept rows on the background and the test's columns
+// (brute force: a fresh object on those rows); row 0 is the observed trait's F.
+TEST(Hend3_PermuKeptRows, EveryRowEqualsTheFitWithoutTheDroppedRows) {
+    const KeptCase c(32);
+    const imat seqs = Sequences(40, 6, 9);
+    auto t = MakePermu(c.y, c.Groups(), seqs);
+    const dvec e = t->Y();  // the residual trait
+    ivec identity(40);
+    for (int i = 0; i < 40; ++i) identity[i] = i;
+    for (std::size_t q : {1u, 2u}) {
+        std::vector<dmat> tests;
+        std::vector<ivec> drops;
+        for (std::size_t k = 0; k < c.tests.size(); ++k)
+            if (c.tests[k].size() == q) tests.push_back(c.tests[k]), drops.push_back(c.drops[k]);
+        dmat results;
+        std::vector<TestDF> dfs;
+        const int count = static_cast<int>(tests.size());
+        t->FValBatchKept(0, count, tests, drops, results, &dfs);
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE("columns " + std::to_string(q) + ", test " + std::to_string(k));
+            ASSERT_EQ(results[k].size(), 7u);
+            EXPECT_NEAR(results[k][0], FreshF(c.y, c.Groups(), tests[k], drops[k]), 1e-9 * (1 + results[k][0]));
+            for (std::size_t r = 0; r < 7; ++r) {
+                const ivec& seq = r == 0 ? identity : seqs[r - 1];
+                dvec z(40);
+                for (int i = 0; i < 40; ++i) z[i] = e[static_cast<std::size_t>(seq[i])];
+                const double want = FreshF(z, c.Groups(), tests[k], drops[k]);
+                EXPECT_NEAR(results[k][r], want, 1e-9 * (1 + want)) << "row " << r;
+            }
+            const double kept = 40.0 - static_cast<double>(drops[k].size());
+            EXPECT_EQ(dfs[k].df1, static_cast<double>(q));
+            EXPECT_EQ(dfs[k].df2, kept - (drops[k].size() == 20 ? 2 : 3) - static_cast<double>(q));
+        }
+        // any thread count, the same numbers
+        for (int threads : {1, 3}) {
+            ThreadCount set(threads);
+            dmat again;
+            t->FValBatchKept(0, count, tests, drops, again);
+            EXPECT_EQ(again, results) << threads << " threads";
+        }
+    }
+    dmat results;
+    EXPECT_EQ(error_text([&] { t->FValBatchKept(0, 1, {c.tests[0]}, {ivec{5, 2}}, results); }),
+              "Illegal list of dropped observations! Hend3_Permu::FValBatchKept");
 }

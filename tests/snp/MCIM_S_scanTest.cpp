@@ -1,11 +1,15 @@
-// The one-dimensional scan: F values against the closed form of a simple regression,
-// the permutation path against the path without permutations, thread-count
-// independence, monomorphic SNPs and missing genotypes.
+// The one-dimensional scan: F values against the closed form of a simple regression
+// and against R's lm on the observations typed at each SNP, the permutation path
+// against the path without permutations, thread-count independence, monomorphic SNPs
+// and missing genotypes.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "cfg/Options.h"
 #include "snp/MCIM_S.h"
@@ -27,14 +31,17 @@ std::vector<std::vector<double>> Codes() {
             {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1}};
 }
 
-// F of y on an intercept and x: r^2 (n - 2) / (1 - r^2); a constant x gives 0.
+// F of y on an intercept and x over the lines where x is known (NaN: missing):
+// r^2 (n - 2) / (1 - r^2); a constant x gives 0.
 double SimpleRegressionF(const std::vector<double>& x, const std::vector<double>& y) {
-    const double n = static_cast<double>(y.size());
-    double mx = 0, my = 0;
-    for (std::size_t i = 0; i < y.size(); ++i) mx += (std::isnan(x[i]) ? 0.0 : x[i]) / n, my += y[i] / n;
+    double n = 0, mx = 0, my = 0;
+    for (std::size_t i = 0; i < y.size(); ++i)
+        if (!std::isnan(x[i])) n += 1, mx += x[i], my += y[i];
+    mx /= n, my /= n;
     double sxy = 0, sxx = 0, syy = 0;
     for (std::size_t i = 0; i < y.size(); ++i) {
-        const double dx = (std::isnan(x[i]) ? 0.0 : x[i]) - mx, dy = y[i] - my;
+        if (std::isnan(x[i])) continue;
+        const double dx = x[i] - mx, dy = y[i] - my;
         sxy += dx * dy, sxx += dx * dx, syy += dy * dy;
     }
     if (sxx < 1e-12) return 0.0;
@@ -72,6 +79,8 @@ TEST_F(ScanFixture, WithoutPermutationsEachSnpGetsItsRegressionF) {
     // the trait's degrees of freedom are those of a polymorphic SNP
     EXPECT_EQ(e._df1[0], 1.0);
     EXPECT_EQ(e._df2[0], 10.0);
+    // SNP 3 misses two genotypes: its test has the 10 typed lines
+    EXPECT_EQ(e._df2_1D[0][3], 8.0);
 }
 
 TEST_F(ScanFixture, PermutationPathGivesTheSameObservedF) {
@@ -94,6 +103,93 @@ TEST_F(ScanFixture, PermutationMaximaDoNotDependOnTheThreadCount) {
     omp_set_num_threads(saved);
     EXPECT_EQ(one->_permu_max_1D, three->_permu_max_1D);
     EXPECT_EQ(one->_F_1D, three->_F_1D);
+}
+
+namespace {
+
+// snp_missing/scan_lm.tsv (written by make_scan_lm.R): 48 observations in two
+// environments with a covariate and 6 SNPs with missing genotypes, and R's lm F of
+// every SNP on its typed observations with the environments (F_env) and with the
+// environments and the covariate (F_env_cov) as background.
+struct LmReference {
+    std::vector<double> y, cov;
+    std::vector<std::string> env;
+    std::vector<std::vector<double>> codes;  // per SNP, NaN where missing
+    std::vector<double> F_env, F_env_cov;
+    LmReference() {
+        std::ifstream in(std::string(KELS_FIXTURES) + "/snp_missing/scan_lm.tsv");
+        std::string line;
+        std::getline(in, line);  // comment
+        std::getline(in, line);  // header
+        codes.assign(6, {});
+        auto number = [](const std::string& t) { return t == "NA" ? NaN : std::stod(t); };
+        while (std::getline(in, line)) {
+            std::istringstream cells(line);
+            std::string first;
+            cells >> first;
+            if (first == "F_env" || first == "F_env_cov") {
+                auto& F = first == "F_env" ? F_env : F_env_cov;
+                for (std::string t; cells >> t;) F.push_back(std::stod(t));
+                continue;
+            }
+            y.push_back(std::stod(first));
+            std::string e, c;
+            cells >> e >> c;
+            env.push_back(e);
+            cov.push_back(std::stod(c));
+            for (auto& snp : codes) {
+                std::string t;
+                cells >> t;
+                snp.push_back(number(t));
+            }
+        }
+    }
+};
+
+struct LmData : SnpTestData {
+    explicit LmData(const LmReference& r) : SnpTestData({6}, static_cast<int>(r.y.size())) {
+        AddTrait("y", r.y);
+        SetEnvironments(r.env);
+#ifndef KELS_CPU_ONLY
+        _cof_num = 1;
+        _has_cof = true;
+        _cof_vals = {r.cov};
+#endif
+    }
+};
+
+}  // namespace
+
+// Each SNP is tested on the observations typed at it, with the whole background on
+// those observations, with and without permutations: R's lm agrees. (The CPU-only build
+// has no covariate block, so its background is the environments alone.)
+TEST(ScanMissingGenotypes, FEqualsLmOnTheTypedObservations) {
+    const LmReference ref;
+    ASSERT_EQ(ref.y.size(), 48u);
+    ASSERT_EQ(ref.F_env.size(), 6u);
+    ASSERT_EQ(ref.F_env_cov.size(), 6u);
+#ifdef KELS_CPU_ONLY
+    const std::vector<double>& want = ref.F_env;
+#else
+    const std::vector<double>& want = ref.F_env_cov;
+#endif
+    const LmData d(ref);
+    for (int permutations : {0, 30}) {
+        TableEngine e(&d, ref.codes);
+        e.InitTraits(permutations);
+        e.SnpList(e._snp_list);
+        e.Scan1D();
+        for (int s = 0; s < 6; ++s) {
+            EXPECT_NEAR(e._F_1D[0][s], want[s], 1e-9 * (1 + want[s])) << "SNP s" << s + 1 << ", " << permutations;
+            int typed = 0;
+            for (double c : ref.codes[s]) typed += std::isnan(c) ? 0 : 1;
+            // background: intercept and environment (one of them aliased), covariate
+            const double background = (s == 4 ? 1 : 2) + (want == ref.F_env ? 0 : 1);
+            if (s != 3) EXPECT_EQ(e._df2_1D[0][s], typed - background - 1) << "SNP s" << s + 1;
+        }
+        if (permutations > 0)
+            for (double m : e._permu_max_1D[0]) EXPECT_TRUE(std::isfinite(m));
+    }
 }
 
 TEST_F(ScanFixture, MonomorphicLastSnpLeavesTheThresholdFinite) {
