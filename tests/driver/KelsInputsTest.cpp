@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -60,10 +61,11 @@ protected:
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000;
     }
 
-    // The report of a Kels run with the SNP algorithm, without epistasis and permutations
-    // and with the F values shown, on the given input options.
-    std::string report(const std::vector<std::string>& input) {
-        std::vector<std::string> args = {"-wf", "no", "-c", "run.cfg", "-at", "1", "-me", "0", "-pt", "0",
+    // The report of a Kels run with the SNP algorithm, without epistasis, with the given
+    // permutation count (none by default) and with the F values shown, on the given
+    // input options.
+    std::string report(const std::vector<std::string>& input, const std::string& permutations = "0") {
+        std::vector<std::string> args = {"-wf", "no", "-c", "run.cfg", "-at", "1", "-me", "0", "-pt", permutations,
                                          "-_show_F_value", "yes", "-o", (dir / "out.pre").string()};
         args.insert(args.end(), input.begin(), input.end());
         std::ofstream(dir / "run.cfg");
@@ -169,6 +171,39 @@ TEST_F(KelsInputs, SameFInEveryLayoutAsRqtlWroteIt) {
         EXPECT_EQ(rows[0][1], "D2M2");
         EXPECT_EQ(effect_rows(mapmaker)[0][0], "2-2");
         EXPECT_EQ(effect_rows(cart)[0][0], "2-2");
+    }
+}
+
+// A marker with missing genotypes is tested on the individuals typed at it, with and
+// without permutations, in every build (the foreign readers never impute): the F of R's
+// lm on those individuals (rqtl_missing_F.tsv, written by make_missing_F.R).
+TEST_F(KelsInputs, AMarkerWithMissingGenotypesIsTestedOnItsTypedIndividuals) {
+    std::map<std::string, std::map<std::string, double>> lm;  // cross -> marker -> F
+    std::istringstream in(read(kForeign + "rqtl_missing_F.tsv"));
+    std::string line;
+    std::getline(in, line);  // headings
+    while (std::getline(in, line))
+        if (const auto w = words(line); w.size() == 5) lm[w[0]][w[2]] = std::stod(w[4]);
+    ASSERT_EQ(lm["f2dom"].size(), 2u);
+    ASSERT_EQ(lm["bcmiss"].size(), 2u);
+    for (const auto& [cross, want] : lm) {
+        const RqtlCsv src(kForeign + "rqtl_" + cross + ".csv");
+        for (const std::string permutations : {"0", "100"}) {
+            const auto cart = report({"-sf", "1", "-t", kForeign + "qtlcart_" + cross + ".cro", "-m",
+                                      kForeign + "qtlcart_" + cross + ".map"}, permutations);
+            const auto mapmaker = report({"-sf", "2", "-t", kForeign + "mapmaker_" + cross + ".raw", "-m",
+                                          kForeign + "mapmaker_" + cross + ".maps"}, permutations);
+            for (const auto& [layout, text] : {std::pair{"Cartographer", &cart}, std::pair{"MapMaker", &mapmaker}}) {
+                const auto F = plotted_F(*text);
+                ASSERT_EQ(F.size(), 1u) << cross << " " << layout;
+                ASSERT_EQ(F[0].size(), src.markers.size()) << cross << " " << layout;
+                for (const auto& [marker, f] : want) {
+                    const auto at = std::find(src.markers.begin(), src.markers.end(), marker) - src.markers.begin();
+                    expect_same_F(F[0][static_cast<std::size_t>(at)], f,
+                                  cross + " " + marker + " " + layout + ", permutations " + permutations);
+                }
+            }
+        }
     }
 }
 
