@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "cfg/Options.h"
 #include "snp/MCIM_S_D.h"
@@ -137,4 +139,53 @@ TEST_F(PlantedModel, WithoutQtlTheEnvironmentEffectsAreTheLastFactor) {
     ASSERT_EQ(e->_env_eff[0].size(), 2u);
     EXPECT_GT(e->_env_eff[0][1] - e->_env_eff[0][0], 1.0);
     EXPECT_DOUBLE_EQ(e->_ve_ratio[0], 1.0);
+}
+
+// A trait without observation in the second of three environments: its environments
+// are the other two (one column each); the second's slots stay absent (effect 0,
+// P 1, no heritability, the environment mean over the two), and the trait's block of
+// the report says so in one line.
+TEST_F(PlantedModel, AnUnobservedEnvironmentHasNoEffectAndNoHeritability) {
+    std::vector<double> y;
+    std::vector<std::string> envs;
+    std::vector<std::vector<double>> kept_add(kSnps), kept_dom(kSnps);
+    for (int i = 0; i < kLines; ++i) {
+        const int env = i * 3 / kLines;
+        envs.push_back("E" + std::to_string(env + 1));
+        const double noise = 0.4 * Next();
+        if (env == 1) {
+            y.push_back(std::nan(""));
+            continue;
+        }
+        y.push_back(10 + (env == 0 ? 1.2 : -1.2) * add[kQtl][i] + noise);
+        for (int s = 0; s < kSnps; ++s) kept_add[s].push_back(add[s][i]), kept_dom[s].push_back(dom[s][i]);
+    }
+    d.AddTrait("y", y);
+    d.SetEnvironments(envs);
+    auto e = std::make_unique<CodedModel<MCIM_S_E>>(&d, kept_add, kept_dom);
+    e->InitTraits(0);
+    e->Search();
+    e->EstimateEffects(4);
+    EXPECT_EQ(e->_trait_env[0].observed, (ivec{0, 2}));
+    EXPECT_EQ(e->_X_env[0].size(), 2u);
+    const std::size_t j = QtlIndex(*e);
+    ASSERT_EQ(e->_ae[0][j].size(), 3u);
+    EXPECT_GT(e->_ae[0][j][0], 0.5);
+    EXPECT_LT(e->_ae[0][j][2], -0.5);
+    EXPECT_EQ(e->_ae[0][j][1], 0.0);
+    EXPECT_EQ(e->_ae_se[0][j][1], 0.0);
+    EXPECT_EQ(e->_ae_p[0][j][1], 1.0);
+    const dvec& h = e->_h2_ae[0][j];
+    ASSERT_EQ(h.size(), 4u);
+    EXPECT_EQ(h[2], 0.0);
+    EXPECT_GT(h[1], 0.0);
+    EXPECT_NEAR(h[0], (h[1] + h[3]) / 2, 1e-12);
+    ASSERT_EQ(e->_env_eff[0].size(), 3u);
+    EXPECT_EQ(e->_env_eff[0][1], 0.0);
+    std::ostringstream report;
+    e->OutResult(report, 4, 15, false, false);
+    const std::string text = report.str();
+    const std::string line = "No observation of this trait in environment 2 (E2): no effect or heritability there.";
+    EXPECT_EQ(text.find(line), text.find("_trait 1 y\n\n") + 12) << text;
+    EXPECT_NE(text.find("AE3"), std::string::npos);
 }
