@@ -80,7 +80,7 @@ int BenchPipeline(int lines, int snps, int permutations, int windows) {
     gpu::ScopedBackend scope(dev);
 
     start = std::chrono::steady_clock::now();
-    const gpu::TraitRows trait(rows, {}, {"bench", 1, "cudaMalloc(d_Y)"}, {"bench", 2, "cudaMemcpy(d_Y)"},
+    const gpu::TraitRows trait(rows, nullptr, {"bench", 1, "cudaMalloc(d_Y)"}, {"bench", 2, "cudaMemcpy(d_Y)"},
                                {"bench", 3, "cudaFree(d_Y)"});
     std::size_t free_bytes = 0, total = 0;
     dev->MemGetInfo(&free_bytes, &total);

@@ -17,15 +17,28 @@ BackgroundTerms::BackgroundTerms(std::vector<std::vector<double>> X) : _X(std::m
         for (std::size_t j = 0; j < p; ++j) _G[i * p + j] = G[i][j];
 }
 
-std::vector<float> BackgroundTerms::XtE(const double* e, const std::int32_t* idx, std::size_t n, int N) const {
-    const std::size_t rows = static_cast<std::size_t>(N) + 1;
-    std::vector<float> out(_X.size() * rows);
-    for (std::size_t k = 0; k < _X.size(); ++k)
-        for (std::size_t r = 0; r < rows; ++r) {
+BackgroundRows BackgroundTerms::Rows(const double* e, const std::int32_t* idx, std::size_t n, int N) const {
+    const std::size_t p = _X.size(), rows = static_cast<std::size_t>(N) + 1;
+    BackgroundRows out;
+    out.p = static_cast<int>(p);
+    out.rank = static_cast<float>(_rank);
+    out.XtE.resize(p * rows);
+    out.YtY.resize(rows);
+    double ee = 0.0;
+    for (std::size_t i = 0; i < n; ++i) ee += e[i] * e[i];
+    std::vector<double> xz(p);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t k = 0; k < p; ++k) {
             double s = 0.0;
             for (std::size_t i = 0; i < n; ++i) s += _X[k][i] * e[idx[r * n + i]];
-            out[k * rows + r] = static_cast<float>(s);
+            xz[k] = s;
+            out.XtE[k * rows + r] = static_cast<float>(s);
         }
+        double fit = 0.0;
+        for (std::size_t a = 0; a < p; ++a)
+            for (std::size_t b = 0; b < p; ++b) fit += xz[a] * _G[a * p + b] * xz[b];
+        out.YtY[r] = static_cast<float>(ee - fit);
+    }
     return out;
 }
 

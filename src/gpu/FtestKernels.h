@@ -229,7 +229,8 @@ KELS_HD inline float FRuleFloat(float R, float df1, float df2, float R_X, float 
 
 // Fval_kernel_bit: for every test and trait row r = 0 .. N, v = W'y_r (less B X'y_r when
 // the background is taken out of the columns), R = v'Gv and the F rule with the test's
-// own degrees of freedom; the F goes to F[r * T + t]. Row r of Y starts at r * 2 * bitCSize
+// own degrees of freedom and the error sum of squares YtY - R (YtY_rows[r] - R when the
+// background's fit differs from row to row); the F goes to F[r * T + t]. Row r of Y starts at r * 2 * bitCSize
 // (an even pitch; the padding place holds 0 and its code reads as 0).
 struct FvalBit {
     Batch batch;
@@ -247,6 +248,7 @@ struct FvalBit {
     const float* B;    // q x p per test, or null
     const float* XtE;  // p x (N + 1), row k of the background against every trait row
     int p;
+    const float* YtY_rows;  // N + 1, or null
     static constexpr std::size_t kChunk = 16;
 
     KELS_HD void operator()(const ThreadCtx& c) const {
@@ -282,7 +284,7 @@ struct FvalBit {
                     gi += G[static_cast<std::size_t>(i * q + j) * T + t] * YtX[static_cast<std::size_t>(j) * T + t];
                 R += YtX[static_cast<std::size_t>(i) * T + t] * gi;
             }
-            F[r * T + t] = FRuleFloat(R, df1[t], df2[t], R_X, YtY);
+            F[r * T + t] = FRuleFloat(R, df1[t], df2[t], R_X, YtY_rows ? YtY_rows[r] : YtY);
         }
     }
 };

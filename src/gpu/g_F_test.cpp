@@ -122,15 +122,30 @@ std::size_t BitWindowTests(std::size_t free_bytes, int Rsize, int CSize, int N, 
     return std::max<std::size_t>(tests, 1);
 }
 
-TraitRows::TraitRows(const std::vector<float>& rows, const std::vector<float>& XtE, const CallSite& alloc,
+TraitRows::TraitRows(const std::vector<float>& rows, const BackgroundRows* background, const CallSite& alloc,
                      const CallSite& copy, const CallSite& release)
     : _Y(rows.size(), alloc, release) {
     _Y.Upload(rows.data(), copy);
-    if (!XtE.empty()) {
-        _XtE = DeviceBuffer<float>(XtE.size(), Fixed(__LINE__, "cudaMalloc((void**) &d_XtE, p*(g_PermuTimes+1)*sizeof(float) )"),
-                                   Fixed(__LINE__, "cudaFree(d_XtE)"));
-        _XtE.Upload(XtE.data(), Fixed(__LINE__, "cudaMemcpy(d_XtE, XtE, p*(g_PermuTimes+1)*sizeof(float), cudaMemcpyHostToDevice)"));
-    }
+    if (!background || background->p <= 0) return;
+    _XtE = DeviceBuffer<float>(background->XtE.size(),
+                               Fixed(__LINE__, "cudaMalloc((void**) &d_XtE, p*(g_PermuTimes+1)*sizeof(float) )"),
+                               Fixed(__LINE__, "cudaFree(d_XtE)"));
+    _XtE.Upload(background->XtE.data(),
+                Fixed(__LINE__, "cudaMemcpy(d_XtE, XtE, p*(g_PermuTimes+1)*sizeof(float), cudaMemcpyHostToDevice)"));
+    _YtY = DeviceBuffer<float>(background->YtY.size(),
+                               Fixed(__LINE__, "cudaMalloc((void**) &d_YtY, (g_PermuTimes+1)*sizeof(float) )"),
+                               Fixed(__LINE__, "cudaFree(d_YtY)"));
+    _YtY.Upload(background->YtY.data(),
+                Fixed(__LINE__, "cudaMemcpy(d_YtY, YtY, (g_PermuTimes+1)*sizeof(float), cudaMemcpyHostToDevice)"));
+}
+
+Background TraitRows::DeviceBackground(const BackgroundRows& rows) const {
+    Background b;
+    b.p = rows.p;
+    b.d_XtE = _XtE.get();
+    b.d_YtY = _YtY.get();
+    b.error_rank = rows.rank;
+    return b;
 }
 
 void F_test_gpu_bit(const BitBatch& in, float* F_Val, float* df1, float* df2) {
@@ -214,7 +229,7 @@ void F_test_gpu_bit(const BitBatch& in, float* F_Val, float* df1, float* df2) {
     Launch1D("Fval_kernel_bit", dev.fval_bit, blocks,
              FvalBit{batch, in.d_Y, in.N, q, bitCSize, d_U_epi_bit.get(), d_Yt_X.get(), d_Xt_X.get(), d_trace.get(),
                      d_SSE_DF.get(), in.R_X, in.YtY, d_F_Val.get(), d_B.get(), bg ? bg->d_XtE : nullptr,
-                     bg ? bg->p : 0},
+                     bg ? bg->p : 0, bg ? bg->d_YtY : nullptr},
              __LINE__);
     LaunchTranspose("ker_transpose", dev.transpose_float, Transpose<float>{d_F_Val_r.get(), d_F_Val.get(), rows, T, false},
                     __LINE__);

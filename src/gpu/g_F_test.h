@@ -24,16 +24,27 @@ std::size_t RowPitch(std::size_t n);
 std::vector<float> PermutedRows(const double* e, const std::int32_t* idx, std::size_t n, int N);
 
 // Taking a background design X (p columns) out of the test columns: the device forms
-// W'W - C and W'e_r - B X'e_r from the raw codes, so that its F is that of the columns
-// W - X(X'X)^- X'W. Host blocks hold one window, element-major (element j of test t at
-// j * T + t): C = W'X (X'X)^- X'W (q x q), B = W'X (X'X)^- (q x p). XtE, p x (N + 1) on
-// the device, is X'e_r for every trait row. error_rank, the rank of X, comes off df2.
+// W'W - C and W'z_r - B X'z_r from the raw codes, so that its F is that of the columns
+// W - X(X'X)^- X'W, with the error of the fit of X and W together. Host blocks hold one
+// window, element-major (element j of test t at j * T + t): C = W'X (X'X)^- X'W (q x q),
+// B = W'X (X'X)^- (q x p). On the device, once per trait (BackgroundRows): X'z_r for
+// every trait row (p x (N + 1)) and z_r'z_r less the background's fit to z_r (N + 1).
+// error_rank, the rank of X, comes off df2.
 struct Background {
     const float* C = nullptr;
     const float* B = nullptr;
     int p = 0;
     const float* d_XtE = nullptr;
+    const float* d_YtY = nullptr;
     float error_rank = 0.0f;
+};
+
+// What a background explains of every trait row, on the host.
+struct BackgroundRows {
+    int p = 0;
+    float rank = 0.0f;
+    std::vector<float> XtE;  // p x (N + 1)
+    std::vector<float> YtY;  // N + 1
 };
 
 // Tests a .. b - 1 with a batch of T tests (b - a <= T): the host block U_epi_bit holds T
@@ -66,19 +77,21 @@ std::size_t BitBatchBytes(std::size_t T, int Rsize, int CSize, int N, int p);
 std::size_t BitWindowTests(std::size_t free_bytes, int Rsize, int CSize, int N, int p,
                            std::size_t max_floats = std::size_t{1} << 26);
 
-// The trait rows of one trait on the calling thread's current device, with X'e_r when a
-// background is taken out of the test columns; released when the object dies.
+// The trait rows of one trait on the calling thread's current device, with what a
+// background explains of them when one is taken out of the test columns; released when
+// the object dies.
 class TraitRows {
 public:
-    // rows: (N + 1) x RowPitch(n) floats; XtE: p x (N + 1) floats (empty without a
-    // background). The sites name the upload's calls in the error report.
-    TraitRows(const std::vector<float>& rows, const std::vector<float>& XtE, const CallSite& alloc,
+    // rows: (N + 1) x RowPitch(n) floats; background: null or its rows. The sites name
+    // the trait rows' calls in the error report.
+    TraitRows(const std::vector<float>& rows, const BackgroundRows* background, const CallSite& alloc,
               const CallSite& copy, const CallSite& release);
     const float* d_Y() const { return _Y.get(); }
-    const float* d_XtE() const { return _XtE.get(); }
+    // The device part of a background's terms (C and B come with each window).
+    Background DeviceBackground(const BackgroundRows& rows) const;
 
 private:
-    DeviceBuffer<float> _Y, _XtE;
+    DeviceBuffer<float> _Y, _XtE, _YtY;
 };
 
 }  // namespace gpu

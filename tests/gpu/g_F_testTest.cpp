@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,10 @@ struct DeviceResult {
     std::vector<float> df1, df2;
 };
 
-gpu::TraitRows Upload(const Hend3_Permu& f, const std::vector<float>& XtE = {}) {
+gpu::TraitRows Upload(const Hend3_Permu& f, const gpu::BackgroundRows* background = nullptr) {
     const std::vector<float> rows = gpu::PermutedRows(f.Y().data(), f.PermuIdx().data(),
                                                       static_cast<std::size_t>(f.n()), f.PermuTimes());
-    return gpu::TraitRows(rows, XtE, {"test", 1, "cudaMalloc(d_Y)"}, {"test", 2, "cudaMemcpy(d_Y)"},
+    return gpu::TraitRows(rows, background, {"test", 1, "cudaMalloc(d_Y)"}, {"test", 2, "cudaMemcpy(d_Y)"},
                           {"test", 3, "cudaFree(d_Y)"});
 }
 
@@ -97,7 +98,9 @@ DeviceResult RunDevice(const Problem& p, const std::vector<std::size_t>& windows
     const std::size_t n = static_cast<std::size_t>(f.n()), S = p.tests.size();
     const int q = static_cast<int>(p.tests[0].size()), N = f.PermuTimes();
     const std::size_t rows = static_cast<std::size_t>(N) + 1;
-    const gpu::TraitRows trait = Upload(f, bg ? bg->XtE(f.Y().data(), f.PermuIdx().data(), n, N) : std::vector<float>{});
+    std::optional<gpu::BackgroundRows> bg_rows;
+    if (bg) bg_rows = bg->Rows(f.Y().data(), f.PermuIdx().data(), n, N);
+    const gpu::TraitRows trait = Upload(f, bg_rows ? &*bg_rows : nullptr);
     DeviceResult out{std::vector<std::vector<float>>(S), std::vector<float>(S), std::vector<float>(S)};
     std::size_t a = 0;
     for (std::size_t w = 0; a < S; ++w) {
@@ -111,7 +114,9 @@ DeviceResult RunDevice(const Problem& p, const std::vector<std::size_t>& windows
             C.assign(T * static_cast<std::size_t>(q * q), 0.0f);
             B.assign(T * static_cast<std::size_t>(q * bg->p()), 0.0f);
             for (std::size_t t = 0; t < len; ++t) bg->Terms(p.tests[a + t], t, T, C.data(), B.data(), scratch);
-            background = gpu::Background{C.data(), B.data(), bg->p(), trait.d_XtE(), static_cast<float>(bg->rank())};
+            background = trait.DeviceBackground(*bg_rows);
+            background.C = C.data();
+            background.B = B.data();
         }
         gpu::BitBatch in;
         in.d_Y = trait.d_Y();
@@ -169,20 +174,15 @@ CpuResult RunCpu(Hend3_Permu& f, const std::vector<dmat>& tests) {
 
 // The device computes in single precision: |dF| <= 1e-5 (1 + F) for every test and row,
 // with the same degrees of freedom per test.
-void ExpectAgree(const DeviceResult& dev, const CpuResult& cpu, double df2_offset = 0.0) {
+void ExpectAgree(const DeviceResult& dev, const CpuResult& cpu) {
     ASSERT_EQ(dev.F.size(), cpu.F.size());
     for (std::size_t t = 0; t < cpu.F.size(); ++t) {
         SCOPED_TRACE("test " + std::to_string(t));
         ASSERT_EQ(dev.df1[t], cpu.dfs[t].df1);
-        ASSERT_EQ(dev.df2[t], cpu.dfs[t].df2 - df2_offset);
-        // With a background taken out of the columns, the F has that background's rank
-        // off its error degrees of freedom.
-        const double scale = cpu.dfs[t].df2 > 0 ? (cpu.dfs[t].df2 - df2_offset) / cpu.dfs[t].df2 : 0.0;
+        ASSERT_EQ(dev.df2[t], cpu.dfs[t].df2);
         ASSERT_EQ(dev.F[t].size(), cpu.F[t].size());
-        for (std::size_t r = 0; r < cpu.F[t].size(); ++r) {
-            const double want = cpu.F[t][r] * scale;
-            ASSERT_NEAR(dev.F[t][r], want, 1e-5 * (1.0 + want)) << "row " << r;
-        }
+        for (std::size_t r = 0; r < cpu.F[t].size(); ++r)
+            ASSERT_NEAR(dev.F[t][r], cpu.F[t][r], 1e-5 * (1.0 + cpu.F[t][r])) << "row " << r;
     }
 }
 
@@ -249,30 +249,41 @@ TEST(DevicePipeline, MixedRanksKeepTheirOwnDegreesOfFreedom) {
 }
 
 // With the background taken out of the raw codes on the device (the host supplies what
-// the background explains), the F is that of the residualised columns with the
-// background's rank off df2: here against the CPU batch path on columns residualised by
-// an independent least-squares fit.
+// the background explains), row r of a test is the F of the columns added to the
+// background in a least-squares fit of the trait row z_r (the residual trait reordered
+// by permutation r): here against that fit by the CPU F test, row by row.
 TEST(DevicePipeline, BackgroundTakenOutOfTheColumns) {
     EmulatedDevice dev;
     const int env = 3;
-    Problem p = MakeProblem(75, 20, 2, 50, env, Values::Quarters, 9);
+    const std::size_t n = 75;
+    Problem p = MakeProblem(n, 20, 2, 50, env, Values::Quarters, 9);
     // Tie some columns to the environments, so that the background explains part of them.
     for (std::size_t t = 0; t < p.tests.size(); t += 3)
-        for (std::size_t i = 0; i < 75; ++i) p.tests[t][1][i] = (i % env == 1 ? 1.0 : -0.5) + (i % 7 == 0 ? 0.25 : 0.0);
-    auto fit = ftest_test::Make<Hend3_ST>(dvec(75, 0.0), {p.X});
-    fit->SetX();
-    std::vector<dmat> residual = p.tests;
-    for (auto& W : residual)
-        for (auto& col : W) {
-            dvec out(col.size());
-            fit->Residual(col, out);
-            col = out;
-        }
-    const CpuResult cpu = RunCpu(*p.f, residual);
+        for (std::size_t i = 0; i < n; ++i) p.tests[t][1][i] = (i % env == 1 ? 1.0 : -0.5) + (i % 7 == 0 ? 0.25 : 0.0);
     const gpu::BackgroundTerms bg(p.X);
     ASSERT_EQ(bg.rank(), env);
-    ExpectAgree(RunDevice(p, {17, 33}, 0, &bg), cpu, env);
-    ExpectAgree(RunDevice(p, {50}, 256, &bg), cpu, env);
+    const std::size_t rows = 21;
+    dmat want(p.tests.size(), dvec(rows));
+    std::vector<TestDF> dfs(p.tests.size());
+    for (std::size_t r = 0; r < rows; ++r) {
+        dvec z(n);
+        for (std::size_t i = 0; i < n; ++i) z[i] = p.f->Y()[static_cast<std::size_t>(p.f->PermuIdx()[r * n + i])];
+        auto fit = ftest_test::Make<Hend3_ST>(z, {p.X});
+        fit->SetX();
+        for (std::size_t t = 0; t < p.tests.size(); ++t) {
+            fit->FTest(p.tests[t], &want[t][r], false);
+            dfs[t] = TestDF{fit->DF_A(), fit->DF_E()};
+        }
+    }
+    for (const auto& windows : {std::vector<std::size_t>{17, 33}, std::vector<std::size_t>{50}}) {
+        const DeviceResult got = RunDevice(p, windows, windows.size() == 1 ? 256 : 0, &bg);
+        for (std::size_t t = 0; t < p.tests.size(); ++t) {
+            SCOPED_TRACE("test " + std::to_string(t));
+            ASSERT_EQ(got.df1[t], dfs[t].df1);
+            ASSERT_EQ(got.df2[t], dfs[t].df2);
+            for (std::size_t r = 0; r < rows; ++r) ASSERT_NEAR(got.F[t][r], want[t][r], 1e-5 * (1.0 + want[t][r])) << "row " << r;
+        }
+    }
 }
 
 TEST(DevicePipeline, NothingToTestWritesNothing) {
@@ -297,7 +308,8 @@ TEST(DevicePipeline, PeakMemoryIsWhatTheWindowSizeCounts) {
     Problem p = MakeProblem(31, 10, 2, 300, 2, Values::Markers, 3);
     const gpu::BackgroundTerms bg(p.X);
     RunDevice(p, {300}, 0, &bg);
-    const std::size_t rows_bytes = 11 * gpu::RowPitch(31) * sizeof(float) + 2 * 11 * sizeof(float);
+    // The trait rows, X'z_r of the two background columns and the rows' error sums.
+    const std::size_t rows_bytes = 11 * gpu::RowPitch(31) * sizeof(float) + 3 * 11 * sizeof(float);
     EXPECT_EQ(dev->PeakBytes(0), rows_bytes + gpu::BitBatchBytes(300, 2, 31, 10, 2));
     // The window that fits in a given free memory fits there, in multiples of 256.
     for (std::size_t free_bytes : {std::size_t{1000}, std::size_t{200000}, std::size_t{5000000}}) {
