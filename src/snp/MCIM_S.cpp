@@ -10,7 +10,7 @@
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
-#include "snp/DelElements.h"
+#include "numeric/DelElements.h"
 
 MCIM_S::MCIM_S(const data* d) : _data(d) {}
 

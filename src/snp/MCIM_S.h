@@ -27,6 +27,7 @@
 #include "numeric/MatFunc.h"
 #include "snp/QtlFactors.h"
 #include "predict/GenotypeValue.h"
+#include "scan/Peaks.h"
 
 class data;
 class Hend3_ST;
@@ -175,8 +176,8 @@ protected:
     // effects read back from the tested model, both laid out by QtlFactorLayout.
     virtual void PushQtlFactors(mixed_model& model, int t);
     virtual void TakeQtlEffects(mixed_model& model, int t);
-    // Sizes the effect tables of the model's terms to the number of traits (sizing _d
-    // switches the dominance terms of the heritabilities on).
+    // Sizes the effect and heritability tables of the model's terms to the number of
+    // traits.
     void SizeTermTables();
     // Observations per deleted group of the jackknife: the trait's environments.
     int JackknifeGroup(int t) const;
@@ -194,6 +195,9 @@ protected:
     // P of scan position k of trait t: the scan's P without permutations, otherwise
     // the upper F tail of its F at the position's own degrees of freedom.
     double PosP(int t, int k) const;
+    // The chromosomes of trait t's scan positions: where its peak windows and support
+    // walks stop.
+    scan::Blocks SnpBlocks(int t) const;
     // Additive (A) and, when D is given, dominance coefficients of every line of trait t
     // at SNP snp, for the individuals' genotypic values (the population's SNP codings).
     virtual void LineCoeffs(int t, int snp, dvec& A, dvec* D);

@@ -2,15 +2,17 @@
 // the peaks, support ranges, the merging of overlapping QTL and the QTL columns.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/StatFunc.h"
-#include "snp/DelElements.h"
+#include "numeric/DelElements.h"
+#include "scan/Peaks.h"
+#include "scan/Thresholds.h"
 #include "snp/MCIM_S.h"
-#include "snp/SnpThreshold.h"
 
 double MCIM_S::PosP(int t, int k) const {
     if (_PermuTimes <= 0) return _P_1D[t][k];
@@ -21,31 +23,33 @@ void MCIM_S::CriticalValue1D() {
     _crit_P_1D.assign(_trait_num, 0.0);
     _crit_F_1D.assign(_trait_num, 0.0);
     for (int t = 0; t < _trait_num; ++t) {
-        if (_PermuTimes <= 0) {
-            dvec P = _P_1D[t], q;
-            double fdr = 0.0;
-            _crit_P_1D[t] = StatFunc::fdr_cutoff(P, q, g_SL_mk, fdr);
-            _crit_F_1D[t] = StatFunc::finv(_df1[t], _df2[t], _crit_P_1D[t]);
-        } else {
-            _crit_F_1D[t] = snp_threshold::PermuCriticalF(_permu_max_1D[t], g_SL_mk);
-            _crit_P_1D[t] = StatFunc::fprob(_df1[t], _df2[t], _crit_F_1D[t]);
-        }
+        const scan::Critical c = _PermuTimes <= 0
+                                     ? scan::FdrCritical(_P_1D[t], g_SL_mk, _df1[t], _df2[t])
+                                     : scan::PermutationCritical(_permu_max_1D[t], g_SL_mk, _df1[t], _df2[t]);
+        _crit_P_1D[t] = c.P;
+        _crit_F_1D[t] = c.F;
     }
+}
+
+scan::Blocks MCIM_S::SnpBlocks(int t) const {
+    const auto K = _pos_1D[t].size();
+    scan::Blocks b{std::vector<char>(K), std::vector<char>(K)};
+    for (std::size_t k = 0; k < K; ++k) {
+        b.first[k] = _data->Is_chr_first(_pos_1D[t][k] + 1);
+        b.last[k] = _data->Is_chr_last(_pos_1D[t][k] + 1);
+    }
+    return b;
 }
 
 void MCIM_S::PeakSearch1D(imat& positions, imat& snps, bool use_critical) {
     positions.assign(_trait_num, {});
     snps.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
-        const int K = static_cast<int>(_F_1D[t].size());
-        std::vector<char> first(K), last(K);
-        for (int k = 0; k < K; ++k) {
-            first[k] = _data->Is_chr_first(_pos_1D[t][k] + 1);
-            last[k] = _data->Is_chr_last(_pos_1D[t][k] + 1);
-        }
-        snp_threshold::Profile profile{_F_1D[t], _PermuTimes > 0 ? dvec{} : _P_1D[t], first, last};
+        const scan::Blocks blocks = SnpBlocks(t);
+        const dvec none;
+        const scan::Profile profile{_F_1D[t], _PermuTimes > 0 ? none : _P_1D[t], blocks, scan::kSnpWindow};
         const double crit = _PermuTimes > 0 ? _crit_F_1D[t] : _crit_P_1D[t];
-        for (int k : snp_threshold::Peaks(profile, use_critical, crit)) {
+        for (int k : scan::Peaks(profile, use_critical, crit)) {
             positions[t].push_back(k);
             snps[t].push_back(_pos_1D[t][k]);
         }
@@ -103,23 +107,11 @@ void MCIM_S::QtlModelSlct(bool for_scan) {
 void MCIM_S::SupportRange() {
     _qtl_range.assign(_trait_num, imat(2));
     for (int t = 0; t < _trait_num; ++t) {
-        const int K = static_cast<int>(_F_1D[t].size());
-        auto first = [&](int m) { return _data->Is_chr_first(_pos_1D[t][m] + 1); };
-        auto last = [&](int m) { return _data->Is_chr_last(_pos_1D[t][m] + 1); };
+        const scan::Blocks blocks = SnpBlocks(t);
         for (int l : _peak_pos[t]) {
-            const double threshold = 10.0 * PosP(t, l);
-            int m = l;
-            while (m > 0 && !first(m)) {
-                --m;
-                if (PosP(t, m) > threshold) break;
-            }
-            _qtl_range[t][0].push_back(_pos_1D[t][m]);
-            m = l;
-            while (m < K - 1 && !last(m)) {
-                ++m;
-                if (PosP(t, m) > threshold) break;
-            }
-            _qtl_range[t][1].push_back(_pos_1D[t][m]);
+            const scan::Span s = scan::SupportRange(blocks, l, [&](int m) { return PosP(t, m); });
+            _qtl_range[t][0].push_back(_pos_1D[t][s.start]);
+            _qtl_range[t][1].push_back(_pos_1D[t][s.end]);
         }
     }
 }
@@ -135,24 +127,16 @@ void MCIM_S::MergeQtl() {
     for (int t = 0; t < _trait_num; ++t) {
         const ivec& S = _qtl_range[t][0];
         const ivec& E = _qtl_range[t][1];
-        auto F = [&](int q) { return _F_1D[t][_peak_pos[t][q]]; };
         auto chr = [&](int q) { return _data->Chr_of_mk(_qtl_snp[t][q] + 1); };
-        int l = 0;
-        while (l < static_cast<int>(_qtl_snp[t].size())) {
-            bool restart = false;
-            for (int e = l + 1; e < static_cast<int>(_qtl_snp[t].size());) {
-                const bool overlap = chr(e) == chr(l) && S[e] <= E[l] && S[l] <= E[e];
-                if (!overlap) {
-                    ++e;
-                } else if (F(l) > F(e)) {
-                    RemoveQtl(t, e);
-                } else {
-                    RemoveQtl(t, l);
-                    restart = true;
-                    break;
-                }
-            }
-            if (!restart) ++l;
+        const int n = static_cast<int>(_qtl_snp[t].size());
+        const ivec kept = scan::MergeOverlaps(
+            n, [&](int a, int b) { return chr(a) == chr(b) && scan::RangesOverlap(S[a], E[a], S[b], E[b]); },
+            [&](int a, int b) { return _F_1D[t][_peak_pos[t][a]] > _F_1D[t][_peak_pos[t][b]]; });
+        for (int q = n - 1, k = static_cast<int>(kept.size()) - 1; q >= 0; --q) {
+            if (k >= 0 && kept[k] == q)
+                --k;
+            else
+                RemoveQtl(t, q);
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "mixed/mixed_model.h"
-#include "snp/DelElements.h"
+#include "numeric/DelElements.h"
 #include "snp/MCIM_S.h"
 
 void MCIM_S::EstimateEffects(int /*precision*/) {

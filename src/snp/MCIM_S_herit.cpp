@@ -34,16 +34,15 @@ void MCIM_S::CalcuHeritability(int t, const dvec& components) {
 }
 
 void MCIM_S::CalcuQtlVar(int t) {
+    const SnpModelTerms model = Terms();
+    const auto terms = model.Terms();
     const std::size_t n = _a[t].size();
     const int E = _env_num;
-    const bool dom = _d.size() == static_cast<std::size_t>(_trait_num);
     auto significant = [](double p) { return p < g_SL_effect; };
-    _h2_a[t].assign(n, 0.0);
-    if (dom) _h2_d.resize(_trait_num), _h2_d[t].assign(n, 0.0);
-    if (E > 1) {
-        _h2_ae.resize(_trait_num);
-        _h2_ae[t].assign(n, dvec(E + 1, 0.0));
-        if (dom) _h2_de.resize(_trait_num), _h2_de[t].assign(n, dvec(E + 1, 0.0));
+    for (QtlTerm term : terms) {
+        const TermTables tab = Tables(term);
+        (*tab.h2)[t].assign(n, 0.0);
+        if (model.environment) (*tab.h2_env)[t].assign(n, dvec(E + 1, 0.0));
     }
     // Environment part of one QTL: the mean over the trait's environments (those with
     // an observation of it) of the squared significant effects; the slot of an
@@ -59,14 +58,19 @@ void MCIM_S::CalcuQtlVar(int t) {
         }
         return h[0];
     };
+    // Each QTL's terms in model order, then their environment parts.
     double sum = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-        if (significant(_a_p[t][j])) sum += (_h2_a[t][j] = _a[t][j] * _a[t][j]);
-        if (dom && significant(_d_p[t][j])) sum += (_h2_d[t][j] = _d[t][j] * _d[t][j]);
-        if (E > 1) {
-            if (t < static_cast<int>(_ae.size()) && j < _ae[t].size()) sum += env_part(_ae[t][j], _ae_p[t][j], _h2_ae[t][j]);
-            if (dom && t < static_cast<int>(_de.size()) && j < _de[t].size())
-                sum += env_part(_de[t][j], _de_p[t][j], _h2_de[t][j]);
+        for (QtlTerm term : terms) {
+            const TermTables tab = Tables(term);
+            const double effect = (*tab.eff)[t][j];
+            if (significant((*tab.p)[t][j])) sum += ((*tab.h2)[t][j] = effect * effect);
+        }
+        if (!model.environment) continue;
+        for (QtlTerm term : terms) {
+            const TermTables tab = Tables(term);
+            if (j < (*tab.env_eff)[t].size())
+                sum += env_part((*tab.env_eff)[t][j], (*tab.env_p)[t][j], (*tab.h2_env)[t][j]);
         }
     }
     _var_P[t] += sum;
@@ -75,20 +79,14 @@ void MCIM_S::CalcuQtlVar(int t) {
 void MCIM_S::NormQtlVar(int t) {
     const double vp = _var_P[t];
     if (vp == 0.0) return;
-    const bool dom = _d.size() == static_cast<std::size_t>(_trait_num);
-    for (std::size_t j = 0; j < _h2_a[t].size(); ++j) {
-        _h2_a_sum[t] += (_h2_a[t][j] /= vp);
-        if (dom) _h2_d_sum[t] += (_h2_d[t][j] /= vp);
-    }
-    if (_env_num > 1) {
-        for (auto& h : _h2_ae[t]) {
+    const SnpModelTerms model = Terms();
+    for (QtlTerm term : model.Terms()) {
+        const TermTables tab = Tables(term);
+        for (double& h : (*tab.h2)[t]) (*tab.h2_sum)[t] += (h /= vp);
+        if (!model.environment) continue;
+        for (dvec& h : (*tab.h2_env)[t]) {
             for (double& v : h) v /= vp;
-            _h2_ae_sum[t] += h[0];
+            (*tab.h2_env_sum)[t] += h[0];
         }
-        if (dom)
-            for (auto& h : _h2_de[t]) {
-                for (double& v : h) v /= vp;
-                _h2_de_sum[t] += h[0];
-            }
     }
 }

@@ -1,4 +1,4 @@
-#include "snp/DelElements.h"
+#include "numeric/DelElements.h"
 
 #include <gtest/gtest.h>
 

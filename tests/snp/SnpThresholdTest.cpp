@@ -1,4 +1,5 @@
-#include "snp/SnpThreshold.h"
+#include "scan/Peaks.h"
+#include "scan/Thresholds.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,9 @@
 
 #include "support/CaseName.h"
 
-using snp_threshold::Peaks;
-using snp_threshold::PermuCriticalF;
-using snp_threshold::Profile;
+using scan::Peaks;
+using scan::PermuCriticalF;
+using scan::Profile;
 
 namespace {
 
@@ -61,8 +62,8 @@ TEST(PermuCritical, TooFewPermutationsNameTheSmallestCountThatWorks) {
             }
         }
     }
-    EXPECT_EQ(snp_threshold::SmallestPermuCount(0.05), 2);
-    EXPECT_EQ(snp_threshold::SmallestPermuCount(1.0), 0);
+    EXPECT_EQ(scan::SmallestPermuCount(0.05), 2);
+    EXPECT_EQ(scan::SmallestPermuCount(1.0), 0);
 }
 
 struct PeakCase {
@@ -76,7 +77,8 @@ struct PeakCase {
 class PeakSearch : public ::testing::TestWithParam<PeakCase> {};
 TEST_P(PeakSearch, FindsLocalBestsWithinFivePositionsOnTheChromosome) {
     const auto& c = GetParam();
-    EXPECT_EQ(Peaks(Profile{c.F, c.P, c.first, c.last}, c.use_critical, c.crit), c.peaks) << c.name;
+    const scan::Blocks blocks{c.first, c.last};
+    EXPECT_EQ(Peaks(Profile{c.F, c.P, blocks, scan::kSnpWindow}, c.use_critical, c.crit), c.peaks) << c.name;
 }
 // Two chromosomes of 6 and 4 SNPs unless the case says otherwise.
 const std::vector<char> kFirst6_4{1, 0, 0, 0, 0, 0, 1, 0, 0, 0};

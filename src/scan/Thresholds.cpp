@@ -1,9 +1,12 @@
-#include "snp/SnpThreshold.h"
+#include "scan/Thresholds.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
-namespace snp_threshold {
+#include "numeric/StatFunc.h"
+
+namespace scan {
 
 namespace {
 
@@ -46,34 +49,20 @@ double PermuCriticalF(dvec& maxima, double level) {
     return (maxima[k - 1] + maxima[k]) / 2.0;
 }
 
-ivec Peaks(const Profile& profile, bool use_critical, double crit) {
-    const bool by_P = !profile.P.empty();
-    const int K = static_cast<int>(profile.F.size());
-    ivec peaks;
-    for (int k = 0; k < K; ++k) {
-        if (use_critical) {
-            if (by_P ? profile.P[k] > crit : crit > profile.F[k]) continue;
-        }
-        int start = k - 5;
-        for (int j = k; j >= k - 5 && j >= 0; --j)
-            if (j == 0 || profile.first[j]) {
-                start = j;
-                break;
-            }
-        int end = k + 5;
-        for (int j = k; j <= k + 5 && j < K; ++j)
-            if (j == K - 1 || profile.last[j]) {
-                end = j;
-                break;
-            }
-        bool peak = true;
-        for (int j = start; j <= end && peak; ++j) {
-            if (j == k) continue;
-            peak = by_P ? !(profile.P[j] < profile.P[k]) : !(profile.F[j] > profile.F[k] || profile.F[k] < 1.0);
-        }
-        if (peak) peaks.push_back(k);
-    }
-    return peaks;
+Critical PermutationCritical(dvec& maxima, double level, double df1, double df2) {
+    Critical c;
+    c.F = PermuCriticalF(maxima, level);
+    c.P = StatFunc::fprob(df1, df2, c.F);
+    return c;
 }
 
-}  // namespace snp_threshold
+Critical FdrCritical(const dvec& P, double level, double df1, double df2) {
+    dvec sorted = P, q;
+    double fdr = 0.0;
+    Critical c;
+    c.P = StatFunc::fdr_cutoff(sorted, q, level, fdr);
+    c.F = StatFunc::finv(df1, df2, c.P);
+    return c;
+}
+
+}  // namespace scan

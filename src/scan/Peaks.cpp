@@ -1,0 +1,49 @@
+#include "scan/Peaks.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace scan {
+
+Blocks Blocks::Chains(const ivec& intervals) {
+    const std::size_t K = intervals.size();
+    Blocks b{std::vector<char>(K, 0), std::vector<char>(K, 0)};
+    for (std::size_t m = 0; m < K; ++m) {
+        b.first[m] = m == 0 || std::abs(intervals[m] - intervals[m - 1]) > 1;
+        b.last[m] = m + 1 == K || std::abs(intervals[m + 1] - intervals[m]) > 1;
+    }
+    return b;
+}
+
+int IntervalWindow(double filter_window, double walk_speed) {
+    const double w = std::trunc(filter_window / walk_speed);
+    return w > 0.0 && std::isfinite(w) ? static_cast<int>(w) : 0;
+}
+
+Span WindowAt(const Blocks& blocks, int k, int half_width) {
+    Span s{k, k};
+    while (s.start > k - half_width && s.start > 0 && !blocks.first[s.start]) --s.start;
+    while (s.end < k + half_width && s.end < blocks.size() - 1 && !blocks.last[s.end]) ++s.end;
+    return s;
+}
+
+ivec Peaks(const Profile& profile, bool use_critical, double crit) {
+    const bool by_P = !profile.P.empty();
+    const int K = static_cast<int>(profile.F.size());
+    ivec peaks;
+    for (int k = 0; k < K; ++k) {
+        if (use_critical) {
+            if (by_P ? profile.P[k] > crit : crit > profile.F[k]) continue;
+        }
+        const Span w = WindowAt(profile.blocks, k, profile.half_width);
+        bool peak = true;
+        for (int j = w.start; j <= w.end && peak; ++j) {
+            if (j == k) continue;
+            peak = by_P ? !(profile.P[j] < profile.P[k]) : !(profile.F[j] > profile.F[k] || profile.F[k] < 1.0);
+        }
+        if (peak) peaks.push_back(k);
+    }
+    return peaks;
+}
+
+}  // namespace scan

@@ -1,0 +1,33 @@
+#pragma once
+// Critical values of a scan, free of any engine: from the largest F of every
+// permutation, or, without permutations, from the false-discovery-rate cut-off of the
+// scan's P-values. Every scan order (positions, intervals, SNPs, pairs, triplets) and
+// every selector takes its threshold from here.
+
+#include "numeric/MatFunc.h"
+
+namespace scan {
+
+// The critical F from the N per-permutation maxima at the level: the maxima are
+// sorted ascending in place, k = trunc((1 - level) N), and the critical F is the mean
+// of the k-th and (k+1)-th smallest. A count too small for the level (k outside
+// 1 .. N-1) throws a message that names the smallest count that works.
+double PermuCriticalF(dvec& maxima, double level);
+// The smallest permutation count that gives 1 <= k <= N-1 at the level; 0 when no
+// count does (a level outside (0, 1)).
+int SmallestPermuCount(double level);
+
+// A scan's critical P-value and F value.
+struct Critical {
+    double P = 0.0;
+    double F = 0.0;
+};
+
+// With permutations: the critical F of PermuCriticalF (maxima sorted in place) and
+// its upper-tail P at the degrees of freedom.
+Critical PermutationCritical(dvec& maxima, double level, double df1, double df2);
+// Without permutations: the false-discovery-rate cut-off of the scan's P-values at
+// the level (the list keeps its order) and the F whose upper tail it is.
+Critical FdrCritical(const dvec& P, double level, double df1, double df2);
+
+}  // namespace scan

@@ -1,0 +1,62 @@
+#pragma once
+// A trait's design, the same for every engine and selector: its values, the
+// background blocks every test of the trait is made against, and its observation
+// lines without a value; with the builders of the trait's F-test object and of its
+// mixed model.
+//
+// The background blocks, in the order every builder pushes them: the population's
+// fixed effects; the data file's cofactor columns (when the engine fits them and the
+// file has any; the CPU-only build reads none); the replication blocks (when the data
+// file asks for them and there are two or more replications); the trait's own
+// environments (two or more environments in the data set: one indicator column per
+// environment with an observation of the trait). A block the guard leaves out is empty.
+
+#include <memory>
+#include <vector>
+
+#include "data/TraitEnvironments.h"
+#include "numeric/MatFunc.h"
+
+class data;
+class Hend3_ST;
+class mixed_model;
+
+namespace scan {
+
+struct DesignOptions {
+    bool rep_blocks = false;  // the data file's replications are block factors
+    bool cofactors = false;   // the engine fits the data file's cofactor columns
+};
+
+struct TraitDesign {
+    dvec Y;                       // one value per observation with a value of the trait
+    ivec missing;                 // observation lines without a value (ascending)
+    dmat X_fixed;                 // indicator columns of the population labels
+    dmat X_cov;                   // the data file's cofactor columns
+    dmat X_rep;                   // indicator columns of the replications
+    TraitEnvironments env;        // the trait's environments; env.columns is their block
+
+    // The design of trait t of d.
+    static TraitDesign Of(const data& d, int t, const DesignOptions& options);
+
+    int n() const { return static_cast<int>(Y.size()); }
+    const dmat& X_env() const { return env.columns; }
+    // The non-empty background blocks in push order.
+    std::vector<const dmat*> Background() const;
+    // The design without the observations in drop (ascending, as the F tests and the
+    // mixed model count them: 0 .. n-1); missing keeps the trait's lines.
+    TraitDesign Without(const ivec& drop) const;
+
+    // A new F-test object of the trait (a permutation object when permutations > 0)
+    // with its values and the background blocks pushed; neither SetX nor InitPermu
+    // has run. The object reads the blocks in place: the design must outlive it.
+    std::unique_ptr<Hend3_ST> NewFTest(int permutations) const;
+    // A new mixed model of the trait: its values, the fixed block as fixed effects,
+    // the other background blocks as random factors in push order; variance
+    // components by MINQUE(1) with one more step (5), fixed effects by generalized
+    // least squares (1), random effects by linear unbiased prediction (1). The model
+    // holds copies of the columns.
+    std::unique_ptr<mixed_model> NewMixedModel() const;
+};
+
+}  // namespace scan

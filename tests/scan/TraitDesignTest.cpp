@@ -1,0 +1,116 @@
+// A trait's design: the blocks and their guards, a trait's own environments, the F
+// test built on them against R's anova, with and without left-out observations, and
+// the mixed model's factors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/TestData.h"
+#include "ftest/Hend3_Permu.h"
+#include "ftest/Hend3_ST.h"
+#include "mixed/mixed_model.h"
+#include "scan/TraitDesign.h"
+
+namespace {
+
+// Eight observation lines, the third without a value; environments E1, E2, E4, E3 in
+// order of appearance, E4 only on the line without a value; two replications.
+struct Design : ::testing::Test {
+    TestData d;
+    void SetUp() override {
+        d._pop_name = "POP";
+        d._trait_names = {"yield"};
+        d._trait_num = 1;
+        d._obs_num = 8;
+        d._pheno = {{"3.1", "2.4", ".", "5.6", "4.4", "3.9", "6.1", "2.2"}};
+        d._miss = {{2}};
+        d._ind_of_obs = {"a", "b", "c", "d", "e", "f", "g", "h"};
+        d._env_of_obs = {"E1", "E2", "E4", "E3", "E1", "E2", "E3", "E1"};
+        d._env_set = {"E1", "E2", "E4", "E3"};
+        d._env_num = 4;
+        d._has_env = true;
+        d._rep_of_obs = {"R1", "R2", "R1", "R2", "R1", "R2", "R1", "R2"};
+        d._rep_num = 2;
+    }
+    // F of x added to the design's background.
+    static double F(const scan::TraitDesign& design, const dvec& x, double* df2 = nullptr) {
+        auto f = design.NewFTest(0);
+        f->SetX();
+        double F = 0.0;
+        f->FTest({x}, &F, true);
+        if (df2) *df2 = f->DF_E();
+        return F;
+    }
+};
+
+const dvec kX{1, -1, 1, 1, -1, 1, -1};
+
+}  // namespace
+
+TEST_F(Design, BlocksFollowTheirGuards) {
+    const scan::TraitDesign plain = scan::TraitDesign::Of(d, 0, {});
+    EXPECT_EQ(plain.Y, (dvec{3.1, 2.4, 5.6, 4.4, 3.9, 6.1, 2.2}));
+    EXPECT_EQ(plain.missing, ivec{2});
+    EXPECT_EQ(plain.X_fixed, dmat{dvec(7, 1.0)});
+    EXPECT_TRUE(plain.X_rep.empty());
+    EXPECT_TRUE(plain.X_cov.empty());
+    // the trait's own environments in the data set's order; E4 has no column
+    EXPECT_EQ(plain.env.observed, (ivec{0, 1, 3}));
+    EXPECT_EQ(plain.env.unobserved, ivec{2});
+    EXPECT_EQ(plain.X_env(), (dmat{{1, 0, 0, 1, 0, 0, 1}, {0, 1, 0, 0, 1, 0, 0}, {0, 0, 1, 0, 0, 1, 0}}));
+    EXPECT_EQ(plain.Background(), (std::vector<const dmat*>{&plain.X_fixed, &plain.X_env()}));
+
+    const scan::TraitDesign blocks = scan::TraitDesign::Of(d, 0, {.rep_blocks = true});
+    EXPECT_EQ(blocks.X_rep, (dmat{{1, 0, 0, 1, 0, 1, 0}, {0, 1, 1, 0, 1, 0, 1}}));
+    EXPECT_EQ(blocks.Background(), (std::vector<const dmat*>{&blocks.X_fixed, &blocks.X_rep, &blocks.X_env()}));
+
+    // one replication, one environment: neither block
+    d._rep_num = 1;
+    d._env_num = 1;
+    const scan::TraitDesign single = scan::TraitDesign::Of(d, 0, {.rep_blocks = true});
+    EXPECT_TRUE(single.X_rep.empty());
+    EXPECT_TRUE(single.X_env().empty());
+    EXPECT_EQ(single.Background().size(), 1u);
+}
+
+TEST_F(Design, FTestAgainstTheBackgroundMatchesAnova) {
+    double df2 = 0.0;
+    // R: anova(lm(y ~ env), lm(y ~ env + x))
+    EXPECT_NEAR(F(scan::TraitDesign::Of(d, 0, {}), kX, &df2), 2.29355608591885, 1e-10);
+    EXPECT_EQ(df2, 3.0);
+    // R: anova(lm(y ~ rep + env), lm(y ~ rep + env + x))
+    EXPECT_NEAR(F(scan::TraitDesign::Of(d, 0, {.rep_blocks = true}), kX, &df2), 0.319796954314718, 1e-10);
+    EXPECT_EQ(df2, 2.0);
+    auto permu = scan::TraitDesign::Of(d, 0, {}).NewFTest(10);
+    EXPECT_NE(dynamic_cast<Hend3_Permu*>(permu.get()), nullptr);
+}
+
+TEST_F(Design, WithoutLeavesTheSameRowsOutOfEveryBlock) {
+    const scan::TraitDesign full = scan::TraitDesign::Of(d, 0, {.rep_blocks = true});
+    const scan::TraitDesign kept = full.Without({1, 4});
+    EXPECT_EQ(kept.Y, (dvec{3.1, 5.6, 4.4, 6.1, 2.2}));
+    EXPECT_EQ(kept.X_rep, (dmat{{1, 0, 1, 1, 0}, {0, 1, 0, 0, 1}}));
+    EXPECT_EQ(kept.X_env()[1], dvec(5, 0.0));
+    EXPECT_EQ(kept.missing, ivec{2});
+    // R: the same anova on the five kept observations
+    EXPECT_NEAR(F(kept, {1, 1, 1, 1, -1}), 0.372781065088757, 1e-10);
+    EXPECT_EQ(full.Without({}).Y, full.Y);
+}
+
+TEST_F(Design, MixedModelHasTheRandomBlocksInPushOrder) {
+    const scan::TraitDesign design = scan::TraitDesign::Of(d, 0, {.rep_blocks = true});
+    auto model = design.NewMixedModel();
+    EXPECT_EQ(model->_var_method, 5);
+    EXPECT_EQ(model->_fixed_method, 1);
+    EXPECT_EQ(model->_rand_method, 1);
+    model->estimate_variance();
+    dvec components;
+    model->var_cmp(components);
+    EXPECT_EQ(components.size(), 3u);  // replications, environments, residual
+    model->predict_random_effects();
+    dvec e;
+    model->e(e, 1);
+    EXPECT_EQ(e.size(), 3u);  // the environments come last
+    model->e(e, 2);
+    EXPECT_EQ(e.size(), 2u);
+}
