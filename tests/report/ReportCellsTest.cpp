@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "report/ReportCells.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ struct PCase {
     int digits;
     const char* text;
 };
-
-void PrintTo(const PCase& c, std::ostream* os) { *os << c.name; }
 
 class PValueText : public ::testing::TestWithParam<PCase> {};
 
@@ -45,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PCase{"AtTheFloor", 1e-300, 3, "1.000e-300"}
 #endif
                       ),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::ByName());
 
 std::string Effect(double p, int digits, bool* shown = nullptr) {
     std::ostringstream os;

@@ -1,11 +1,13 @@
-// The marker-interval window rule (chains of interval identifiers, a window of
-// trunc(filter window / walk speed) positions), support walks that stop at the first
+// Peaks under both window rules: the SNP engines' five positions on the chromosome,
+// the marker-interval engines' chains of interval identifiers with a window of
+// trunc(filter window / walk speed) positions; support walks that stop at the first
 // position past ten times the peak's P or at the end of a chain, and merging.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "scan/Peaks.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -111,3 +113,38 @@ TEST(ScanMerge, WeakerOfOverlappingGoesEarlierOnTies) {
     EXPECT_TRUE(scan::RangesOverlap(1, 3, 3, 4));
     EXPECT_FALSE(scan::RangesOverlap(1, 3, 4, 4));
 }
+
+struct PeakCase {
+    const char* name;
+    dvec F, P;
+    std::vector<char> first, last;
+    bool use_critical;
+    double crit;
+    ivec peaks;
+};
+class PeakSearch : public ::testing::TestWithParam<PeakCase> {};
+TEST_P(PeakSearch, FindsLocalBestsWithinFivePositionsOnTheChromosome) {
+    const auto& c = GetParam();
+    const scan::Blocks blocks{c.first, c.last};
+    EXPECT_EQ(scan::Peaks(scan::Profile{c.F, c.P, blocks, scan::kSnpWindow}, c.use_critical, c.crit), c.peaks) << c.name;
+}
+// Two chromosomes of 6 and 4 SNPs unless the case says otherwise.
+const std::vector<char> kFirst6_4{1, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+const std::vector<char> kLast6_4{0, 0, 0, 0, 0, 1, 0, 0, 0, 1};
+INSTANTIATE_TEST_SUITE_P(
+    Scan, PeakSearch,
+    ::testing::Values(
+        // the window stops at the chromosome's end: position 5 (F 9) does not hide 6 (F 5)
+        PeakCase{"chromosome ends", {1, 2, 3, 4, 5, 9, 5, 4, 3, 2}, {}, kFirst6_4, kLast6_4, false, 0, {5, 6}},
+        // equal neighbours are both peaks
+        PeakCase{"tie", {1, 7, 7, 1, 1, 1, 1, 1, 1, 1}, {}, kFirst6_4, kLast6_4, false, 0, {1, 2, 6, 7, 8, 9}},
+        // a peak needs F >= 1 unless alone on its chromosome
+        PeakCase{"F below 1", {0.5, 0.2, 0.2, 0.2, 0.2, 0.2}, {}, {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, false, 0, {}},
+        PeakCase{"single-SNP chromosome", {0.5, 3, 1}, {}, {1, 1, 0}, {1, 0, 1}, false, 0, {0, 1}},
+        // an F equal to the critical value passes; a larger neighbour beyond six positions does not hide
+        PeakCase{"critical F", {4, 1, 1, 1, 1, 1, 1, 9, 1, 1}, {}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                 {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true, 4.0, {0, 7}},
+        // without permutations the smaller P wins and ties are both peaks; P above the cut-off fails
+        PeakCase{"P profile", {0, 0, 0, 0, 0, 0}, {0.5, 0.01, 0.01, 0.3, 0.2, 0.04}, {1, 0, 0, 0, 0, 0},
+                 {0, 0, 0, 0, 0, 1}, true, 0.02, {1, 2}}),
+    support::ByName());

@@ -1,8 +1,67 @@
-// Critical values as pairs of P and F: the permutation quantile with its P, and the
-// false-discovery-rate cut-off with its F, both against R's F distribution.
+// Critical values: the permutation quantile and the counts too small for it; the
+// pairs of P and F, the permutation quantile with its P and the false-discovery-rate
+// cut-off with its F, both against R's F distribution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "scan/Thresholds.h"
+#include "support/CaseName.h"
+
+namespace {
+
+// Maxima N, N-1, ..., 1 (unsorted), so the i-th smallest (from 1) is i.
+dvec Descending(int N) {
+    dvec m;
+    for (int i = N; i >= 1; --i) m.push_back(i);
+    return m;
+}
+
+}  // namespace
+
+struct CritCase {
+    int N;
+    double level;
+    double F;  // mean of the k-th and (k+1)-th smallest maxima
+};
+class PermuCritical : public ::testing::TestWithParam<CritCase> {};
+TEST_P(PermuCritical, MeanOfTheTwoMaximaAroundTheQuantile) {
+    const auto& c = GetParam();
+    dvec m = Descending(c.N);
+    EXPECT_DOUBLE_EQ(scan::PermuCriticalF(m, c.level), c.F);
+    EXPECT_TRUE(std::is_sorted(m.begin(), m.end()));
+}
+INSTANTIATE_TEST_SUITE_P(Scan, PermuCritical,
+                         ::testing::Values(CritCase{2000, 0.05, 1900.5},  // k = 1900
+                                           CritCase{10, 0.05, 9.5},       // k = 9 (9.5 truncated)
+                                           CritCase{2, 0.05, 1.5},        // k = 1
+                                           CritCase{100, 0.01, 99.5}),
+                         support::CaseNames([](const CritCase& c) { return support::Label(c.N, "maxima_at", c.level); }));
+
+TEST(PermuCritical, TooFewPermutationsNameTheSmallestCountThatWorks) {
+    struct Case {
+        int N;
+        double level;
+        std::string needle;
+    };
+    for (const Case& c : {Case{1, 0.05, "at least 2 "}, Case{0, 0.05, "at least 2 "}, Case{1, 0.5, "at least 2 "},
+                          // (1 - 0.9) x 10 is just below 1 in doubles, so 10 is not enough
+                          Case{3, 0.9, "at least 11 "}, Case{50, 0.0, "between 0 and 1"}}) {
+        dvec m = Descending(c.N);
+        try {
+            scan::PermuCriticalF(m, c.level);
+            ADD_FAILURE() << "N = " << c.N << " level " << c.level << " was accepted";
+        } catch (const std::string& msg) {
+            EXPECT_NE(msg.find(c.needle), std::string::npos) << msg;
+            if (c.needle.starts_with("at least")) {
+                EXPECT_NE(msg.find("\"_Permutation_times\""), std::string::npos) << msg;
+            }
+        }
+    }
+    EXPECT_EQ(scan::SmallestPermuCount(0.05), 2);
+    EXPECT_EQ(scan::SmallestPermuCount(1.0), 0);
+}
 
 TEST(ScanCritical, PermutationQuantileWithItsUpperTail) {
     // 20 maxima 2.05, 2.10, ..., 3.00 (unsorted): k = 19, F = (2.95 + 3.00) / 2
