@@ -174,20 +174,13 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
     BuildX();
     // The background stays for the tests on kept rows.
     const std::size_t N = static_cast<std::size_t>(_PermuTimes);
-    const std::size_t p = _X_cols.size();
-    _p_bg = static_cast<int>(p);
-    _X_bg = _X;
-    _XtX_bg.assign(p * p, 0.0);
-    for (std::size_t a = 0; a < p; ++a)
-        for (std::size_t b = a; b < p; ++b)
-            _XtX_bg[a * p + b] = _XtX_bg[b * p + a] = Dot(&_X_bg[a * n], &_X_bg[b * n], n);
-    _G_bg = _XtX_bg;
-    _rank_bg = p > 0 ? mat_function::inverse_svdcmp(_G_bg.data(), 0, static_cast<int>(p), kSvdTolerance) : 0.0;
-
+    _bg = Projector(_X, n);
+    const std::size_t p = _bg.p();
+    RequireBackground(_bg);
     std::vector<double> e(n);
-    Residual(_Y, e);
+    _bg.Residual(_Y, e);
     _Y = e;
-    std::fill(_X.begin(), _X.end(), 0.0);
+    ClearX();
     _R_X = 0.0;
     _rank_X = 0.0;
     CalcuYtY();
@@ -197,44 +190,45 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
         const std::int32_t* ix = &_PermuIdx[r * n];
         double* xz = &_Xz[r * p];
         for (std::size_t a = 0; a < p; ++a) {
-            const double* x = &_X_bg[a * n];
+            const double* x = _bg.Column(a);
             double s = 0.0;
             for (std::size_t i = 0; i < n; ++i) s += x[i] * e[static_cast<std::size_t>(ix[i])];
             xz[a] = s;
         }
-        if (p > 0) _fit_bg[r] = MatFunc::At_B_A(xz, _G_bg.data(), 0, static_cast<int>(p));
+        if (p > 0) _fit_bg[r] = MatFunc::At_B_A(xz, _bg.Ginv().data(), 0, static_cast<int>(p));
     }
 }
 
 void Hend3_Permu::KeptTermsOf(const std::vector<const double*>& cols, const ivec& drop, std::vector<double>& wx,
                               KeptTerms& out) const {
     const std::size_t n = static_cast<std::size_t>(_n);
-    const std::size_t p = static_cast<std::size_t>(_p_bg);
+    const std::size_t p = _bg.p();
     const std::size_t q = cols.size();
     out.drop = &drop;
     out.q = q;
     // X_K'X_K: the sums over all rows less the dropped rows.
-    out.Gi = _XtX_bg;
+    const double* X = _bg.X().data();
+    out.Gi = _bg.XtX();
     for (int row : drop) {
         const auto i = static_cast<std::size_t>(row);
         for (std::size_t a = 0; a < p; ++a)
-            for (std::size_t b = 0; b < p; ++b) out.Gi[a * p + b] -= _X_bg[a * n + i] * _X_bg[b * n + i];
+            for (std::size_t b = 0; b < p; ++b) out.Gi[a * p + b] -= X[a * n + i] * X[b * n + i];
     }
     const std::size_t dropped = drop.size();
     out.x_drop.resize(dropped * p);
     for (std::size_t a = 0; a < p; ++a)
         for (std::size_t d = 0; d < dropped; ++d)
-            out.x_drop[a * dropped + d] = _X_bg[a * n + static_cast<std::size_t>(drop[d])];
+            out.x_drop[a * dropped + d] = X[a * n + static_cast<std::size_t>(drop[d])];
     if (drop.empty()) {
-        out.Gi = _G_bg;
-        out.rank_x = _rank_bg;
+        out.Gi = _bg.Ginv();
+        out.rank_x = _bg.rank();
     } else {
         out.rank_x = p > 0 ? mat_function::inverse_svdcmp(out.Gi.data(), 0, static_cast<int>(p), kSvdTolerance) : 0.0;
     }
     // W_K'X_K (q x p) and C = W_K'X_K Gi; the columns are 0 at the dropped rows.
     wx.assign(q * p, 0.0);
     for (std::size_t j = 0; j < q; ++j)
-        for (std::size_t a = 0; a < p; ++a) wx[j * p + a] = Dot(cols[j], &_X_bg[a * n], n);
+        for (std::size_t a = 0; a < p; ++a) wx[j * p + a] = Dot(cols[j], _bg.Column(a), n);
     out.C.assign(q * p, 0.0);
     for (std::size_t j = 0; j < q; ++j)
         for (std::size_t a = 0; a < p; ++a)
@@ -252,7 +246,7 @@ void Hend3_Permu::KeptTermsOf(const std::vector<const double*>& cols, const ivec
 
 double Hend3_Permu::KeptF(const KeptTerms& k, std::size_t r, const double* acc, PermuScratch& s) const {
     const std::size_t n = static_cast<std::size_t>(_n);
-    const std::size_t p = static_cast<std::size_t>(_p_bg);
+    const std::size_t p = _bg.p();
     const std::size_t q = k.q;
     // v'Mv of a symmetric m x m matrix M (row after row); 0 without rows.
     auto quadratic = [](const double* x, const double* M, std::size_t m) {
@@ -387,7 +381,7 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
                     ranks[t0 + t] = s.kept[t].rank_w;
                     if (dfs) (*dfs)[t0 + t] = TestDF{s.kept[t].rank_w, kept - s.kept[t].rank_x - s.kept[t].rank_w};
                 }
-                s.b.resize(static_cast<std::size_t>(_p_bg));
+                s.b.resize(_bg.p());
                 s.v.resize(q);
                 std::size_t most = 0;
                 for (std::size_t t = 0; t < T; ++t) most = std::max(most, drops[t0 + t].size());

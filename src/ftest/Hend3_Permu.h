@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ftest/Hend3_ST.h"
+#include "numeric/Projector.h"
 
 #ifndef KELS_CPU_ONLY
 #include "gpu/g_F_test.h"
@@ -140,12 +141,10 @@ private:
 
     ftest_detail::PermuScratch _scratch;
     std::vector<double> _R;
-    // The background as pushed, kept by InitPermu for the tests on kept rows: its p
-    // columns (column after column), X'X and its generalized inverse (p x p), the rank,
-    // and per index-table row r the sums X'z_r of the reordered residual trait and
-    // the background's fit to it.
-    int _p_bg = 0;
-    std::vector<double> _X_bg, _XtX_bg, _G_bg, _Xz;
+    // The background as pushed, kept by InitPermu for the tests on kept rows (its
+    // columns, X'X, its generalized inverse and rank), and per index-table row r the
+    // sums X'z_r of the reordered residual trait and the background's fit to it.
+    Projector _bg;
+    std::vector<double> _Xz;
     std::vector<double> _fit_bg;  // per row r: (X'z_r)'(X'X)^-(X'z_r)
-    double _rank_bg = 0.0;
 };

@@ -78,7 +78,7 @@ void Hend3_Permu_MV::InitPermu(const imat& sequences) {
     dvec e(t * n);
     Residual(_Y, e);
     _Y = e;
-    std::fill(_X.begin(), _X.end(), 0.0);
+    ClearX();
     _R_X_mat.assign(t, dvec(t, 0.0));
     _rank_X = 0.0;
     // E0'E0 takes the place of Y'Y; the raw traits' sums of squares stay the scale of

@@ -74,10 +74,16 @@ double Hend3_ST::CalcuE(dmat&, dmat&) { return 0.0; }
 void Hend3_ST::InitPermu(const imat&) {}
 
 void Hend3_ST::BuildX() {
+    _projector.reset();
     const std::size_t n = static_cast<std::size_t>(_n);
     _X.resize(_X_cols.size() * n);
     for (std::size_t j = 0; j < _X_cols.size(); ++j)
         std::copy(_X_cols[j], _X_cols[j] + n, _X.begin() + static_cast<std::ptrdiff_t>(j * n));
+}
+
+void Hend3_ST::ClearX() {
+    std::fill(_X.begin(), _X.end(), 0.0);
+    _projector.reset();
 }
 
 void Hend3_ST::SetX() {
@@ -194,27 +200,18 @@ void Hend3_ST::FValBatch(int, const std::vector<dmat>&, dmat&,
 void Hend3_ST::FValBatchRange(int, int, const std::vector<dmat>&,
                               dmat&, std::vector<TestDF>*) {}
 
+void Hend3_ST::RequireBackground(const Projector& background) {
+    // Without background columns there is no X'X to invert.
+    if (background.p() == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+}
+
 void Hend3_ST::Residual(std::span<const double> v, std::span<double> out) {
     const std::size_t n = static_cast<std::size_t>(_n);
     if (v.size() < n || out.size() < n)
         throw "The vector is shorter than the trait! Hend3_ST::Residual";
-    const std::size_t p = n ? _X.size() / n : 0;
-    dmat G(p, std::vector<double>(p));
-    std::vector<double> b(p), c(p, 0.0);
-    for (std::size_t a = 0; a < p; ++a) {
-        const double* xa = &_X[a * n];
-        b[a] = Dot(xa, v.data(), n);
-        for (std::size_t k = a; k < p; ++k) G[a][k] = G[k][a] = Dot(xa, &_X[k * n], n);
-    }
-    mat_function::inverse_svdcmp(G, kSvdTolerance);
-    for (std::size_t a = 0; a < p; ++a)
-        for (std::size_t k = 0; k < p; ++k) c[a] += G[a][k] * b[k];
-    std::vector<double> fit(n, 0.0);
-    for (std::size_t a = 0; a < p; ++a) {
-        const double* xa = &_X[a * n];
-        for (std::size_t i = 0; i < n; ++i) fit[i] += xa[i] * c[a];
-    }
-    for (std::size_t i = 0; i < n; ++i) out[i] = v[i] - fit[i];
+    if (!_projector) _projector.emplace(_X, n);
+    RequireBackground(*_projector);
+    _projector->Residual(v, out);
 }
 
 void Hend3_ST::TransformY() {

@@ -12,11 +12,13 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <vector>
 
 #include "numeric/MatFunc.h"
+#include "numeric/Projector.h"
 
 // Degrees of freedom of one test of a batch: df1 = rank gained by the test columns,
 // df2 = n - rank of the full model.
@@ -91,6 +93,7 @@ public:
                                 std::vector<TestDF>* dfs = nullptr);
     // The device F-test operations of the GPU builds follow FValBatchRange here.
     // out = v - X(X'X)^- X'v for the X of the last SetX; both hold at least n values.
+    // (X'X)^- is formed at the first call after SetX and kept for the next ones.
     virtual void Residual(std::span<const double> v, std::span<double> out);
     virtual void TransformY();
     virtual std::ostream& Print(std::ostream& os);
@@ -142,6 +145,10 @@ protected:
     void CheckColumns(const dmat& cols, const char* where) const;
     // Copies the pushed columns into _X (n x k, column after column).
     void BuildX();
+    // Sets every value of _X to 0 (the permutation objects test residual traits).
+    void ClearX();
+    // Refuses a background without columns, as the residuals on it have none.
+    static void RequireBackground(const Projector& background);
     void PrintListing(std::ostream& os, const char* levels_head, const char* data_head) const;
 
     int _n = 0;
@@ -179,4 +186,6 @@ private:
     // Scratch of the reductions, kept to spare an allocation per test.
     dmat _A;
     std::vector<double> _r;
+    // The projector onto _X that Residual uses, made when first needed.
+    std::optional<Projector> _projector;
 };

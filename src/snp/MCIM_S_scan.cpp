@@ -8,52 +8,20 @@
 // observations by its own few left-out rows, so the paths with and without
 // permutations keep their batched products, and both give the F of that fit.
 #include <algorithm>
-#include <exception>
 #include <iostream>
-#include <optional>
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "numeric/MemoryNeed.h"
+#include "numeric/ParallelFor.h"
 #include "ftest/Hend3_ST.h"
 #include "snp/MCIM_S.h"
 
 namespace {
 
 void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
-
-// Runs body(scratch, i) for i in 0 .. count-1 over the OpenMP threads with a static
-// schedule, each thread with the scratch its setup() made; the first error thrown by
-// any thread (in its setup or its body) is thrown again on the calling thread.
-template <class Setup, class Body>
-void ParallelFor(int count, Setup setup, Body body) {
-    std::exception_ptr error;
-    auto keep = [&error] {
-#pragma omp critical(kels_snp_scan_error)
-        if (!error) error = std::current_exception();
-    };
-#pragma omp parallel
-    {
-        std::optional<decltype(setup())> scratch;
-        try {
-            scratch.emplace(setup());
-        } catch (...) {
-            keep();
-        }
-#pragma omp for schedule(static)
-        for (int i = 0; i < count; ++i) {
-            if (!scratch) continue;
-            try {
-                body(*scratch, i);
-            } catch (...) {
-                keep();
-            }
-        }
-    }
-    if (error) std::rethrow_exception(error);
-}
 
 }  // namespace
 
@@ -159,8 +127,7 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
         dvec& maxima = _permu_max_1D[t];
         for (int a = 0; a < S; a += window) {
             const int count = std::min(window, S - a);
-            ParallelFor(
-                count, [] { return 0; }, [&](int&, int i) { drops[i] = SnpCoeff(t, _snp_list[a + i], tests[i]); });
+            ParallelFor(count, [&](int i) { drops[i] = SnpCoeff(t, _snp_list[a + i], tests[i]); });
             permu.FValBatchKept(a, S, tests, drops, results, &dfs);
             for (int i = 0; i < count; ++i) {
                 df1[a + i] = dfs[i].df1;
@@ -168,14 +135,12 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
                 F[a + i] = results[i][0];
             }
             const int N = _PermuTimes;
-            ParallelFor(
-                N, [] { return 0; },
-                [&](int&, int j) {
-                    for (int i = 0; i < count; ++i) {
-                        const double v = results[i][1 + j];
-                        if (v > maxima[j]) maxima[j] = v;
-                    }
-                });
+            ParallelFor(N, [&](int j) {
+                for (int i = 0; i < count; ++i) {
+                    const double v = results[i][1 + j];
+                    if (v > maxima[j]) maxima[j] = v;
+                }
+            });
         }
     }
     _F_1D[t] = std::move(F);

@@ -1,0 +1,45 @@
+#pragma once
+// A loop over 0 .. count-1 on the OpenMP threads, for the scans, the pair and triplet
+// scans and the selectors: each thread makes its own scratch once (setup()) and
+// reuses it for every index it runs (body(scratch, i)), so the loop allocates nothing
+// per index. The schedule is static, so which thread runs an index never changes the
+// result as long as the body writes only slot i of its outputs. An error thrown by
+// any thread, in its setup or its body, stops that thread's work and the first one
+// caught is thrown again on the calling thread after the loop.
+
+#include <exception>
+#include <optional>
+
+template <class Setup, class Body>
+void ParallelFor(int count, Setup setup, Body body) {
+    std::exception_ptr error;
+    auto keep = [&error] {
+#pragma omp critical(kels_parallel_for_error)
+        if (!error) error = std::current_exception();
+    };
+#pragma omp parallel
+    {
+        std::optional<decltype(setup())> scratch;
+        try {
+            scratch.emplace(setup());
+        } catch (...) {
+            keep();
+        }
+#pragma omp for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            if (!scratch) continue;
+            try {
+                body(*scratch, i);
+            } catch (...) {
+                keep();
+            }
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+// The loop without scratch: body(i).
+template <class Body>
+void ParallelFor(int count, Body body) {
+    ParallelFor(count, [] { return 0; }, [&body](int&, int i) { body(i); });
+}

@@ -1,0 +1,68 @@
+// The parallel loop: every index once with its thread's scratch, one scratch per
+// thread at most, the same result for any thread count, and an error of a body or
+// of a setup thrown again on the calling thread.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "numeric/ParallelFor.h"
+
+namespace {
+
+// The loop of squares with a scratch buffer per thread; counts the setups.
+std::vector<double> Squares(int count, int threads, int* setups) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    std::vector<double> out(count, -1.0);
+    std::atomic<int> made{0};
+    ParallelFor(
+        count,
+        [&] {
+            ++made;
+            return std::vector<double>(4, 0.0);
+        },
+        [&](std::vector<double>& scratch, int i) {
+            scratch[0] = i;
+            out[i] = scratch[0] * scratch[0];
+        });
+    omp_set_num_threads(saved);
+    if (setups) *setups = made;
+    return out;
+}
+
+}  // namespace
+
+TEST(ParallelFor, EveryIndexOnceWithOneScratchPerThread) {
+    int setups = 0;
+    const std::vector<double> four = Squares(1000, 4, &setups);
+    EXPECT_GE(setups, 1);
+    EXPECT_LE(setups, 4);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(four[i], static_cast<double>(i) * i) << i;
+    EXPECT_EQ(Squares(1000, 1, nullptr), four);
+    EXPECT_TRUE(Squares(0, 4, nullptr).empty());
+}
+
+TEST(ParallelFor, AnErrorReachesTheCaller) {
+    std::string what;
+    try {
+        ParallelFor(100, [](int i) {
+            if (i == 37) throw std::runtime_error("index 37");
+        });
+    } catch (const std::runtime_error& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(what, "index 37");
+    const char* message = nullptr;
+    try {
+        ParallelFor(
+            10, []() -> int { throw "no scratch"; }, [](int&, int) {});
+    } catch (const char* m) {
+        message = m;
+    }
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message, "no scratch");
+}
