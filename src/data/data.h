@@ -221,15 +221,21 @@ public:
 
 protected:
     enum class InputFile { data_file, phenotype_file };
-    void read_header(std::istream& in, InputFile file);
-    void read_marker_genotypes(std::istream& in, bool genotype_file);
-    void read_trait_lines(std::istream& in, InputFile file, const std::string& path);
+    // Reads the header up to its end keyword and gives the line of that keyword.
+    std::size_t read_header(std::istream& in, InputFile file, const std::string& path);
+    // The marker body from the stream's position, which is on first_line of the file.
+    void read_marker_genotypes(std::istream& in, bool genotype_file, const std::string& path,
+                               std::size_t first_line);
+    void read_trait_lines(std::istream& in, InputFile file, const std::string& path, std::size_t first_line);
     void take_as_read_copy();
     void lay_default_distances();
     void count_labels();
     bool averages_replicates() const;
     // Cofactor columns cannot be averaged with replicate lines: throws then.
     void refuse_averaged_cofactors(const std::string& kind, const std::string& path) const;
+    // Throws "No predefined ind. ..." for an observation line whose individual has no
+    // genotypes, with the place of the line in its file while the lines are those read.
+    [[noreturn]] void no_individual(int line) const;
 
     // RIX populations of two or four founders: the strains of every observation line
     // (positions in _ind_index and names); then, once the lines' genotypes are derived,
@@ -297,6 +303,12 @@ protected:
     std::vector<std::string> _ind_of_obs_g, _env_of_obs_g;
     std::vector<std::vector<std::string>> _pheno_g;
     std::vector<std::vector<int>> _miss_g;
+    // Where the observation lines were read, for the messages about them: the file, its
+    // kind ("data file", "phenotype file") and the file line of each line as read.
+    struct TraitSource {
+        std::string path, kind;
+        std::vector<std::size_t> lines;
+    } _trait_source;
 
     // Per trait
     std::vector<std::vector<int>> _used_ind;  // individual of each kept line

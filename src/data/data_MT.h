@@ -71,8 +71,9 @@ protected:
     data_MT() = default;
 
     // The multi-way data-file header and marker body.
-    void read_mt_header(std::istream& in);
-    void read_mt_markers(std::istream& in);
+    // The header up to "*MarkerBegin*", whose line it gives.
+    std::size_t read_mt_header(std::istream& in, const std::string& path);
+    void read_mt_markers(std::istream& in, const std::string& path, std::size_t first_line);
 
     // The class a genotype names at (c, ind, m): -1 for ".", and a refusal for a name
     // that is no class (never an index past the class list).

@@ -25,6 +25,7 @@
 #include "data/data_Silkworm_BC1.h"
 #include "data/data_Silkworm_F2.h"
 #include "data/data_Silkworm_FB4.h"
+#include "io/InputPlace.h"
 #include "io/MapMakerFile.h"
 #include "io/QtlCartFile.h"
 #include "io/TextLines.h"
@@ -35,9 +36,15 @@ namespace {
 // The file as upper-cased words, one at a time.
 class Words {
 public:
-    explicit Words(const std::string& path) : _in(path) {
-        if (!_in) throw "Can not open the data file \"" + path + "\" !";
+    explicit Words(const std::string& path) : _path(path) {
+        open_input(_in, path, "Can not open the data file \"" + path + "\" !");
     }
+    // The message with the place of the word just read, and that word as the token.
+    std::string at(const std::string& message, const std::string& token) {
+        return at_place(message, {_path, current_line(_in, _path), 0, token});
+    }
+    // The message with the file named.
+    std::string in_file(const std::string& message) const { return at_place(message, {_path}); }
     bool next(std::string& word) {
         if (!(_in >> word)) return false;
         to_upper(word);
@@ -58,15 +65,17 @@ public:
     std::istream& stream() { return _in; }
 
 private:
+    std::string _path;
     std::ifstream _in;
 };
 
 // The data type words of a MapMaker raw file.
 MapMakerCross mapmaker_cross(const std::string& path) {
     Words words(path);
-    if (!words.seek("TYPE")) throw "Can not find the key word \"data type\" in data file!";
+    if (!words.seek("TYPE")) throw words.in_file("Can not find the key word \"data type\" in data file!");
     std::string first, second;
-    if (!(words.stream() >> first)) throw "Can not find the population type after key word \"data type\" in data file!";
+    if (!(words.stream() >> first))
+        throw words.in_file("Can not find the population type after key word \"data type\" in data file!");
     // the cross is named by the rest of the "data type" line
     const auto rest = tokens_of(words.rest_of_line(), kValueDelims);
     return mapmaker_population_word(first, rest.empty() ? "" : rest[0]);
@@ -140,7 +149,7 @@ int data_creator::read_multiway_cross(const std::string& path) {
         case 2: return 0;
         case 4: return 1;
         case 8: return 2;
-        default: throw "Invalid number after the key word \"_MultiwayCross\" in the data file!";
+        default: throw words.at("Invalid number after the key word \"_MultiwayCross\" in the data file!", word);
     }
 }
 
@@ -150,7 +159,8 @@ int data_creator::read_trait_type(const std::string& path) {
         std::vector<std::string> tokens;
         split_tokens(words.rest_of_line(), tokens, " \t");
         if (tokens.empty())
-            throw "data_creator:: No traits found after \"_TraitNumber\" in data file! data_creator::read_trait_type";
+            throw words.in_file(
+                "data_creator:: No traits found after \"_TraitNumber\" in data file! data_creator::read_trait_type");
         for (std::size_t i = 1; i < tokens.size(); ++i)
             if (tokens[i].find_first_not_of(" ,\t;\n+") != std::string::npos) return 1;
     }
@@ -168,19 +178,21 @@ std::string data_creator::read_population_type(int src_form, const std::string& 
 
 std::string data_creator::read_population_native(const std::string& path) {
     Words words(path);
-    if (!words.seek("_POPULATION")) throw "Can not find the key word \"_Population\" in data file!";
+    if (!words.seek("_POPULATION")) throw words.in_file("Can not find the key word \"_Population\" in data file!");
     std::string word;
     if (!(words.stream() >> word))
-        throw "Can not find the population type after the key word \"_Population\" in data file!";
+        throw words.in_file("Can not find the population type after the key word \"_Population\" in data file!");
     return word;
 }
 
 std::string data_creator::read_population_qtlcart(const std::string& path) {
     Words words(path);
     std::string type;
-    if (!words.seek("-CROSS") || !words.next(type)) throw "Can not find the key word \"-cross\" in data file!";
+    if (!words.seek("-CROSS") || !words.next(type))
+        throw words.in_file("Can not find the key word \"-cross\" in data file!");
     std::string word;
-    if (qtlcart_population_word(type, word) != QtlCartCrossWord::ok) throw "Invalid population type in data file!";
+    if (qtlcart_population_word(type, word) != QtlCartCrossWord::ok)
+        throw words.at("Invalid population type in data file!", type);
     return word;
 }
 
@@ -302,6 +314,13 @@ PopulationChoice data_creator::select(int src_form, int alg, const std::string& 
 
 std::unique_ptr<data> data_creator::create(int src_form, const std::string& map_path, const std::string& gno_path,
                                            const std::string& data_path) {
+    {
+        // The data path of a genotype/phenotype pair is the phenotype file.
+        std::ifstream first;
+        open_input(first, data_path,
+                   (gno_path.empty() ? "Can not open the data file \"" : "Can not open the phenotype file \"") +
+                       data_path + "\" !");
+    }
     const Sniffed s = sniff(src_form, data_path);
     const int trait_type = read_trait_type(data_path);
     if (g_QTLMapping != 0 && g_QTLMapping != 1) return nullptr;

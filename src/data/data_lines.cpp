@@ -2,11 +2,13 @@
 // lists that link lines to genotyped individuals.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <unordered_map>
 
 #include "data/data.h"
+#include "io/InputPlace.h"
 #include "io/Tokens.h"
 
 namespace {
@@ -26,11 +28,17 @@ private:
     std::unordered_map<std::string, int> _pos;  // emplace keeps the first position
 };
 
-[[noreturn]] void no_individual(const std::string& name) {
-    throw "No predefined ind. " + name + " in data file!";
-}
-
 }  // namespace
+
+void data::no_individual(int line) const {
+    const std::string& name = _ind_of_obs[line];
+    const auto& source = _trait_source;
+    // The lines are those as read until replicates are averaged.
+    if (source.lines.size() != static_cast<std::size_t>(_obs_num))
+        throw "No predefined ind. " + name + " in data file!";
+    throw at_place("No predefined ind. " + name + " in " + source.kind + "!",
+                   {source.path, source.lines[line], 0, name});
+}
 
 void data::average_reps() {
     // Lines are grouped by (individual, environment), both as positions, and the groups
@@ -48,7 +56,7 @@ void data::average_reps() {
     std::map<std::pair<int, int>, std::vector<int>> groups;  // key -> lines
     for (int i = 0; i < _obs_num; ++i) {
         const int g = ind_pos.find(_ind_of_obs[i]);
-        if (g < 0) no_individual(_ind_of_obs[i]);
+        if (g < 0) no_individual(i);
         const int e = _has_env ? env_pos.find(_env_of_obs[i]) : 0;
         groups[{g, e}].push_back(i);
     }
@@ -79,10 +87,12 @@ void data::average_reps() {
     _obs_num = static_cast<int>(groups.size());
     _ind_of_obs = std::move(ind_of_obs);
     if (_has_env) _env_of_obs = std::move(env_of_obs);
+    _trait_source.lines.clear();  // the averaged lines stand for several lines of the file
 }
 
 void data::filter_outliers() {
     for (int t = 0; t < _trait_num; ++t) {
+        int dropped = 0;
         auto& values = _pheno[t];
         double sum = 0, sum2 = 0;
         int n = 0;
@@ -99,8 +109,15 @@ void data::filter_outliers() {
         for (int i = 0; i < _obs_num; ++i) {
             if (values[i] == ".") continue;
             const double z = (leading_double(values[i]) - mean) / sd;  // NaN when all are equal: kept
-            if (z > 4 || z < -4) values[i] = ".";
+            if (z > 4 || z < -4) {
+                values[i] = ".";
+                ++dropped;
+            }
         }
+        if (dropped > 0)
+            std::cout << "Trait \"" << (t < static_cast<int>(_trait_names.size()) ? _trait_names[t] : std::to_string(t + 1))
+                      << "\": " << dropped
+                      << " value(s) more than 4 standard deviations from the trait mean are taken as missing.\n";
     }
 }
 
@@ -112,7 +129,7 @@ void data::RemoveMissObs() {
     const NameIndex ind_pos(_ind_index);
     for (int line = 0; line < _obs_num; ++line) {
         const int g = ind_pos.find(_ind_of_obs[line]);
-        if (g < 0) no_individual(_ind_of_obs[line]);
+        if (g < 0) no_individual(line);
         bool cofactor_missing = false;
 #ifndef KELS_CPU_ONLY
         if (_has_cof)

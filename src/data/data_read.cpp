@@ -9,6 +9,7 @@
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
+#include "io/InputPlace.h"
 #include "io/MarkerBody.h"
 #include "io/Tokens.h"
 #include "io/TraitBody.h"
@@ -30,33 +31,50 @@ const std::vector<std::string> kPhenoRequired = {"_Population",  "_Genotypes",  
 
 }  // namespace
 
-void data::read_header(std::istream& in, InputFile file) {
+std::size_t data::read_header(std::istream& in, InputFile file, const std::string& path) {
     const bool pheno = file == InputFile::phenotype_file;
     const std::string kind = pheno ? "phenotype file" : "data file";
     const std::string end_word = pheno ? "*TRAITBEGIN*" : "*MARKERBEGIN*";
     const auto& required = pheno ? kPhenoRequired : kDataRequired;
     std::set<std::string> seen;
 
+    // The place of the keyword being read, and of one of its values.
+    std::size_t line = 0;
+    auto at = [&](const std::string& message) { return at_place(message, {path, line}); };
+    auto at_token = [&](const std::string& message, const std::string& token) {
+        return at_place(message, {path, line, 0, token});
+    };
     auto values = [&](const std::string& key, const std::string& missing_what) {
         auto tokens = rest_of_line_tokens(in);
-        if (tokens.empty()) throw "No " + missing_what + " found after \"" + key + "\" in " + kind + "!";
+        if (tokens.empty()) throw at("No " + missing_what + " found after \"" + key + "\" in " + kind + "!");
         seen.insert(key);
         return tokens;
     };
-    auto count = [&](const std::string& key, const char* what) {
-        const int n = leading_int(values(key, "number")[0]);
-        if (n < 1) throw std::string("Invalid ") + what + " number in " + kind + "!";
+    // A count: the leading integer of its token, at least 1.
+    auto count_of = [&](const std::string& token, const char* what) {
+        const int n = leading_int(token);
+        if (n < 1) throw at_token(std::string("Invalid ") + what + " number in " + kind + "!", token);
         return n;
     };
+    auto count = [&](const std::string& key, const char* what) { return count_of(values(key, "number")[0], what); };
+    static const std::set<std::string> keywords = {
+        "_MULTIWAYCROSS", "_POPULATION",  "_PATERNALEFFECTS", "_MATERNALEFFECTS", "_HETEROSISQTL",
+        "_GENOTYPES",     "_OBSERVATIONS", "_CHROMOSOMES",    "_TOTALMARKER",     "_TRAITNUMBER",
+        "_MARKERCODE",    "_PREDICTION",   "_COFACTORS",      "_ENVIRONMENTS",    "_REPLICATIONS"};
 
+    std::size_t counts_line = 0;
+    InputPlace total_place;  // of the "_TotalMarker" count
     std::string word;
     bool begin = false;
     while (in >> word) {
         to_upper(word);
         if (word == end_word) {
             begin = true;
+            line = current_line(in, path);
             break;
         }
+        if (!keywords.count(word)) continue;
+        line = current_line(in, path);
         if (!pheno && word == "_MULTIWAYCROSS") {
             _founder_num = leading_int(values("_MultiwayCross", "population name")[0]);
         } else if (word == "_POPULATION") {
@@ -64,7 +82,8 @@ void data::read_header(std::istream& in, InputFile file) {
             _pop_name = t[0];
             if (t.size() > 1 && upper_copy(t[1]) == "T") {
                 if (!g_MapEpi)
-                    throw "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!";
+                    throw at_token(
+                        "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!", t[1]);
                 g_MapTriplet = true;
                 if (t.size() > 2 && upper_copy(t[2]) == "3D" && g_2D_scan) g_3D_scan = true;
             }
@@ -76,18 +95,17 @@ void data::read_header(std::istream& in, InputFile file) {
             (word == "_PATERNALEFFECTS" ? _paternal : word == "_MATERNALEFFECTS" ? _maternal : _hetQTL) = yes;
         } else if (word == "_GENOTYPES") {
             const auto t = values("_Genotypes", "number");
-            _ind_num = leading_int(t[0]);
-            if (_ind_num < 1) throw "Invalid genotype number in " + kind + "!";
+            _ind_num = count_of(t[0], "genotype");
             g_EstIndGeno = t.size() > 1;
             if (g_EstIndGeno) {
                 const double r = leading_double(t[1]);
-                if (r < 0 || r > 1) throw "Invalid display scale of individual genotype estimation in " + kind + "!";
+                if (!(r >= 0 && r <= 1))
+                    throw at_token("Invalid display scale of individual genotype estimation in " + kind + "!", t[1]);
                 g_EstIndRatio = r;
             }
         } else if (word == "_OBSERVATIONS") {
             const auto t = values("_Observations", "number");
-            _obs_num = leading_int(t[0]);
-            if (_obs_num < 1) throw "Invalid observation number in " + kind + "!";
+            _obs_num = count_of(t[0], "observation");
 #ifndef KELS_CPU_ONLY
             if (pheno && t.size() == 2) {
                 const std::string method = upper_copy(t[1]);
@@ -96,32 +114,37 @@ void data::read_header(std::istream& in, InputFile file) {
 #endif
         } else if (pheno && word == "_CHROMOSOMES") {
             auto t = rest_of_line_tokens(in);
-            if (t.empty()) throw "No number found after \"_Observations\" in phenotype file!";
+            if (t.empty()) throw at("No number found after \"_Observations\" in phenotype file!");
             seen.insert("_Chromosomes");
             _chr_num = leading_int(t[0]);
             if (_chr_num < 1 || static_cast<long long>(t.size()) != _chr_num + 1LL)
-                throw "Invalid chromosome number in phenotype file!";
+                throw at_token("Invalid chromosome number in phenotype file!", t[0]);
             _chr_names.assign(t.begin() + 1, t.end());
         } else if (word == "_TOTALMARKER") {
             const auto t = values("_TotalMarker", "number");
-            _mk_num = leading_int(t[0]);
-            if (_mk_num < 1) throw "Invalid total marker number in " + kind + "!";
+            _mk_num = count_of(t[0], "total marker");
+            total_place = {path, line, 0, t[0]};
             if (pheno) {
                 _mk_num_chr.clear();
                 for (std::size_t i = 1; i < t.size(); ++i) _mk_num_chr.push_back(leading_int(t[i]));
+                counts_line = line;
             } else if ((g_QTLMapping == 0 || has_map()) &&
                        _mk_num != std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL)) {
                 // the markers are dealt to the map's chromosomes by position
-                throw "The total marker number are not the same in the map and data files!";
+                throw at_token("The total marker number are not the same in the map and data files!", t[0]);
             }
         } else if (word == "_TRAITNUMBER") {
             _trait_num = count("_TraitNumber", "trait");
         } else if (word == "_MARKERCODE") {
             auto t = rest_of_line_tokens(in);
-            if (t.size() > 5) throw "Too many marker codes specified in " + kind + "!";
-            if (t.size() < 2) throw "Too few marker codes specified in " + kind + "!";
+            if (t.size() > 5) throw at_token("Too many marker codes specified in " + kind + "!", t[5]);
+            if (t.size() < 2) throw at("Too few marker codes specified in " + kind + "!");
             seen.insert("_MarkerCode");
-            set_marker_codes(t);
+            try {
+                set_marker_codes(t);
+            } catch (const std::string& message) {
+                throw at(message);
+            }
 #ifndef KELS_CPU_ONLY
         } else if (pheno && word == "_PREDICTION") {
             const auto t = values("_Prediction", "information");
@@ -136,9 +159,9 @@ void data::read_header(std::istream& in, InputFile file) {
             _has_cof = is_yes(t);
             _cof_num = 0;
             if (_has_cof) {
-                if (t.size() < 2) throw "No information found about the number of cofactors";
+                if (t.size() < 2) throw at("No information found about the number of cofactors");
                 _cof_num = leading_int(t[1]);
-                if (_cof_num < 0) throw "Invalid cofactor number in " + kind + "!";
+                if (_cof_num < 0 || !is_number(t[1])) throw at_token("Invalid cofactor number in " + kind + "!", t[1]);
             }
         } else if (word == "_ENVIRONMENTS") {
             _has_env = is_yes(values("_Environments", "information"));
@@ -148,28 +171,38 @@ void data::read_header(std::istream& in, InputFile file) {
             if (_has_rep && (g_QTLMapping == 1 || (t.size() > 1 && upper_copy(t[1]) == "B"))) g_RepBlock = true;
         }
     }
-    if (!begin) throw pheno ? "Can not find the key word \"*TraitBegin*\" in phenotype file!"
-                            : "Can not find the key word \"*MarkerBegin*\" in data file!";
+    if (!begin)
+        throw at_place(pheno ? "Can not find the key word \"*TraitBegin*\" in phenotype file!"
+                             : "Can not find the key word \"*MarkerBegin*\" in data file!",
+                       {path});
     for (const auto& key : required)
-        if (!seen.count(key)) throw "Can not find the key word \"" + key + "\" in " + kind + "!";
+        if (!seen.count(key)) throw at_place("Can not find the key word \"" + key + "\" in " + kind + "!", {path});
     if (!seen.count("_MultiwayCross")) _founder_num = 2;
 #ifdef KELS_CPU_ONLY
     if (_has_cof && _cof_num > 0)
         std::cout << "This build maps without cofactors: the " << _cof_num << " cofactor column(s) of the " << kind
                   << " are read over!" << std::endl;
 #endif
+    // Each genotype of the marker body takes a symbol and a separator: a count the file
+    // cannot hold is refused before anything is sized by it.
+    if (!pheno && 2.0 * _mk_num * _ind_num > static_cast<double>(file_size_of(path)) + 1.0)
+        throw at_place("Invalid total marker number in data file! The file cannot hold " + num(_mk_num) +
+                           " markers of " + num(_ind_num) + " individuals.",
+                       total_place);
     if (pheno) {
         // The genotype file is dealt to the chromosomes by these counts.
+        line = counts_line;
         if (static_cast<int>(_mk_num_chr.size()) != _chr_num)
-            throw "The " + num(_mk_num_chr.size()) + " marker number(s) after \"_TotalMarker\" do not match the " +
-                  num(_chr_num) + " chromosome(s) in phenotype file!";
+            throw at("The " + num(_mk_num_chr.size()) + " marker number(s) after \"_TotalMarker\" do not match the " +
+                     num(_chr_num) + " chromosome(s) in phenotype file!");
         for (int c = 0; c < _chr_num; ++c)
-            if (_mk_num_chr[c] < 1) throw "Invalid marker number of the " + num(c + 1) + "th chromosome in phenotype file!";
+            if (_mk_num_chr[c] < 1)
+                throw at("Invalid marker number of the " + num(c + 1) + "th chromosome in phenotype file!");
         if (std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL) != _mk_num)
-            throw std::string("The marker numbers of the chromosomes do not add up to the total marker number in "
-                              "phenotype file!");
-        lay_default_distances();
+            throw at("The marker numbers of the chromosomes do not add up to the total marker number in phenotype "
+                     "file!");
     }
+    return line;
 }
 
 void data::lay_default_distances() {
@@ -184,24 +217,30 @@ void data::lay_default_distances() {
     _map_func_txt = "H";
 }
 
-void data::read_marker_genotypes(std::istream& in, bool genotype_file) {
-    MarkerTable table = read_marker_body(in, _ind_num, _mk_num,
-                                         genotype_file ? MarkerBodyFile::genotype_file : MarkerBodyFile::data_file);
+void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std::string& path,
+                                 std::size_t first_line) {
+    MarkerTable table =
+        read_marker_body(in, _ind_num, _mk_num, genotype_file ? MarkerBodyFile::genotype_file : MarkerBodyFile::data_file,
+                         {path, first_line});
     const std::string kind = genotype_file ? "genotype file" : "data file";
-
-    // Observation lines find their individual by name, regardless of case: two
-    // genotype records of one name would make that link ambiguous.
-    std::set<std::string> names;
-    for (const auto& name : table.ind_names)
-        if (!names.insert(upper_copy(name)).second)
-            throw "Individual \"" + name + "\" is specified more than once in " + kind + "!";
-    _ind_index = std::move(table.ind_names);
 
     _mk_names.assign(_chr_num, {});
     std::size_t next = 0;
     for (int c = 0; c < _chr_num; ++c)
         for (int k = 0; k < _mk_num_chr[c]; ++k) _mk_names[c].push_back(table.mk_names[next++]);
 
+    // Every symbol is one of the marker codes or "." (missing).
+    for (std::size_t row = 0; row < table.rows.size(); ++row)
+        for (std::size_t i = 0; i < table.rows[row].size(); ++i) {
+            const char s = table.rows[row][i];
+            bool known = s == '.';
+            for (char m : _mk_sym) known = known || (m != '\0' && m == s);
+            if (!known)
+                throw at_place("Invalid genotype type of marker \"" + table.mk_names[row] + "\" from ind. " +
+                                   table.ind_names[i] + " in " + kind + "!",
+                               {path, table.line_of(row, i), 0, std::string(1, s)});
+        }
+    _ind_index = std::move(table.ind_names);
 #ifndef KELS_CPU_ONLY
     impute_genotypes(table.rows);
 #endif
@@ -212,22 +251,12 @@ void data::read_marker_genotypes(std::istream& in, bool genotype_file) {
         for (auto& g : _geno[c]) g.reserve(_mk_num_chr[c]);
         for (int k = 0; k < _mk_num_chr[c]; ++k, ++row) {
             const std::string& symbols = table.rows[row];
-            for (int i = 0; i < _ind_num; ++i) {
-#ifdef KELS_CPU_ONLY
-                const char s = symbols[i];
-                bool known = s == '.';
-                for (char m : _mk_sym) known = known || (m != '\0' && m == s);
-                if (!known)
-                    throw "Invalid genotype type of marker \"" + _mk_names[c][k] + "\" from ind. " + _ind_index[i] +
-                          " in data file!";
-#endif
-                _geno[c][i].push_back(symbols[i]);
-            }
+            for (int i = 0; i < _ind_num; ++i) _geno[c][i].push_back(symbols[i]);
         }
     }
 }
 
-void data::read_trait_lines(std::istream& in, InputFile file, const std::string& path) {
+void data::read_trait_lines(std::istream& in, InputFile file, const std::string& path, std::size_t first_line) {
     TraitBodyLayout layout;
     layout.trait_num = _trait_num;
     layout.cof_num = _has_cof ? _cof_num : 0;
@@ -236,7 +265,9 @@ void data::read_trait_lines(std::istream& in, InputFile file, const std::string&
     layout.obs_num = _obs_num;
     layout.file_kind = file == InputFile::phenotype_file ? "phenotype file" : "data file";
     layout.path = path;
+    layout.first_line = first_line;
     TraitBody body = read_trait_body(in, layout);
+    _trait_source = {path, layout.file_kind, {}};
 
     _trait_names = std::move(body.trait_names);
     _pheno.assign(_trait_num, {});
@@ -255,6 +286,7 @@ void data::read_trait_lines(std::istream& in, InputFile file, const std::string&
         if (_has_rep) add_label(_rep_of_obs, _rep_set, line.rep);
         _ind_of_obs.push_back(std::move(line.ind));
         for (int t = 0; t < _trait_num; ++t) _pheno[t].push_back(std::move(line.values[t]));
+        _trait_source.lines.push_back(line.line);
     }
 }
 
@@ -277,19 +309,20 @@ void data::count_labels() {
 }
 
 void data::read_data(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw "Can not open the data file \"" + path + "\" !";
-    read_header(in, InputFile::data_file);
+    std::ifstream in;
+    open_input(in, path, "Can not open the data file \"" + path + "\" !");
+    const std::size_t body_line = read_header(in, InputFile::data_file, path);
     refuse_averaged_cofactors("data file", path);
     // Under the SNP algorithm a data set without a map lies on one chromosome; a map the
     // user gave keeps its chromosomes (names, sex chromosomes) and marker order.
     if (g_QTLMapping == 1 && !has_map()) default_map();
-    read_marker_genotypes(in, false);
+    read_marker_genotypes(in, false, path, body_line);
 
     in.clear();
     in.seekg(0);
-    if (!seek_keyword(in, "*TraitBegin*")) throw "Can not find the key word \"*TraitBegin*\" in data file!";
-    read_trait_lines(in, InputFile::data_file, path);
+    if (!seek_keyword(in, "*TraitBegin*"))
+        throw at_place("Can not find the key word \"*TraitBegin*\" in data file!", {path});
+    read_trait_lines(in, InputFile::data_file, path, current_line(in, path));
     take_as_read_copy();
     if (averages_replicates()) average_reps();
     filter_outliers();
@@ -298,11 +331,11 @@ void data::read_data(const std::string& path) {
 }
 
 void data::read_phenotype_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw "Can not open the phenotype file \"" + path + "\" !";
-    read_header(in, InputFile::phenotype_file);
+    std::ifstream in;
+    open_input(in, path, "Can not open the phenotype file \"" + path + "\" !");
+    const std::size_t body_line = read_header(in, InputFile::phenotype_file, path);
     short_chr_names();
-    read_trait_lines(in, InputFile::phenotype_file, path);
+    read_trait_lines(in, InputFile::phenotype_file, path, body_line);
     // The pair keeps the lines as read too, so the views of the as-read copy work.
     take_as_read_copy();
     count_labels();
@@ -316,9 +349,11 @@ void data::refuse_averaged_cofactors(const std::string& kind, const std::string&
 }
 
 void data::read_genotype_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw "Can not open the genotype file \"" + path + "\" !";
-    read_marker_genotypes(in, true);
+    std::ifstream in;
+    open_input(in, path, "Can not open the genotype file \"" + path + "\" !");
+    read_marker_genotypes(in, true, path, 1);
+    // Laid only now that the body has shown the counts of the phenotype file to be true.
+    lay_default_distances();
     if (averages_replicates()) average_reps();
     filter_outliers();
     RemoveMissObs();

@@ -4,13 +4,21 @@
 //   markers as columns:     any m1 m2 ...;    then per individual: name g1 g2 ...
 // It is the part of the native data file between "*MarkerBegin*" and "*MarkerEnd*"
 // (records end at ';') and the whole genotype file (records are lines). A genotype is
-// the first character of its token; "." is missing.
+// the first character of its token; "." is missing. Every message ends with the place
+// of the fault (file, line, token).
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
 
 enum class MarkerBodyFile { data_file, genotype_file };
+
+// Where the body stands: the file's path and the line of its first character.
+struct MarkerBodySource {
+    std::string path;
+    std::size_t first_line = 1;
+};
 
 struct MarkerTable {
     std::vector<std::string> mk_names;   // in body order
@@ -19,9 +27,17 @@ struct MarkerTable {
     // With whole tokens (multi-way crosses, whose genotypes are several characters):
     // one row per marker in body order, one token per individual; rows stays empty.
     std::vector<std::vector<std::string>> token_rows;
+    // The file line of each marker's and each individual's name: the line of a genotype
+    // is its marker's line when individuals are columns, else its individual's line.
+    std::vector<std::size_t> mk_lines, ind_lines;
+    bool individuals_as_columns = false;
+    std::size_t line_of(std::size_t marker, std::size_t individual) const {
+        return individuals_as_columns ? mk_lines[marker] : ind_lines[individual];
+    }
 };
 
 // Reads a body of mk_num markers and ind_num individuals, with the record and body ends
-// of the given file, and throws the reader's message at the first count that is wrong.
+// of the given file, and throws the reader's message at the first count that is wrong,
+// and at a marker or individual named twice (with both lines).
 MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBodyFile file,
-                             bool whole_tokens = false);
+                             const MarkerBodySource& source, bool whole_tokens = false);

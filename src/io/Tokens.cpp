@@ -37,16 +37,20 @@ std::size_t number_prefix(const std::string& s) {
 
 }  // namespace
 
-int split_tokens(const std::string& text, std::vector<std::string>& out, const std::string& delims) {
+int split_tokens(const std::string& text, std::vector<std::string>& out, const std::string& delims,
+                 std::vector<std::size_t>* starts) {
     if (text.empty()) return 0;
     std::array<bool, 256> token_char{};
     for (int c = 0; c < 256; ++c) token_char[c] = in_alphabet(static_cast<unsigned char>(c));
     for (unsigned char d : delims) token_char[d] = false;
 
     out.clear();
+    if (starts) starts->clear();
     std::string current;
-    for (unsigned char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
         if (token_char[ch]) {
+            if (current.empty() && starts) starts->push_back(i);
             current.push_back(static_cast<char>(ch));
         } else if (!current.empty()) {
             out.push_back(std::move(current));

@@ -16,7 +16,9 @@ inline constexpr const char* kValueDelims = " ,\t;\n";
 // more (so UTF-8 and Latin-1 names stay whole); carriage returns and other control
 // characters always separate. An empty text returns 0 and leaves out unchanged;
 // otherwise out is replaced and the number of tokens returned.
-int split_tokens(const std::string& text, std::vector<std::string>& out, const std::string& delims);
+// With starts, the offset in text of each token's first character is put there too.
+int split_tokens(const std::string& text, std::vector<std::string>& out, const std::string& delims,
+                 std::vector<std::size_t>* starts = nullptr);
 
 // The text before the first '=' (empty without one).
 std::string key_of(const std::string& text);

@@ -1,5 +1,9 @@
 #include "io/TraitBody.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "io/InputPlace.h"
 #include "io/Tokens.h"
 
 namespace {
@@ -7,67 +11,96 @@ namespace {
 std::string num(long long v) { return std::to_string(v); }
 
 bool is_value(const std::string& token) {
-    return token == "." || is_number(token);
+    return token == "." || (is_number(token) && std::fabs(leading_double(token)) <= kLargestValue);
 }
 
-const char* const kTooManyTraitData =
-    " in data file?\n 2. Please omit the environmental column data if your data is collected from one environment.\n"
-    " 3. Please omit the replicational column data if your data is collected without replication.\n 4. Have you "
-    "terminated each trait data line with a \";\"? ";
+// What a refused value lacks, after the message's "!".
+std::string why_not(const std::string& token) {
+    return is_number(token) ? " A value may be at most 1e150 in magnitude." : "";
+}
+
+std::string too_many_trait_data(const std::string& kind) {
+    return " in " + kind +
+           "?\n 2. Please omit the environmental column data if your data is collected from one environment.\n"
+           " 3. Please omit the replicational column data if your data is collected without replication.\n 4. Have "
+           "you terminated each trait data line with a \";\"? ";
+}
 
 }  // namespace
 
 TraitBody read_trait_body(std::istream& in, const TraitBodyLayout& layout) {
     const long long expected =
         layout.trait_num + 1LL + layout.cof_num + (layout.has_env ? 1 : 0) + (layout.has_rep ? 1 : 0);
+    const std::string& kind = layout.file_kind;
     TraitBody body;
     long long records = 0;  // the trait-name record included
     bool ended = false;
     std::string text;
     std::vector<std::string> tokens;
+    std::vector<std::size_t> starts;
+    std::size_t line = layout.first_line;  // the line where the next record begins
+    std::size_t record_line = line;
+    const auto line_of = [&](std::size_t k) {
+        return record_line + static_cast<std::size_t>(std::count(text.begin(), text.begin() + starts[k], '\n'));
+    };
+    const auto fail = [&](const std::string& message, std::size_t k, bool with_token) {
+        return at_place(message, with_token ? InputPlace{layout.path, line_of(k), 0, tokens[k]}
+                                            : InputPlace{layout.path, line_of(k)});
+    };
     while (std::getline(in, text, ';')) {
-        if (split_tokens(text, tokens, kValueDelims) == 0) continue;
+        record_line = line;
+        line += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        if (split_tokens(text, tokens, kValueDelims, &starts) == 0) continue;
         to_upper(tokens[0]);
         if (tokens[0] == "*TRAITEND*") {
             ended = true;
             break;
         }
         const long long count = static_cast<long long>(tokens.size());
+        const std::size_t last = tokens.size() - 1;
         if (records++ == 0) {
-            if (count < expected) throw num(expected - count) + " trait name(s) absent in the data file!";
+            if (count < expected) throw fail(num(expected - count) + " trait name(s) absent in the " + kind + "!", last, false);
             if (count > expected)
-                throw std::string("Please check the data file: 1. Whether too many trait names are specified") +
-                      kTooManyTraitData;
+                throw fail("Please check the " + kind + ": 1. Whether too many trait names are specified" +
+                               too_many_trait_data(kind),
+                           static_cast<std::size_t>(expected), true);
             body.trait_names.assign(tokens.end() - layout.trait_num, tokens.end());
             continue;
         }
-        const long long line = records - 1;
-        if (line > layout.obs_num) throw "Too many trait data lines specified in data file!";
-        if (count < expected) throw num(expected - count) + " trait data absent in line " + num(line) + " in data file!";
+        const long long obs = records - 1;
+        if (obs > layout.obs_num) throw fail("Too many trait data lines specified in " + kind + "!", 0, true);
+        if (count < expected)
+            throw fail(num(expected - count) + " trait data absent in line " + num(obs) + " in " + kind + "!", last,
+                       false);
         if (count > expected)
-            throw "Please check the data file: 1. Whether too many trait data specified in line " + num(line) +
-                  kTooManyTraitData;
+            throw fail("Please check the " + kind + ": 1. Whether too many trait data specified in line " + num(obs) +
+                           too_many_trait_data(kind),
+                       static_cast<std::size_t>(expected), true);
         TraitRecord record;
-        auto t = tokens.begin();
+        record.line = line_of(0);
+        std::size_t t = 0;
         for (int k = 0; k < layout.cof_num; ++k, ++t) {
-            if (!is_value(*t))
-                throw "Invalid cofactor value \"" + *t + "\" in line " + num(line) + " of the " + layout.file_kind +
-                      " \"" + layout.path + "\"!";
-            record.cofactors.push_back(*t);
+            if (!is_value(tokens[t]))
+                throw fail("Invalid cofactor value \"" + shown_text(tokens[t]) + "\" in line " + num(obs) + " of the " +
+                               kind + " \"" + layout.path + "\"!" + why_not(tokens[t]),
+                           t, true);
+            record.cofactors.push_back(tokens[t]);
         }
-        if (layout.has_env) record.env = *t++;
-        if (layout.has_rep) record.rep = *t++;
-        record.ind = *t++;
+        if (layout.has_env) record.env = tokens[t++];
+        if (layout.has_rep) record.rep = tokens[t++];
+        record.ind = tokens[t++];
         for (int k = 0; k < layout.trait_num; ++k, ++t) {
-            if (!is_value(*t))
-                throw "Invalid value \"" + *t + "\" of trait \"" + body.trait_names[k] + "\" in line " + num(line) +
-                      " of the " + layout.file_kind + " \"" + layout.path + "\"!";
-            record.values.push_back(*t);
+            if (!is_value(tokens[t]))
+                throw fail("Invalid value \"" + shown_text(tokens[t]) + "\" of trait \"" + body.trait_names[k] +
+                               "\" in line " + num(obs) + " of the " + kind + " \"" + layout.path + "\"!" +
+                               why_not(tokens[t]),
+                           t, true);
+            record.values.push_back(tokens[t]);
         }
         body.lines.push_back(std::move(record));
     }
-    if (!ended) throw "Can not find the key word \"*TraitEnd*\" in data file!";
+    if (!ended) throw at_place("Can not find the key word \"*TraitEnd*\" in " + kind + "!", {layout.path});
     if (records - 1 < layout.obs_num)
-        throw num(layout.obs_num + 1LL - records) + " trait data line(s) absent in data file!";
+        throw fail(num(layout.obs_num + 1LL - records) + " trait data line(s) absent in " + kind + "!", 0, false);
     return body;
 }

@@ -4,6 +4,7 @@
 // record names the columns; every further record is one observation line:
 //   [cofactors...] [environment] [replication] individual value...
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
@@ -14,14 +15,16 @@ struct TraitBodyLayout {
     bool has_env = false;
     bool has_rep = false;
     int obs_num = 0;  // declared observation lines
-    std::string file_kind;  // "data file" or "phenotype file", for the messages on values
+    std::string file_kind;  // "data file" or "phenotype file", named by the messages
     std::string path;
+    std::size_t first_line = 1;  // the file line where the body begins (after "*TraitBegin*")
 };
 
 struct TraitRecord {
     std::vector<std::string> cofactors;
     std::string env, rep, ind;
     std::vector<std::string> values;  // as written; "." is missing
+    std::size_t line = 0;             // file line of the record's first token
 };
 
 struct TraitBody {
@@ -29,7 +32,12 @@ struct TraitBody {
     std::vector<TraitRecord> lines;
 };
 
+// The largest magnitude of a value: squares and sums of squares of such values stay
+// finite, so the outlier filter and the analyses can use them.
+inline constexpr double kLargestValue = 1e150;
+
 // Reads the body from the stream's position (right after "*TraitBegin*"). Every value
-// and cofactor must be a decimal number or "."; the first token of each record is
-// upper-cased, as the readers always have.
+// and cofactor must be "." or a decimal number of magnitude at most kLargestValue (NaN
+// and infinities are refused); the first token of each record is upper-cased, as the
+// readers always have. Every message ends with the place of the fault.
 TraitBody read_trait_body(std::istream& in, const TraitBodyLayout& layout);

@@ -99,7 +99,10 @@ TEST(MultiwayFile, Messages) {
     };
     // Without "_MultiwayCross" (and "_Population"), with codes for two founders.
     const std::string two = variant({{"_MultiwayCross 4\n_Population RIL\n", ""}, {" P3=D P4=E", ""}});
-    EXPECT_EQ(error_text([&] { load<data_FwayRI>(1, two); }), "Can not find the key word \"_MultiwayCross\" in data file!");
+    // The messages end with the place in the file, checked once here.
+    const auto without_place = [](std::string message) { return message.substr(0, message.rfind(" (file \"")); };
+    EXPECT_EQ(without_place(error_text([&] { load<data_FwayRI>(1, two); })),
+              "Can not find the key word \"_MultiwayCross\" in data file!");
     std::filesystem::remove(two);
     for (const Case& c : {
              Case{"_MultiwayCross 4", "_MultiwayCross 3", "Invalid number after the key word \"_MultiwayCross\" in the data file!"},
@@ -116,9 +119,14 @@ TEST(MultiwayFile, Messages) {
              Case{"_TotalMarker 5", "_TotalMarker 6", "The total marker number are not the same in the map and data files!"},
          }) {
         const std::string path = variant({{c.from, c.to}});
-        EXPECT_EQ(error_text([&] { load<data_FwayRI>(1, path); }), c.message) << c.to;
+        EXPECT_EQ(without_place(error_text([&] { load<data_FwayRI>(1, path); })), c.message) << c.to;
         std::filesystem::remove(path);
     }
+    const std::string bad = variant({{"m2 A . D E AB;", "m2 A . DQ E AB;"}});
+    EXPECT_EQ(error_text([&] { load<data_FwayRI>(1, bad); }),
+              "Invalid genotype type of marker \"M2\" from ind. L3 in data file! (file \"" + bad +
+                  "\", line 14, token \"DQ\")");
+    std::filesystem::remove(bad);
 }
 
 TEST(MultiwayFile, PopulationWordAndReplications) {

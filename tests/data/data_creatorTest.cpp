@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <typeinfo>
 
@@ -148,12 +149,17 @@ TEST(Sniffers, OrganismFounderLinesAndTraitGroups) {
     }
     const TextFile three("sniff3.dat", "_MultiwayCross 3\n");
     EXPECT_EQ(error_text([&] { data_creator::read_multiway_cross(three.path()); }),
-              "Invalid number after the key word \"_MultiwayCross\" in the data file!");
+              "Invalid number after the key word \"_MultiwayCross\" in the data file! (file \"" + three.path() +
+                  "\", line 1, token \"3\")");
     const TextFile empty("sniff_t.dat", "_TraitNumber\n");
     EXPECT_EQ(error_text([&] { data_creator::read_trait_type(empty.path()); }),
-              "data_creator:: No traits found after \"_TraitNumber\" in data file! data_creator::read_trait_type");
+              "data_creator:: No traits found after \"_TraitNumber\" in data file! data_creator::read_trait_type (file "
+              "\"" + empty.path() + "\")");
     EXPECT_EQ(error_text([] { data_creator::read_organism("/nonexistent/d.dat"); }),
               "Can not open the data file \"/nonexistent/d.dat\" !");
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(error_text([&] { data_creator::read_organism(folder); }),
+              "Can not open the data file \"" + folder + "\" ! (file \"" + folder + "\": a folder)");
 }
 
 TEST(Sniffers, PopulationWordByDialect) {
@@ -163,26 +169,28 @@ TEST(Sniffers, PopulationWordByDialect) {
     };
     const std::vector<Case> cases = {
         {0, "_Population f2 T\n", "f2", ""},
-        {0, "_Organism x\n", "", "Can not find the key word \"_Population\" in data file!"},
-        {0, "_Population", "", "Can not find the population type after the key word \"_Population\" in data file!"},
+        {0, "_Organism x\n", "", "Can not find the key word \"_Population\" in data file! (@)"},
+        {0, "_Population", "", "Can not find the population type after the key word \"_Population\" in data file! (@)"},
         {1, "-n 3\n-cross sf3\n", "FF", ""},
         {1, "-cross B23\n", "B2B2B2", ""},
         {1, "-cross RI1\n", "RI", ""},
-        {1, "-cross RI2\n", "", kInvalid},
-        {1, "-cross B32\n", "", kInvalid},
-        {1, "-n 3\n", "", "Can not find the key word \"-cross\" in data file!"},
+        {1, "-cross RI2\n", "", std::string(kInvalid) + " (@, line 1, token \"RI2\")"},
+        {1, "-cross B32\n", "", std::string(kInvalid) + " (@, line 1, token \"B32\")"},
+        {1, "-n 3\n", "", "Can not find the key word \"-cross\" in data file! (@)"},
         {2, "data type f2 backcross\n", "B1", ""},
         {2, "data type ri sib\n", "RI", ""},
-        {2, "data f2\n", "", "Can not find the key word \"data type\" in data file!"},
-        {2, "data type", "", "Can not find the population type after key word \"data type\" in data file!"},
+        {2, "data f2\n", "", "Can not find the key word \"data type\" in data file! (@)"},
+        {2, "data type", "", "Can not find the population type after key word \"data type\" in data file! (@)"},
         {3, "data type f2\n", "", "Invalid format of data file!"},
     };
     for (const auto& c : cases) {
         const TextFile f("sniff_pop.dat", c.text);
         if (c.message.empty())
             EXPECT_EQ(data_creator::read_population_type(c.src_form, f.path()), c.word) << c.text;
-        else
-            EXPECT_EQ(error_text([&] { data_creator::read_population_type(c.src_form, f.path()); }), c.message)
+        else  // the messages of the file name it; "@" stands for that
+            EXPECT_EQ(error_text([&] { data_creator::read_population_type(c.src_form, f.path()); }),
+                      c.message.find('@') == std::string::npos ? c.message
+                                                               : replaced(c.message, "@", "file \"" + f.path() + "\""))
                 << c.text;
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 #include "TestData.h"
 #include "support/ErrorText.h"
 
@@ -83,9 +86,16 @@ TEST(FilterOutliers, FourStandardDeviations) {
     values.push_back("1000");
     values.push_back(".");
     Lines many(5, {"a"}, {}, Texts(102, "a"), {}, values);
+    many._trait_names = {"yield"};
+    std::ostringstream console;
+    auto* const old = std::cout.rdbuf(console.rdbuf());
     many.filter_outliers();
+    few.filter_outliers();  // nothing dropped, nothing said
+    std::cout.rdbuf(old);
     EXPECT_EQ(many._pheno[0][100], ".");
     EXPECT_EQ(many._pheno[0][0], "10");
+    EXPECT_EQ(console.str(),
+              "Trait \"yield\": 1 value(s) more than 4 standard deviations from the trait mean are taken as missing.\n");
 
     Lines equal(5, {"a"}, {}, Texts(3, "a"), {}, {"7", "7", "7"});
     equal.filter_outliers();

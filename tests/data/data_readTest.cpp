@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -97,7 +98,8 @@ TEST(ReadData, SnpAlgorithmKeepsTheMapTheUserGave) {
         const std::string data = write_temp_file(
             "snp_count.dat", replaced(file_text(KELS_FIXTURES "/native_data_f2_rows.dat"), "_TotalMarker 5", total));
         EXPECT_EQ(error_text([&] { e.read_data(data); }),
-                  "The total marker number are not the same in the map and data files!")
+                  "The total marker number are not the same in the map and data files! (file \"" + data +
+                      "\", line 5, token \"" + std::string(total).substr(13) + "\")")
             << total;
     }
 }
@@ -185,6 +187,13 @@ namespace {
 
 using Changes = std::map<std::string, std::string>;
 
+// The message with every occurrence of the file's path written "@".
+std::string without_path(std::string message, const std::string& path) {
+    for (auto at = message.find(path); at != std::string::npos; at = message.find(path))
+        message.replace(at, path.size(), "@");
+    return message;
+}
+
 // Header lines in order, each replaced by the case's line for its keyword, if any.
 std::string header_lines(const std::vector<std::pair<std::string, std::string>>& header, const Changes& changes) {
     std::string text;
@@ -221,34 +230,43 @@ TEST_P(DataFileHeader, ThrowsTheMessage) {
     ReadScope scope(1, false);
     TestData d(0, 5, {0});
     const auto path = write_temp_file(GetParam().name + ".dat", data_file(GetParam().changes));
-    EXPECT_EQ(error_text([&] { d.read_data(path); }), GetParam().message);
+    EXPECT_EQ(without_path(error_text([&] { d.read_data(path); }), path), GetParam().message);
 }
 INSTANTIATE_TEST_SUITE_P(
     Messages, DataFileHeader,
     ::testing::Values(
         HeaderCase{"valid", {}, ""},
-        HeaderCase{"no_mwc", {{"extra", "_MultiwayCross"}}, "No population name found after \"_MultiwayCross\" in data file!"},
-        HeaderCase{"no_pop", {{"_Population", "_Population ;"}}, "No population name found after \"_Population\" in data file!"},
-        HeaderCase{"no_pat", {{"extra", "_PaternalEffects"}}, "No information found after \"_PaternalEffects\" in data file!"},
-        HeaderCase{"no_het", {{"extra", "_heterosisqtl"}}, "No information found after \"_HeterosisQTL\" in data file!"},
-        HeaderCase{"no_env", {{"_Environments", "_Environments"}}, "No information found after \"_Environments\" in data file!"},
-        HeaderCase{"no_gen", {{"_Genotypes", "_Genotypes"}}, "No number found after \"_Genotypes\" in data file!"},
-        HeaderCase{"no_trt", {{"_TraitNumber", "_TraitNumber"}}, "No number found after \"_TraitNumber\" in data file!"},
-        HeaderCase{"bad_gen", {{"_Genotypes", "_Genotypes 0"}}, "Invalid genotype number in data file!"},
-        HeaderCase{"bad_obs", {{"_Observations", "_Observations -2"}}, "Invalid observation number in data file!"},
-        HeaderCase{"bad_tot", {{"_TotalMarker", "_TotalMarker x"}}, "Invalid total marker number in data file!"},
-        HeaderCase{"bad_trt", {{"_TraitNumber", "_TraitNumber 0"}}, "Invalid trait number in data file!"},
+        HeaderCase{"no_mwc", {{"extra", "_MultiwayCross"}}, "No population name found after \"_MultiwayCross\" in data file! (file \"@\", line 9)"},
+        HeaderCase{"no_pop", {{"_Population", "_Population ;"}}, "No population name found after \"_Population\" in data file! (file \"@\", line 1)"},
+        HeaderCase{"no_pat", {{"extra", "_PaternalEffects"}}, "No information found after \"_PaternalEffects\" in data file! (file \"@\", line 9)"},
+        HeaderCase{"no_het", {{"extra", "_heterosisqtl"}}, "No information found after \"_HeterosisQTL\" in data file! (file \"@\", line 9)"},
+        HeaderCase{"no_env", {{"_Environments", "_Environments"}}, "No information found after \"_Environments\" in data file! (file \"@\", line 7)"},
+        HeaderCase{"no_gen", {{"_Genotypes", "_Genotypes"}}, "No number found after \"_Genotypes\" in data file! (file \"@\", line 2)"},
+        HeaderCase{"no_trt", {{"_TraitNumber", "_TraitNumber"}}, "No number found after \"_TraitNumber\" in data file! (file \"@\", line 5)"},
+        HeaderCase{"bad_gen", {{"_Genotypes", "_Genotypes 0"}}, "Invalid genotype number in data file! (file \"@\", line 2, token \"0\")"},
+        HeaderCase{"bad_obs", {{"_Observations", "_Observations -2"}}, "Invalid observation number in data file! (file \"@\", line 3, token \"-2\")"},
+        HeaderCase{"bad_tot", {{"_TotalMarker", "_TotalMarker x"}}, "Invalid total marker number in data file! (file \"@\", line 4, token \"x\")"},
+        HeaderCase{"bad_trt", {{"_TraitNumber", "_TraitNumber 0"}}, "Invalid trait number in data file! (file \"@\", line 5, token \"0\")"},
         HeaderCase{"bad_ratio", {{"_Genotypes", "_Genotypes 2 1.5"}},
-                   "Invalid display scale of individual genotype estimation in data file!"},
+                   "Invalid display scale of individual genotype estimation in data file! (file \"@\", line 2, token \"1.5\")"},
         HeaderCase{"many_codes", {{"_MarkerCode", "_MarkerCode P1=A P2=B F1=H F1P1=C F1P2=D X=Y"}},
-                   "Too many marker codes specified in data file!"},
-        HeaderCase{"few_codes", {{"_MarkerCode", "_MarkerCode P1=A"}}, "Too few marker codes specified in data file!"},
+                   "Too many marker codes specified in data file! (file \"@\", line 6, token \"X=Y\")"},
+        HeaderCase{"few_codes", {{"_MarkerCode", "_MarkerCode P1=A"}}, "Too few marker codes specified in data file! (file \"@\", line 6)"},
         HeaderCase{"triplet", {{"_Population", "_Population F2 T"}},
-                   "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!"},
-        HeaderCase{"no_begin", {{"no_begin", ""}}, "Can not find the key word \"*MarkerBegin*\" in data file!"},
-        HeaderCase{"missing_pop", {{"_Population", "_Populations F2"}}, "Can not find the key word \"_Population\" in data file!"},
-        HeaderCase{"missing_rep", {{"_Replications", ""}}, "Can not find the key word \"_Replications\" in data file!"},
-        HeaderCase{"one_env", {{"_Environments", "_Environments yes"}}, "1 trait name(s) absent in the data file!"}),
+                   "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs! (file \"@\", line 1, token \"T\")"},
+        HeaderCase{"no_begin", {{"no_begin", ""}}, "Can not find the key word \"*MarkerBegin*\" in data file! (file \"@\")"},
+        HeaderCase{"missing_pop", {{"_Population", "_Populations F2"}}, "Can not find the key word \"_Population\" in data file! (file \"@\")"},
+        HeaderCase{"missing_rep", {{"_Replications", ""}}, "Can not find the key word \"_Replications\" in data file! (file \"@\")"},
+        // Counts the file cannot hold are refused before anything is sized by them.
+        HeaderCase{"huge_total", {{"_TotalMarker", "_TotalMarker 2147483647"}},
+                   "Invalid total marker number in data file! The file cannot hold 2147483647 markers of 2 "
+                   "individuals. (file \"@\", line 4, token \"2147483647\")"},
+        HeaderCase{"huge_traits", {{"_TraitNumber", "_TraitNumber 2147483647"}},
+                   "2147483646 trait name(s) absent in the data file! (file \"@\", line 11)"},
+        HeaderCase{"huge_genotypes", {{"_Genotypes", "_Genotypes 2000000000"}},
+                   "Invalid total marker number in data file! The file cannot hold 2 markers of 2000000000 "
+                   "individuals. (file \"@\", line 4, token \"2\")"},
+        HeaderCase{"one_env", {{"_Environments", "_Environments yes"}}, "1 trait name(s) absent in the data file! (file \"@\", line 11)"}),
     support::ByName());
 
 TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
@@ -263,14 +281,16 @@ TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
 
     TestData e(0, 5, {0});
     const auto colon = write_temp_file("colon.dat", data_file({{"_Population", "_Population: F2"}}));
-    EXPECT_EQ(error_text([&] { e.read_data(colon); }), "Can not find the key word \"_Population\" in data file!");
+    EXPECT_EQ(without_path(error_text([&] { e.read_data(colon); }), colon),
+              "Can not find the key word \"_Population\" in data file! (file \"@\")");
 }
 
 TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
     ReadScope scope(1);
     TestData a(0, 5, {0});
     const auto no_traits = write_temp_file("no_traits.dat", data_file({}, "\n"));
-    EXPECT_EQ(error_text([&] { a.read_data(no_traits); }), "Can not find the key word \"*TraitBegin*\" in data file!");
+    EXPECT_EQ(without_path(error_text([&] { a.read_data(no_traits); }), no_traits),
+              "Can not find the key word \"*TraitBegin*\" in data file! (file \"@\")");
 
     TestData b(0, 5, {0});
     const auto one_env = write_temp_file(
@@ -286,20 +306,48 @@ TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
 
     TestData e(0, 5, {0});
     const auto unknown = write_temp_file("unknown.dat", data_file({}, "*TraitBegin* i y; a 1; c 2; *TraitEnd*;"));
-    EXPECT_EQ(error_text([&] { e.read_data(unknown); }), "No predefined ind. C in data file!");
+    EXPECT_EQ(without_path(error_text([&] { e.read_data(unknown); }), unknown),
+              "No predefined ind. C in data file! (file \"@\", line 11, token \"C\")");
 
     TestData f(0, 5, {0});
     const auto dup = write_temp_file(
         "dup.dat", "_Population F2\n_Genotypes 2\n_Observations 2\n_TotalMarker 2\n_TraitNumber 1\n"
                    "_MarkerCode P1=A P2=B F1=H\n_Environments no\n_Replications no\n*MarkerBegin*\n"
                    "#MK a A; m1 A B; m2 B A; *MarkerEnd*;\n*TraitBegin* i y; a 1; a 2; *TraitEnd*;\n");
-    EXPECT_EQ(error_text([&] { f.read_data(dup); }), "Individual \"A\" is specified more than once in data file!");
+    EXPECT_EQ(without_path(error_text([&] { f.read_data(dup); }), dup),
+              "Individual \"A\" is specified more than once in data file! (file \"@\", line 10, token \"A\")");
 
     ReadScope marker(0);
     TestData g(0, 5, {0});
     const auto total = write_temp_file("total.dat", data_file({}));
-    EXPECT_EQ(error_text([&] { g.read_data(total); }),
-              "The total marker number are not the same in the map and data files!");
+    EXPECT_EQ(without_path(error_text([&] { g.read_data(total); }), total),
+              "The total marker number are not the same in the map and data files! (file \"@\", line 4, token \"2\")");
+}
+
+TEST(ReadPair, CountsOfThePhenotypeFileAreHeldToTheGenotypeFile) {
+    // A phenotype file's marker count sizes nothing before the genotype file has shown it.
+    ReadScope scope(1);
+    TestData d(0, 11, {0});
+    const auto pno = write_temp_file(
+        "huge.pno", "_Population F2\n_Genotypes 2\n_Observations 2\n_Chromosomes 1 C1\n"
+                    "_TotalMarker 2147483647 2147483647\n_TraitNumber 1\n_MarkerCode P1=A P2=B F1=H\n"
+                    "_Environments no\n_Replications no\n*TraitBegin* i y; a 1; b 2; *TraitEnd*;\n");
+    const auto gno = write_temp_file("huge.gno", "#MK a b\nm1 A B\nm2 H B\n");
+    d.read_phenotype_file(pno);
+    EXPECT_EQ(without_path(error_text([&] { d.read_genotype_file(gno); }), gno),
+              "2147483645 line(s) marker data absent in genotype file! (file \"@\")");
+}
+
+TEST(ReadData, FolderOrMissingFileSaysSo) {
+    ReadScope scope(1);
+    TestData d(0, 11, {0});
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(error_text([&] { d.read_data(folder); }),
+              "Can not open the data file \"" + folder + "\" ! (file \"" + folder + "\": a folder)");
+    EXPECT_EQ(error_text([&] { d.read_genotype_file(folder); }),
+              "Can not open the genotype file \"" + folder + "\" ! (file \"" + folder + "\": a folder)");
+    EXPECT_EQ(error_text([&] { d.read_phenotype_file("/nonexistent/p.pno"); }),
+              "Can not open the phenotype file \"/nonexistent/p.pno\" !");
 }
 
 // ------------------------------------------------------------ input-file flags
@@ -376,10 +424,7 @@ TEST_P(PhenotypeFileHeader, ThrowsTheMessage) {
     ReadScope scope(0);
     TestData d(0, 5, {0});
     const auto path = write_temp_file(GetParam().name + ".pno", pheno_file(GetParam().changes, GetParam().traits));
-    auto message = error_text([&] { d.read_phenotype_file(path); });
-    const auto at = message.find(path);
-    if (at != std::string::npos) message.replace(at, path.size(), "@");
-    EXPECT_EQ(message, GetParam().message);
+    EXPECT_EQ(without_path(error_text([&] { d.read_phenotype_file(path); }), path), GetParam().message);
 }
 const std::string kBody = "*TraitBegin* i y; a 1; b 2; *TraitEnd*;";
 INSTANTIATE_TEST_SUITE_P(
@@ -387,40 +432,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PhenoCase{"valid", {}, kBody, ""},
         PhenoCase{"no_pop", {{"_Population", "_Population"}}, kBody,
-                  "No population name found after \"_Population\" in phenotype file!"},
-        PhenoCase{"bad_gen", {{"_Genotypes", "_Genotypes 0"}}, kBody, "Invalid genotype number in phenotype file!"},
+                  "No population name found after \"_Population\" in phenotype file! (file \"@\", line 1)"},
+        PhenoCase{"bad_gen", {{"_Genotypes", "_Genotypes 0"}}, kBody, "Invalid genotype number in phenotype file! (file \"@\", line 2, token \"0\")"},
         PhenoCase{"bad_ratio", {{"_Genotypes", "_Genotypes 2 -0.1"}}, kBody,
-                  "Invalid display scale of individual genotype estimation in phenotype file!"},
+                  "Invalid display scale of individual genotype estimation in phenotype file! (file \"@\", line 2, token \"-0.1\")"},
         PhenoCase{"no_obs", {{"_Observations", "_Observations"}}, kBody,
-                  "No number found after \"_Observations\" in phenotype file!"},
+                  "No number found after \"_Observations\" in phenotype file! (file \"@\", line 3)"},
         PhenoCase{"no_chr", {{"_Chromosomes", "_Chromosomes"}}, kBody,
-                  "No number found after \"_Observations\" in phenotype file!"},  // the system's own text
+                  "No number found after \"_Observations\" in phenotype file! (file \"@\", line 4)"},  // the system's own text
         PhenoCase{"chr_names", {{"_Chromosomes", "_Chromosomes 2 C1"}}, kBody,
-                  "Invalid chromosome number in phenotype file!"},
+                  "Invalid chromosome number in phenotype file! (file \"@\", line 4, token \"2\")"},
         PhenoCase{"bad_total", {{"_TotalMarker", "_TotalMarker 0 2 1"}}, kBody,
-                  "Invalid total marker number in phenotype file!"},
+                  "Invalid total marker number in phenotype file! (file \"@\", line 5, token \"0\")"},
         PhenoCase{"few_counts", {{"_TotalMarker", "_TotalMarker 3 3"}}, kBody,
-                  "The 1 marker number(s) after \"_TotalMarker\" do not match the 2 chromosome(s) in phenotype file!"},
+                  "The 1 marker number(s) after \"_TotalMarker\" do not match the 2 chromosome(s) in phenotype file! (file \"@\", line 5)"},
         PhenoCase{"zero_count", {{"_TotalMarker", "_TotalMarker 3 3 0"}}, kBody,
-                  "Invalid marker number of the 2th chromosome in phenotype file!"},
+                  "Invalid marker number of the 2th chromosome in phenotype file! (file \"@\", line 5)"},
         PhenoCase{"bad_sum", {{"_TotalMarker", "_TotalMarker 4 2 1"}}, kBody,
-                  "The marker numbers of the chromosomes do not add up to the total marker number in phenotype file!"},
+                  "The marker numbers of the chromosomes do not add up to the total marker number in phenotype file! (file \"@\", line 5)"},
         PhenoCase{"few_codes", {{"_MarkerCode", "_MarkerCode P1=A"}}, kBody,
-                  "Too few marker codes specified in phenotype file!"},
+                  "Too few marker codes specified in phenotype file! (file \"@\", line 7)"},
         PhenoCase{"no_rep", {{"_Replications", "_Replications"}}, kBody,
-                  "No information found after \"_Replications\" in phenotype file!"},
-        PhenoCase{"no_begin", {}, "", "Can not find the key word \"*TraitBegin*\" in phenotype file!"},
+                  "No information found after \"_Replications\" in phenotype file! (file \"@\", line 9)"},
+        PhenoCase{"no_begin", {}, "", "Can not find the key word \"*TraitBegin*\" in phenotype file! (file \"@\")"},
         PhenoCase{"missing_chr", {{"_Chromosomes", ""}}, kBody,
-                  "Can not find the key word \"_Chromosomes\" in phenotype file!"},
+                  "Can not find the key word \"_Chromosomes\" in phenotype file! (file \"@\")"},
         PhenoCase{"one_env", {{"_Environments", "_Environments yes"}},
                   "*TraitBegin* e i y; e1 a 1; e1 b 2; *TraitEnd*;",
                   "Your data is actually collected from one environment, please set \"_Environments\" to \"no\"!"}
 #ifndef KELS_CPU_ONLY
         ,
         PhenoCase{"no_pred", {{"extra", "_Prediction"}}, kBody,
-                  "No information found after \"_Prediction\" in phenotype file!"},
-        PhenoCase{"cof_count", {{"extra", "_Cofactors yes"}}, kBody, "No information found about the number of cofactors"},
-        PhenoCase{"cof_negative", {{"extra", "_Cofactors yes -1"}}, kBody, "Invalid cofactor number in phenotype file!"},
+                  "No information found after \"_Prediction\" in phenotype file! (file \"@\", line 10)"},
+        PhenoCase{"cof_count", {{"extra", "_Cofactors yes"}}, kBody, "No information found about the number of cofactors (file \"@\", line 10)"},
+        PhenoCase{"cof_negative", {{"extra", "_Cofactors yes -1"}}, kBody, "Invalid cofactor number in phenotype file! (file \"@\", line 10, token \"-1\")"},
         PhenoCase{"cof_no", {{"extra", "_Cofactors no 2"}}, kBody, ""},  // no cofactor columns
         PhenoCase{"cof_averaged",
                   {{"extra", "_Cofactors yes 1"}, {"_Replications", "_Replications yes"}, {"_Observations", "_Observations 2"}},
@@ -445,6 +490,7 @@ TEST(PhenotypeFileSettings, SelectionLetterAndPredictionLimits) {
     TestData b(0, 11, {0});
     b.read_phenotype_file(write_temp_file("extra_letter.pno", pheno_file({{"_Observations", "_Observations 2 S x"}}, kBody)));
     EXPECT_EQ(g_SlctMethod, 1);  // three tokens: the method is left as it was
+    b.read_genotype_file(write_temp_file("extra_letter.gno", "#MK a b\nm1 A B\nm2 H B\nm3 B A\n"));
     EXPECT_DOUBLE_EQ(b.Mk_pos(2), 10);  // a pair's markers lie 10 cM apart
     EXPECT_DOUBLE_EQ(b.Mk_pos(3), 0);
 }

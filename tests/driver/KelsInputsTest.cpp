@@ -248,7 +248,8 @@ TEST_F(KelsInputs, MarkerCountOfTheDataFileIsCheckedAgainstTheMap) {
                    kForeign + "native_bcmiss.map"},
                   console),
               255);
-    const std::string tail = "The total marker number are not the same in the map and data files!\n";
+    const std::string tail =
+        "The total marker number are not the same in the map and data files! (file \"d.dat\", line 4, token \"12\")\n";
     ASSERT_GE(console.size(), tail.size());
     EXPECT_EQ(console.substr(console.size() - tail.size()), tail);
 }

@@ -9,7 +9,7 @@
 
 TEST(MarkerBody, IndividualsAsColumns) {
     std::istringstream in("#mk i1 I2 i3;\nm1 A B H;\nmk2 AB . B\n;\n*MarkerEnd*;");
-    const auto t = read_marker_body(in, 3, 2, MarkerBodyFile::data_file);
+    const auto t = read_marker_body(in, 3, 2, MarkerBodyFile::data_file, {"b.txt"});
     EXPECT_EQ(t.ind_names, (std::vector<std::string>{"i1", "I2", "i3"}));  // as written
     EXPECT_EQ(t.mk_names, (std::vector<std::string>{"M1", "MK2"}));        // first tokens: upper-cased
     EXPECT_EQ(t.rows, (std::vector<std::string>{"ABH", "A.B"}));          // "AB" reads as A
@@ -17,7 +17,7 @@ TEST(MarkerBody, IndividualsAsColumns) {
 
 TEST(MarkerBody, MarkersAsColumnsInAGenotypeFile) {
     std::istringstream in("Ind m1 m2\r\n\r\ni1 A B\r\ni2 H .\r\n");
-    const auto t = read_marker_body(in, 2, 2, MarkerBodyFile::genotype_file);
+    const auto t = read_marker_body(in, 2, 2, MarkerBodyFile::genotype_file, {"b.txt"});
     EXPECT_EQ(t.mk_names, (std::vector<std::string>{"m1", "m2"}));
     EXPECT_EQ(t.ind_names, (std::vector<std::string>{"I1", "I2"}));
     EXPECT_EQ(t.rows, (std::vector<std::string>{"AH", "B."}));
@@ -33,34 +33,48 @@ class MarkerBodyErrors : public ::testing::TestWithParam<BodyErrorCase> {};
 TEST_P(MarkerBodyErrors, ThrowsTheMessage) {
     std::istringstream in(GetParam().body);
     // 2 individuals, 2 markers
-    EXPECT_EQ(error_text([&] { read_marker_body(in, 2, 2, GetParam().file); }), GetParam().message);
+    EXPECT_EQ(error_text([&] { read_marker_body(in, 2, 2, GetParam().file, {"b.txt"}); }), GetParam().message);
 }
 constexpr auto D = MarkerBodyFile::data_file;
 constexpr auto G = MarkerBodyFile::genotype_file;
 INSTANTIATE_TEST_SUITE_P(
     Messages, MarkerBodyErrors,
     ::testing::Values(
-        BodyErrorCase{"#MK i1;*MarkerEnd*;", D, "1 indiviudal name(s) absent in data file!"},
-        BodyErrorCase{"#MK i1\n", G, "1 indiviudal name(s) absent in genotype file!"},
+        BodyErrorCase{"#MK i1;*MarkerEnd*;", D, "1 indiviudal name(s) absent in data file! (file \"b.txt\", line 1)"},
+        BodyErrorCase{"#MK i1\n", G, "1 indiviudal name(s) absent in genotype file! (file \"b.txt\", line 1)"},
         BodyErrorCase{"#MK i1 i2 i3;", D,
                       "Please check the data file again: 1. Whether too many individual names are specified in data "
-                      "file?\n 2. Have you terminated each marker data line with a \";\"?"},
-        BodyErrorCase{"x m1;", D, "1 marker name(s) absent in data file!"},
+                      "file?\n 2. Have you terminated each marker data line with a \";\"? (file \"b.txt\", line 1, token "
+                      "\"i3\")"},
+        BodyErrorCase{"x m1;", D, "1 marker name(s) absent in data file! (file \"b.txt\", line 1)"},
         BodyErrorCase{"x m1 m2 m3;", D,
                       "Please check the data file again: 1. Whether too many marker names are specified in data "
-                      "file?\n 2. Have you terminated each marker data line with a \";\"? "},
-        BodyErrorCase{"#MK a b; m1 A B; m2 A B; m3 A B;", D, "Too many marker data lines specified in data file!"},
-        BodyErrorCase{"#MK a b; m1 A;", D, "1 marker data point(s) of marker \"M1\" absent in data file!"},
-        BodyErrorCase{"#MK a b; m1 A B A;", D, "Too many marker data points of marker \"M1\" absent in data file!"},
+                      "file?\n 2. Have you terminated each marker data line with a \";\"?  (file \"b.txt\", line 1, token "
+                      "\"m3\")"},
+        BodyErrorCase{"#MK a b; m1 A B; m2 A B; m3 A B;", D, "Too many marker data lines specified in data file! (file \"b.txt\", line 1, token \"M3\")"},
+        BodyErrorCase{"#MK a b; m1 A;", D, "1 marker data point(s) of marker \"M1\" absent in data file! (file \"b.txt\", line 1)"},
+        BodyErrorCase{"#MK a b; m1 A B A;", D, "Too many marker data points of marker \"M1\" absent in data file! (file \"b.txt\", line 1, token \"A\")"},
         BodyErrorCase{"x m1 m2; a A B; b A B; c A B;", D,
-                      "Too many marker genotype data lines specified in data file!"},
-        BodyErrorCase{"x m1 m2; a A B; b A;", D, "1 marker data of the 2th ind. absent in data file!"},
-        BodyErrorCase{"x m1 m2; a A B B;", D, "Too many marker data of ind. A specified in data file!"},
-        BodyErrorCase{"#MK a b; m1 A B;", D, "Can not find the key word \"*MarkerEnd*\" in data file!"},
-        BodyErrorCase{"#MK a b; m1 A B; *markerend*;", D, "1 line(s) marker data absent in data file!"},
-        BodyErrorCase{"#MK a b\nm1 A B\n", G, "1 line(s) marker data absent in genotype file!"},
-        BodyErrorCase{"x m1 m2; a A B; *MarkerEnd*", D, "1 line(s) of marker data absent in data file!"},
-        BodyErrorCase{"", G, "3 line(s) of marker data absent in data file!"},  // an empty genotype file
+                      "Too many marker genotype data lines specified in data file! (file \"b.txt\", line 1, token \"C\")"},
+        BodyErrorCase{"x m1 m2; a A B; b A;", D, "1 marker data of the 2th ind. absent in data file! (file \"b.txt\", line 1)"},
+        BodyErrorCase{"x m1 m2; a A B B;", D, "Too many marker data of ind. A specified in data file! (file \"b.txt\", line 1, token \"B\")"},
+        BodyErrorCase{"#MK a b; m1 A B;", D, "Can not find the key word \"*MarkerEnd*\" in data file! (file \"b.txt\")"},
+        BodyErrorCase{"#MK a b; m1 A B; *markerend*;", D, "1 line(s) marker data absent in data file! (file \"b.txt\", line 1)"},
+        BodyErrorCase{"#MK a b\nm1 A B\n", G, "1 line(s) marker data absent in genotype file! (file \"b.txt\")"},
+        BodyErrorCase{"x m1 m2; a A B; *MarkerEnd*", D, "1 line(s) of marker data absent in data file! (file \"b.txt\", line 1)"},
+        // An empty genotype file; a genotype file is called by its own name.
+        BodyErrorCase{"", G, "3 line(s) of marker data absent in genotype file! (file \"b.txt\")"},
         BodyErrorCase{"#MK a b; m1 A B; m2 A B\n m3 A B; *MarkerEnd*;", D,
-                      "Too many marker data points of marker \"M2\" absent in data file!"}),
-    support::ByMessage());  // a lost ';'
+                      "Too many marker data points of marker \"M2\" absent in data file! (file \"b.txt\", line 2, token \"m3\")"},  // a lost ';'
+        // A name given twice is refused, naming both lines (names compare without regard to case).
+        BodyErrorCase{"#MK a b;\nm1 A B;\n\nM1 B B;\n*MarkerEnd*;", D,
+                      "Marker \"M1\" is specified more than once in data file! (file \"b.txt\", lines 2 and 4, token "
+                      "\"M1\")"},
+        BodyErrorCase{"x m1 m1\ni1 A B\n", G,
+                      "Marker \"m1\" is specified more than once in genotype file! (file \"b.txt\", line 1, token \"m1\")"},
+        BodyErrorCase{"x m1 m2\n\ni1 A B\ni1 A B\n", G,
+                      "Individual \"I1\" is specified more than once in genotype file! (file \"b.txt\", lines 3 and 4, "
+                      "token \"I1\")"},
+        BodyErrorCase{"#Mk a A;", D,
+                      "Individual \"A\" is specified more than once in data file! (file \"b.txt\", line 1, token \"A\")"}),
+    support::ByMessage());

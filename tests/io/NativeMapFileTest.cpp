@@ -63,11 +63,13 @@ TEST(NativeMapFile, ReadsBasePairPositionsAsWritten) {
     const auto negative = write_temp("bp_negative.map", "_DistanceUnit bp\n_Chromosomes 1\n_MarkerNumbers 2\n"
                                                         "*MapBegin*\nm C1\n1 100\n2 -5\n*MapEnd*\n");
     EXPECT_EQ(error_text([&] { read_native_map_file(negative); }),
-              "Invalid base-pair position of the 2th marker in the 1th chromosome!");
+              "Invalid base-pair position of the 2th marker in the 1th chromosome! (file \"" + negative +
+                  "\", line 7, token \"-5\")");
     const auto none = write_temp("bp_zero.map", "_DistanceUnit bp\n_Chromosomes 1\n_MarkerNumbers 0\n"
                                                 "*MapBegin*\nm C1\n*MapEnd*\n");
     EXPECT_EQ(error_text([&] { read_native_map_file(none); }),
-              "The 1th marker number after \"_MarkerNumbers\" is invalid in map file!");
+              "The 1th marker number after \"_MarkerNumbers\" is invalid in map file! (file \"" + none +
+                  "\", line 3, token \"0\")");
 }
 
 struct MapErrorCase {
@@ -78,8 +80,8 @@ TEST_P(NativeMapFileErrors, ThrowsTheMessage) {
     const auto& c = GetParam();
     const auto path = write_temp(c.name + ".map", c.text);
     auto message = error_text([&] { read_native_map_file(path); });
-    const auto at = message.find(path);
-    if (at != std::string::npos) message.replace(at, path.size(), "@");
+    for (auto at = message.find(path); at != std::string::npos; at = message.find(path))
+        message.replace(at, path.size(), "@");
     EXPECT_EQ(message, c.message);
 }
 
@@ -90,42 +92,54 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, NativeMapFileErrors,
     ::testing::Values(
         MapErrorCase{"no_chr_value", "_Chromosomes\n2\n_MarkerNumbers 3 2\n" BODY,
-                     "No number found after \"_Chromosomes\" in map file"},
+                     "No number found after \"_Chromosomes\" in map file (file \"@\", line 1)"},
         MapErrorCase{"chr_zero", "_Chromosomes x\n" BODY,
-                     "Invalid chromosome number after \"_Chromosomes\" in map file!"},
-        MapErrorCase{"no_chr", "_MarkerNumbers 3 2\n" BODY, "Can not find the keyword \"_Chromosomes\" in map file!"},
-        MapErrorCase{"no_unit", HEAD "_DistanceUnit\n" BODY, "No distance unit found after \"_DistanceUnit\" in map file"},
-        MapErrorCase{"bad_unit", HEAD "_Distance mm\n" BODY, "Incorrect distance unit in the map file!"},
-        MapErrorCase{"no_func", HEAD "_MapFunction ;\n" BODY, "No map function found after \"_MapFunction\" in map file"},
-        MapErrorCase{"bad_func", HEAD "_MapFunction KH\n" BODY, "Invalid map function after \"_MapFunction\" in map file!"},
+                     "Invalid chromosome number after \"_Chromosomes\" in map file! (file \"@\", line 1, token \"x\")"},
+        MapErrorCase{"no_chr", "_MarkerNumbers 3 2\n" BODY, "Can not find the keyword \"_Chromosomes\" in map file! (file \"@\")"},
+        MapErrorCase{"no_unit", HEAD "_DistanceUnit\n" BODY, "No distance unit found after \"_DistanceUnit\" in map file (file \"@\", line 3)"},
+        MapErrorCase{"bad_unit", HEAD "_Distance mm\n" BODY, "Incorrect distance unit in the map file! (file \"@\", line 3, token \"MM\")"},
+        MapErrorCase{"no_func", HEAD "_MapFunction ;\n" BODY, "No map function found after \"_MapFunction\" in map file (file \"@\", line 3)"},
+        MapErrorCase{"bad_func", HEAD "_MapFunction KH\n" BODY, "Invalid map function after \"_MapFunction\" in map file! (file \"@\", line 3, token \"KH\")"},
         MapErrorCase{"few_counts", "_Chromosomes 3\n_MarkerNumbers 3\n" BODY,
-                     "2 marker number(s) absent after \"_MarkerNumbers\" in map file!"},
+                     "2 marker number(s) absent after \"_MarkerNumbers\" in map file! (file \"@\", line 2)"},
         MapErrorCase{"many_counts", "_Chromosomes 1\n_MarkerNumbers 3 2\n" BODY,
-                     "Too many marker number specified after \"_MarkerNumbers\" in map file!"},
+                     "Too many marker number specified after \"_MarkerNumbers\" in map file! (file \"@\", line 2, token \"2\")"},
         MapErrorCase{"small_count", "_Chromosomes 2\n_MarkerNumbers 3 1\n" BODY,
-                     "The 2th marker number after \"_MarkerNumbers\" is invalid in map file!"},
+                     "The 2th marker number after \"_MarkerNumbers\" is invalid in map file! (file \"@\", line 2, token \"1\")"},
         MapErrorCase{"second_counts", HEAD "_MarkerNumbers 3 2\n" BODY,
-                     "The key word \"_MarkerNumbers\" is specified more than once in map file \"@\"!"},
-        MapErrorCase{"no_begin", HEAD "m A B\n", "Can not find the key word \"*MAPBEGIN*\" in map file!"},
-        MapErrorCase{"no_counts", "_Chromosomes 2\n" BODY, "Can not find the key word \"_MarkerNumbers\" in map file!"},
-        MapErrorCase{"no_end", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5\n", "Can not find the key word \"*MapEnd*\"!"},
-        MapErrorCase{"few_names", HEAD "*MapBegin* m A\n", "1 chromosome name(s) absent in map file!"},
-        MapErrorCase{"many_names", HEAD "*MapBegin* m A B C\n", "Too many chromosome names specified in map file!"},
-        MapErrorCase{"no_names", HEAD "*MapBegin*\n*MapEnd*\n", "2 chromosome name(s) absent in map file!"},
-        MapErrorCase{"few_dists", HEAD "*MapBegin*\nm A B\n\n1 0\n", "1 distance(s) absent in line 2 in map file!"},
+                     "The key word \"_MarkerNumbers\" is specified more than once in map file \"@\"! (file \"@\", line 3)"},
+        MapErrorCase{"no_begin", HEAD "m A B\n", "Can not find the key word \"*MAPBEGIN*\" in map file! (file \"@\")"},
+        MapErrorCase{"no_counts", "_Chromosomes 2\n" BODY, "Can not find the key word \"_MarkerNumbers\" in map file! (file \"@\")"},
+        MapErrorCase{"no_end", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5\n", "Can not find the key word \"*MapEnd*\"! (file \"@\")"},
+        MapErrorCase{"few_names", HEAD "*MapBegin* m A\n", "1 chromosome name(s) absent in map file! (file \"@\", line 3)"},
+        MapErrorCase{"many_names", HEAD "*MapBegin* m A B C\n", "Too many chromosome names specified in map file! (file \"@\", line 3, token \"C\")"},
+        MapErrorCase{"no_names", HEAD "*MapBegin*\n*MapEnd*\n", "2 chromosome name(s) absent in map file! (file \"@\", line 4)"},
+        MapErrorCase{"few_dists", HEAD "*MapBegin*\nm A B\n\n1 0\n", "1 distance(s) absent in line 2 in map file! (file \"@\", line 6)"},
         MapErrorCase{"many_dists", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5 5\n",
-                     "Too many distances specified in line 4 in map file!"},
+                     "Too many distances specified in line 4 in map file! (file \"@\", line 7, token \"5\")"},
         MapErrorCase{"far", HEAD "_DistanceUnit M\n*MapBegin*\nm A B\n1 0 0\n2 2.5 1\n",
-                     "Invalid distance of the 2th marker in the 1th chromosome!"},
+                     "Invalid distance of the 2th marker in the 1th chromosome! (file \"@\", line 7, token \"2.5\")"},
         MapErrorCase{"negative", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 -1\n",
-                     "Invalid distance of the 2th marker in the 2th chromosome!"},
+                     "Invalid distance of the 2th marker in the 2th chromosome! (file \"@\", line 6, token \"-1\")"},
         MapErrorCase{"missing_row", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n*MapEnd*\n",
-                     "The distance line of the 3th marker row is absent in map file \"@\"!"},
+                     "The distance line of the 3th marker row is absent in map file \"@\"! (file \"@\", line 7)"},
+        // A distance must be a number; a marker number the body cannot hold is refused at
+        // the end of the body, without memory sized from it.
+        MapErrorCase{"word_dist", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 abc\n",
+                     "Invalid distance of the 2th marker in the 2th chromosome! (file \"@\", line 6, token \"abc\")"},
+        MapErrorCase{"nan_dist", HEAD "*MapBegin*\nm A B\n1 0 0\n2 nan 5\n",
+                     "Invalid distance of the 2th marker in the 1th chromosome! (file \"@\", line 6, token \"nan\")"},
+        MapErrorCase{"huge_count", "_Chromosomes 2\n_MarkerNumbers 2147483647 2\n*MapBegin*\nm A B\n1 0 0\n2 5 5\n"
+                                   "*MapEnd*\n",
+                     "The distance line of the 3th marker row is absent in map file \"@\"! (file \"@\", line 7)"},
         MapErrorCase{"extra_row", HEAD "*MapBegin*\nm A B\n1 0 0\n2 5 5\n3 5\n4 5\n*MapEnd*\n",
-                     "Too many distance lines specified in line 5 in map file \"@\"!"}),
+                     "Too many distance lines specified in line 5 in map file \"@\"! (file \"@\", line 8)"}),
     support::ByName());
 
 TEST(NativeMapFileOpen, NamesThePath) {
     EXPECT_EQ(error_text([] { read_native_map_file("/nonexistent/x.map"); }),
               "Can not open the map file \"/nonexistent/x.map\" !");
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(error_text([&] { read_native_map_file(folder); }),
+              "Can not open the map file \"" + folder + "\" ! (file \"" + folder + "\": a folder)");
 }

@@ -60,21 +60,31 @@ const std::string kPleaseCheck =
 INSTANTIATE_TEST_SUITE_P(
     Messages, TraitBodyErrors,
     ::testing::Values(
-        TraitErrorCase{"ind y; e1 i1 1; e1 i2 2; *TraitEnd*;", "1 trait name(s) absent in the data file!"},
+        TraitErrorCase{"ind y; e1 i1 1; e1 i2 2; *TraitEnd*;", "1 trait name(s) absent in the data file! (file \"x.dat\", line 1)"},
         TraitErrorCase{"env ind y z; e1 i1 1; *TraitEnd*;",
-                       "Please check the data file: 1. Whether too many trait names are specified" + kPleaseCheck},
+                       "Please check the data file: 1. Whether too many trait names are specified" + kPleaseCheck +
+                           " (file \"x.dat\", line 1, token \"z\")"},
         TraitErrorCase{"e i y; e1 i1 1; e1 i2 2; e1 i3 3; *TraitEnd*;",
-                       "Too many trait data lines specified in data file!"},
-        TraitErrorCase{"e i y; e1 i1 1; i2 2; *TraitEnd*;", "1 trait data absent in line 2 in data file!"},
+                       "Too many trait data lines specified in data file! (file \"x.dat\", line 1, token \"E1\")"},
+        TraitErrorCase{"e i y; e1 i1 1; i2 2; *TraitEnd*;", "1 trait data absent in line 2 in data file! (file \"x.dat\", line 1)"},
         TraitErrorCase{"e i y; e1 i1 1 2; *TraitEnd*;",
                        "Please check the data file: 1. Whether too many trait data specified in line 1" +
-                           kPleaseCheck},
-        TraitErrorCase{"e i y; e1 i1 1; e1 i2 2;", "Can not find the key word \"*TraitEnd*\" in data file!"},
-        TraitErrorCase{"e i y; e1 i1 1; *TraitEnd*;", "1 trait data line(s) absent in data file!"},
+                           kPleaseCheck + " (file \"x.dat\", line 1, token \"2\")"},
+        TraitErrorCase{"e i y; e1 i1 1; e1 i2 2;", "Can not find the key word \"*TraitEnd*\" in data file! (file \"x.dat\")"},
+        TraitErrorCase{"e i y; e1 i1 1; *TraitEnd*;", "1 trait data line(s) absent in data file! (file \"x.dat\", line 1)"},
         TraitErrorCase{"e i y; e1 i1 1; e1 i2 NA; *TraitEnd*;",
-                       "Invalid value \"NA\" of trait \"y\" in line 2 of the data file \"x.dat\"!"},
+                       "Invalid value \"NA\" of trait \"y\" in line 2 of the data file \"x.dat\"! (file \"x.dat\", line 1, token "
+                       "\"NA\")"},
         TraitErrorCase{"e i y; e1 i1 n/a; *TraitEnd*;",
-                       "Invalid value \"n/a\" of trait \"y\" in line 1 of the data file \"x.dat\"!"}),
+                       "Invalid value \"n/a\" of trait \"y\" in line 1 of the data file \"x.dat\"! (file \"x.dat\", line 1, "
+                       "token \"n/a\")"},
+        // Values whose squares would overflow, and NaN and infinities, are refused; lines count in the file.
+        TraitErrorCase{"e i y;\ne1 i1 1;\n\ne1 i2\n1e200; *TraitEnd*;",
+                       "Invalid value \"1e200\" of trait \"y\" in line 2 of the data file \"x.dat\"! A value may be at most "
+                       "1e150 in magnitude. (file \"x.dat\", line 5, token \"1e200\")"},
+        TraitErrorCase{"e i y;\ne1 i1 NaN;\ne1 i2 INF; *TraitEnd*;",
+                       "Invalid value \"NaN\" of trait \"y\" in line 1 of the data file \"x.dat\"! (file \"x.dat\", line 2, "
+                       "token \"NaN\")"}),
     support::ByMessage());
 
 TEST(TraitBodyErrors, CofactorMustBeANumber) {
@@ -83,5 +93,6 @@ TEST(TraitBodyErrors, CofactorMustBeANumber) {
     l.file_kind = "phenotype file";
     l.path = "p.pno";
     EXPECT_EQ(error_text([&] { read_trait_body(in, l); }),
-              "Invalid cofactor value \"YES\" in line 1 of the phenotype file \"p.pno\"!");
+              "Invalid cofactor value \"YES\" in line 1 of the phenotype file \"p.pno\"! (file \"p.pno\", line 1, token "
+              "\"YES\")");
 }
