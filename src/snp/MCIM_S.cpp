@@ -42,41 +42,14 @@ void MCIM_S::InitTraits(int permutations) {
     _trait_num = _data->Trait_num();
     _rep_num = _data->Rep_num();
     _env_num = _data->Env_num();
-#ifndef KELS_CPU_ONLY
-    _cov_num = _data->Cof_num();
-#else
-    _cov_num = 0;
-#endif
     _PermuTimes = permutations;
-    _Y.assign(_trait_num, {});
-    for (int t = 0; t < _trait_num; ++t) _data->Pheno_vec(t, _Y[t]);
-    _miss_obs.assign(_trait_num, {});
+    _design.assign(_trait_num, {});
     _obs_num.assign(_trait_num, 0);
-    _X_fixed.assign(_trait_num, {});
-    _X_cov.assign(_trait_num, {});
-    _X_rep.assign(_trait_num, {});
-    _X_env.assign(_trait_num, {});
-    _trait_env.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
-        _miss_obs[t] = _data->Miss_obs(t);
-        _obs_num[t] = static_cast<int>(_Y[t].size());
-        MatFunc::coeff_X(_data->Pop_labels(t), _X_fixed[t]);
-        if (g_RepBlock && _rep_num > 1) MatFunc::coeff_X(_data->Rep_labels(t), _X_rep[t]);
-        if (_env_num > 1) {
-            _trait_env[t] = TraitEnvironments::Of(*_data, t);
-            _X_env[t] = _trait_env[t].columns;
-        }
-#ifndef KELS_CPU_ONLY
-        if (_cov_num > 0) {
-            const dmat cof = _data->Cof_vals(t);
-            for (int j = 0; j < _cov_num && j < static_cast<int>(cof.size()); ++j) {
-                const auto n = std::min(cof[j].size(), static_cast<std::size_t>(_obs_num[t]));
-                _X_cov[t].emplace_back(cof[j].begin(), cof[j].begin() + n);
-            }
-        }
-#endif
+        _design[t] = scan::TraitDesign::Of(*_data, t, {.rep_blocks = g_RepBlock, .cofactors = true});
+        _obs_num[t] = _design[t].n();
     }
-    _ind_num = _trait_num > 0 ? static_cast<int>(_miss_obs[0].size()) + _obs_num[0] : 0;
+    _ind_num = _trait_num > 0 ? static_cast<int>(_design[0].missing.size()) + _obs_num[0] : 0;
 }
 
 void MCIM_S::AdditiveCoeff(dvec& out, int t, int snp) {
@@ -110,7 +83,7 @@ void MCIM_S::SnpColumns(int t, int snp, dmat& out) {
             out.push_back(std::move(col));
             continue;
         }
-        MatFunc::coeff_interaction(col, _X_env[t], by_env);
+        MatFunc::coeff_interaction(col, _design[t].X_env(), by_env);
         for (dvec& c : by_env) out.push_back(std::move(c));
     }
 }
@@ -130,20 +103,7 @@ int MCIM_S::EpiPairNum(int) { return 0; }
 int MCIM_S::TripletNum(int) { return 0; }
 
 
-std::unique_ptr<Hend3_ST> MCIM_S::NewFTest(int t, int permutations) {
-    std::unique_ptr<Hend3_ST> f;
-    if (permutations > 0)
-        f = std::make_unique<Hend3_Permu>(permutations);
-    else
-        f = std::make_unique<Hend3_ST>();
-    f->init(_Y[t]);
-    f->CalcuYtY();
-    f->PushBackX(_X_fixed[t]);
-    if (_cov_num > 0) f->PushBackX(_X_cov[t]);
-    if (g_RepBlock && _rep_num > 1) f->PushBackX(_X_rep[t]);
-    if (_env_num > 1) f->PushBackX(_X_env[t]);
-    return f;
-}
+std::unique_ptr<Hend3_ST> MCIM_S::NewFTest(int t, int permutations) { return _design[t].NewFTest(permutations); }
 
 void MCIM_S::TrimPermuSeq(imat& sequences, int t, const ivec& drop) const {
     if (drop.empty()) return;

@@ -28,6 +28,7 @@
 #include "snp/QtlFactors.h"
 #include "predict/GenotypeValue.h"
 #include "scan/Peaks.h"
+#include "scan/TraitDesign.h"
 
 class data;
 class Hend3_ST;
@@ -210,19 +211,17 @@ public:
     int _trait_num = 0;
     int _rep_num = 0;
     int _env_num = 0;
-    int _cov_num = 0;
     int _snp_num = 0;
 
     // ---- 1. trait inputs and design blocks ----
     std::vector<ivec> _left_out;
     ivec _obs_num;
-    std::vector<ivec> _miss_obs;
-    dmat _Y;
-    std::vector<dmat> _X_fixed, _X_rep, _X_cov, _X_env;
-    // Per trait its environments (those with an observation of it); _X_env holds their
-    // columns. Effect and heritability tables keep one slot per environment of the data
-    // set; the slots of a trait's unobserved environments stay absent.
-    std::vector<TraitEnvironments> _trait_env;
+    // Per trait its values, background blocks (fixed, cofactors, replication blocks,
+    // environments) and lines without a value.
+    std::vector<scan::TraitDesign> _design;
+    // A trait's environments are those with an observation of it (_design[t].env).
+    // Effect and heritability tables keep one slot per environment of the data set;
+    // the slots of a trait's unobserved environments stay absent.
     std::vector<std::vector<dmat>> _X_qtl;
     std::vector<std::vector<dmat>> _X_pair, _X_triplet;
     int _PermuTimes = 0;

@@ -211,7 +211,7 @@ void MCIM_S::KeepResiduals(const dmat& total, const std::vector<dmat>& qtl, cons
 #ifdef KELS_CPU_ONLY
         // kept line k is the k-th line without a missing value
         dvec all(_ind_num, 0.0);
-        const ivec& miss = Entry(_miss_obs, t);
+        const ivec& miss = Entry(_design, t).missing;
         std::size_t m = 0, k = 0;
         for (int i = 0; i < _ind_num && k < v.size(); ++i) {
             if (m < miss.size() && miss[m] == i) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/StatFunc.h"
@@ -64,29 +63,17 @@ void MCIM_S::QtlModelSlct(bool for_scan) {
         ivec drop;
         for (int c = 0; c < j; ++c) drop = UnionDrop(drop, SnpCoeff(t, _qtl_snp[t][c], cands[c]));
 
-        Hend3_ST f;
-        dvec y;
-        DelElementsVec(_Y[t], drop, y);
-        f.init(y);
-        f.CalcuYtY();
-        std::vector<dmat> background;
-        background.reserve(4);
-        auto push = [&](const dmat& block) {
-            background.emplace_back();
-            DelElements(block, drop, background.back());
-            f.PushBackX(background.back());
-        };
-        push(_X_fixed[t]);
-        if (_cov_num > 0) push(_X_cov[t]);
-        if (g_RepBlock && _rep_num > 1) push(_X_rep[t]);
-        if (_env_num > 1) push(_X_env[t]);
+        // The trait's design and the candidates without the observations missing a
+        // genotype at any candidate.
+        const scan::TraitDesign kept = _design[t].Without(drop);
+        const auto f = kept.NewFTest(0);
         for (auto& c : cands) DelElements(c, drop, c);
 
         const double alpha = 1.0 - std::pow(1.0 - g_SL_mk, 1.0 / j);
 #ifdef KELS_CPU_ONLY
-        const ivec chosen = f.ModelSlct(cands, alpha, alpha);
+        const ivec chosen = f->ModelSlct(cands, alpha, alpha);
 #else
-        const ivec chosen = f.ModelSlct(cands, alpha, alpha, 2);
+        const ivec chosen = f->ModelSlct(cands, alpha, alpha, 2);
 #endif
         std::vector<char> keep(j, 0);
         for (int c : chosen)

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
@@ -50,7 +49,7 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
 }
 
 int MCIM_S::JackknifeGroup(int t) const {
-    return _env_num > 1 ? std::max(1, _trait_env[t].Count()) : 1;
+    return _env_num > 1 ? std::max(1, _design[t].env.Count()) : 1;
 }
 
 void MCIM_S::SizeTermTables() {
@@ -70,7 +69,7 @@ void MCIM_S::PushQtlFactors(mixed_model& model, int t) {
     const ivec& drop = _left_out[t];
     const std::size_t n = _qtl_snp[t].size();
     dmat env;
-    if (terms.environment) DelElements(_X_env[t], drop, env);
+    if (terms.environment) DelElements(_design[t].X_env(), drop, env);
     dvec col;
     dmat by_env;
     for (QtlTerm term : terms.Terms()) {
@@ -107,7 +106,7 @@ void MCIM_S::TakeQtlEffects(mixed_model& model, int t) {
         (*tab.env_se)[t].assign(N, {});
         (*tab.env_p)[t].assign(N, {});
         // One slot per environment of the data set; an unobserved one has no effect.
-        const TraitEnvironments& envs = _trait_env[t];
+        const TraitEnvironments& envs = _design[t].env;
         dvec e, s, p_env;
         for (std::size_t j = 0; j < N; ++j) {
             model.output_e(e, s, p_env, by_env[j]);
@@ -119,34 +118,18 @@ void MCIM_S::TakeQtlEffects(mixed_model& model, int t) {
     if (terms.environment) {
         dvec e;
         model.e(e, pos.env);
-        _env_eff[t] = _trait_env[t].Spread(e, 0.0);
+        _env_eff[t] = _design[t].env.Spread(e, 0.0);
     }
 }
 
 std::unique_ptr<mixed_model> MCIM_S::NewMixedModel(int t, ivec drop) {
-    auto model = std::make_unique<mixed_model>();
-    dvec y;
-    DelElementsVec(_Y[t], drop, y);
-    model->import(y);
-    dmat cols;
-    DelElements(_X_fixed[t], drop, cols);
-    model->push_back_X(cols);
-    auto push_factor = [&](const dmat& block) {
-        DelElements(block, drop, cols);
-        model->push_back_U(cols);
-    };
-    if (_cov_num > 0) push_factor(_X_cov[t]);
-    if (g_RepBlock && _rep_num > 1) push_factor(_X_rep[t]);
-    if (_env_num >= 2) push_factor(_X_env[t]);
-    // Variance components by MINQUE(1) and one MINQUE step at its estimates, fixed
-    // effects by generalized least squares, and the random effects predicted at the
-    // final variance estimates, the same the Gibbs test shrinks with. A prediction
-    // with the first step's estimates (linear unbiased prediction) contradicts them
-    // when the first step puts a factor's variance at zero that the second step finds
-    // large: an additive QTL effect that its per-environment effects alias is then
-    // predicted near 0, in every jackknife refit alike.
-    model->_var_method = 5;
-    model->_fixed_method = 1;
+    auto model = _design[t].Without(drop).NewMixedModel();
+    // The random effects are predicted at the final variance estimates, the same the
+    // Gibbs test shrinks with. A prediction with the first step's estimates (linear
+    // unbiased prediction) contradicts them when the first step puts a factor's
+    // variance at zero that the second step finds large: an additive QTL effect that
+    // its per-environment effects alias is then predicted near 0, in every jackknife
+    // refit alike.
     model->_rand_method = 0;
     return model;
 }

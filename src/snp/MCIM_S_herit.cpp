@@ -2,6 +2,7 @@
 // (heritabilities) of the significant effects.
 #include "cfg/Options.h"
 #include "snp/MCIM_S.h"
+#include "snp/TraitTables.h"
 
 void MCIM_S::SortQtl(int t) {
     auto sort_by = [](const ivec& key_list, std::initializer_list<ivec*> lists) {
@@ -47,9 +48,8 @@ void MCIM_S::CalcuQtlVar(int t) {
     // Environment part of one QTL: the mean over the trait's environments (those with
     // an observation of it) of the squared significant effects; the slot of an
     // unobserved environment is absent and keeps 0.
-    const int observed = t < static_cast<int>(_trait_env.size()) && _trait_env[t].Count() > 0
-                             ? _trait_env[t].Count()
-                             : E;
+    const TraitEnvironments& envs = trait_tables::Entry(_design, t).env;
+    const int observed = envs.Count() > 0 ? envs.Count() : E;
     auto env_part = [&](const dvec& eff, const dvec& p, dvec& h) {
         for (int k = 1; k <= E; ++k) {
             const auto i = static_cast<std::size_t>(k - 1);

@@ -26,8 +26,8 @@ void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width
     os << "// Result file of Verdalix\n\n" << "\n";
     for (int t = 0; t < _trait_num; ++t) {
         os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
-        if (t < static_cast<int>(_trait_env.size())) {
-            const std::string line = _trait_env[t].UnobservedLine(_data->Env_names());
+        if (t < static_cast<int>(_design.size())) {
+            const std::string line = _design[t].env.UnobservedLine(_data->Env_names());
             if (!line.empty()) os << line << "\n\n";
         }
         if (plot_interval) OutPlotInterval(os);
@@ -261,7 +261,7 @@ void MCIM_S::OutResiduals(std::ostream& os) {
     };
     report::ResidualSection(os, *_data, _trait_num, layout, [&](int t) {
         report::TraitResiduals r;
-        r.y = &_Y[t];
+        r.y = &_design[t].Y;
         if (t < static_cast<int>(_resid_value.size())) r.total = &_resid_value[t];
         for (int q = 0; q < (t < static_cast<int>(_qtl_num.size()) ? _qtl_num[t] : 0); ++q)
             r.qtl.push_back(list(_resid_qtl_value, t, q));

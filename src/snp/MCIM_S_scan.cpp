@@ -11,7 +11,6 @@
 #include <iostream>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "numeric/MemoryNeed.h"

@@ -245,7 +245,7 @@ TEST(Scan1D, ATraitWithoutObservationsIsReportedNotCrashed) {
     for (int permutations : {0, 20}) {
         TableEngine f(&full, {{1, -1, 1}, {1, 1, -1}});
         f.InitTraits(permutations);
-        f._Y[0].clear();
+        f._design[0].Y.clear();
         f.SnpList(f._snp_list);
         try {
             f.Scan1D();

@@ -54,7 +54,7 @@ protected:
         if (D) *D = _d_codes.at(snp);
 #ifdef KELS_CPU_ONLY
         // that build's lines of a trait are its kept lines
-        const ivec& miss = _miss_obs.at(t);
+        const ivec& miss = _design.at(t).missing;
         for (auto it = miss.rbegin(); it != miss.rend(); ++it) {
             A.erase(A.begin() + *it);
             if (D) D->erase(D->begin() + *it);

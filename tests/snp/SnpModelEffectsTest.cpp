@@ -166,8 +166,8 @@ TEST_F(PlantedModel, AnUnobservedEnvironmentHasNoEffectAndNoHeritability) {
     e->InitTraits(0);
     e->Search();
     e->EstimateEffects(4);
-    EXPECT_EQ(e->_trait_env[0].observed, (ivec{0, 2}));
-    EXPECT_EQ(e->_X_env[0].size(), 2u);
+    EXPECT_EQ(e->_design[0].env.observed, (ivec{0, 2}));
+    EXPECT_EQ(e->_design[0].X_env().size(), 2u);
     const std::size_t j = QtlIndex(*e);
     ASSERT_EQ(e->_ae[0][j].size(), 3u);
     EXPECT_GT(e->_ae[0][j][0], 0.5);
