@@ -101,6 +101,9 @@ public:
     // freedom (dfs, when given, receives them); DF_A/DF_E keep the last test's pair.
     void FValGPU_bit(const float* d_Y, int a, int b, const unsigned char* U_epi_bit, int Rsize, int CSize,
                      float* F_Val, std::vector<TestDF>* dfs = nullptr);
+    // A device batch of tests a .. b - 1 against this object's trait rows d_Y.
+    gpu::BitBatch Batch(const float* d_Y, std::size_t a, std::size_t b, const unsigned char* U_epi_bit, int Rsize,
+                        int CSize, const char* where) const;
     void FValGPU_bit_all(const float* d_Y, std::size_t a, std::size_t b, const unsigned char* U_epi_bit, int Rsize,
                          int CSize, float* F_Val, std::vector<TestDF>* dfs = nullptr,
                          const gpu::Background* background = nullptr);
@@ -120,9 +123,6 @@ protected:
 private:
     void RequirePermu(const char* where) const;
 #ifndef KELS_CPU_ONLY
-    // A device batch of tests a .. b - 1 against this object's trait rows d_Y.
-    gpu::BitBatch Batch(const float* d_Y, std::size_t a, std::size_t b, const unsigned char* U_epi_bit, int Rsize,
-                        int CSize, const char* where) const;
     // Keeps the degrees of freedom of a device batch of count tests.
     void KeepDF(const std::vector<float>& df1, const std::vector<float>& df2, std::size_t count,
                 std::vector<TestDF>* dfs);

@@ -5,19 +5,22 @@
 // per index. The schedule is static, so which thread runs an index never changes the
 // result as long as the body writes only slot i of its outputs. An error thrown by
 // any thread, in its setup or its body, stops that thread's work and the first one
-// caught is thrown again on the calling thread after the loop.
+// caught is thrown again on the calling thread after the loop. threads > 0 runs the
+// loop on at most that many threads (one per device, for instance).
+
+#include <omp.h>
 
 #include <exception>
 #include <optional>
 
 template <class Setup, class Body>
-void ParallelFor(int count, Setup setup, Body body) {
+void ParallelFor(int count, Setup setup, Body body, int threads = 0) {
     std::exception_ptr error;
     auto keep = [&error] {
 #pragma omp critical(kels_parallel_for_error)
         if (!error) error = std::current_exception();
     };
-#pragma omp parallel
+#pragma omp parallel num_threads(threads > 0 ? threads : omp_get_max_threads())
     {
         std::optional<decltype(setup())> scratch;
         try {

@@ -32,6 +32,7 @@
 
 class data;
 class Hend3_ST;
+class Hend3_Permu;
 class mixed_model;
 
 class MCIM_S {
@@ -85,6 +86,13 @@ public:
     // of the machine, with a message saying how much it needs.
     void RequirePermuMemory1D() const;
     void Scan1DTrait(int t, const imat& sequences);
+#ifndef KELS_CPU_ONLY
+    // The device path of a trait's permutation scan (MCIM_S_scan_gpu.cpp): with at least
+    // one CUDA device, tests every SNP typed in every observation on the devices into
+    // F, df1, df2 and the maxima, puts the positions of the others in host and returns
+    // true; returns false (testing nothing) without a device or for tests too wide.
+    bool Scan1DDevices(int t, Hend3_Permu& permu, dvec& F, dvec& df1, dvec& df2, ivec& host);
+#endif
 
     // ---- detection ----
     void CriticalValue1D();

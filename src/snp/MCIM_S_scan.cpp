@@ -118,20 +118,29 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
         auto& permu = static_cast<Hend3_Permu&>(*f);
         permu.InitPermu(sequences);
 
+        // The positions tested on the host: every SNP, or with a device those with a
+        // missing genotype (the devices test the others).
+        ivec host;
+#ifndef KELS_CPU_ONLY
+        if (!Scan1DDevices(t, permu, F, df1, df2, host))
+#endif
+            for (int k = 0; k < S; ++k) host.push_back(k);
+        const int H = static_cast<int>(host.size());
         const int window = Hend3_Permu::Window();
-        std::vector<dmat> tests(std::min(window, S));
+        std::vector<dmat> tests(std::min(window, H));
         std::vector<ivec> drops(tests.size());
         dmat results;
         std::vector<TestDF> dfs;
         dvec& maxima = _permu_max_1D[t];
-        for (int a = 0; a < S; a += window) {
-            const int count = std::min(window, S - a);
-            ParallelFor(count, [&](int i) { drops[i] = SnpCoeff(t, _snp_list[a + i], tests[i]); });
-            permu.FValBatchKept(a, S, tests, drops, results, &dfs);
+        for (int a = 0; a < H; a += window) {
+            const int count = std::min(window, H - a);
+            ParallelFor(count, [&](int i) { drops[i] = SnpCoeff(t, _snp_list[host[a + i]], tests[i]); });
+            permu.FValBatchKept(a, H, tests, drops, results, &dfs);
             for (int i = 0; i < count; ++i) {
-                df1[a + i] = dfs[i].df1;
-                df2[a + i] = dfs[i].df2;
-                F[a + i] = results[i][0];
+                const int k = host[a + i];
+                df1[k] = dfs[i].df1;
+                df2[k] = dfs[i].df2;
+                F[k] = results[i][0];
             }
             const int N = _PermuTimes;
             ParallelFor(N, [&](int j) {
