@@ -68,11 +68,8 @@ bool MCIM_S::Scan1DDevices(int t, Hend3_Permu& permu, dvec& F, dvec& df1, dvec& 
     const std::size_t rows = static_cast<std::size_t>(N) + 1, bytes = gpu::PackedBytes(n);
     const std::vector<float> trait_rows = permu.GetPermuY();
     // The background the F-test object was made with, to take out of the SNP columns.
-    dmat X = _X_fixed[t];
-    auto add = [&X](const dmat& block) { X.insert(X.end(), block.begin(), block.end()); };
-    if (_cov_num > 0) add(_X_cov[t]);
-    if (g_RepBlock && _rep_num > 1) add(_X_rep[t]);
-    if (_env_num > 1) add(_X_env[t]);
+    dmat X;
+    for (const dmat* block : _design[t].Background()) X.insert(X.end(), block->begin(), block->end());
     const gpu::BackgroundTerms terms(std::move(X));
     const gpu::BackgroundRows background = terms.Rows(permu.Y().data(), permu.PermuIdx().data(), n, N);
 
