@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "io/InputPlace.h"
 #include "io/Tokens.h"
 
 bool read_text_lines(const std::string& path, std::vector<std::string>& lines) {
@@ -15,6 +16,12 @@ bool read_text_lines(const std::string& path, std::vector<std::string>& lines) {
         lines.push_back(std::move(line));
     }
     return true;
+}
+
+void read_input_lines(const std::string& path, std::vector<std::string>& lines, const std::string& open_message) {
+    std::ifstream probe;
+    open_input(probe, path, open_message);  // refuses a folder
+    if (!read_text_lines(path, lines)) throw open_message;
 }
 
 std::vector<std::string> tokens_of(const std::string& text, const std::string& delims) {

@@ -8,6 +8,9 @@
 // Reads every line of the file (a last line without a line end counts; a carriage
 // return before the line end is dropped). False when the file cannot be opened.
 bool read_text_lines(const std::string& path, std::vector<std::string>& lines);
+// The same for a file the run reads: a folder, or a file that cannot be opened, throws the
+// reader's open message (a folder with the place saying so).
+void read_input_lines(const std::string& path, std::vector<std::string>& lines, const std::string& open_message);
 
 // The tokens of a text split with the delimiter set (empty list for an empty text).
 std::vector<std::string> tokens_of(const std::string& text, const std::string& delims);

@@ -10,9 +10,7 @@ namespace {
 
 std::string num(long long v) { return std::to_string(v); }
 
-bool is_value(const std::string& token) {
-    return token == "." || (is_number(token) && std::fabs(leading_double(token)) <= kLargestValue);
-}
+bool is_value(const std::string& token) { return token == "." || is_trait_number(token); }
 
 // What a refused value lacks, after the message's "!".
 std::string why_not(const std::string& token) {
@@ -27,6 +25,10 @@ std::string too_many_trait_data(const std::string& kind) {
 }
 
 }  // namespace
+
+bool is_trait_number(const std::string& token) {
+    return is_number(token) && std::fabs(leading_double(token)) <= kLargestValue;
+}
 
 TraitBody read_trait_body(std::istream& in, const TraitBodyLayout& layout) {
     const long long expected =

@@ -36,6 +36,9 @@ struct TraitBody {
 // finite, so the outlier filter and the analyses can use them.
 inline constexpr double kLargestValue = 1e150;
 
+// A decimal number of magnitude at most kLargestValue: a trait value the analyses can use.
+bool is_trait_number(const std::string& token);
+
 // Reads the body from the stream's position (right after "*TraitBegin*"). Every value
 // and cofactor must be "." or a decimal number of magnitude at most kLargestValue (NaN
 // and infinities are refused); the first token of each record is upper-cased, as the

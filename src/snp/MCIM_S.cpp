@@ -11,6 +11,7 @@
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
+#include "snp/ExplainedStep.h"
 
 MCIM_S::MCIM_S(const data* d) : _data(d) {}
 
@@ -23,17 +24,19 @@ void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
 }  // namespace
 
 void MCIM_S::Run() {
-    InitTraits(g_PermuTimes);
-    Search();
+    // A step that fails in the numerical layers says first what failed with the data.
+    explained_step("The traits could not be set up for the analysis", [&] { InitTraits(g_PermuTimes); });
+    explained_step("The genome scan could not be completed", [&] { Search(); });
     Console("Now perform genetic effect estimation ......");
-    EstimateEffects(g_precision);
+    EstimateEffects(g_precision);  // explains its failures trait by trait
     if (g_SupGenPre) {
         Console("Predicting superior genotypes by QTL efffects!");
-        PredictSuperior();
+        explained_step("The superior genotypes could not be predicted", [&] { PredictSuperior(); });
     }
     if (g_EstIndGeno || g_outresid) {
         Console("Estimating individual genotypes by QTL effects!");
-        EstimateIndividuals();
+        explained_step("The genotypic values of the individuals could not be estimated",
+                       [&] { EstimateIndividuals(); });
     }
     Console("Computation complete, have fun!");
 }

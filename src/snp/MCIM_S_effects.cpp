@@ -6,6 +6,7 @@
 #include "data/data.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
+#include "snp/ExplainedStep.h"
 #include "snp/MCIM_S.h"
 
 void MCIM_S::EstimateEffects(int /*precision*/) {
@@ -29,23 +30,24 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
     _text_1D.assign(T, {});
     _row_shown.assign(T, {});
     SizeTermTables();
-    for (int t = 0; t < _trait_num; ++t) {
-        _qtl_num[t] = static_cast<int>(_qtl_snp[t].size());
-        SortQtl(t);
-        auto model = NewMixedModel(t, _left_out[t]);
-        if (_qtl_num[t] > 0) PushQtlFactors(*model, t);
-        if (g_GibbsSmplSize != 0)
-            model->gibbs_test(false, g_GibbsSmplSize);
-        else
-            model->jackknife(true, JackknifeGroup(t));
-        _mean[t] = model->_b.empty() ? 0.0 : model->_b[0];
-        TakeQtlEffects(*model, t);
-        dvec components;
-        model->var_cmp(components);
-        if (components.empty()) throw "No variance found! mixed_model::var_cmp";
-        CalcuHeritability(t, components);
-    }
-    OutTables(g_precision, 15);
+    for (int t = 0; t < _trait_num; ++t)
+        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated", [&] {
+            _qtl_num[t] = static_cast<int>(_qtl_snp[t].size());
+            SortQtl(t);
+            auto model = NewMixedModel(t, _left_out[t]);
+            if (_qtl_num[t] > 0) PushQtlFactors(*model, t);
+            if (g_GibbsSmplSize != 0)
+                model->gibbs_test(false, g_GibbsSmplSize);
+            else
+                model->jackknife(true, JackknifeGroup(t));
+            _mean[t] = model->_b.empty() ? 0.0 : model->_b[0];
+            TakeQtlEffects(*model, t);
+            dvec components;
+            model->var_cmp(components);
+            if (components.empty()) throw "No variance found! mixed_model::var_cmp";
+            CalcuHeritability(t, components);
+        });
+    explained_step("The effect tables could not be written", [&] { OutTables(g_precision, 15); });
 }
 
 int MCIM_S::JackknifeGroup(int t) const {

@@ -79,7 +79,7 @@ TEST(MapMakerMap, RefusesFaultyMaps) {
     };
     for (const auto& c : cases) {
         const TextFile f("mm_case.maps", replaced(base, c.from, c.to));
-        EXPECT_EQ(error_text([&] { read_mapmaker_map(f.path()); }), c.message) << c.from << " -> " << c.to;
+        EXPECT_EQ(without_place(error_text([&] { read_mapmaker_map(f.path()); })), c.message) << c.from << " -> " << c.to;
     }
     EXPECT_EQ(error_text([] { read_mapmaker_map("/nonexistent/x.maps"); }),
               "Can not open the map file \"/nonexistent/x.maps\" !");
@@ -164,7 +164,7 @@ TEST(MapMakerData, SelfDefinedSymbols) {
     EXPECT_EQ(read_mapmaker_data(f.path(), map).geno, read_mapmaker_data(kDir + "mapmaker_f2.raw", map).geno);
     // The letters are no genotype characters then.
     const TextFile g("mm_letters.raw", replaced(text, "30123223", "30A23223"));
-    EXPECT_EQ(error_text([&] { read_mapmaker_data(g.path(), map); }), "Invalid marker type exist at marker 3");
+    EXPECT_EQ(without_place(error_text([&] { read_mapmaker_data(g.path(), map); })), "Invalid marker type exist at marker 3");
 }
 
 // A symbols clause may define some of the six types (R/qtl reads such files): the others
@@ -203,7 +203,7 @@ TEST(MapMakerData, SymbolsClauseDefiningSomeTypes) {
     // A type whose letter is given to another type and that gets none of its own has no
     // symbol: with B for the heterozygote, an H in the file is no genotype.
     const TextFile h("mm_b_is_h.raw", replaced(base, "8 7 2", "8 7 2 symbols B=H"));
-    EXPECT_EQ(error_text([&] { read_mapmaker_data(h.path(), map); }), "Invalid marker type exist at marker 1");
+    EXPECT_EQ(without_place(error_text([&] { read_mapmaker_data(h.path(), map); })), "Invalid marker type exist at marker 1");
 }
 
 TEST(MapMakerData, RefusesFaultyRawFiles) {
@@ -234,11 +234,52 @@ TEST(MapMakerData, RefusesFaultyRawFiles) {
     };
     for (const auto& c : cases) {
         const TextFile f("mm_case.raw", replaced(base, c.from, c.to));
-        EXPECT_EQ(error_text([&] { read_mapmaker_data(f.path(), map); }), c.message) << c.from << " -> " << c.to;
+        EXPECT_EQ(without_place(error_text([&] { read_mapmaker_data(f.path(), map); })), c.message) << c.from << " -> " << c.to;
     }
     // A map marker the data file never names.
     const std::string six = replaced(replaced(base, "*D2M3 HAAH HHHB\n", ""), "8 7 2", "8 7 2");
     const TextFile f("mm_unnamed.raw", six);
-    EXPECT_EQ(error_text([&] { read_mapmaker_data(f.path(), map); }),
+    EXPECT_EQ(without_place(error_text([&] { read_mapmaker_data(f.path(), map); })),
               "The NO. 7 marker name cannot be found in map file!");
+}
+
+// Values that are no numbers, counts the file cannot hold and names given twice are
+// refused with the place: file, line and token.
+TEST(MapMakerData, RefusesWithThePlace) {
+    const MapMakerMap map = read_mapmaker_map(kDir + "mapmaker_f2.maps");
+    const std::string base = file_text(kDir + "mapmaker_f2.raw");
+    const std::vector<FileCase> cases = {
+        {"*yield 8.88", "*yield abc", "Invalid value \"abc\" of trait \"yield\" of ind. 1 in data file! (file \"@\", line 11, token \"abc\")"},
+        {"52 55.9", "NaN 55.9", "Invalid value \"NaN\" of trait \"height\" of ind. 5 in data file! (file \"@\", line 12, token \"NaN\")"},
+        {"11.83 7.29", "11.83 1e999", "Invalid value \"1e999\" of trait \"yield\" of ind. 8 in data file! (file \"@\", line 11, token \"1e999\")"},
+        {"8 7 2", "8 7 1000000000",
+         "Invalid trait number in data file! The file cannot hold 1000000000 traits. (file \"@\", line 2, token \"1000000000\")"},
+        {"8 7 2", "2147483647 7 2",
+         "Invalid sample number(genotype number) in data file! The file cannot hold the genotypes of 2147483647 "
+         "individuals at 7 markers. (file \"@\", line 2, token \"2147483647\")"},
+        {"*D2M2 HHAHHHBB", "*D2M1 HHAHHHBB",
+         "The marker D2M1 is named more than once in data file! (file \"@\", lines 8 and 9, token \"*D2M1\")"},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("mm_place.raw", replaced(base, c.from, c.to));
+        EXPECT_EQ(error_text([&] { read_mapmaker_data(f.path(), map); }), replaced(c.message, "@", f.path()))
+            << c.to;
+    }
+}
+
+TEST(MapMakerMap, RefusesWithThePlace) {
+    const std::string base = file_text(kDir + "mapmaker_f2.maps");
+    const std::vector<FileCase> cases = {
+        // A count the file cannot hold sizes nothing: the blocks end first (here the
+        // "*MapFunc:" line is read as a third block of 0 markers).
+        {"*Chromosomes: 2", "*Chromosomes: 2147483647",
+         "Invalid marker number in chromosome 3! (file \"@\", line 20, token \"0\")"},
+        {"*D1M3      1 0", "*D1M1      1 0",
+         "The marker D1M1 is named more than once in map file! (file \"@\", lines 2 and 4, token \"D1M1\")"},
+        {"0.06151915 0.33848085", "0.06151915 x", "Invalid distance of the 3th marker in the 2th chromosome! (file \"@\", line 18, token \"x\")"},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("mm_place.maps", replaced(base, c.from, c.to));
+        EXPECT_EQ(error_text([&] { read_mapmaker_map(f.path()); }), replaced(c.message, "@", f.path())) << c.to;
+    }
 }

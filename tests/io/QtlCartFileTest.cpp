@@ -151,7 +151,7 @@ TEST(QtlCartMap, RefusesFaultyMaps) {
     };
     for (const auto& c : cases) {
         const TextFile f("qc_case.map", replaced(base, c.from, c.to));
-        EXPECT_EQ(error_text([&] { read_qtlcart_map(f.path()); }), c.message) << c.from << " -> " << c.to;
+        EXPECT_EQ(without_place(error_text([&] { read_qtlcart_map(f.path()); })), c.message) << c.from << " -> " << c.to;
     }
     EXPECT_EQ(error_text([] { read_qtlcart_map("/nonexistent/x.map"); }),
               "Can not open the map file \"/nonexistent/x.map\" !");
@@ -218,7 +218,45 @@ TEST(QtlCartCross, RefusesFaultyCrosses) {
     };
     for (const auto& c : cases) {
         const TextFile f("qc_case.cro", replaced(base, c.from, c.to));
-        EXPECT_EQ(error_text([&] { read_qtlcart_cross(f.path(), map); }), c.message) << c.from << " -> " << c.to;
+        EXPECT_EQ(without_place(error_text([&] { read_qtlcart_cross(f.path(), map); })), c.message) << c.from << " -> " << c.to;
+    }
+}
+
+// Values that are no numbers, counts the file cannot hold and names given twice are
+// refused with the place: file, line and token.
+TEST(QtlCartCross, RefusesWithThePlace) {
+    const QtlCartMap map = read_qtlcart_map(kDir + "qtlcart_f2.map");
+    const std::string base = file_text(kDir + "qtlcart_f2.cro");
+    const std::vector<FileCase> cases = {
+        {"        47.8\n", "        abc\n",
+         "Invalid value \"abc\" of trait \"height\" of ind. 8 in data file! (file \"@\", line 50, token \"abc\")"},
+        {"        7.29\n", "        INF\n",
+         "Invalid value \"INF\" of trait \"yield\" of ind. 8 in data file! (file \"@\", line 49, token \"INF\")"},
+        {"-n    8", "-n 2147483647",
+         "Invalid genotype number in data file! The file cannot hold the records of 2147483647 individuals. (file "
+         "\"@\", line 2, token \"2147483647\")"},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("qc_place.cro", replaced(base, c.from, c.to));
+        EXPECT_EQ(error_text([&] { read_qtlcart_cross(f.path(), map); }), replaced(c.message, "@", f.path())) << c.to;
+    }
+}
+
+TEST(QtlCartMap, RefusesWithThePlace) {
+    const std::string base = file_text(kDir + "qtlcart_f2.map");
+    const std::vector<FileCase> cases = {
+        {"1 2 D1M2", "1 2 D1M1",
+         "The marker name D1M1 is specified more than once in map file! (file \"@\", lines 29 and 30, token \"D1M1\")"},
+        {"-l      1 | 33.931349  6.151915", "-l 1 | 33.9 nan",
+         "Invalid distance of the 2th marker in the 2th chromosome! (file \"@\", line 20, token \"nan\")"},
+        // A marker count the table cannot hold sizes nothing.
+        {"-Number   | 4  3", "-Number   | 4 2147483647",
+         "The distance table of the map file ends after 5 row(s); 2147483647 marker row(s) are needed! (file \"@\", "
+         "line 24)"},
+    };
+    for (const auto& c : cases) {
+        const TextFile f("qc_place.map", replaced(base, c.from, c.to));
+        EXPECT_EQ(error_text([&] { read_qtlcart_map(f.path()); }), replaced(c.message, "@", f.path())) << c.to;
     }
 }
 

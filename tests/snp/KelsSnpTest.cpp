@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +275,31 @@ TEST_F(KelsSnp, PermutationCountsTheRunCannotUseEndItWithAMessage) {
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 255) << c.count;
         EXPECT_NE(Read(dir / "stdout.txt").find(c.message), std::string::npos) << Read(dir / "stdout.txt");
     }
+}
+
+TEST_F(KelsSnp, AFailureAfterTheScanSaysWhatWentWrongWithTheDataFirst) {
+    // Three observed lines are too few for the jackknife test of the trait's effects.
+    std::string pno = Read(kFix + "/snp_tiny.pno");
+    for (int i = 4; i <= 60; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "i%02d ", i);
+        const auto at = pno.find(std::string("\n") + name);
+        ASSERT_NE(at, std::string::npos) << name;
+        const auto end = pno.find(';', at);
+        pno.replace(at + 5, end - at - 5, ".");
+    }
+    std::ofstream(dir / "few.pno") << pno;
+    std::ofstream(dir / "run.cfg");
+    const std::string cmd = "cd '" + dir.string() + "' && '" KELS_BINARY "' -wf no -c run.cfg -o '" +
+                            (dir / "out.pre").string() + "' -at 1 -me 0 -pt 0 -gs 0 -st 1 -g '" + kFix +
+                            "/snp_tiny.gno' -p few.pno >stdout.txt 2>&1";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 255);
+    const std::string out = Read(dir / "stdout.txt");
+    const std::string tail = "The genetic effects of trait \"yield\" could not be estimated: the trait has too few "
+                             "observation lines for the jackknife test of effects. (Too few jackknife sampling times!)\n";
+    ASSERT_GE(out.size(), tail.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
 namespace {

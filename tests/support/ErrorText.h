@@ -18,3 +18,8 @@ std::string error_text(F&& f) {
     }
     return "";
 }
+
+// A reader's message without the place it ends with (" (file \"x\", line 3, ...)").
+inline std::string without_place(const std::string& message) {
+    return message.substr(0, message.rfind(" (file \""));
+}
