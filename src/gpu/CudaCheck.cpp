@@ -3,12 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 namespace gpu {
 
 void check_cuda(Status status, const char* source, int line, std::string_view call) {
     if (status == kSuccess) return;
+    // Devices run on threads of their own: the first failure reports and ends the
+    // process; a thread failing after it waits here until the process is gone, so the
+    // report stays one line.
+    static std::mutex reporting;
+    reporting.lock();
     Backend& b = backend();
     std::cout.flush();
     const std::string text = "CUDA error at " + std::string(source) + ":" + std::to_string(line) +

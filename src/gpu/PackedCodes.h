@@ -21,6 +21,9 @@ KELS_HD inline float UnpackCode(unsigned code) { return static_cast<float>(stati
 // a multiple of 0.25 in [-1, 2.75] (x is taken in single precision, as the device sees it).
 unsigned char PackCode(double x);
 
+// True when every one of the n values can be packed.
+bool Packable(const double* values, std::size_t n);
+
 // Packs n values into PackedBytes(n) bytes at out.
 void PackColumn(const double* values, std::size_t n, unsigned char* out);
 

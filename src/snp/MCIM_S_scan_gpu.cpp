@@ -3,7 +3,8 @@
 // host. Each device holds the trait rows (and what the background explains of them)
 // for the trait's whole scan; a round gives every device one window of consecutive
 // SNPs, sized by that device's free memory, whose design codes the host packs with
-// OpenMP threads, together with what the background explains of each SNP's columns.
+// OpenMP threads, together with what the background explains of each SNP's columns
+// (a SNP with a code that cannot be packed is tested on the host).
 // The devices then run their windows at once, one host thread each, and the host keeps
 // every SNP's observed F and each permutation's largest F.
 //
@@ -39,7 +40,8 @@ struct DeviceWindow {
     std::size_t first = 0, count = 0;
     std::vector<unsigned char> codes;
     std::vector<float> C, B, F, df1, df2;
-    std::vector<char> on_host;  // SNPs with a missing genotype, tested on the host
+    std::vector<char> on_host;  // SNPs with a missing genotype or a code the device cannot
+                                // take, tested on the host
 };
 
 // Runs body(d) for every device d on a thread of its own, with d its current device.
@@ -126,7 +128,9 @@ bool MCIM_S::Scan1DDevices(int t, Hend3_Permu& permu, dvec& F, dvec& df1, dvec& 
                 DeviceWindow& dw = w[d];
                 const std::size_t at = k - dw.first;
                 const ivec drop = SnpCoeff(t, _snp_list[k], s.W);
-                if (!drop.empty() || static_cast<int>(s.W.size()) != m) {
+                const bool packable = std::all_of(s.W.begin(), s.W.end(),
+                                                  [&](const dvec& c) { return gpu::Packable(c.data(), c.size()); });
+                if (!drop.empty() || static_cast<int>(s.W.size()) != m || !packable) {
                     dw.on_host[at] = 1;
                     return;
                 }

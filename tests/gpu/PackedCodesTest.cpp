@@ -47,6 +47,7 @@ TEST(PackCode, EveryQuarterInRangeAndNothingElse) {
         const double x = (c - 4) * 0.25;
         EXPECT_EQ(gpu::PackCode(x), c) << x;
         EXPECT_EQ(gpu::UnpackCode(static_cast<unsigned>(c)), x);
+        EXPECT_TRUE(gpu::Packable(&x, 1)) << x;
     }
     const struct {
         double x;
@@ -58,9 +59,14 @@ TEST(PackCode, EveryQuarterInRangeAndNothingElse) {
         {0.125, "Genotype code 0.125 cannot be packed for the GPU!"},
         {std::numeric_limits<double>::quiet_NaN(), "Genotype code nan cannot be packed for the GPU!"},
     };
-    for (const auto& r : refused) EXPECT_EQ(error_text([&] { gpu::PackCode(r.x); }), r.message);
+    for (const auto& r : refused) {
+        EXPECT_EQ(error_text([&] { gpu::PackCode(r.x); }), r.message);
+        const double column[] = {0, r.x, 1};
+        EXPECT_FALSE(gpu::Packable(column, 3)) << r.x;
+    }
     // A column with a value that cannot be packed is refused as a whole.
     const std::vector<double> col = {1, 0, 0.1};
+    EXPECT_TRUE(gpu::Packable(col.data(), 2));
     std::vector<unsigned char> out(2);
     EXPECT_EQ(error_text([&] { gpu::PackColumn(col.data(), col.size(), out.data()); }),
               "Genotype code 0.1 cannot be packed for the GPU!");

@@ -286,6 +286,42 @@ TEST(DevicePipeline, BackgroundTakenOutOfTheColumns) {
     }
 }
 
+// A window of more tests than a grid dimension of 65 535 holds in tiles of 16 runs: the
+// test index is on the grid's x dimension in every launch. 1 100 000 single-column tests
+// of 6 observations, each one of the 729 columns of -1, 0, 1, against the CPU batch
+// path on those 729.
+TEST(DevicePipeline, WindowOfMoreThanAMillionTests) {
+    EmulatedDevice dev;
+    const std::size_t n = 6, T = 1100000, kinds = 729;
+    const int N = 2;
+    Problem p = MakeProblem(n, N, 1, 0, 1, Values::Markers, 13);
+    std::vector<dmat> columns(kinds, dmat(1, dvec(n)));
+    for (std::size_t c = 0; c < kinds; ++c)
+        for (std::size_t i = 0, x = c; i < n; ++i, x /= 3) columns[c][0][i] = static_cast<double>(x % 3) - 1.0;
+    const CpuResult cpu = RunCpu(*p.f, columns);
+    const std::size_t bytes = gpu::PackedBytes(n);
+    std::vector<unsigned char> codes(T * bytes);
+    for (std::size_t t = 0; t < T; ++t) gpu::PackColumn(columns[t % kinds][0].data(), n, codes.data() + t * bytes);
+    const gpu::TraitRows trait = Upload(*p.f);
+    gpu::BitBatch in;
+    in.d_Y = trait.d_Y();
+    in.N = N;
+    in.b = T;
+    in.U_epi_bit = codes.data();
+    in.Rsize = 1;
+    in.CSize = static_cast<int>(n);
+    in.YtY = static_cast<float>(p.f->YtY());
+    std::vector<float> F(T * (N + 1)), df1(T), df2(T);
+    gpu::F_test_gpu_bit_all(in, F.data(), df1.data(), df2.data());
+    for (std::size_t t = 0; t < T; ++t) {
+        const std::size_t c = t % kinds;
+        ASSERT_EQ(df1[t], cpu.dfs[c].df1) << t;
+        ASSERT_EQ(df2[t], cpu.dfs[c].df2) << t;
+        for (int r = 0; r <= N; ++r)
+            ASSERT_NEAR(F[t * (N + 1) + r], cpu.F[c][r], 1e-5 * (1.0 + cpu.F[c][r])) << t << " row " << r;
+    }
+}
+
 TEST(DevicePipeline, NothingToTestWritesNothing) {
     EmulatedDevice dev;
     gpu::BitBatch in;
