@@ -1,0 +1,301 @@
+#include "select/mk_slct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "ftest/Hend3_Permu.h"
+#include "ftest/Hend3_ST.h"
+
+namespace {
+
+constexpr double kEpsilon = 2.220446049250313e-16;
+// Tests sent to the permutation object at once: their N + 1 F values are held together.
+constexpr int kPermuChunk = 1024;
+// Usable intervals to each side that a peak is compared with.
+constexpr int kPeakReach = 2;
+
+// Refuses, before any test runs, a permutation count the critical value could not use
+// (the quantile index outside 1 .. N-1); the message names the smallest count that works.
+void RequireUsableCount(int permutations, double level) {
+    if (permutations <= 0) return;
+    dvec probe(static_cast<std::size_t>(permutations), 0.0);
+    scan::PermuCriticalF(probe, level);
+}
+
+}  // namespace
+
+mk_slct::mk_slct(const data& pData) : _data(&pData) {}
+
+mk_slct::~mk_slct() = default;
+
+void mk_slct::interaction_analysis() {}
+
+void mk_slct::triplet_analysis() {}
+
+void mk_slct::usable_intervals(ivec& out) const { out = _intv; }
+
+void mk_slct::pair_regions(std::vector<PairLists>&) const {}
+
+void mk_slct::triplet_regions(std::vector<TripletLists>&) const {}
+
+bool mk_slct::triplet_cofactors(int, int, int, int, dmat&) const { return false; }
+
+bool mk_slct::pair_cofactors(int, int, int, dmat&) const { return false; }
+
+void mk_slct::write_pair_plot_MV(int, ivec, ivec, std::ostream&) const {}
+
+void mk_slct::write_plot_MV(int, ivec, std::ostream&, int) const {}
+
+void mk_slct::CheckTrait(int trait, const char* where) const {
+    if (trait < 0 || trait >= static_cast<int>(_F_1D.size()) || trait >= static_cast<int>(_design.size()))
+        throw std::string("Trait index out of range! ") + where;
+}
+
+void mk_slct::init(int permutations) {
+    _level = g_SL_mk;
+    _test_window = g_test_wnd;
+    _PermuTimes = std::max(permutations, 0);
+    RequireUsableCount(_PermuTimes, _level);
+
+    _mk_num = _data->Mk_num();
+    _intv.clear();
+    for (int m = 1; m <= _mk_num; ++m)
+        if (!_data->Is_chr_last(m)) _intv.push_back(m);
+    _intv_num = static_cast<int>(_intv.size());
+    _intv_blocks = scan::Blocks::Chains(_intv);
+
+    _trait_num = _data->Trait_num();
+    _rep_num = _data->Rep_num();
+    _env_num = _data->Env_num();
+    scan::DesignOptions options;
+    options.rep_blocks = g_RepBlock;
+    _design.clear();
+    _X_mk_a.assign(static_cast<std::size_t>(_trait_num), {});
+    _X_mk_d.assign(static_cast<std::size_t>(_trait_num), {});
+    for (int t = 0; t < _trait_num; ++t) {
+        _design.push_back(scan::TraitDesign::Of(*_data, t, options));
+        _data->Coeff_a_mk(t, _X_mk_a[t]);
+        _data->Coeff_d_mk(t, _X_mk_d[t]);
+    }
+    const auto T = static_cast<std::size_t>(_trait_num);
+    _F_1D.assign(T, dvec(static_cast<std::size_t>(_intv_num), 0.0));
+    _P_1D.assign(T, {});
+    _permu_max_1D.assign(T, {});
+    _df1_1D.assign(T, 0.0);
+    _df2_1D.assign(T, 0.0);
+    _F_crit_1D.assign(T, 0.0);
+    _P_crit_1D.assign(T, 0.0);
+    _slct_iv.assign(T, {});
+    _slct_iv_X.assign(T, {});
+}
+
+std::unique_ptr<Hend3_ST> mk_slct::make_test(int trait, int permutations) const {
+    if (trait < 0 || trait >= static_cast<int>(_design.size()))
+        throw "Trait index out of range! mk_slct::make_test";
+    return _design[trait].NewFTest(permutations);
+}
+
+void mk_slct::FlankingColumns(int trait, int interval, bool dominance, bool environments, dmat& out) const {
+    const dmat& A = _X_mk_a.at(trait);
+    const dmat& D = _X_mk_d.at(trait);
+    if (interval < 1 || interval >= static_cast<int>(A.size()))
+        throw "Interval out of range! mk_slct::interval_markers";
+    dmat cols{A[interval - 1], A[interval]};
+    if (dominance) {
+        cols.push_back(D.at(interval - 1));
+        cols.push_back(D.at(interval));
+    }
+    if (environments)
+        MatFunc::interact_coeff(_design.at(trait).X_env(), cols, out);
+    else
+        out = std::move(cols);
+}
+
+void mk_slct::interval_markers(int trait, int interval, dmat& out) const {
+    FlankingColumns(trait, interval, false, false, out);
+}
+
+mk_slct::TestRun mk_slct::TestAll(int trait, int count, const std::vector<const dmat*>& extra,
+                                  const TestColumns& columns) const {
+    TestRun run;
+    run.F.assign(static_cast<std::size_t>(count), 0.0);
+    dvec df1(run.F.size(), 0.0), df2(run.F.size(), 0.0);
+    const int N = _PermuTimes;
+    auto test = make_test(trait, N);
+    for (const dmat* group : extra) test->PushBackX(*group);
+    dmat W;
+    if (N <= 0) {
+        test->SetX();
+        run.P.assign(run.F.size(), 1.0);
+        for (int k = 0; k < count; ++k) {
+            columns(k, W);
+            run.P[k] = test->FTest(W, &run.F[k], true);
+            df1[k] = test->DF_A();
+            df2[k] = test->DF_E();
+        }
+    } else {
+        imat sequences;
+        _data->GenertPermuSeq(trait, sequences, N);
+        test->InitPermu(sequences);
+        // The trait-group selectors' joint tests bring their own permutation path.
+        auto* permu = dynamic_cast<Hend3_Permu*>(test.get());
+        if (!permu) throw "The permutation scan needs a permutation F-test object! mk_slct::TestAll";
+        const int chunk = std::min(kPermuChunk, Hend3_Permu::Window());
+
+        run.maxima.assign(static_cast<std::size_t>(N), 0.0);
+        std::vector<dmat> tests;
+        const std::vector<ivec> keep_all(static_cast<std::size_t>(chunk));
+        dmat results;
+        std::vector<TestDF> dfs;
+        for (int a = 0; a < count;) {
+            // One batch: consecutive tests with the same number of columns.
+            tests.clear();
+            for (int k = a; k < count && static_cast<int>(tests.size()) < chunk; ++k) {
+                columns(k, W);
+                if (!tests.empty() && W.size() != tests[0].size()) break;
+                tests.push_back(W);
+            }
+            const int batch = static_cast<int>(tests.size());
+            // Every row's F is that of the columns added to the background, fitted to the
+            // trait's residual in that row's order: row 0 the plain F test's.
+            permu->FValBatchKept(0, batch, tests, keep_all, results, &dfs);
+            for (int i = 0; i < batch; ++i) {
+                const int k = a + i;
+                df1[k] = dfs[i].df1;
+                df2[k] = dfs[i].df2;
+                run.F[k] = results[i][0];
+                for (int r = 0; r < N; ++r) run.maxima[r] = std::max(run.maxima[r], results[i][r + 1]);
+            }
+            a += batch;
+        }
+    }
+    for (int k = 0; k < count; ++k)
+        if (df1[k] > run.df1) {
+            run.df1 = df1[k];
+            run.df2 = df2[k];
+        }
+    return run;
+}
+
+void mk_slct::scan() {
+    for (int t = 0; t < _trait_num; ++t) {
+        TestRun run = TestAll(t, _intv_num, {}, [&](int k, dmat& out) { interval_markers(t, _intv[k], out); });
+        _F_1D[t] = std::move(run.F);
+        _P_1D[t] = std::move(run.P);
+        _permu_max_1D[t] = std::move(run.maxima);
+        _df1_1D[t] = run.df1;
+        _df2_1D[t] = run.df2;
+    }
+}
+
+scan::Critical mk_slct::Threshold(dvec& maxima, const dvec& P, double df1, double df2) const {
+    if (_PermuTimes > 0) return scan::PermutationCritical(maxima, _level, df1, df2);
+    return scan::FdrCritical(P, _level, df1, df2);
+}
+
+void mk_slct::critical_values() {
+    for (int t = 0; t < _trait_num; ++t) {
+        const scan::Critical c = Threshold(_permu_max_1D[t], _P_1D[t], _df1_1D[t], _df2_1D[t]);
+        _F_crit_1D[t] = c.F;
+        _P_crit_1D[t] = c.P;
+    }
+}
+
+scan::Span mk_slct::Window(int k, int reach) const { return scan::WindowAt(_intv_blocks, k, reach); }
+
+void mk_slct::find_peaks() {
+    for (int t = 0; t < _trait_num; ++t) {
+        const dvec& F = _F_1D[t];
+        _slct_iv[t].clear();
+        _slct_iv_X[t].clear();
+        for (int k = 0; k < _intv_num; ++k) {
+            if (_F_crit_1D[t] > F[k]) continue;
+            const scan::Span w = Window(k, kPeakReach);
+            bool peak = true;
+            for (int l = w.start; l <= w.end && peak; ++l) peak = l == k || !(F[l] > F[k]);
+            if (peak) _slct_iv[t].push_back(_intv[k]);
+        }
+        for (int m : _slct_iv[t]) {
+            _slct_iv_X[t].emplace_back();
+            interval_markers(t, m, _slct_iv_X[t].back());
+        }
+    }
+}
+
+ivec mk_slct::SelectForward(Hend3_ST& test, const std::vector<dmat>& candidates) const {
+    const double k = static_cast<double>(candidates.size());
+    const double alpha = 1.0 - std::pow(1.0 - _level, 1.0 / k);
+#ifdef KELS_CPU_ONLY
+    ivec chosen = test.ModelSlct(candidates, alpha, alpha);
+#else
+    ivec chosen = test.ModelSlct(candidates, alpha, alpha, 0);
+#endif
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+void mk_slct::select_cofactors() {
+    for (int t = 0; t < _trait_num; ++t) {
+        if (_slct_iv[t].size() < 2) continue;
+        auto test = make_test(t, 0);
+        const ivec chosen = SelectForward(*test, _slct_iv_X[t]);
+        for (int i = static_cast<int>(_slct_iv[t].size()) - 1; i >= 0; --i) {
+            if (std::binary_search(chosen.begin(), chosen.end(), i)) continue;
+            _slct_iv[t].erase(_slct_iv[t].begin() + i);
+            _slct_iv_X[t].erase(_slct_iv_X[t].begin() + i);
+        }
+    }
+}
+
+bool mk_slct::Near(int s, int a) const {
+    const int chr = _data->Chr_of_mk(a);
+    if (_data->Chr_of_mk(s) != chr) return false;
+    const int a1 = _data->Mk_in_chr(a), a2 = _data->Mk_in_chr(a + 1);
+    const int s1 = _data->Mk_in_chr(s), s2 = _data->Mk_in_chr(s + 1);
+    for (int i : {s1, s2})
+        for (int j : {a1, a2}) {
+            const double d = _data->M_M_dst_chr(chr, i, j);
+            if (std::fabs(d) < kEpsilon || d < _test_window) return true;
+        }
+    return false;
+}
+
+bool mk_slct::get_cofactors(int trait, int interval, dmat& out) const {
+    CheckTrait(trait, "mk_slct::get_cofactors");
+    out.clear();
+    const ivec& cofactors = _slct_iv[trait];
+    if (cofactors.empty()) return false;
+    for (std::size_t i = 0; i < cofactors.size(); ++i) {
+        if (Near(cofactors[i], interval)) continue;
+        const dmat& cols = _slct_iv_X[trait][i];
+        out.insert(out.end(), cols.begin(), cols.end());
+    }
+    return true;
+}
+
+void mk_slct::write_plot(int trait, std::ostream& os, int decimals) const {
+    CheckTrait(trait, "mk_slct::write_plot");
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.setf(std::ios::left, std::ios::adjustfield);
+    os.precision(decimals);
+    os << "_plot_interval" << '\n';
+    os << "_critical_value " << _F_crit_1D[trait] << '\n';
+    os << "_interval ";
+    for (int m : _intv) os << m << ' ';
+    os << ";" << '\n';
+    for (double F : _F_1D[trait]) os << F << ' ';
+    os << ";\n" << '\n';
+}
+
+const dvec& mk_slct::F_1D(int trait) const { return _F_1D.at(trait); }
+const dvec& mk_slct::P_1D(int trait) const { return _P_1D.at(trait); }
+const dvec& mk_slct::permu_max_1D(int trait) const { return _permu_max_1D.at(trait); }
+double mk_slct::F_crit_1D(int trait) const { return _F_crit_1D.at(trait); }
+double mk_slct::P_crit_1D(int trait) const { return _P_crit_1D.at(trait); }
+double mk_slct::df1_1D(int trait) const { return _df1_1D.at(trait); }
+double mk_slct::df2_1D(int trait) const { return _df2_1D.at(trait); }
+const ivec& mk_slct::cofactor_intervals(int trait) const { return _slct_iv.at(trait); }
