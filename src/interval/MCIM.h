@@ -1,22 +1,297 @@
 #pragma once
-// The root of the marker-interval engines, as the run driver sees them: one complete
-// analysis of every trait, then one report. An engine owns its marker selector, reads
-// its data set and never owns it.
+// The root of every marker-interval engine: mixed-model composite interval mapping
+// with cofactor marker intervals.
+//
+// One run (Run) goes through virtual slots, so an engine changes the run by
+// overriding slots, never by replacing Run:
+//   InitTraits   the traits' designs (values, fixed, block and environment columns);
+//   Search       Search1D: the selector picks each trait's cofactor intervals, every
+//                usable interval is walked in steps of "_walk_speed" cM and each
+//                position tested as a putative QTL (QtlCoeff gives its columns),
+//                then critical values, peaks (PeakSearch), stepwise selection,
+//                support ranges and merging; pair and triplet engines add their
+//                scans behind it;
+//   EstimateEffects, PredictSuperior, EstimateIndividuals: the estimation steps,
+//                which build the per-trait report texts;
+// and OutResult writes the report from those texts (OutTraitBlock per trait, the
+// trailing sections after the last).
+//
+// What a model adds is its terms: QtlCoeff (the design columns of a putative QTL at
+// a position: the additive column here, with dominance and environment columns in
+// the engines that fit them), DomCoeff, and the report blocks it writes around the
+// common ones (OutTraitPlots, OutVarCompBlock, Out1DBlocks, OutInteractionBlocks,
+// OutPredictionBlocks, OutTrailingSections). An engine that combines two models
+// derives virtually from both, so it holds one MCIM part with every table below.
+//
+// Numbering: traits and scan positions count from 0; an interval is named by the
+// global number, from 1, of its left marker (the data set's map queries take it as a
+// marker number) and runs to the next marker of its chromosome. A QTL's position is in
+// cM from its interval's left marker. Per trait means one entry per trait; per QTL,
+// per pair, per position, per environment follow the trait's own orders.
 
-#include <cstdint>
+#include <array>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
+
+#include "numeric/MatFunc.h"
+#include "scan/TraitDesign.h"
+
+class data;
+class mk_slct;
+class Hend3_ST;
+class mixed_model;
 
 class MCIM {
 public:
-    virtual ~MCIM() = default;
+    using Lines = std::vector<std::string>;
 
-    // The whole marker-interval analysis of every trait; progress lines go to the
-    // console. Results are held as per-trait text until OutResult.
-    virtual void Run() = 0;
+    // The engine reads pData, which must outlive it, and owns the selector.
+    MCIM(const data& pData, std::unique_ptr<mk_slct> slct);
+    MCIM(const MCIM&) = delete;
+    MCIM& operator=(const MCIM&) = delete;
 
-    // Writes the whole report except the closing time line. The number of decimals and
-    // the field width are not read; showSelectorPlot asks for the selector's F-value plot
-    // blocks and showPlotQTL for the "_plot_QTL" blocks. The stream stays open.
-    virtual void OutResult(std::ostream& out, std::int32_t precision, int width, bool showSelectorPlot,
-                           bool showPlotQTL) = 0;
+    // ---- The virtual slots, in their order ----
+    virtual ~MCIM();
+    // The whole report but the closing time line; precision and width are not read
+    // here (the texts are built), the switches ask for the selector's plot blocks and
+    // the "_plot_QTL" blocks (never written by the CPU-only build).
+    virtual void OutResult(std::ostream& os, int precision, int width, bool selector_plot, bool qtl_plot);
+    // Counts and designs of every trait; a negative permutation count is taken as 0.
+    virtual void InitTraits(int permutations);
+    // A new F-test object of trait t (a permutation object when permutations > 0) with
+    // the trait's values and its background blocks pushed; neither SetX nor InitPermu
+    // has run. It reads the blocks in place. Safe to call from several threads.
+    virtual std::unique_ptr<Hend3_ST> NewFTest(int t, int permutations) const;
+    // A new mixed model of trait t: values, fixed columns, block and environment
+    // factors; the caller pushes the QTL columns.
+    virtual std::unique_ptr<mixed_model> NewMixedModel(int t) const;
+    // Replaces out by the design columns of a putative QTL of trait t at position pos
+    // of the interval: here its additive column. Safe to call from several threads.
+    virtual void QtlCoeff(int t, int interval, double pos, dmat& out) const;
+    // The dominance column of a putative QTL; nothing here (out is left as it is).
+    virtual void DomCoeff(dvec& out, int t, int interval, double pos) const;
+    virtual void Search();
+    virtual void Search1D();
+    // Per trait the scan indices, intervals and positions of the F profile's peaks
+    // (replacing the lists' content); with use_threshold a peak must reach the trait's
+    // critical F.
+    virtual void PeakSearch(imat& idx, imat& intervals, dmat& positions, bool use_threshold);
+    virtual void EstimateEffects(int precision);
+    virtual void Out1DEffectHead(int t, int interval_width, int value_width);
+    virtual void CalcuHeritability(int t, const dvec& components);
+    virtual void CalcuCoeff();
+    virtual void Out1DHeritability(int precision, int width);
+    virtual void OutVarComp(int precision, int width);
+    virtual int EpiPairNum(int t) const;
+    virtual int TripletNum(int t) const;
+    virtual void PredictSuperior();
+    virtual void EnumGenotypes();
+    virtual void InitPrediction();
+    virtual void DropInsignificant();
+    virtual void OutSuperior(int precision, int width);
+    virtual void EstimateIndividuals();
+    virtual void InitIndividuals();
+    virtual void OutIndividuals(int precision, int width);
+    // "_Configuration_setting_in_computation" with the given precision; leaves fixed
+    // notation and left adjustment on the stream.
+    virtual std::ostream& OutConfiguration(std::ostream& os, int precision);
+    // "_residuals_in_computation" with the given precision in the stream's notation.
+    virtual std::ostream& OutResiduals(std::ostream& os, int precision);
+
+    // ---- Run sequence ----
+    void Run();
+
+    // ---- One-dimensional scan and critical values (MCIM/scan.cpp) ----
+    // The additive coefficient column of a putative QTL of trait t at pos.
+    void PositionCoeff(dvec& out, int t, int interval, double pos) const;
+    // The test positions of an interval: 0, w, 2w, ... below its length (w the walk
+    // speed), each taken as a multiple of w; none for an interval of length 0.
+    dvec ScanPositions(int interval) const;
+    void GenomeScan1D();
+    // Tests every position of one interval of trait t against the trait's background
+    // and the interval's cofactors; with permutations also against the permuted trait
+    // (sequences), raising maxima to each permutation's largest F. F (and P without
+    // permutations) receive one value per position; df the degrees of freedom of the
+    // test with the most columns entering.
+    struct IntervalScan {
+        dvec F, P;
+        std::array<double, 2> df{0.0, 0.0};
+    };
+    IntervalScan ScanInterval(int t, int interval, const imat& sequences, dvec& maxima) const;
+    void CriticalValue();
+
+    // ---- Peaks, QTL selection, support ranges and merging (MCIM/peaks.cpp) ----
+    // Peak window in scan positions to each side: trunc("_filter_window" / "_walk_speed").
+    int PeakWindow() const;
+    void SelectQTL(bool trim_peak_idx);
+    void SupportInterval();
+    void MergeQTL();
+    void RemoveQTL(int t, int q);
+    // Puts trait t's QTL, pairs and triplets in genome order (chromosome, then position
+    // on it, of the first locus) and every list parallel to them alike.
+    void SortQTL(int t);
+    void OutAllPeaks1D();
+    // P-value of scan position m of trait t at the trait's degrees of freedom.
+    double PositionP(int t, int m) const;
+
+    // ---- Cells of the effect tables (MCIM/cells.cpp) ----
+    // Estimate, standard error and P-value, or "---" three times when p is not below
+    // "_SL_effect"; returns p < "_SL_effect".
+    static bool OutEffectCells(double eff, double se, double p, std::ostream& os, int precision, int width);
+    // Label "c-i", flanking markers, map position and, with the range, its support range.
+    void OutQTLCells(int interval, double pos, double start, double end, std::ostream& os, int interval_width,
+                     bool with_range) const;
+    static void OutHeritCell(double p, double h2, std::ostream& os, int width);
+    void OutIntervalId(std::ostream& os, int interval) const;
+    // Width of the interval column: twice the longest marker name plus 5, at least 12.
+    int IntervalWidth() const;
+
+    // ---- Report (MCIM/report.cpp) ----
+    void OutPlotQTL(int t, std::ostream& os) const;
+    void OutResidualTable(std::ostream& os, int t, const dvec& predicted) const;
+    void OutFPlotForR(std::ostream& os) const;
+
+protected:
+    // ---- Report blocks a model extends (each writes one part of a trait's block) ----
+    virtual void OutTraitBlock(std::ostream& os, int t, bool selector_plot, bool qtl_plot);
+    // The selector's "_plot_interval" and "_plot_QTL" (GPU builds only).
+    virtual void OutTraitPlots(std::ostream& os, int t, bool selector_plot, bool qtl_plot);
+    // Whether trait t has loci in its effect tables (QTL here; pair engines add pairs).
+    virtual bool HasEffectRows(int t) const;
+    // The "_variance_components" text (models with heterosis add theirs behind it).
+    virtual void OutVarCompBlock(std::ostream& os, int t);
+    // "_all_peaks_1D", "_1D_effect" and "_1D_heritability".
+    virtual void Out1DBlocks(std::ostream& os, int t);
+    // The pair and triplet sections; nothing here.
+    virtual void OutInteractionBlocks(std::ostream& os, int t);
+    // The superior-genotype and individual texts.
+    virtual void OutPredictionBlocks(std::ostream& os, int t);
+    // Configuration, "_F_plot_for_R" and residuals after the last trait.
+    virtual void OutTrailingSections(std::ostream& os);
+
+public:
+    // ---- Object links and counts ----
+    const data* _data = nullptr;
+    std::unique_ptr<mk_slct> _slct;
+    int _trait_num = 0;
+    int _rep_num = 0;
+    int _env_num = 0;
+    ivec _obs_num;
+    // Per trait: its values (Y), missing observation lines and background blocks
+    // (fixed, replication blocks, environments), read by the F tests and mixed models.
+    std::vector<scan::TraitDesign> _design;
+    std::vector<std::vector<dmat>> _X_qtl;  // per trait, per QTL: its design columns
+    std::vector<std::vector<dmat>> _epi_X;  // per trait, per pair
+    int _PermuTimes = 0;                    // 0: critical values by the false-discovery-rate rule
+
+    // ---- One-dimensional scan and the permutation maxima of the higher scans ----
+    dmat _permu_max_1D, _permu_max_2D, _permu_max_3D;  // per trait, per permutation
+    ivec _usable_iv;                                   // intervals the scan walks, in genome order
+    dmat _F_1D;                                        // per trait, per position
+    dmat _P_1D;                                        // per trait, per position; without permutations
+    imat _grid_interval_1D;                            // per trait, per position: interval
+    dmat _grid_dist_1D;                                // per trait, per position: cM from the left marker
+    std::vector<std::array<double, 2>> _df_1D;         // per trait: df1, df2 of its critical value
+    dvec _P_crit, _F_crit;                             // per trait
+
+    // ---- Two- and three-dimensional scans (pair and triplet engines) ----
+    std::vector<imat> _epi_cand;                   // per trait: candidate interval pairs
+    std::vector<dmat> _F_2D;                       // per trait, per candidate block, per position pair
+    dmat _P_2D;                                    // per trait; without permutations
+    std::vector<imat> _grid_interval_2D;           // per trait, per axis, per grid position
+    std::vector<dmat> _grid_dist_2D;               // per trait, per axis, per grid position
+    std::vector<std::array<double, 2>> _df_2D;     // per trait: df1, df2
+    std::vector<std::array<double, 2>> _crit_2D;   // per trait: critical P, critical F
+    std::vector<imat> _tri_cand;                   // per trait: candidate interval triples
+    std::vector<dmat> _F_3D;                       // per trait, per candidate block
+    dmat _P_3D;
+    std::vector<imat> _grid_interval_3D;
+    std::vector<dmat> _grid_dist_3D;
+    std::vector<std::array<double, 2>> _df_3D;
+    std::vector<std::array<double, 2>> _crit_3D;
+
+    // ---- QTL, pairs and triplets ----
+    ivec _qtl_num;
+    imat _all_peak_idx_1D, _all_peak_interval_1D;  // per trait, per peak of the all-peaks pass
+    dmat _all_peak_pos_1D;
+    imat _qtl_idx;                                 // per trait, per QTL: scan index of its peak
+    imat _qtl_interval;                            // per trait, per QTL
+    dmat _qtl_pos;                                 // per trait, per QTL: cM from the left marker
+    std::vector<std::array<dvec, 2>> _qtl_range;   // per trait: starts, ends (cM from the chromosome start)
+    std::vector<std::string> _all_peaks_1D_txt;
+    std::vector<Lines> _eff_1D_rows;               // per trait: "_1D_effect" header, then rows
+    std::vector<std::vector<Lines>> _eff_1D_blocks;  // per block, per trait
+    ivec _epi_num;
+    std::vector<imat> _all_peak_idx_2D, _all_peak_interval_2D;  // per trait, per axis, per peak
+    std::vector<dmat> _all_peak_pos_2D;
+    std::vector<std::array<ivec, 2>> _epi_idx, _epi_interval;  // per trait, per locus, per pair
+    std::vector<std::array<dvec, 2>> _epi_pos;
+    std::vector<std::array<dvec, 4>> _epi_range;  // start, end of the first locus, then the second
+    std::vector<std::string> _all_peaks_2D_txt;
+    std::vector<Lines> _eff_2D_rows;
+    std::vector<std::vector<Lines>> _eff_2D_blocks;
+    ivec _tri_num;
+    std::vector<std::array<ivec, 3>> _tri_idx, _tri_interval;
+    std::vector<std::array<dvec, 3>> _tri_pos;
+    std::vector<std::array<dvec, 6>> _tri_range;
+    std::vector<Lines> _eff_3D_rows;
+
+    // ---- Variance components and heritabilities (per trait) ----
+    dvec _mu, _var_P, _vg_share, _vge_share, _ve_share;
+    std::vector<std::string> _var_comp_txt;
+    dvec _h2_A, _h2_AE, _h2_D, _h2_DE;
+    dvec _h2_I, _h2_IE, _h2_A_AA, _h2_AE_AAE;
+    dvec _h2_T, _h2_TE, _h2_A_AA_AAA, _h2_AE_AAE_AAAE;
+
+    // ---- Effect tables: per trait, per locus; with environment per environment too,
+    // and an _h2 table with environments holds the sum first, then one per environment ----
+    dmat _env_eff;  // per trait, per environment
+    dmat _a, _a_p, _a_h2;
+    std::vector<dmat> _ae, _ae_p, _ae_h2;
+    dmat _d, _d_p, _d_h2;  // empty in models without dominance
+    std::vector<dmat> _de, _de_p, _de_h2;
+    std::vector<std::string> _herit_1D_txt;
+    dmat _aa, _aa_p, _aa_h2, _ad, _ad_p, _ad_h2, _da, _da_p, _da_h2, _dd, _dd_p, _dd_h2;
+    std::vector<dmat> _aae, _aae_p, _aae_h2, _ade, _ade_p, _ade_h2, _dae, _dae_p, _dae_h2, _dde, _dde_p, _dde_h2;
+    std::vector<std::string> _herit_2D_txt;
+    dmat _aaa, _aaa_p, _aaa_h2;
+    std::vector<dmat> _aaae, _aaae_p, _aaae_h2;
+    std::vector<std::string> _herit_3D_txt;
+
+    // ---- Superior-genotype prediction ----
+    imat _pred_interval;                           // per trait, per QTL
+    imat _geno_P1, _geno_P2, _geno_F1;             // per trait, per QTL: genotype codes
+    std::vector<std::array<ivec, 2>> _pred_pairs;  // per trait: the two loci of each pair in the QTL list
+    std::vector<imat> _pred_triplets;              // per trait
+    dvec _val_SL_max, _val_SL_min, _val_SH_max, _val_SH_min;
+    imat _gen_SL_max, _gen_SL_min, _gen_SH_max, _gen_SH_min;
+    dmat _val_SL_max_env, _val_SL_min_env, _val_SH_max_env, _val_SH_min_env;  // per environment, per trait
+    std::vector<imat> _gen_SL_max_env, _gen_SL_min_env, _gen_SH_max_env, _gen_SH_min_env;
+    dvec _val_P1, _val_P2, _val_F1;  // _val_F1 empty: no hybrids
+    dmat _val_P1_env, _val_P2_env, _val_F1_env;
+    std::vector<std::string> _superior_txt;
+
+    // ---- Individual genotypic values and residuals ----
+    std::vector<std::vector<std::string>> _ind_labels;
+    std::vector<std::array<ivec, 2>> _ind_obs;                   // per trait: observations, ranked list
+    std::vector<std::vector<std::array<ivec, 2>>> _ind_obs_env;  // per environment, per trait
+    ivec _ind_count;
+    dmat _ind_pred;  // per trait, per observation
+    dmat _ind_P1, _ind_P2;
+    std::vector<dmat> _ind_qtl_val, _ind_pair_val, _ind_tri_val;  // per trait, per locus, per observation
+    imat _ind_count_env;                                          // per environment, per trait
+    dmat _ind_pred_env;
+    std::vector<dmat> _ind_P1_env, _ind_P2_env;
+    std::vector<dmat> _ind_qtl_val_env, _ind_pair_val_env, _ind_tri_val_env;
+    std::vector<std::string> _ind_txt;
+    dmat _res_pred;
+    std::vector<dmat> _res_qtl_val, _res_pair_val;
+    dmat _res_pred_env;
+    std::vector<dmat> _res_qtl_val_env, _res_pair_val_env;
+
+    // ---- Shared flags and frequencies ----
+    std::array<double, 3> _geno_freq{0.0, 0.0, 0.0};  // QQ, Qq, qq
+    imat _qtl_sig, _epi_sig, _tri_sig;
 };

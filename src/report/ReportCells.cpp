@@ -4,6 +4,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "report/ExponentDigits.h"
+
 namespace report {
 
 void TableFormat(std::ostream& os, int decimals) { os << std::fixed << std::left << std::setprecision(decimals); }
@@ -14,14 +16,7 @@ std::string PValueText(double p, int exponent_digits) {
 #endif
     std::ostringstream os;
     os << std::scientific << std::setprecision(3) << p;
-    std::string text = os.str();
-    // The exponent follows the sign after 'e'; widen it with leading zeros.
-    const std::size_t e = text.find('e');
-    if (e == std::string::npos || e + 2 > text.size()) return text;
-    const std::size_t digits = text.size() - (e + 2);
-    if (digits < static_cast<std::size_t>(std::max(exponent_digits, 0)))
-        text.insert(e + 2, static_cast<std::size_t>(exponent_digits) - digits, '0');
-    return text;
+    return WidenExponent(os.str(), exponent_digits);
 }
 
 void Dashes(std::ostream& os, int width, int count) {

@@ -1,0 +1,178 @@
+// The report file of the marker-interval engines: the banner, one block per trait
+// made of the texts the run built, and the sections after the last trait
+// (configuration, the F profiles for R, residuals).
+//
+// The report stream's number format carries from one section to the next: it starts
+// in the default notation, and the selector's plot block and the configuration section
+// switch it to fixed notation and left adjustment, the R plot to fixed notation; later
+// sections write in whatever came before. Exponents have three digits throughout.
+#include <iomanip>
+#include <string>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "interval/MCIM.h"
+#include "report/Configuration.h"
+#include "report/ExponentDigits.h"
+#include "report/ResidualTables.h"
+#include "select/mk_slct.h"
+
+namespace {
+
+// Entry t of a per-trait text, or nothing when the step that builds it did not run.
+const std::string& TextOf(const std::vector<std::string>& texts, int t) {
+    static const std::string none;
+    return t >= 0 && static_cast<std::size_t>(t) < texts.size() ? texts[t] : none;
+}
+
+const MCIM::Lines& LinesOf(const std::vector<MCIM::Lines>& lines, int t) {
+    static const MCIM::Lines none;
+    return t >= 0 && static_cast<std::size_t>(t) < lines.size() ? lines[t] : none;
+}
+
+}  // namespace
+
+void MCIM::OutResult(std::ostream& os, int, int, bool selector_plot, bool qtl_plot) {
+    const report::ExponentDigits three_digits(os, 3);
+    os << "// Result file of Verdalix\n\n\n";
+    for (int t = 0; t < _trait_num; ++t) OutTraitBlock(os, t, selector_plot, qtl_plot);
+    OutTrailingSections(os);
+}
+
+void MCIM::OutTraitBlock(std::ostream& os, int t, bool selector_plot, bool qtl_plot) {
+    os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
+    OutTraitPlots(os, t, selector_plot, qtl_plot);
+    if (HasEffectRows(t)) OutVarCompBlock(os, t);
+    Out1DBlocks(os, t);
+    OutInteractionBlocks(os, t);
+    OutPredictionBlocks(os, t);
+}
+
+#ifdef KELS_CPU_ONLY
+void MCIM::OutTraitPlots(std::ostream&, int, bool, bool) {}
+#else
+void MCIM::OutTraitPlots(std::ostream& os, int t, bool selector_plot, bool qtl_plot) {
+    if (selector_plot) _slct->write_plot(t, os, 2);
+    if (qtl_plot) OutPlotQTL(t, os);
+}
+#endif
+
+bool MCIM::HasEffectRows(int t) const { return !LinesOf(_eff_1D_rows, t).empty(); }
+
+void MCIM::OutVarCompBlock(std::ostream& os, int t) { os << TextOf(_var_comp_txt, t) << "\n"; }
+
+void MCIM::Out1DBlocks(std::ostream& os, int t) {
+    if (g_ShowAllPeaks) os << TextOf(_all_peaks_1D_txt, t);
+    const Lines& rows = LinesOf(_eff_1D_rows, t);
+    if (rows.size() >= 2) {
+        os << "_1D_effect\n";
+        for (const std::string& row : rows) os << row << "\n";
+    }
+    os << "\n" << TextOf(_herit_1D_txt, t) << "\n";
+}
+
+void MCIM::OutInteractionBlocks(std::ostream&, int) {}
+
+void MCIM::OutPredictionBlocks(std::ostream& os, int t) {
+    if (g_SupGenPre) os << TextOf(_superior_txt, t) << "\n";
+    if (g_EstIndGeno) os << TextOf(_ind_txt, t) << "\n";
+}
+
+void MCIM::OutTrailingSections(std::ostream& os) {
+    if (g_outconf) OutConfiguration(os, 2);
+    if (g_out4R) OutFPlotForR(os);
+    if (g_outresid) OutResiduals(os, 4);
+}
+
+void MCIM::OutPlotQTL(int t, std::ostream& os) const {
+    const auto i = static_cast<std::size_t>(t);
+    os.precision(2);
+    os << "_plot_QTL\n" << "_critical_value " << _F_crit[i] << "\n";
+    os << "_interval ";
+    for (int iv : _grid_interval_1D[i]) os << iv << " ";
+    os << ";\n" << "_distance ";
+    for (double x : _grid_dist_1D[i]) os << x << " ";
+    os << ";\n";
+    for (double F : _F_1D[i]) os << F << " ";
+    os << ";\n\n";
+}
+
+std::ostream& MCIM::OutConfiguration(std::ostream& os, int precision) {
+    report::ConfigurationSection(os, report::Configuration::FromOptions(), precision);
+    return os;
+}
+
+namespace {
+
+report::ResidualLayout LayoutOf(int env_num, int rep_num) {
+    report::ResidualLayout layout;
+    layout.env = env_num > 1;
+    layout.rep = rep_num > 1;
+    return layout;
+}
+
+}  // namespace
+
+// The residual tables are written with four decimals or significant digits, as the
+// residual section of every engine is.
+std::ostream& MCIM::OutResiduals(std::ostream& os, int) {
+    auto list = [](const dmat& lists, std::size_t i) { return i < lists.size() ? &lists[i] : nullptr; };
+    report::ResidualSection(os, *_data, _trait_num, LayoutOf(_env_num, _rep_num), [&](int t) {
+        const auto i = static_cast<std::size_t>(t);
+        report::TraitResiduals r;
+        r.y = &_design[i].Y;
+        r.total = list(_res_pred, i);
+        if (i < _res_qtl_val.size())
+            for (const dvec& v : _res_qtl_val[i]) r.qtl.push_back(&v);
+        if (i < _res_pair_val.size())
+            for (int e = 0; e < EpiPairNum(t) && static_cast<std::size_t>(e) < _res_pair_val[i].size(); ++e)
+                r.pair.push_back(&_res_pair_val[i][static_cast<std::size_t>(e)]);
+        return r;
+    });
+    return os;
+}
+
+void MCIM::OutResidualTable(std::ostream& os, int t, const dvec& predicted) const {
+    report::ResidualTable(os, *_data, t, LayoutOf(_env_num, _rep_num), _design.at(static_cast<std::size_t>(t)).Y,
+                          predicted);
+}
+
+void MCIM::OutFPlotForR(std::ostream& os) const {
+    // The genome-wide axis: each chromosome starts where the last one ended; a marker
+    // starts a chromosome when its chromosome differs from the previous marker's.
+    const int M = _data->Mk_num();
+    dvec cumulative(static_cast<std::size_t>(M) + 1, 0.0);  // by marker number
+    dvec middles;
+    double offset = 0.0;
+    for (int m = 1; m <= M; ++m) {
+        const double pos = _data->Mk_pos(m);
+        if (m > 1 && _data->Chr_of_mk(m) != _data->Chr_of_mk(m - 1)) {
+            const double length = _data->Mk_pos(m - 1);
+            middles.push_back(offset + length / 2.0);
+            offset += length;
+        }
+        cumulative[static_cast<std::size_t>(m)] = pos + offset;
+    }
+    if (M > 0) middles.push_back(offset + _data->Mk_pos(M) / 2.0);
+
+    os << std::fixed;
+    os.precision(2);
+    os << "_F_plot_for_R\n";
+    for (double F : _F_crit) os << F << "\t";
+    os << "\n";
+    for (double x : middles) os << x << " ";
+    os << "\n";
+    for (int m = 1; m <= M; ++m) os << cumulative[static_cast<std::size_t>(m)] << " ";
+    os << "\n";
+    if (!_grid_interval_1D.empty())
+        for (std::size_t j = 0; j < _grid_interval_1D[0].size(); ++j)
+            os << cumulative[static_cast<std::size_t>(_grid_interval_1D[0][j])] + _grid_dist_1D[0][j] << " ";
+    os << "\n";
+    for (int t = 0; t < _trait_num; ++t) os << _data->Trait_name(t) << " ";
+    os << "\n";
+    for (const dvec& F : _F_1D) {
+        for (double f : F) os << f << " ";
+        os << "\n";
+    }
+}

@@ -1,0 +1,73 @@
+// The engine's run sequence, the traits' designs and the per-trait object factories.
+#include <algorithm>
+#include <iostream>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "ftest/Hend3_ST.h"
+#include "interval/MCIM.h"
+#include "mixed/mixed_model.h"
+#include "scan/Thresholds.h"
+#include "select/mk_slct.h"
+
+namespace {
+
+void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
+
+}  // namespace
+
+MCIM::MCIM(const data& pData, std::unique_ptr<mk_slct> slct) : _data(&pData), _slct(std::move(slct)) {}
+
+MCIM::~MCIM() = default;
+
+void MCIM::Run() {
+    InitTraits(g_PermuTimes);
+    Search();
+    Console("Now perform genetic effect estimation ......");
+    EstimateEffects(g_precision);
+    if (g_SupGenPre) {
+        Console("Predicting superior genotypes by QTL efffects!");
+        PredictSuperior();
+    }
+    if (g_EstIndGeno || g_outresid) {
+        Console("Estimating individual genotypes by QTL effects!");
+        EstimateIndividuals();
+    }
+    Console("Computation complete, have fun!");
+}
+
+void MCIM::InitTraits(int permutations) {
+    _trait_num = _data->Trait_num();
+    _rep_num = _data->Rep_num();
+    _env_num = _data->Env_num();
+    // A negative count is no count: critical values by the false-discovery-rate rule,
+    // and no permutation object is ever made.
+    _PermuTimes = std::max(permutations, 0);
+    // A count too few for the level is refused before any work, with the smallest
+    // count that gives the critical value its two order statistics.
+    if (_PermuTimes > 0) {
+        dvec probe(static_cast<std::size_t>(_PermuTimes), 0.0);
+        scan::PermuCriticalF(probe, g_SL_QTL);
+    }
+    scan::DesignOptions options;
+    options.rep_blocks = g_RepBlock;
+    _design.clear();
+    _obs_num.clear();
+    for (int t = 0; t < _trait_num; ++t) {
+        _design.push_back(scan::TraitDesign::Of(*_data, t, options));
+        _obs_num.push_back(_design.back().n());
+    }
+}
+
+std::unique_ptr<Hend3_ST> MCIM::NewFTest(int t, int permutations) const {
+    return _design.at(static_cast<std::size_t>(t)).NewFTest(permutations);
+}
+
+std::unique_ptr<mixed_model> MCIM::NewMixedModel(int t) const {
+    return _design.at(static_cast<std::size_t>(t)).NewMixedModel();
+}
+
+int MCIM::EpiPairNum(int) const { return 0; }
+
+int MCIM::TripletNum(int) const { return 0; }

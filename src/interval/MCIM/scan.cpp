@@ -1,0 +1,240 @@
+// The one-dimensional interval scan: every usable interval of every trait is walked in
+// steps of "_walk_speed" cM and each position is tested as a putative QTL against the
+// trait's background and the interval's cofactors, with the critical values taken
+// from the scan.
+//
+// With permutations the tests fit the position's columns to the trait's residual on
+// the background and to its permutations; the columns lose their own projection on
+// the background first and the background's rank leaves the error degrees of
+// freedom, so every F, observed or permuted, is the extra-sum-of-squares F of the
+// position given the background, the same as without permutations.
+//
+// The intervals of a trait are tested in parallel, each with its own F-test objects;
+// every position writes its own slot and each thread keeps its own permutation maxima,
+// merged after the loop, so the results do not depend on the number of threads.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <vector>
+
+#include "cfg/Options.h"
+#include "data/GenetFunc.h"
+#include "data/data.h"
+#include "ftest/Hend3_Permu.h"
+#include "ftest/Hend3_ST.h"
+#include "interval/MCIM.h"
+#include "scan/Thresholds.h"
+#include "select/mk_slct.h"
+
+namespace {
+
+void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
+
+// A position closer than this to the right marker is the right marker itself.
+constexpr double kPositionTolerance = 1e-9;
+// Positions of one interval sent to the permutation tests at once.
+constexpr std::size_t kPermuChunk = 256;
+
+// Runs body(i) for i in 0 .. count-1 on the OpenMP threads (static schedule); the
+// first error thrown by any thread is thrown again on the calling thread.
+template <class Body>
+void ParallelFor(int count, Body body) {
+    std::exception_ptr error;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int i = 0; i < count; ++i) {
+        try {
+            body(i);
+        } catch (...) {
+#pragma omp critical(kels_interval_scan_error)
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace
+
+void MCIM::Search() { Search1D(); }
+
+void MCIM::Search1D() {
+    Console("Marker interval selection ......");
+    _slct->init(_PermuTimes);
+    _slct->scan();
+    _slct->critical_values();
+    _slct->find_peaks();
+    _slct->select_cofactors();
+    _slct->usable_intervals(_usable_iv);
+    Console("Marker interval selection complete!");
+    Console("1D genome scan for single-locus effect QTLs ......");
+    GenomeScan1D();
+    CriticalValue();
+    PeakSearch(_qtl_idx, _qtl_interval, _qtl_pos, true);
+    if (g_ShowAllPeaks) {
+        PeakSearch(_all_peak_idx_1D, _all_peak_interval_1D, _all_peak_pos_1D, false);
+        OutAllPeaks1D();
+    }
+    SelectQTL(true);
+    SupportInterval();
+    MergeQTL();
+    Console("1D genome scan complete!");
+}
+
+void MCIM::PositionCoeff(dvec& out, int t, int interval, double pos) const {
+    const int c = _data->Chr_of_mk(interval);
+    const int k = _data->Mk_in_chr(interval);
+    const double L = _data->Intv_len(c, k + 1);
+    _data->Coeff_a_pos(out, t, c, k, GenetFunc::r(pos), GenetFunc::r(L - pos));
+}
+
+void MCIM::QtlCoeff(int t, int interval, double pos, dmat& out) const {
+    out.assign(1, dvec());
+    PositionCoeff(out[0], t, interval, pos);
+}
+
+void MCIM::DomCoeff(dvec&, int, int, double) const {}
+
+dvec MCIM::ScanPositions(int interval) const {
+    const int c = _data->Chr_of_mk(interval);
+    const double L = _data->Intv_len(c, _data->Mk_in_chr(interval) + 1);
+    dvec positions;
+    // Multiples of the step, not sums of it: a sum drifts below the right marker
+    // (ten steps of 0.1 make 0.9999999999999999) and would test it twice.
+    for (long long j = 0;; ++j) {
+        const double x = static_cast<double>(j) * g_wk_spd;
+        if (!(x < L - kPositionTolerance)) break;
+        positions.push_back(x);
+    }
+    return positions;
+}
+
+void MCIM::GenomeScan1D() {
+    const auto T = static_cast<std::size_t>(_trait_num);
+    _F_1D.assign(T, {});
+    _grid_interval_1D.assign(T, {});
+    _grid_dist_1D.assign(T, {});
+    _df_1D.assign(T, {0.0, 0.0});
+    _permu_max_1D.clear();
+    _P_1D.clear();
+    if (_PermuTimes > 0)
+        _permu_max_1D.assign(T, dvec(static_cast<std::size_t>(_PermuTimes), 0.0));
+    else
+        _P_1D.assign(T, {});
+
+    // The positions of every interval and where each interval's slots begin.
+    const int U = static_cast<int>(_usable_iv.size());
+    std::vector<dvec> positions(static_cast<std::size_t>(U));
+    std::vector<std::size_t> first(static_cast<std::size_t>(U) + 1, 0);
+    for (int u = 0; u < U; ++u) {
+        positions[u] = ScanPositions(_usable_iv[u]);
+        first[u + 1] = first[u] + positions[u].size();
+    }
+    const std::size_t K = first[U];
+
+    for (int t = 0; t < _trait_num; ++t) {
+        imat sequences;
+        if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
+        dvec F(K, 0.0), P(_PermuTimes > 0 ? 0 : K, 1.0);
+        std::vector<IntervalScan> dfs(static_cast<std::size_t>(U));
+        std::vector<dvec> maxima(static_cast<std::size_t>(omp_get_max_threads()),
+                                 dvec(static_cast<std::size_t>(_PermuTimes), 0.0));
+        ParallelFor(U, [&](int u) {
+            IntervalScan s = ScanInterval(t, _usable_iv[u], sequences, maxima[omp_get_thread_num()]);
+            std::copy(s.F.begin(), s.F.end(), F.begin() + static_cast<std::ptrdiff_t>(first[u]));
+            if (!P.empty()) std::copy(s.P.begin(), s.P.end(), P.begin() + static_cast<std::ptrdiff_t>(first[u]));
+            dfs[u].df = s.df;
+        });
+        for (const dvec& m : maxima)
+            for (std::size_t r = 0; r < m.size(); ++r) _permu_max_1D[t][r] = std::max(_permu_max_1D[t][r], m[r]);
+        // The trait's degrees of freedom are those of the first test with the most
+        // columns entering: a test that ran, never those of an interval without a
+        // position, nor of one whose columns add nothing.
+        for (const IntervalScan& s : dfs)
+            if (s.df[0] > _df_1D[t][0]) _df_1D[t] = s.df;
+        _F_1D[t] = std::move(F);
+        if (_PermuTimes <= 0) _P_1D[t] = std::move(P);
+        _grid_interval_1D[t].reserve(K);
+        _grid_dist_1D[t].reserve(K);
+        for (int u = 0; u < U; ++u)
+            for (double x : positions[u]) {
+                _grid_interval_1D[t].push_back(_usable_iv[u]);
+                _grid_dist_1D[t].push_back(x);
+            }
+    }
+}
+
+MCIM::IntervalScan MCIM::ScanInterval(int t, int interval, const imat& sequences, dvec& maxima) const {
+    IntervalScan out;
+    const dvec positions = ScanPositions(interval);
+    if (positions.empty()) return out;
+    const std::size_t K = positions.size();
+    out.F.assign(K, 0.0);
+
+    dmat cofactors;
+    const bool with_cofactors = _slct->get_cofactors(t, interval, cofactors) && !cofactors.empty();
+    auto keep_df = [&out](double df1, double df2) {
+        if (df1 > out.df[0]) out.df = {df1, df2};
+    };
+    dmat W;
+    if (_PermuTimes <= 0) {
+        auto test = NewFTest(t, 0);
+        if (with_cofactors) test->PushBackX(cofactors);
+        test->SetX();
+        out.P.assign(K, 1.0);
+        for (std::size_t j = 0; j < K; ++j) {
+            QtlCoeff(t, interval, positions[j], W);
+            out.P[j] = test->FTest(W, &out.F[j], true);
+            keep_df(test->DF_A(), test->DF_E());
+        }
+        return out;
+    }
+
+    auto background = NewFTest(t, 0);
+    if (with_cofactors) background->PushBackX(cofactors);
+    background->SetX();
+    const double rank_X = background->rank_X();
+    auto test = NewFTest(t, _PermuTimes);
+    if (with_cofactors) test->PushBackX(cofactors);
+    test->InitPermu(sequences);
+    const std::size_t n = static_cast<std::size_t>(test->n());
+    std::vector<dmat> tests;
+    dmat results;
+    std::vector<TestDF> dfs;
+    for (std::size_t a = 0; a < K; a += kPermuChunk) {
+        const std::size_t count = std::min(kPermuChunk, K - a);
+        tests.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            QtlCoeff(t, interval, positions[a + i], W);
+            tests[i].resize(W.size());
+            for (std::size_t c = 0; c < W.size(); ++c) {
+                tests[i][c].resize(n);
+                background->Residual(W[c], tests[i][c]);
+            }
+        }
+        test->FValBatch(static_cast<int>(count), tests, results, &dfs);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double df2 = dfs[i].df2 - rank_X;
+            const double scale = df2 > 0.0 && dfs[i].df2 > 0.0 ? df2 / dfs[i].df2 : 0.0;
+            out.F[a + i] = results[i][0] * scale;
+            for (std::size_t r = 0; r < maxima.size(); ++r)
+                maxima[r] = std::max(maxima[r], results[i][r + 1] * scale);
+            keep_df(dfs[i].df1, df2);
+        }
+    }
+    return out;
+}
+
+void MCIM::CriticalValue() {
+    const auto T = static_cast<std::size_t>(_trait_num);
+    _P_crit.assign(T, 0.0);
+    _F_crit.assign(T, 0.0);
+    for (std::size_t t = 0; t < T; ++t) {
+        const double df1 = _df_1D[t][0], df2 = _df_1D[t][1];
+        const scan::Critical c = _PermuTimes > 0 ? scan::PermutationCritical(_permu_max_1D[t], g_SL_QTL, df1, df2)
+                                                 : scan::FdrCritical(_P_1D[t], g_SL_QTL, df1, df2);
+        _P_crit[t] = c.P;
+        _F_crit[t] = c.F;
+    }
+}

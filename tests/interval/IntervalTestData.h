@@ -1,0 +1,73 @@
+#pragma once
+// The marker-interval engine tests' data sets, the settings the engine reads, and a
+// selector that leaves every tested interval without cofactors.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "data/data_creator.h"
+#include "interval/MCIM.h"
+#include "select/mk_slct.h"
+#include "support/KeepGlobals.h"
+
+// The settings the engine and its selector read, at their defaults for one test (no
+// epistasis), restored afterwards; the input flags of the data set the test loads are
+// cleared at the end.
+struct IntervalScope {
+    IntervalScope() {
+        g_QTLMapping = 0;
+        g_PermuTimes = 2000;
+        g_SL_mk = g_SL_QTL = g_SL_effect = 0.05;
+        g_test_wnd = g_flt_wnd = 10.0;
+        g_wk_spd = 1.0;
+        g_precision = 4;
+        g_GibbsSmplSize = 20000;
+        g_MapEpi = false;
+        g_MapHighOrderEpi = g_2D_scan = true;
+        g_ShowAllPeaks = g_ShowF_val = g_out4R = g_outresid = false;
+        g_SupGenPre = g_outconf = true;
+        reset_input_flags();
+    }
+    ~IntervalScope() { reset_input_flags(); }
+    support::KeepGlobals<std::int32_t, std::int32_t, double, double, double, double, double, double, std::int32_t,
+                         std::int32_t, bool, bool, bool, bool, bool, bool, bool, bool, bool>
+        keep{g_QTLMapping, g_PermuTimes, g_SL_mk,      g_SL_QTL,     g_SL_effect,      g_test_wnd, g_flt_wnd,
+             g_wk_spd,     g_precision,  g_GibbsSmplSize, g_MapEpi,  g_MapHighOrderEpi, g_2D_scan,  g_ShowAllPeaks,
+             g_ShowF_val,  g_out4R,      g_outresid,   g_SupGenPre,  g_outconf};
+};
+
+// A native map and data file read as the marker-interval algorithm reads them.
+inline std::unique_ptr<data> LoadNative(const std::string& map, const std::string& dat) {
+    return data_creator::create(0, map, "", dat);
+}
+
+// The simulated backcross of tests/fixtures/interval (make_fixtures.R): Chr1 markers 1-5
+// at 0, 10, 20, 35, 50 cM; Chr2 markers 6-9 at 0, 15, 30, 40; Chr3 markers 10-12 at 0, 8,
+// 20; trait y with QTL near Chr1 22 cM and Chr2 31 cM, trait z without.
+const std::string kBcMap = KELS_FIXTURES "/interval/bc_hk.map";
+const std::string kBcDat = KELS_FIXTURES "/interval/bc_hk.dat";
+const std::string kDhDat = KELS_FIXTURES "/interval/dh_hk.dat";
+
+// A selector that gives no tested interval any cofactor: the scan then tests every
+// position against the trait's own background only.
+struct NoCofactors : mk_slct {
+    using mk_slct::mk_slct;
+    bool get_cofactors(int, int, dmat& out) const override {
+        out.clear();
+        return false;
+    }
+};
+
+// An engine on d whose scan walks every usable interval without cofactors; InitTraits
+// has run with the given permutation count.
+inline std::unique_ptr<MCIM> ScanWithoutCofactors(const data& d, int permutations) {
+    auto engine = std::make_unique<MCIM>(d, std::make_unique<NoCofactors>(d));
+    engine->InitTraits(permutations);
+    for (int m = 1; m <= d.Mk_num(); ++m)
+        if (!d.Is_chr_last(m)) engine->_usable_iv.push_back(m);
+    return engine;
+}
