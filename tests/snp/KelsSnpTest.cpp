@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CaseName.h"
+#include "support/RunKels.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,20 +46,10 @@ protected:
     // Runs Kels in the test folder (its configuration file goes there); returns the
     // report without its closing time line, after checking that line's form.
     std::string Report(const std::vector<std::string>& args) {
-        // The report path is absolute: a relative one would land beside the input.
-        std::string cmd = "cd '" + dir.string() + "' && '" KELS_BINARY "' -wf no -c run.cfg -o '" +
-                          (dir / "out.pre").string() + "'";
-        for (const auto& a : args) cmd += " '" + a + "'";
-        cmd += " >stdout.txt 2>&1";
-        std::ofstream(dir / "run.cfg");
-        const int raw = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Read(dir / "stdout.txt");
-        const std::string report = Read(dir / "out.pre");
-        const auto at = report.rfind("\nTime used: ");
-        EXPECT_NE(at, std::string::npos) << report;
-        if (at == std::string::npos) return report;
-        EXPECT_TRUE(std::regex_match(report.substr(at + 1), std::regex("Time used: [0-9]+:[0-9]+:[0-9]+\n")));
-        return report.substr(0, at + 1);
+        const support::KelsRun run = support::RunKels(dir, args);
+        EXPECT_EQ(run.status, 0) << run.console;
+        EXPECT_TRUE(run.time_line) << run.report;
+        return run.report;
     }
 };
 

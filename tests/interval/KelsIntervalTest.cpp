@@ -1,0 +1,129 @@
+// Runs the real Kels program with the marker-interval algorithm without epistasis
+// (-at 0 -me 0): a golden report of the simulated backcross of tests/fixtures/interval
+// (its QTL, in the all-peaks block, at Chr1 22 cM and Chr2 32 cM where R/qtl's cim
+// finds them at 22 and 31), the same data as doubled haploids and as RIL, the foreign
+// layouts, and the runs that stop in one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/RunKels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFix = KELS_FIXTURES;
+
+#ifdef KELS_CPU_ONLY
+const std::string kFamily = "cpu";  // no plot blocks
+#else
+const std::string kFamily = "gpu";
+#endif
+
+class KelsInterval : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = fs::temp_directory_path() / ("kels-interval-" + std::to_string(::getpid()) + "-" + name);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A complete run's report.
+    std::string Report(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-at", "0", "-me", "0"});
+        const support::KelsRun run = support::RunKels(dir, args);
+        EXPECT_EQ(run.status, 0) << run.console;
+        EXPECT_TRUE(run.time_line) << run.report;
+        return run.report;
+    }
+};
+
+// Compares a report with its golden file; KELS_UPDATE_GOLDEN=1 rewrites the file instead.
+void ExpectGolden(const std::string& got, const std::string& golden) {
+    if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
+    EXPECT_EQ(got, support::ReadAll(golden));
+}
+
+const std::vector<std::string> kShowAll{"-pt", "200", "-_show_all_peaks", "1", "-_output_for_R", "1",
+                                        "-_show_F_value", "1"};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(KelsInterval, BackcrossGoldenReport) {
+    ExpectGolden(Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/bc_hk.dat"}, kShowAll)),
+                 kFix + "/interval/bc_hk_pt200." + kFamily + ".pre");
+}
+
+// Doubled haploids have the backcross's two-class transitions: the same report.
+TEST_F(KelsInterval, DoubledHaploidsReportAsTheBackcross) {
+    EXPECT_EQ(Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/dh_hk.dat"}, kShowAll)),
+              support::ReadAll(kFix + "/interval/bc_hk_pt200." + kFamily + ".pre"));
+}
+
+TEST_F(KelsInterval, RecombinantInbredLines) {
+    std::string dat = support::ReadAll(kFix + "/interval/dh_hk.dat");
+    dat.replace(dat.find("_Population DH"), 14, "_Population RIL");
+    std::ofstream(dir / "ril.dat", std::ios::binary) << dat;
+    const std::string report =
+        Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", (dir / "ril.dat").string()}, kShowAll));
+    EXPECT_EQ(report.rfind("// Result file of Verdalix\n\n\n_trait 1 y\n\n", 0), 0u);
+    EXPECT_NE(report.find("_all_peaks_1D\n"), std::string::npos);
+    EXPECT_NE(report.find("_F_plot_for_R\n"), std::string::npos);
+}
+
+// The same backcross (40 individuals, missing genotypes) in the QTL Cartographer and
+// MapMaker layouts gives one report, and so do the native files in the CPU-only build
+// (the GPU builds impute a native file's missing genotypes as they read it).
+TEST_F(KelsInterval, ForeignLayoutsReportAlike) {
+    const std::vector<std::string> opts{"-pt", "100", "-_show_all_peaks", "1", "-_output_for_R", "1"};
+    const std::string f = kFix + "/foreign/";
+    const std::string qtlcart =
+        Report(With({"-sf", "1", "-m", f + "qtlcart_bcmiss.map", "-t", f + "qtlcart_bcmiss.cro"}, opts));
+    EXPECT_NE(qtlcart.find("_all_peaks_1D\n"), std::string::npos);
+    EXPECT_EQ(Report(With({"-sf", "2", "-m", f + "mapmaker_bcmiss.maps", "-t", f + "mapmaker_bcmiss.raw"}, opts)),
+              qtlcart);
+    const std::string native = Report(With({"-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"}, opts));
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(native, qtlcart);
+#else
+    EXPECT_NE(native.find("_all_peaks_1D\n"), std::string::npos);
+#endif
+}
+
+// Runs that stop: one line on the console, status 255, an empty report.
+TEST_F(KelsInterval, StopsInOneLine) {
+    const std::string f = kFix + "/foreign/";
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    for (const Case& c :
+         {Case{{"-me", "0", "-m", f + "native_f2dom.map", "-t", f + "native_f2dom.dat"},
+               "The marker-interval engine MCIM_D (with mk_slct_D) is not available yet!\n"},
+          Case{{"-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
+               "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
+               "\"-me 0\"!\n"},
+          Case{{"-me", "0", "-pt", "1", "-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
+               "1 permutations are too few for the significance level 0.050000: set \"_Permutation_times\" to at "
+               "least 2 (or to 0 for the false-discovery-rate threshold)!\n"}}) {
+        std::vector<std::string> args{"-at", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const support::KelsRun run = support::RunKels(dir, args);
+        EXPECT_EQ(run.status, 255);
+        ASSERT_GE(run.console.size(), c.line.size());
+        EXPECT_EQ(run.console.substr(run.console.size() - c.line.size()), c.line);
+        EXPECT_EQ(run.report, "");
+    }
+}
+
+}  // namespace
