@@ -137,22 +137,22 @@ void MCIM::GenomeScan1D() {
         imat sequences;
         if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
         dvec F(K, 0.0), P(_PermuTimes > 0 ? 0 : K, 1.0);
-        std::vector<IntervalScan> dfs(static_cast<std::size_t>(U));
+        std::vector<std::array<double, 2>> dfs(static_cast<std::size_t>(U), {0.0, 0.0});
         std::vector<dvec> maxima(static_cast<std::size_t>(omp_get_max_threads()),
                                  dvec(static_cast<std::size_t>(_PermuTimes), 0.0));
         ParallelFor(U, [&](int u) {
             IntervalScan s = ScanInterval(t, _usable_iv[u], sequences, maxima[omp_get_thread_num()]);
             std::copy(s.F.begin(), s.F.end(), F.begin() + static_cast<std::ptrdiff_t>(first[u]));
             if (!P.empty()) std::copy(s.P.begin(), s.P.end(), P.begin() + static_cast<std::ptrdiff_t>(first[u]));
-            dfs[u].df = s.df;
+            dfs[u] = s.df;
         });
         for (const dvec& m : maxima)
             for (std::size_t r = 0; r < m.size(); ++r) _permu_max_1D[t][r] = std::max(_permu_max_1D[t][r], m[r]);
         // The trait's degrees of freedom are those of the first test with the most
         // columns entering: a test that ran, never those of an interval without a
         // position, nor of one whose columns add nothing.
-        for (const IntervalScan& s : dfs)
-            if (s.df[0] > _df_1D[t][0]) _df_1D[t] = s.df;
+        for (const auto& df : dfs)
+            if (df[0] > _df_1D[t][0]) _df_1D[t] = df;
         _F_1D[t] = std::move(F);
         if (_PermuTimes <= 0) _P_1D[t] = std::move(P);
         _grid_interval_1D[t].reserve(K);
