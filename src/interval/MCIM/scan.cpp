@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <iostream>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "interval/MCIM.h"
+#include "numeric/ParallelFor.h"
 #include "scan/Thresholds.h"
 #include "select/mk_slct.h"
 
@@ -37,23 +37,6 @@ void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
 constexpr double kPositionTolerance = 1e-9;
 // Positions of one interval sent to the permutation tests at once.
 constexpr std::size_t kPermuChunk = 256;
-
-// Runs body(i) for i in 0 .. count-1 on the OpenMP threads (static schedule); the
-// first error thrown by any thread is thrown again on the calling thread.
-template <class Body>
-void ParallelFor(int count, Body body) {
-    std::exception_ptr error;
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int i = 0; i < count; ++i) {
-        try {
-            body(i);
-        } catch (...) {
-#pragma omp critical(kels_interval_scan_error)
-            if (!error) error = std::current_exception();
-        }
-    }
-    if (error) std::rethrow_exception(error);
-}
 
 }  // namespace
 
