@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/RunKels.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +81,35 @@ TEST_F(KelsInterval, RecombinantInbredLines) {
     EXPECT_NE(report.find("_all_peaks_1D\n"), std::string::npos);
     EXPECT_NE(report.find("_F_plot_for_R\n"), std::string::npos);
 }
+
+// The simulated cross as a backcross, as doubled haploids and as RIL, each in the native,
+// QTL Cartographer and MapMaker layouts (make_foreign.R): the three layouts of one
+// population give one report.
+struct LayoutCase {
+    std::string name, native, qtlcart, mapmaker;
+};
+
+class KelsIntervalLayouts : public KelsInterval, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(KelsIntervalLayouts, NativeQtlCartographerAndMapMakerReportAlike) {
+    const LayoutCase& c = GetParam();
+    const std::string f = kFix + "/interval/";
+    const std::string native = Report(With({"-m", f + "bc_hk.map", "-t", f + c.native}, kShowAll));
+    EXPECT_EQ(native.rfind("// Result file of Verdalix\n\n\n_trait 1 y\n\n", 0), 0u);
+    EXPECT_NE(native.find("_all_peaks_1D\n"), std::string::npos);
+    EXPECT_EQ(Report(With({"-sf", "1", "-m", f + "bc_hk_qtlcart.map", "-t", f + c.qtlcart}, kShowAll)), native);
+    EXPECT_EQ(Report(With({"-sf", "2", "-m", f + "bc_hk_mapmaker.maps", "-t", f + c.mapmaker}, kShowAll)), native);
+    // The RIL's transitions are not the backcross's: its F profile differs.
+    const bool same_as_bc = native == support::ReadAll(kFix + "/interval/bc_hk_pt200." + kFamily + ".pre");
+    EXPECT_EQ(same_as_bc, c.name != "RIL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Populations, KelsIntervalLayouts,
+    ::testing::Values(LayoutCase{"backcross", "bc_hk.dat", "bc_hk_qtlcart_bc.cro", "bc_hk_mapmaker_bc.raw"},
+                      LayoutCase{"DH", "dh_hk.dat", "bc_hk_qtlcart_dh.cro", "bc_hk_mapmaker_dh.raw"},
+                      LayoutCase{"RIL", "ril_hk.dat", "bc_hk_qtlcart_ril.cro", "bc_hk_mapmaker_ril.raw"}),
+    support::CaseNames([](const LayoutCase& c) { return c.name; }));
 
 // The same backcross (40 individuals, missing genotypes) in the QTL Cartographer and
 // MapMaker layouts gives one report, and so do the native files in the CPU-only build
