@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "io/InputPlace.h"
 #include "io/Tokens.h"
 
 namespace {
@@ -109,7 +110,7 @@ void data_MV::RemoveMissObs() {
         // individuals are named in any letter case, as the population's own linking allows
         const std::size_t k = find_name(names, _ind_of_obs[i]);
         if (k == names.size())
-            throw "No predefined ind. " + _ind_of_obs[i] + " in data file! data_MV::RemoveMissObs";
+            throw "No predefined ind. " + shown_text(_ind_of_obs[i]) + " in data file! data_MV::RemoveMissObs";
         for (int g = 0; g < groups; ++g) {
             if (missing_on(_groups[g], _pheno, i)) _miss[g].push_back(i);
             else _used_ind[g].push_back(static_cast<int>(k));
@@ -118,7 +119,7 @@ void data_MV::RemoveMissObs() {
     _miss_g.assign(groups, {});
     for (int h = 0; h < _obs_num_g; ++h) {
         if (find_name(names, _ind_of_obs_g[h]) == names.size())
-            throw "No predefined ind. " + _ind_of_obs_g[h] + " in data file!";
+            throw "No predefined ind. " + shown_text(_ind_of_obs_g[h]) + " in data file!";
         for (int g = 0; g < groups; ++g)
             if (missing_on(_groups[g], _pheno_g, h)) _miss_g[g].push_back(h);
     }

@@ -35,8 +35,8 @@ void data::no_individual(int line) const {
     const auto& source = _trait_source;
     // The lines are those as read until replicates are averaged.
     if (source.lines.size() != static_cast<std::size_t>(_obs_num))
-        throw "No predefined ind. " + name + " in data file!";
-    throw at_place("No predefined ind. " + name + " in " + source.kind + "!",
+        throw "No predefined ind. " + shown_text(name) + " in data file!";
+    throw at_place("No predefined ind. " + shown_text(name) + " in " + source.kind + "!",
                    {source.path, source.lines[line], 0, name});
 }
 

@@ -105,6 +105,9 @@ std::size_t read_header(std::istream& in, NativeMapFile& map, const std::string&
 // Body: the names line, then one distance line per marker row, up to "*MapEnd*". The
 // rows are built as the lines come, so a marker number larger than the body can hold
 // never sizes memory.
+// Far beyond any genome, and finite: positions are summed and compared.
+constexpr double kLargestPosition = 1e15;
+
 void read_body(std::istream& in, NativeMapFile& map, const std::string& path, std::size_t begin_line) {
     const int n = map.chr_num;
     const int rows = *std::max_element(map.mk_num_chr.begin(), map.mk_num_chr.end());
@@ -146,7 +149,7 @@ void read_body(std::istream& in, NativeMapFile& map, const std::string& path, st
             const std::string& token = tokens[t++];
             double d = leading_double(token) * map.unit_factor;
             if (map.base_pairs) {
-                if (!is_number(token) || !(d >= 0))
+                if (!is_number(token) || !(d >= 0 && d <= kLargestPosition))
                     throw at("Invalid base-pair position of the " + num(r) + "th marker in the " + num(c + 1) +
                                  "th chromosome!",
                              token);

@@ -281,9 +281,9 @@ std::size_t read_cross_header(const File& f, const QtlCartMap& map, QtlCartCross
             if (t.size() < 2) throw f.at("No number found after \"-p\" in data file!", i);
             const int p = leading_int(t[1]);
             if (p < 2) throw f.at("Invalid total marker number in data file!", i, t[1]);
-            int sum = 0;
+            long long sum = 0;
             for (int k : map.mk_num_chr) sum += k;
-            if (p != map.mk_num + 1 || sum != map.mk_num)
+            if (p != map.mk_num + 1LL || sum != map.mk_num)
                 throw f.at("The total marker number are not the same in the map and data files!", i, t[1]);
             h.p = true;
         }

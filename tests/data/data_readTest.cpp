@@ -308,6 +308,13 @@ TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
     const auto unknown = write_temp_file("unknown.dat", data_file({}, "*TraitBegin* i y; a 1; c 2; *TraitEnd*;"));
     EXPECT_EQ(without_path(error_text([&] { e.read_data(unknown); }), unknown),
               "No predefined ind. C in data file! (file \"@\", line 11, token \"C\")");
+    // A name of 70000 characters is shown cut, in the message and in the place.
+    TestData long_name(0, 5, {0});
+    const std::string name(70000, 'Q');
+    const auto named = write_temp_file("long_name.dat", data_file({}, "*TraitBegin* i y; a 1; " + name + " 2; *TraitEnd*;"));
+    EXPECT_EQ(without_path(error_text([&] { long_name.read_data(named); }), named),
+              "No predefined ind. " + name.substr(0, 60) + "... in data file! (file \"@\", line 11, token \"" +
+                  name.substr(0, 60) + "...\")");
 
     TestData f(0, 5, {0});
     const auto dup = write_temp_file(

@@ -65,6 +65,12 @@ TEST(NativeMapFile, ReadsBasePairPositionsAsWritten) {
     EXPECT_EQ(error_text([&] { read_native_map_file(negative); }),
               "Invalid base-pair position of the 2th marker in the 1th chromosome! (file \"" + negative +
                   "\", line 7, token \"-5\")");
+    // An infinite position (1e400) is no position.
+    const auto infinite = write_temp("bp_infinite.map", "_DistanceUnit bp\n_Chromosomes 1\n_MarkerNumbers 2\n"
+                                                        "*MapBegin*\nm C1\n1 100\n2 1e400\n*MapEnd*\n");
+    EXPECT_EQ(error_text([&] { read_native_map_file(infinite); }),
+              "Invalid base-pair position of the 2th marker in the 1th chromosome! (file \"" + infinite +
+                  "\", line 7, token \"1e400\")");
     const auto none = write_temp("bp_zero.map", "_DistanceUnit bp\n_Chromosomes 1\n_MarkerNumbers 0\n"
                                                 "*MapBegin*\nm C1\n*MapEnd*\n");
     EXPECT_EQ(error_text([&] { read_native_map_file(none); }),

@@ -242,6 +242,15 @@ TEST(QtlCartCross, RefusesWithThePlace) {
     }
 }
 
+// A marker total of 2147483647 in the map is held to the cross file's "-p" without
+// overflowing.
+TEST(QtlCartCross, RefusesAMapTotalAtTheIntegerLimit) {
+    const TextFile m("qc_total.map", replaced(file_text(kDir + "qtlcart_f2.map"), "-i 7", "-i 2147483647"));
+    const QtlCartMap map = read_qtlcart_map(m.path());
+    EXPECT_EQ(without_place(error_text([&] { read_qtlcart_cross(kDir + "qtlcart_f2.cro", map); })),
+              "The total marker number are not the same in the map and data files!");
+}
+
 TEST(QtlCartMap, RefusesWithThePlace) {
     const std::string base = file_text(kDir + "qtlcart_f2.map");
     const std::vector<FileCase> cases = {
