@@ -29,6 +29,8 @@ elseif(KELS_FLAVOUR STREQUAL "gpu" OR KELS_FLAVOUR STREQUAL "gpu-reduced")
   set(CMAKE_CUDA_STANDARD 17)
   set(CMAKE_CUDA_STANDARD_REQUIRED ON)
   enable_language(CUDA)
+  # Host code of the .cu files with the C++ sources' optimisation (not CMake's -O3).
+  set(CMAKE_CUDA_FLAGS_RELEASE "-O2")
   find_package(CUDAToolkit REQUIRED)
   target_compile_definitions(kels_flavour INTERFACE KELS_GPU=1)
   if(KELS_FLAVOUR STREQUAL "gpu")

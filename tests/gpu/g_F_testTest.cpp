@@ -359,6 +359,10 @@ TEST(DevicePipeline, PeakMemoryIsWhatTheWindowSizeCounts) {
         }
     }
     EXPECT_EQ(gpu::BitWindowTests(std::size_t{1} << 40, 1, 1000, 1000, 0), (std::size_t{1} << 26) / 1001 / 256 * 256);
+    // Sizes beyond 32 bits: 1 100 000 tests of two columns, 1000 lines, 1000 permutations,
+    // two background columns: 1.1e9 bytes of codes, then 2029 floats a test (W'W, U, V:
+    // 12; w, v: 4; scale, df1, df2: 3; two F blocks: 2002; C, B: 8).
+    EXPECT_EQ(gpu::BitBatchBytes(1100000, 2, 1000, 1000, 2), std::size_t{1100000000} + std::size_t{1100000} * 2029 * 4);
 }
 
 TEST(DevicePipeline, TraitRowsOfOddAndEvenCounts) {
