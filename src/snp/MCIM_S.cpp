@@ -3,7 +3,6 @@
 #include "snp/MCIM_S.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
@@ -11,34 +10,14 @@
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
-#include "snp/ExplainedStep.h"
+#include "scan/RunSequence.h"
 
 MCIM_S::MCIM_S(const data* d) : _data(d) {}
 
 MCIM_S::~MCIM_S() = default;
 
-namespace {
-
-void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
-
-}  // namespace
-
 void MCIM_S::Run() {
-    // A step that fails in the numerical layers says first what failed with the data.
-    explained_step("The traits could not be set up for the analysis", [&] { InitTraits(g_PermuTimes); });
-    explained_step("The genome scan could not be completed", [&] { Search(); });
-    Console("Now perform genetic effect estimation ......");
-    EstimateEffects(g_precision);  // explains its failures trait by trait
-    if (g_SupGenPre) {
-        Console("Predicting superior genotypes by QTL efffects!");
-        explained_step("The superior genotypes could not be predicted", [&] { PredictSuperior(); });
-    }
-    if (g_EstIndGeno || g_outresid) {
-        Console("Estimating individual genotypes by QTL effects!");
-        explained_step("The genotypic values of the individuals could not be estimated",
-                       [&] { EstimateIndividuals(); });
-    }
-    Console("Computation complete, have fun!");
+    scan::RunSequence(*this, {g_PermuTimes, g_precision, g_SupGenPre, g_EstIndGeno || g_outresid});
 }
 
 void MCIM_S::InitTraits(int permutations) {

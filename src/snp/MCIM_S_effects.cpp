@@ -6,7 +6,7 @@
 #include "data/data.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
-#include "snp/ExplainedStep.h"
+#include "scan/ExplainedStep.h"
 #include "snp/MCIM_S.h"
 
 void MCIM_S::EstimateEffects(int /*precision*/) {

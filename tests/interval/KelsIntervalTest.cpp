@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,9 +132,15 @@ TEST_F(KelsInterval, ForeignLayoutsReportAlike) {
 #endif
 }
 
-// Runs that stop: one line on the console, status 255, an empty report.
+// Runs that stop: one line on the console, status 255, an empty report. A failure in
+// the numerical layers says first what went wrong with the data.
 TEST_F(KelsInterval, StopsInOneLine) {
     const std::string f = kFix + "/foreign/";
+    // The backcross with no value of trait z.
+    const std::string z_missing = (dir / "z_missing.dat").string();
+    std::ofstream(z_missing, std::ios::binary)
+        << std::regex_replace(support::ReadAll(kFix + "/interval/bc_hk.dat"), std::regex("(\\ni\\d+ \\S+) \\S+;"),
+                              "$1 .;");
     struct Case {
         std::vector<std::string> args;
         std::string line;
@@ -145,7 +153,10 @@ TEST_F(KelsInterval, StopsInOneLine) {
                "\"-me 0\"!\n"},
           Case{{"-me", "0", "-pt", "1", "-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
                "1 permutations are too few for the significance level 0.050000: set \"_Permutation_times\" to at "
-               "least 2 (or to 0 for the false-discovery-rate threshold)!\n"}}) {
+               "least 2 (or to 0 for the false-discovery-rate threshold)!\n"},
+          Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", z_missing},
+               "The traits could not be set up for the analysis: no observation of the trait is left (every value is "
+               "missing). (Empty vector! MatFunc::coeff_X)\n"}}) {
         std::vector<std::string> args{"-at", "0"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const support::KelsRun run = support::RunKels(dir, args);

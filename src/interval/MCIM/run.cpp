@@ -1,6 +1,5 @@
 // The engine's run sequence, the traits' designs and the per-trait object factories.
 #include <algorithm>
-#include <iostream>
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
@@ -8,33 +7,16 @@
 #include "ftest/Hend3_ST.h"
 #include "interval/MCIM.h"
 #include "mixed/mixed_model.h"
+#include "scan/RunSequence.h"
 #include "scan/Thresholds.h"
 #include "select/mk_slct.h"
-
-namespace {
-
-void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
-
-}  // namespace
 
 MCIM::MCIM(const data& pData, std::unique_ptr<mk_slct> slct) : _data(&pData), _slct(std::move(slct)) {}
 
 MCIM::~MCIM() = default;
 
 void MCIM::Run() {
-    InitTraits(g_PermuTimes);
-    Search();
-    Console("Now perform genetic effect estimation ......");
-    EstimateEffects(g_precision);
-    if (g_SupGenPre) {
-        Console("Predicting superior genotypes by QTL efffects!");
-        PredictSuperior();
-    }
-    if (g_EstIndGeno || g_outresid) {
-        Console("Estimating individual genotypes by QTL effects!");
-        EstimateIndividuals();
-    }
-    Console("Computation complete, have fun!");
+    scan::RunSequence(*this, {g_PermuTimes, g_precision, g_SupGenPre, g_EstIndGeno || g_outresid});
 }
 
 void MCIM::InitTraits(int permutations) {

@@ -1,4 +1,4 @@
-#include "snp/ExplainedStep.h"
+#include "scan/ExplainedStep.h"
 
 namespace {
 

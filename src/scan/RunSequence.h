@@ -1,0 +1,42 @@
+#pragma once
+// The run sequence every engine goes through, SNP and marker-interval alike: the
+// traits' designs, the search, the effect estimation, and the predictions and
+// individual genotypic values when they are asked for, with the console lines between
+// them. Each step is the engine's own operation, so an engine changes its run by
+// overriding steps, never by writing the sequence again. A step that fails in the
+// numerical layers says first what failed with the data (explained_step); the effect
+// estimation explains its failures trait by trait itself.
+
+#include <iostream>
+
+#include "scan/ExplainedStep.h"
+
+namespace scan {
+
+struct RunRequest {
+    int permutations = 0;      // of the critical values; 0: the false-discovery-rate rule
+    int precision = 4;         // decimals of the per-trait texts
+    bool superior = false;     // predict superior genotypes
+    bool individuals = false;  // estimate individual genotypic values
+};
+
+template <class Engine>
+void RunSequence(Engine& engine, const RunRequest& run) {
+    const auto console = [](const char* line) { std::cout << line << "\n\n" << std::flush; };
+    explained_step("The traits could not be set up for the analysis", [&] { engine.InitTraits(run.permutations); });
+    explained_step("The genome scan could not be completed", [&] { engine.Search(); });
+    console("Now perform genetic effect estimation ......");
+    engine.EstimateEffects(run.precision);
+    if (run.superior) {
+        console("Predicting superior genotypes by QTL efffects!");
+        explained_step("The superior genotypes could not be predicted", [&] { engine.PredictSuperior(); });
+    }
+    if (run.individuals) {
+        console("Estimating individual genotypes by QTL effects!");
+        explained_step("The genotypic values of the individuals could not be estimated",
+                       [&] { engine.EstimateIndividuals(); });
+    }
+    console("Computation complete, have fun!");
+}
+
+}  // namespace scan
