@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     SnpTestData d{{snps}, lines};
     d.AddTrait("y", y);
     // The CPU path, then with --gpu the device path on the same data.
-    auto scan = [&](int with_devices, const char* name) {
+    auto scan = [&]([[maybe_unused]] int with_devices, const char* name) {
 #ifndef KELS_CPU_ONLY
         g_CudaDeviceCount = with_devices;
 #endif
