@@ -81,7 +81,8 @@ std::string describeGenotypePosition(const boost::exception& e) {
 }
 
 std::string FileNotOpenedException::message() const {
-    return fmt("%sUnable to open the file.", errorLocation(*this));
+    const auto* role = boost::get_error_info<TagFileRole>(*this);
+    return fmt("%sUnable to open the file.%s", errorLocation(*this), role ? " (the path is " + *role + ")" : "");
 }
 std::string FileEmptyException::message() const {
     return fmt("%sThe file is empty.", errorLocation(*this));
@@ -93,8 +94,12 @@ std::string NoItemException::message() const {
     return fmt("%sNo %s is read.", errorLocation(*this), need<TagItemType>(*this));
 }
 std::string ItemDuplicatedException::message() const {
-    return fmt("%sThe %s '%s' is duplicated.", errorLocation(*this), need<TagItemType>(*this),
-               shown<TagItem>(*this));
+    std::string lines;
+    const auto* first = boost::get_error_info<TagFirstLineNo>(*this);
+    const auto* line = boost::get_error_info<TagLineNo>(*this);
+    if (first && line) lines = fmt(" (lines %1% and %2%)", *first, *line);
+    return fmt("%sThe %s '%s' is duplicated.%s", errorLocation(*this), need<TagItemType>(*this),
+               shown<TagItem>(*this), lines);
 }
 std::string NumItemsException::message() const {
     const auto expected = need<TagExpectedNumItems>(*this);

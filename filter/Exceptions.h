@@ -53,6 +53,8 @@ using TagColumnNo = boost::error_info<struct TagColumnNo_, std::uint64_t>;
 using TagGenotypeCodes = boost::error_info<struct TagGenotypeCodes_, std::string>;
 using TagKeyword = boost::error_info<struct TagKeyword_, std::string>;
 using TagFileRole = boost::error_info<struct TagFileRole_, std::string>;
+// The line of the first of two rows with the same name (the exception's TagLineNo is the second).
+using TagFirstLineNo = boost::error_info<struct TagFirstLineNo_, std::uint32_t>;
 
 class Exception : public virtual std::exception, public virtual boost::exception {
 public:

@@ -3,6 +3,8 @@
 #include "filter/Exceptions.h"
 #include "filter/TextFile.h"
 
+#include <unordered_map>
+
 namespace Gwas {
 
 NameIdxMap::NameIdxMap(const std::vector<std::string>& names, std::optional<std::string>* duplicate) {
@@ -81,6 +83,8 @@ NameIdxMapPtr peekNameIdxMap(Utility::TextFile& file, const std::string& itemTyp
     try {
         file.remember();
         std::vector<std::string> names;
+        // A name given twice is refused at its second row, naming both rows' lines.
+        std::unordered_map<std::string, std::uint32_t> lineOf;
         std::string token;
         while (file.skipSpaces()) {
             file.nextToken(token);
@@ -90,6 +94,10 @@ NameIdxMapPtr peekNameIdxMap(Utility::TextFile& file, const std::string& itemTyp
             for (std::size_t c = 0; c < column; ++c)
                 if (!file.nextToken(token)) GWAS_THROW(NoItemException() << TagItemType(itemType));
             names.push_back(token);
+            const auto [first, fresh] = lineOf.emplace(token, file.lineNo());
+            if (!fresh)
+                GWAS_THROW(ItemDuplicatedException() << TagItem(token) << TagItemType(itemType)
+                                                     << TagFirstLineNo(first->second));
             file.skipLine();
         }
         file.restore();

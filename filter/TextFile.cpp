@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <unordered_set>
 
 namespace Gwas::Utility {
@@ -17,6 +18,10 @@ inline bool isSpace(char c) {
 
 TextFile::TextFile(const std::string& fileName, std::size_t bufferSize)
     : fileName_(fileName), buf_(std::max<std::size_t>(bufferSize, 1)) {
+    // A folder opens as a stream on some systems and reads as an empty file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec))
+        GWAS_THROW(FileNotOpenedException() << TagFileName(fileName) << TagFileRole("a folder"));
     in_.open(fileName, std::ios::in | std::ios::binary);
     if (!in_) GWAS_THROW(FileNotOpenedException() << TagFileName(fileName));
 }

@@ -15,7 +15,7 @@ struct InputPlace {
     std::string file;
     std::size_t line = 0;        // 0: not known
     std::size_t other_line = 0;  // a second line the error involves (a repeated name): "lines 3 and 9"
-    std::optional<std::string> token;
+    std::optional<std::string> token = std::nullopt;
 
     // " (file \"x.dat\", line 12, token \"abc\")"; the parts not known are left out.
     std::string suffix() const;

@@ -129,7 +129,7 @@ void read_chromosomes(const std::vector<std::string>& lines, const std::string& 
         if (!begins_with(t[0], "*"))
             throw at("There should be a '*' before the NO." + num(c) + " chromosome!", in.line(), t[0]);
         const int k = t.size() > 1 ? leading_int(t[1]) : 0;
-        if (k < 1 || k > map.mk_num)
+        if (k < 1 || k > map.mk_num || t.size() < 2 || !all_digits(t[1]))
             throw at("Invalid marker number in chromosome " + num(c) + "!", in.line(), t.size() > 1 ? t[1] : t[0]);
         map.chr_names.push_back(t[0].substr(1));
         map.mk_num_chr.push_back(k);
@@ -139,7 +139,7 @@ void read_chromosomes(const std::vector<std::string>& lines, const std::string& 
             throw no_chromosomes;
         for (int j = 1; j <= k; ++j) {
             const int index = leading_int(t[j - 1]);
-            if (index < 0 || index >= map.mk_num || !is_number(t[j - 1]))
+            if (index < 0 || index >= map.mk_num || !all_digits(t[j - 1]))
                 throw at("Invalid marker index in marker " + num(j) + " of chromosome " + num(c) + "!",
                          value_lines[j - 1], t[j - 1]);
             if (taken[index])

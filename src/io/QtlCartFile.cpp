@@ -14,10 +14,6 @@ namespace {
 
 std::string num(long long v) { return std::to_string(v); }
 
-bool all_digits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isdigit(ch); });
-}
-
 // The lines of a file with its path, so that a message can say where it stands.
 struct File {
     const std::string& path;

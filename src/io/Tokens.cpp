@@ -1,5 +1,6 @@
 #include "io/Tokens.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -122,6 +123,11 @@ int leading_int(const std::string& token) {
 bool has_leading_number(const std::string& token) { return number_prefix(token) > 0; }
 
 bool is_number(const std::string& token) { return !token.empty() && number_prefix(token) == token.size(); }
+
+bool all_digits(const std::string& token) {
+    return !token.empty() &&
+           std::all_of(token.begin(), token.end(), [](unsigned char ch) { return ch >= '0' && ch <= '9'; });
+}
 
 double leading_double(const std::string& token) {
     const std::size_t len = number_prefix(token);

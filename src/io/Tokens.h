@@ -47,6 +47,8 @@ double leading_double(const std::string& token);
 bool has_leading_number(const std::string& token);
 // True when the whole token is a decimal number: 12, -0.5, 1e-3 (not NA, nan, inf, 5kg).
 bool is_number(const std::string& token);
+// True when the token is digits only: a count or an index as files write them (not 1e3, 4.5, -1).
+bool all_digits(const std::string& token);
 
 // The tokens of the rest of the current line of in, split with kValueDelims:
 // the values of a keyword that was just read. A last line without a line end counts.

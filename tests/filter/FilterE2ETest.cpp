@@ -72,6 +72,12 @@ TEST(FilterE2E, DiagnosticFallsBackOnTheErrorStream) {
               0u)
         << r.err;
     EXPECT_NE(r.err.find("FileNotOpenedException"), std::string::npos);
+    // An input that is a folder says so.
+    std::filesystem::create_directory(dir.dir() / "g");
+    EXPECT_EQ(runFilter(dir, "-g g").err.rfind("An error is detected when the program is reading the genotype file "
+                                               "'g': Unable to open the file. (the path is a folder)\n",
+                                               0),
+              0u);
 }
 
 TEST(FilterE2E, RewritesTheGenotypesInTheirOwnLayout) {

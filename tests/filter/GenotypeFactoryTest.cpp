@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Unable to read the genotype of SNP 'rs2' of subject 's2', unexpected end-of-line is met.", "line 4"},
         ErrorCase{"#Ind rs1 rs2\ns1 0\n",
                   "Unable to read the genotype of SNP 'rs2' of subject 's1', unexpected end-of-line is met.", "line 2"},
-        ErrorCase{"#Mk s1 s2\nrs1 0 1\nrs1 1 1\n", "The SNP 'rs1' is duplicated.", "line 1"},
+        ErrorCase{"#Mk s1 s2\nrs1 0 1\n\nrs1 1 1\n", "The SNP 'rs1' is duplicated. (lines 2 and 4)", "line 4"},
         ErrorCase{"#Mk s1 s1\nrs1 0 1\n", "The subject 's1' is duplicated.", "line 1"},
         ErrorCase{"#Ind rs1 rs1\ns1 0 1\n", "The SNP name 'rs1' is duplicated.", "line 1"},
         ErrorCase{"#Mk\nrs1 0\n", "No subject is read.", "line 1"},

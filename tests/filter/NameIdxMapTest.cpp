@@ -82,7 +82,10 @@ TEST(PeekNameIdxMap, Errors) {
             DataInternal::peekNameIdxMap(f, "subject", std::nullopt, 0);
             ADD_FAILURE();
         } catch (const ItemDuplicatedException& e) {
-            EXPECT_EQ(*boost::get_error_info<TagLineNo>(e), 1u);  // back at the header
+            // the repeated row and the first one with its name
+            EXPECT_EQ(*boost::get_error_info<TagLineNo>(e), 4u);
+            EXPECT_EQ(*boost::get_error_info<TagFirstLineNo>(e), 2u);
+            EXPECT_EQ(std::string(e.what()), "The subject 's1' is duplicated. (lines 2 and 4)");
         }
     }
 }

@@ -71,9 +71,9 @@ TEST(NativePhenotypes, Errors) {
     const auto extra = dir.write("x.txt", "id a b\ns1 1 2\ns2 1 2 3\n");
     EXPECT_EQ(messageOf<ExtraColumnException>([&] { PhenotypeFactory::createByNative(extra); }),
               loc(extra, 3) + "The row has more columns than its header: '3' in column 4 follows its last value.");
-    const auto dupSubject = dir.write("ds.txt", "id a\ns1 1\ns1 2\n");
+    const auto dupSubject = dir.write("ds.txt", "id a\ns1 1\ns2 3\ns1 2\n");
     EXPECT_EQ(messageOf<ItemDuplicatedException>([&] { PhenotypeFactory::createByNative(dupSubject); }),
-              loc(dupSubject, 1) + "The subject 's1' is duplicated.");
+              loc(dupSubject, 4) + "The subject 's1' is duplicated. (lines 2 and 4)");
 }
 
 namespace {

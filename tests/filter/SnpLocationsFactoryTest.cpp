@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     Native, NativeMapErrors,
     ::testing::Values(
         MapErrorCase{"", "No SNP is read.", "line 1"},
-        MapErrorCase{"rs1 1 1\nrs1 1 2\n", "The SNP 'rs1' is duplicated.", "line 1"},
+        MapErrorCase{"rs1 1 1\nrs1 1 2\n", "The SNP 'rs1' is duplicated. (lines 1 and 2)", "line 2"},
         MapErrorCase{"rs1 1 1\n",
                      "The genotype data contains 2 SNPs, but the map file '{}' contains 1 SNP.", ""},
         MapErrorCase{"rs1 1 1\nrs9 1 2\n", "SNP 'rs9' is found in the map file '{}' but not in The genotype data.",

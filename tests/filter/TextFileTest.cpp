@@ -17,6 +17,22 @@ TEST(TextFile, MissingFileNamesIt) {
     }
 }
 
+// A folder opens as a stream and reads as an empty file: it is refused as what it is.
+TEST(TextFile, AFolderSaysSo) {
+    filtertest::TempDir dir;
+    const std::string path = dir.dir().string();
+    EXPECT_EQ(messageOf<FileNotOpenedException>([&] {
+                  try {
+                      TextFile f(path);
+                  } catch (Exception& e) {
+                      e << TagFileType("genotype");  // as the readers add it
+                      throw;
+                  }
+              }),
+              "An error is detected when the program is reading the genotype file '" + path +
+                  "': Unable to open the file. (the path is a folder)");
+}
+
 // Small buffers put tokens and line ends across buffer boundaries.
 class TextFileBuffers : public ::testing::TestWithParam<std::size_t> {};
 

@@ -137,12 +137,32 @@ std::vector<Case> all_cases() {
     cases.push_back({"rows", Program::kels, with(kels, {"-sf", "0", "-st", "0", "-t", "x.dat", "-m", "x.map"}),
                      {{"x.map", "native_map_3_2.map", native_map_rules()},
                       {"x.dat", "native_data_f2_rows.dat", native_data_rules(false)}}});
-    cases.push_back({"multiway", Program::kels,
-                     {"-wf", "no", "-c", "run.cfg", "-o", "out.pre", "-at", "0", "-sf", "0", "-st", "0", "-t", "x.dat",
-                      "-m", "x.map"},
-                     {{"x.map", "multiway_3_2.map", native_map_rules()},
-                      {"x.dat", "fourway_ril.dat", native_data_rules(true)}},
-                     "is not available yet"});
+    // Markers as columns, environments and replications: three lines are too few for the
+    // jackknife test of effects, so the run ends after the readers took the input.
+    cases.push_back({"columns", Program::kels, with(kels, {"-sf", "0", "-st", "0", "-t", "x.dat", "-m", "x.map"}),
+                     {{"x.map", "native_map_3_2.map", native_map_rules()},
+                      {"x.dat", "native_data_bc_cols.dat",
+                       {count("_Genotypes", 1), count("_TraitNumber", 1), count("_TotalMarker", 1),
+                        values(section("*TraitBegin*", 2, "*TraitEnd*"), 3),
+                        copied_rows(section("*MarkerBegin*", 2, "*MarkerEnd*")),
+                        extra_tokens(section("*MarkerBegin*", 2, "*MarkerEnd*"))}}},
+                     "could not be estimated"});
+    // Cofactors, a prediction request and a selection letter in the phenotype file.
+    cases.push_back({"cofactors", Program::kels, with(kels, {"-sf", "0", "-st", "1", "-g", "x.gno", "-p", "x.pno"}),
+                     {{"x.gno", "pair_cofactors.gno", {copied_rows(section("#MK", 1))}},
+                      {"x.pno", "pair_cofactors.pno",
+                       {count("_Cofactors", 2), values(section("*TraitBegin*", 2, "*TraitEnd*"), 0),
+                        extra_tokens(section("*TraitBegin*", 2, "*TraitEnd*"))}}},
+                     "could not be estimated"});
+    // Multi-way crosses are read for the marker-interval algorithm, whose analysis is not
+    // built yet: the run ends after the readers took the input.
+    const std::vector<std::string> multiway = {"-wf", "no", "-c",  "run.cfg", "-o", "out.pre", "-at",   "0",
+                                               "-sf", "0",  "-st", "0",       "-t", "x.dat",   "-m", "x.map"};
+    for (const char* fixture : {"fourway_ril.dat", "fourway_rix.dat", "eightway_ril.dat"})
+        cases.push_back({"multiway-" + std::string(fixture).substr(0, std::string(fixture).size() - 4), Program::kels, multiway,
+                         {{"x.map", "multiway_3_2.map", native_map_rules()},
+                          {"x.dat", fixture, native_data_rules(true)}},
+                         "is not available yet"});
     cases.push_back({"qtlcart", Program::kels, with(kels, {"-sf", "1", "-t", "x.cro", "-m", "x.map"}),
                      {{"x.map", "foreign/qtlcart_f2.map",
                        {count("-c", 1), count("-i", 1), count("-Number", 2),

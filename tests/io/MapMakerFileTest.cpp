@@ -277,6 +277,10 @@ TEST(MapMakerMap, RefusesWithThePlace) {
         {"*D1M3      1 0", "*D1M1      1 0",
          "The marker D1M1 is named more than once in map file! (file \"@\", lines 2 and 4, token \"D1M1\")"},
         {"0.06151915 0.33848085", "0.06151915 x", "Invalid distance of the 3th marker in the 2th chromosome! (file \"@\", line 18, token \"x\")"},
+        // Indices and counts are whole numbers as written: 1e400 is no marker 1.
+        {"0 1 2 3", "0 1e400 2 3",
+         "Invalid marker index in marker 2 of chromosome 1! (file \"@\", line 13, token \"1e400\")"},
+        {"*chr2 3", "*chr2 3.5", "Invalid marker number in chromosome 2! (file \"@\", line 16, token \"3.5\")"},
     };
     for (const auto& c : cases) {
         const TextFile f("mm_place.maps", replaced(base, c.from, c.to));
