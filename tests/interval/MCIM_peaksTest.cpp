@@ -230,6 +230,8 @@ TEST(IntervalSort, MapShorterThanOneCentimorgan) {
     engine._epi_interval = {{ivec{3, 1}, ivec{1, 3}}};
     engine._epi_pos = {{dvec{0.2, 0.1}, dvec{0.0, 0.3}}};
     engine._epi_range = {{dvec{1, 2}, dvec{3, 4}, dvec{5, 6}, dvec{7, 8}}};
+    engine._epi_idx = {{ivec{30, 10}, ivec{11, 31}}};
+    engine._epi_X = {{{{3}}, {{1}}}};
     engine.SortQTL(0);
     EXPECT_EQ(engine._qtl_interval[0], (ivec{1, 1, 3}));
     EXPECT_EQ(engine._qtl_pos[0], (dvec{0.1, 0.2, 0.1}));
@@ -238,6 +240,9 @@ TEST(IntervalSort, MapShorterThanOneCentimorgan) {
     EXPECT_EQ(engine._epi_interval[0][1], (ivec{3, 1}));
     EXPECT_EQ(engine._epi_pos[0][1], (dvec{0.3, 0.0}));
     EXPECT_EQ(engine._epi_range[0][3], (dvec{8, 7}));
+    EXPECT_EQ(engine._epi_idx[0][0], (ivec{10, 30}));
+    EXPECT_EQ(engine._epi_idx[0][1], (ivec{31, 11}));
+    EXPECT_EQ(engine._epi_X[0], (std::vector<dmat>{{{1}}, {{3}}}));
 }
 
 // ---- on the simulated backcross ----

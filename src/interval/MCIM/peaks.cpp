@@ -168,23 +168,24 @@ void MCIM::SortQTL(int t) {
     ReorderIfParallel(_qtl_idx[i], order);
     if (i < _X_qtl.size()) ReorderIfParallel(_X_qtl[i], order);
 
+    // Pairs and triplets follow their first locus; each locus's interval, position,
+    // range and grid-index lists move together. Returns the order.
+    auto sort_loci = [&](auto& intervals, auto& pos, auto& ranges, auto* grid_idx, std::size_t count) {
+        const ivec order = genome_order(intervals[0], pos[0], count);
+        for (ivec& l : intervals) MatFunc::RearrangeVec(l, order);
+        for (dvec& l : pos) MatFunc::RearrangeVec(l, order);
+        for (dvec& l : ranges) MatFunc::RearrangeVec(l, order);
+        if (grid_idx)
+            for (ivec& l : *grid_idx) ReorderIfParallel(l, order);
+        return order;
+    };
     if (const auto P = static_cast<std::size_t>(EpiPairNum(t)); P > 0) {
-        const ivec pairs = genome_order(_epi_interval[i][0], _epi_pos[i][0], P);
-        for (ivec& l : _epi_interval[i]) MatFunc::RearrangeVec(l, pairs);
-        for (dvec& l : _epi_pos[i]) MatFunc::RearrangeVec(l, pairs);
-        for (dvec& l : _epi_range[i]) MatFunc::RearrangeVec(l, pairs);
-        if (i < _epi_idx.size())
-            for (ivec& l : _epi_idx[i]) ReorderIfParallel(l, pairs);
+        const ivec pairs =
+            sort_loci(_epi_interval[i], _epi_pos[i], _epi_range[i], i < _epi_idx.size() ? &_epi_idx[i] : nullptr, P);
         if (i < _epi_X.size()) ReorderIfParallel(_epi_X[i], pairs);
     }
-    if (const auto R = static_cast<std::size_t>(TripletNum(t)); R > 0) {
-        const ivec triplets = genome_order(_tri_interval[i][0], _tri_pos[i][0], R);
-        for (ivec& l : _tri_interval[i]) MatFunc::RearrangeVec(l, triplets);
-        for (dvec& l : _tri_pos[i]) MatFunc::RearrangeVec(l, triplets);
-        for (dvec& l : _tri_range[i]) MatFunc::RearrangeVec(l, triplets);
-        if (i < _tri_idx.size())
-            for (ivec& l : _tri_idx[i]) ReorderIfParallel(l, triplets);
-    }
+    if (const auto R = static_cast<std::size_t>(TripletNum(t)); R > 0)
+        sort_loci(_tri_interval[i], _tri_pos[i], _tri_range[i], i < _tri_idx.size() ? &_tri_idx[i] : nullptr, R);
 }
 
 void MCIM::OutAllPeaks1D() {
