@@ -10,6 +10,7 @@
 #include "snp/MCIM_S_D.h"
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
+#include "snp/MCIM_S_I.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData) {
     }
     if (coding == Coding::none) throw "Invalid QTL mapping model selection!";
     if (g_MapEpi) {
-        if (coding == Coding::additive) NotYet(env ? "MCIM_S_IE" : "MCIM_S_I", true);
+        if (coding == Coding::additive) {
+            if (env) NotYet("MCIM_S_IE", true);
+            return std::make_unique<MCIM_S_I>(d);
+        }
         NotYet(env ? "MCIM_S_DIE" : "MCIM_S_DI", true);
     }
     if (coding == Coding::additive) {

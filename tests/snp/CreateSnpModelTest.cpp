@@ -11,6 +11,7 @@
 #include "data/InputFlags.h"
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
+#include "snp/MCIM_S_I.h"
 #include "snp/SnpTestData.h"
 #include "support/CaseName.h"
 #include "support/KeepGlobals.h"
@@ -49,6 +50,7 @@ std::string Outcome(const FactoryCase& c) {
               : dynamic_cast<const MCIM_S_DE*>(engine.get()) ? "MCIM_S_DE"
               : dynamic_cast<const MCIM_S_D*>(engine.get())  ? "MCIM_S_D"
               : dynamic_cast<const MCIM_S_E*>(engine.get())  ? "MCIM_S_E"
+              : dynamic_cast<const MCIM_S_I*>(engine.get())  ? "MCIM_S_I"
                                                               : "MCIM_S";
     } catch (const char* msg) {
         out = msg;
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{9, 1, 2, false, false, false, "MCIM_S_D"}, FactoryCase{11, 3, 2, false, false, false, "MCIM_S_DE"},
         FactoryCase{5, 2, 2, false, false, true, "MCIM_S_DE"},
         // epistasis
-        FactoryCase{10, 1, 2, false, true, false, "MCIM_S_I "}, FactoryCase{1, 2, 2, false, true, false, "MCIM_S_IE "},
+        FactoryCase{10, 1, 2, false, true, false, "MCIM_S_I"}, FactoryCase{0, 1, 2, false, true, false, "MCIM_S_I"}, FactoryCase{1, 2, 2, false, true, false, "MCIM_S_IE "},
         FactoryCase{5, 1, 2, false, true, false, "MCIM_S_DI "}, FactoryCase{9, 2, 2, false, true, false, "MCIM_S_DIE "},
         FactoryCase{3, 1, 2, false, true, true, "MCIM_S_T "}, FactoryCase{3, 2, 2, false, true, true, "MCIM_S_TE "},
         FactoryCase{10, 1, 2, false, true, true, "-me 0"},

@@ -293,6 +293,31 @@ TEST_F(KelsSnp, AFailureAfterTheScanSaysWhatWentWrongWithTheDataFirst) {
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
+// With epistasis (the default) the SNP algorithm runs the two-dimensional scan after
+// the one-dimensional one and finds the planted additive-by-additive pair c1_10 x c2_06
+// of tests/fixtures/snp_epistasis/planted (the report's pair sections come later: the
+// console names the pairs), with and without permutations.
+TEST_F(KelsSnp, EpistasisFindsThePlantedPair) {
+    const struct {
+        const char* permutations;
+        const char* pairs;
+    } cases[] = {
+        // the false-discovery-rate threshold also passes a pair of the QTL's neighbours
+        {"0", "Epistatic pairs of trait y: 1-4 x 1-7, 1-10 x 2-6\n"},
+        {"100", "Epistatic pairs of trait y: 1-10 x 2-6\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.permutations) + " permutations");
+        const std::string report = Report({"-at", "1", "-st", "1", "-g", kFix + "/snp_epistasis/planted.gno", "-p",
+                                           kFix + "/snp_epistasis/planted.pno", "-pt", c.permutations});
+        const std::string out = Read(dir / "stdout.txt");
+        for (const char* line : {"1D genome scan complete!", "2D genome scan for epistasis ......", c.pairs,
+                                 "2D genome scan complete!"})
+            EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        EXPECT_NE(report.find("1-4       C1_04"), std::string::npos) << report;
+    }
+}
+
 namespace {
 
 // One row of a "_1D_effect" table: trait (from 1), chromosome, SNP within the chromosome,

@@ -1,0 +1,119 @@
+// The epistasis engine's frame: its search, the candidate pair lists and the pair
+// columns.
+#include "snp/MCIM_S_I.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+#include "cfg/Options.h"
+#include "data/data.h"
+#include "ftest/Hend3_ST.h"
+#include "numeric/DelElements.h"
+#include "numeric/MemoryNeed.h"
+#include "numeric/ParallelFor.h"
+#include "snp/TraitTables.h"
+
+namespace {
+
+void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
+
+}  // namespace
+
+void MCIM_S_I::Search() {
+    Search1D();
+    Search2D();
+}
+
+int MCIM_S_I::EpiPairNum(int t) { return trait_tables::Entry(_pair_num, t); }
+
+void MCIM_S_I::Search2D() {
+    Console("2D genome scan for epistasis ......");
+    PairList(_pair_list);
+#ifndef KELS_CPU_ONLY
+    Console("GPU computing for 2D begin...... ");
+#endif
+    Scan2D();
+#ifndef KELS_CPU_ONLY
+    Console("GPU computing for 2D complete! ");
+#endif
+    CriticalValue2D();
+    PeakSearch2D(_peak_cell_2D, _pair_snp, true);
+    _pair_snp_scan = _pair_snp;
+    if (g_ShowAllPeaks) PeakSearch2D(_all_peak_cell, _all_peak_pair, false);
+    SupportRange2D();
+    // The grids are only read again by the F-value plots.
+    if (!g_ShowF_val) {
+        for (auto& F : _F_2D) std::vector<float>().swap(F);
+        for (auto& P : _P_2D) dvec().swap(P);
+    }
+    PairModelSlct();
+    MergePairs();
+    OutPairsFound();
+    Console("2D genome scan complete!");
+    PairCoeffAll();
+    _pair_num.assign(_trait_num, 0);
+}
+
+void MCIM_S_I::OutPairsFound() const {
+    for (int t = 0; t < _trait_num; ++t) {
+        std::cout << "Epistatic pairs of trait " << _data->Trait_name(t) << ":";
+        const imat& pairs = _pair_snp[t];
+        if (pairs[0].empty()) std::cout << " none";
+        for (std::size_t k = 0; k < pairs[0].size(); ++k)
+            std::cout << (k ? ", " : " ") << LocusHead(pairs[0][k], true) << " x " << LocusHead(pairs[1][k], true);
+        std::cout << "\n\n" << std::flush;
+    }
+}
+
+void MCIM_S_I::PairList(std::vector<PairGrid>& list) {
+    list.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        if (g_2D_scan) {
+            list[t] = PairGrid::AllPairs(_snp_num);
+            continue;
+        }
+        const imat& range = trait_tables::Entry(_qtl_range, t);
+        if (range.size() < 2) continue;
+        list[t] = PairGrid::RangePairs(_snp_num, range[0], range[1]);
+    }
+}
+
+ivec MCIM_S_I::PairCoeff(int t, int s1, int s2, const dvec& a1, const dvec& a2, dmat& out) {
+    out.resize(1);
+    MatFunc::comp_product(a1, a2, out[0]);
+    return UnionDrop(PairMissing(t, s1), PairMissing(t, s2));
+}
+
+ivec MCIM_S_I::PairMissing(int t, int snp) {
+    ivec miss;
+    _data->SNP_miss_ind(miss, t, ivec{snp});
+    return miss;
+}
+
+scan::GenotypeCodes MCIM_S_I::PairCodes(int t) {
+    const auto n = static_cast<std::size_t>(_obs_num[t]);
+    const auto S = static_cast<std::size_t>(_snp_num);
+    MemoryNeed::require(scan::GenotypeCodes::Bytes(n, S, 1),
+                        "The genotype codes of " + std::to_string(n) + " observations at " + std::to_string(S) +
+                            " SNPs",
+                        "scan fewer SNPs in one run.");
+    scan::GenotypeCodes codes(n, S, 1);
+    ParallelFor(
+        static_cast<int>(S), [] { return dvec(); },
+        [&](dvec& col, int s) {
+            TermCoeff(QtlTerm::additive, col, t, s);
+            if (col.size() < n) throw "The genotype codes are shorter than the trait! MCIM_S_I::PairCodes";
+            std::copy_n(col.begin(), n, codes.Codes(static_cast<std::size_t>(s), 0).begin());
+            codes.Missing(static_cast<std::size_t>(s)) = PairMissing(t, s);
+        });
+    return codes;
+}
+
+const ivec& MCIM_S_I::QtlDrop(int t) const { return trait_tables::Entry(_left_out, t); }
+
+std::unique_ptr<Hend3_ST> MCIM_S_I::NewPairFTest(int t, int permutations) {
+    auto f = NewFTest(t, permutations);
+    for (const dmat& q : trait_tables::Entry(_X_qtl, t)) f->PushBackX(q);
+    return f;
+}

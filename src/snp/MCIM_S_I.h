@@ -1,0 +1,110 @@
+#pragma once
+// The SNP engine with additive-by-additive epistasis between pairs of SNPs (model
+// code 4). Its genome scan is the one-dimensional scan of MCIM_S followed by a
+// two-dimensional scan: per trait the candidate SNP pairs (every pair with "_2D_scan",
+// else the pairs of the SNPs inside the one-dimensional QTL's support ranges), an F
+// test of each pair's interaction column against the trait's background with its
+// one-dimensional QTL, critical values, peaks of the pair grid, support ranges on both
+// SNP axes, the pairs forward selection finds among the one-dimensional QTL, the
+// merging of pairs that point at the same loci, and the design columns of the kept
+// pairs.
+//
+// The pair's column is tested with the background taken out of it as well as out of
+// the trait, on every path (CPU threads, devices, without permutations); an observation
+// untyped at either SNP of a pair, or at a one-dimensional QTL, is left out of that
+// pair's test. The engine's parts: MCIM_S_I.cpp (class, search, pair lists),
+// MCIM_S_I.scan.cpp (the scan on CPU threads), MCIM_S_I.scan_gpu.cpp (the scan on the
+// devices), MCIM_S_I.pairs.cpp (critical values, peaks, ranges, selection, merging).
+//
+// The other epistasis and triplet engines derive from this class and change the pair
+// interface (PairCoeff and the report's pair writers).
+
+#include <cstdint>
+#include <vector>
+
+#include "scan/GenotypeCodes.h"
+#include "snp/MCIM_S.h"
+#include "snp/PairGrid.h"
+
+class Hend3_Permu;
+
+class MCIM_S_I : public virtual MCIM_S {
+public:
+    explicit MCIM_S_I(const data* d) : MCIM_S(d) { _model = 4; }
+    ~MCIM_S_I() override = default;
+
+    // ---- the engine interface ----
+    void Search() override;
+    int EpiPairNum(int t) override;
+
+    // ---- pair interface ----
+    // Replaces out by the test columns of the pair of SNPs s1 and s2 for trait t, from
+    // their additive columns a1 and a2 (here their product), and returns the
+    // observations missing a genotype at either SNP.
+    virtual ivec PairCoeff(int t, int s1, int s2, const dvec& a1, const dvec& a2, dmat& out);
+    // Test columns per pair.
+    virtual int PairColumns() const { return 1; }
+    // The scan's test columns of the pair of SNPs s1 and s2 from the trait's packed
+    // codes (the same columns PairCoeff gives).
+    virtual void ScanColumns(const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const;
+
+    // ---- two-dimensional scan ----
+    // Trait t's additive codes at every SNP and the observations missing each.
+    scan::GenotypeCodes PairCodes(int t);
+    // The trait's observations (ascending) whose genotype at the SNP is missing.
+    virtual ivec PairMissing(int t, int snp);
+    void Search2D();
+    // The candidate pairs of every trait.
+    void PairList(std::vector<PairGrid>& list);
+    void Scan2D();
+    void Scan2DTrait(int t, const imat& sequences);
+    // The background of trait t's pair tests: the trait's design and its 1D QTL.
+    std::unique_ptr<Hend3_ST> NewPairFTest(int t, int permutations);
+    // The observations left out of every pair test of trait t: those missing a
+    // genotype at one of its one-dimensional QTL.
+    const ivec& QtlDrop(int t) const;
+#ifndef KELS_CPU_ONLY
+    // The device path of a trait's permutation scan (MCIM_S_I.scan_gpu.cpp): with at
+    // least one CUDA device, tests on the devices every pair whose observations are all
+    // typed, puts the numbers of the others in host and returns true; returns false
+    // (testing nothing) without a device or when no batch fits the devices' memory.
+    bool Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, ivec& host);
+#endif
+
+    // ---- critical values, peaks, ranges, selection, merging (MCIM_S_I.pairs.cpp) ----
+    void CriticalValue2D();
+    void PeakSearch2D(std::vector<imat>& cells, std::vector<imat>& pairs, bool use_critical);
+    void SupportRange2D();
+    void PairModelSlct();
+    void MergePairs();
+    // Replaces the SNP and its range by a 1D QTL of trait t on its chromosome whose
+    // range meets it; tells whether there was one.
+    bool MergeWithQtl(int t, int& snp, int& start, int& end);
+    // Replaces the SNP and its range by the narrowest range of the trait's pairs on its
+    // chromosome that meets it (a later one on equal width).
+    void MergeWithPairs(int t, int& snp, int& start, int& end);
+    void PairCoeffAll();
+    // One console line per trait naming its pairs after the merge.
+    void OutPairsFound() const;
+
+    // F and P of cell (r, c) of trait t's grid (F 0 and P 1 for an untested cell).
+    double CellF(int t, int r, int c) const;
+    double CellP(int t, int r, int c) const;
+    // The blocks of the grid's rows (chromosomes with "_2D_scan", else runs of
+    // consecutive SNPs) and of its columns (chromosomes).
+    scan::Blocks RowBlocks(int t) const;
+    scan::Blocks ColBlocks(int t) const;
+
+    // ---- two-dimensional scan tables, one entry per trait ----
+    std::vector<PairGrid> _pair_list;
+    // F of every candidate pair, in pair order; released once the trait's ranges are
+    // found unless F values are to be shown.
+    std::vector<std::vector<float>> _F_2D;
+    // Without permutations: P of every candidate pair, in pair order.
+    std::vector<dvec> _P_2D;
+    dvec _df1_2D, _df2_2D;
+    dvec _crit_2D, _crit_F_2D;
+    std::vector<imat> _peak_cell_2D, _pair_snp_scan, _all_peak_cell, _all_peak_pair;
+    std::vector<ivec> _left_out_qtl;
+    ivec _pair_num;
+};

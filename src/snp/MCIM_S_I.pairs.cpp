@@ -1,0 +1,248 @@
+// From the pair grid to epistatic pairs: critical values, peaks of the grid, support
+// ranges on both SNP axes, the pairs forward selection finds among the 1D QTL, the
+// merging of pairs that point at the same loci, and the kept pairs' columns.
+#include <algorithm>
+#include <cmath>
+
+#include "cfg/Options.h"
+#include "data/data.h"
+#include "ftest/Hend3_ST.h"
+#include "numeric/DelElements.h"
+#include "numeric/ParallelFor.h"
+#include "numeric/StatFunc.h"
+#include "scan/Peaks.h"
+#include "scan/Thresholds.h"
+#include "snp/MCIM_S_I.h"
+#include "snp/TraitTables.h"
+
+void MCIM_S_I::CriticalValue2D() {
+    _crit_2D.assign(_trait_num, 0.0);
+    _crit_F_2D.assign(_trait_num, 0.0);
+    for (int t = 0; t < _trait_num; ++t) {
+        if (_pair_list[t].empty()) continue;
+        const scan::Critical c =
+            _PermuTimes <= 0 ? scan::FdrCritical(_P_2D[t], g_SL_mk, _df1_2D[t], _df2_2D[t])
+                             : scan::PermutationCritical(_permu_max_2D[t], g_SL_mk, _df1_2D[t], _df2_2D[t]);
+        _crit_2D[t] = c.P;
+        _crit_F_2D[t] = c.F;
+    }
+}
+
+double MCIM_S_I::CellF(int t, int r, int c) const {
+    const std::int64_t k = _pair_list[t].Cell(r, c);
+    return k < 0 ? 0.0 : static_cast<double>(_F_2D[t][static_cast<std::size_t>(k)]);
+}
+
+double MCIM_S_I::CellP(int t, int r, int c) const {
+    const std::int64_t k = _pair_list[t].Cell(r, c);
+    if (k < 0) return 1.0;
+    if (_PermuTimes <= 0) return _P_2D[t][static_cast<std::size_t>(k)];
+    return StatFunc::fprob(_df1_2D[t], _df2_2D[t], static_cast<double>(_F_2D[t][static_cast<std::size_t>(k)]));
+}
+
+scan::Blocks MCIM_S_I::RowBlocks(int t) const {
+    const ivec& rows = _pair_list[t].Rows();
+    if (!g_2D_scan) return scan::Blocks::Chains(rows);
+    scan::Blocks b{std::vector<char>(rows.size()), std::vector<char>(rows.size())};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        b.first[k] = _data->Is_chr_first(rows[k] + 1);
+        b.last[k] = _data->Is_chr_last(rows[k] + 1);
+    }
+    return b;
+}
+
+scan::Blocks MCIM_S_I::ColBlocks(int t) const {
+    const ivec& cols = _pair_list[t].Cols();
+    scan::Blocks b{std::vector<char>(cols.size()), std::vector<char>(cols.size())};
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        b.first[k] = _data->Is_chr_first(cols[k] + 1);
+        b.last[k] = _data->Is_chr_last(cols[k] + 1);
+    }
+    return b;
+}
+
+void MCIM_S_I::PeakSearch2D(std::vector<imat>& cells, std::vector<imat>& pairs, bool use_critical) {
+    cells.assign(_trait_num, imat(2));
+    pairs.assign(_trait_num, imat(2));
+    for (int t = 0; t < _trait_num; ++t) {
+        const PairGrid& grid = _pair_list[t];
+        if (grid.empty() || _F_2D[t].empty()) continue;
+        const scan::Blocks rows = RowBlocks(t), cols = ColBlocks(t);
+        const bool by_F = _PermuTimes > 0;
+        // Each row's peak columns, found on all threads and joined in row order.
+        std::vector<ivec> found(static_cast<std::size_t>(grid.RowCount()));
+        ParallelFor(grid.RowCount(), [&](int j) {
+            for (int l = 0; l < grid.ColCount(); ++l) {
+                // Only a tested cell can be a peak.
+                if (grid.Cell(j, l) < 0) continue;
+                const double F = CellF(t, j, l);
+                const double P = by_F ? 0.0 : CellP(t, j, l);
+                if (use_critical && (by_F ? (F < _crit_F_2D[t] || F < 1.0) : P > _crit_2D[t])) continue;
+                const scan::Span rw = scan::WindowAt(rows, j, scan::kSnpWindow);
+                const scan::Span cw = scan::WindowAt(cols, l, scan::kSnpWindow);
+                bool peak = true;
+                for (int r = rw.start; r <= rw.end && peak; ++r)
+                    for (int c = cw.start; c <= cw.end && peak; ++c) {
+                        if (r == j && c == l) continue;
+                        peak = by_F ? !(CellF(t, r, c) > F) : !(CellP(t, r, c) < P);
+                    }
+                if (peak) found[static_cast<std::size_t>(j)].push_back(l);
+            }
+        });
+        for (int j = 0; j < grid.RowCount(); ++j)
+            for (int l : found[static_cast<std::size_t>(j)]) {
+                cells[t][0].push_back(j);
+                cells[t][1].push_back(l);
+                pairs[t][0].push_back(grid.Rows()[j]);
+                pairs[t][1].push_back(grid.Cols()[l]);
+            }
+    }
+}
+
+void MCIM_S_I::SupportRange2D() {
+    _pair_range.assign(_trait_num, imat(4));
+    for (int t = 0; t < _trait_num; ++t) {
+        const PairGrid& grid = _pair_list[t];
+        const imat& peaks = _peak_cell_2D[t];
+        if (peaks[0].empty()) continue;
+        const scan::Blocks rows = RowBlocks(t), cols = ColBlocks(t);
+        for (std::size_t i = 0; i < peaks[0].size(); ++i) {
+            const int r = peaks[0][i], c = peaks[1][i];
+            const scan::Span rs = scan::SupportRange(rows, r, [&](int m) { return CellP(t, m, c); });
+            const scan::Span cs = scan::SupportRange(cols, c, [&](int m) { return CellP(t, r, m); });
+            imat& range = _pair_range[t];
+            range[0].push_back(grid.Rows()[rs.start]);
+            range[1].push_back(grid.Rows()[rs.end]);
+            range[2].push_back(grid.Cols()[cs.start]);
+            range[3].push_back(grid.Cols()[cs.end]);
+        }
+    }
+}
+
+void MCIM_S_I::PairModelSlct() {
+    for (int t = 0; t < _trait_num; ++t) {
+        const ivec& qtl = _qtl_snp[t];
+        const int n = static_cast<int>(qtl.size());
+        if (n < 2) continue;
+        dmat additive(n);
+        for (int q = 0; q < n; ++q) TermCoeff(QtlTerm::additive, additive[q], t, qtl[q]);
+        std::vector<dmat> cands;
+        std::vector<std::pair<int, int>> which;
+        ivec drop = QtlDrop(t);
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b) {
+                cands.emplace_back();
+                drop = UnionDrop(drop, PairCoeff(t, qtl[a], qtl[b], additive[a], additive[b], cands.back()));
+                which.emplace_back(a, b);
+            }
+        // The background and the candidates without the observations missing a genotype
+        // at any QTL.
+        const scan::TraitDesign kept = _design[t].Without(drop);
+        std::vector<dmat> qtl_cols(_X_qtl[t].size());
+        for (std::size_t q = 0; q < qtl_cols.size(); ++q) DelElements(_X_qtl[t][q], drop, qtl_cols[q]);
+        for (dmat& c : cands) DelElements(c, drop, c);
+        const auto f = kept.NewFTest(0);
+        for (const dmat& q : qtl_cols) f->PushBackX(q);
+        const double K = static_cast<double>(cands.size());
+        const double alpha = 1.0 - std::pow(1.0 - g_SL_mk, 1.0 / K);
+#ifdef KELS_CPU_ONLY
+        ivec chosen = f->ModelSlct(cands, alpha, alpha);
+#else
+        ivec chosen = f->ModelSlct(cands, alpha, alpha, 0);
+#endif
+        std::sort(chosen.begin(), chosen.end());
+        imat& pairs = _pair_snp[t];
+        imat& range = _pair_range[t];
+        for (int k : chosen) {
+            if (k < 0 || k >= static_cast<int>(which.size())) continue;
+            const auto [a, b] = which[static_cast<std::size_t>(k)];
+            pairs[0].push_back(qtl[a]);
+            pairs[1].push_back(qtl[b]);
+            range[0].push_back(_qtl_range[t][0][a]);
+            range[1].push_back(_qtl_range[t][1][a]);
+            range[2].push_back(_qtl_range[t][0][b]);
+            range[3].push_back(_qtl_range[t][1][b]);
+        }
+    }
+}
+
+bool MCIM_S_I::MergeWithQtl(int t, int& snp, int& start, int& end) {
+    const int chr = _data->Chr_of_mk(snp + 1);
+    const ivec& qtl = _qtl_snp[t];
+    for (std::size_t q = 0; q < qtl.size(); ++q) {
+        const int s = _qtl_range[t][0][q], e = _qtl_range[t][1][q];
+        if (_data->Chr_of_mk(qtl[q] + 1) != chr || !scan::RangesOverlap(start, end, s, e)) continue;
+        snp = qtl[q];
+        start = s;
+        end = e;
+        return true;
+    }
+    return false;
+}
+
+void MCIM_S_I::MergeWithPairs(int t, int& snp, int& start, int& end) {
+    const int chr = _data->Chr_of_mk(snp + 1);
+    const imat& pairs = _pair_snp[t];
+    const imat& range = _pair_range[t];
+    for (std::size_t i = 0; i < pairs[0].size(); ++i)
+        for (int side = 0; side < 2; ++side) {
+            const int other = pairs[side][i];
+            const int s = range[2 * side][i], e = range[2 * side + 1][i];
+            if (_data->Chr_of_mk(other + 1) != chr || !scan::RangesOverlap(start, end, s, e)) continue;
+            if (end - start < e - s) continue;
+            snp = other;
+            start = s;
+            end = e;
+        }
+}
+
+void MCIM_S_I::MergePairs() {
+    for (int t = 0; t < _trait_num; ++t) {
+        imat& pairs = _pair_snp[t];
+        imat& range = _pair_range[t];
+        const std::size_t K = pairs[0].size();
+        for (std::size_t k = 0; k < K; ++k)
+            for (int side = 0; side < 2; ++side) {
+                int snp = pairs[side][k], start = range[2 * side][k], end = range[2 * side + 1][k];
+                if (!MergeWithQtl(t, snp, start, end) && K >= 2) MergeWithPairs(t, snp, start, end);
+                pairs[side][k] = snp;
+                range[2 * side][k] = start;
+                range[2 * side + 1][k] = end;
+            }
+        auto remove = [&](std::size_t g) {
+            for (ivec& v : pairs) v.erase(v.begin() + static_cast<std::ptrdiff_t>(g));
+            for (ivec& v : range) v.erase(v.begin() + static_cast<std::ptrdiff_t>(g));
+        };
+        for (std::size_t g = pairs[0].size(); g-- > 0;)
+            if (pairs[0][g] == pairs[1][g]) remove(g);
+        // Of pairs of the same two SNPs (in either order) the last stays.
+        for (std::size_t g = 0; g + 1 < pairs[0].size();) {
+            bool later = false;
+            for (std::size_t h = g + 1; h < pairs[0].size() && !later; ++h)
+                later = (pairs[0][h] == pairs[0][g] && pairs[1][h] == pairs[1][g]) ||
+                        (pairs[0][h] == pairs[1][g] && pairs[1][h] == pairs[0][g]);
+            if (later)
+                remove(g);
+            else
+                ++g;
+        }
+    }
+}
+
+void MCIM_S_I::PairCoeffAll() {
+    _X_pair.assign(_trait_num, {});
+    _left_out_qtl.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        const imat& pairs = trait_tables::Entry(_pair_snp, t);
+        const std::size_t K = pairs.size() < 2 ? 0 : pairs[0].size();
+        _X_pair[t].resize(K);
+        ivec& drop = _left_out_qtl[t];
+        for (int q : _qtl_snp[t]) drop = UnionDrop(drop, PairMissing(t, q));
+        dvec a1, a2;
+        for (std::size_t k = 0; k < K; ++k) {
+            TermCoeff(QtlTerm::additive, a1, t, pairs[0][k]);
+            TermCoeff(QtlTerm::additive, a2, t, pairs[1][k]);
+            drop = UnionDrop(drop, PairCoeff(t, pairs[0][k], pairs[1][k], a1, a2, _X_pair[t][k]));
+        }
+    }
+}

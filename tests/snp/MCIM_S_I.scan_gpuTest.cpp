@@ -1,0 +1,134 @@
+// The two-dimensional scan's device path (GPU builds) on 1 to 4 emulated devices:
+// every pair's observed F against R's lm/anova and the CPU path, the permutation maxima
+// against the CPU path (within single-precision rounding), pairs with missing
+// genotypes on the host, batch sizing from the smallest free memory over the devices
+// (THREAD_NUM only ever lowered), the CPU when no batch fits, and a failed kernel
+// launch ending the run.
+#ifndef KELS_CPU_ONLY
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "cfg/Options.h"
+#include "ftest/ThreadNum.h"
+#include "gpu/CudaDevices.h"
+#include "gpu/EmulatedDevice.h"
+#include "gpu/g_F_test.h"
+#include "snp/PairTestEngine.h"
+#include "support/KeepGlobals.h"
+
+namespace {
+
+constexpr int kPermutations = 60;
+
+struct DevicePairScan : ::testing::Test {
+    support::KeepGlobals<int, bool, int> keep{g_CudaDeviceCount, g_2D_scan, THREAD_NUM};
+    PairFixture fx = PairFixture::Read(std::string(KELS_FIXTURES) + "/snp_epistasis/pair_F.tsv");
+    std::unique_ptr<SnpTestData> d;
+    int launches = 0;
+    void SetUp() override {
+        ASSERT_EQ(fx.pairs.size(), 15u);
+        d = std::make_unique<SnpTestData>(std::vector<int>{4, 2}, static_cast<int>(fx.y.size()));
+        d->AddTrait("y", fx.y);
+        g_2D_scan = true;
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    // The scan with devices emulated devices of the given memory each (0 devices: the
+    // CPU path); memory1, when given, is the second device's.
+    std::unique_ptr<PairEngine> Scan(int devices, std::size_t memory = std::size_t{1} << 30,
+                                     std::size_t memory1 = 0) {
+        gpu_test::EmulatedDevice dev(std::max(devices, 1), memory);
+        if (memory1 > 0) dev->SetMemory(1, memory1);
+        g_CudaDeviceCount = devices;
+        auto e = std::make_unique<PairEngine>(d.get(), fx.codes);
+        e->InitTraits(kPermutations);
+        e->_snp_num = 6;
+        e->SetQtl(0, {0}, {0}, {0});
+        e->PairList(e->_pair_list);
+        e->Scan2D();
+        launches = static_cast<int>(std::count(dev->Launches().begin(), dev->Launches().end(), "Fval_kernel_bit"));
+        return e;
+    }
+};
+
+void ExpectNear(const std::vector<float>& got, const std::vector<float>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-5 * (1.0 + want[k])) << k;
+}
+
+}  // namespace
+
+TEST_F(DevicePairScan, SameFAsRAndMaximaAsTheCpuOnOneToFourDevices) {
+    const auto cpu = Scan(0);
+    EXPECT_EQ(launches, 0);
+    for (int devices = 1; devices <= 4; ++devices) {
+        SCOPED_TRACE(std::to_string(devices) + " devices");
+        THREAD_NUM = 4;  // four batches of pairs, spread over the devices
+        const auto dev = Scan(devices);
+        EXPECT_EQ(launches, 4);
+        ExpectNear(dev->_F_2D[0], cpu->_F_2D[0]);
+        for (const RPair& r : fx.pairs) {
+            const auto k = static_cast<std::size_t>(dev->_pair_list[0].Find(r.s1, r.s2));
+            EXPECT_NEAR(dev->_F_2D[0][k], r.F, 1e-5 * (1.0 + r.F)) << r.s1 << "," << r.s2;
+            // a pair with a missing genotype is tested on the host: the CPU's number
+            if (r.s1 == 2 || r.s2 == 2 || r.s1 == 4 || r.s2 == 4) EXPECT_EQ(dev->_F_2D[0][k], cpu->_F_2D[0][k]);
+        }
+        ASSERT_EQ(dev->_permu_max_2D[0].size(), static_cast<std::size_t>(kPermutations));
+        for (int j = 0; j < kPermutations; ++j)
+            EXPECT_NEAR(dev->_permu_max_2D[0][j], cpu->_permu_max_2D[0][j], 1e-5 * (1.0 + cpu->_permu_max_2D[0][j]));
+        EXPECT_EQ(dev->_df1_2D[0], cpu->_df1_2D[0]);
+        EXPECT_EQ(dev->_df2_2D[0], cpu->_df2_2D[0]);
+    }
+}
+
+TEST_F(DevicePairScan, BatchFollowsTheSmallestFreeMemoryAndIsNeverRaised) {
+    THREAD_NUM = 10240;
+    Scan(2);
+    EXPECT_EQ(THREAD_NUM, 10240);
+    // device 1 holds room for a few pairs only besides the trait rows (61 rows of 30
+    // floats and what the intercept and the QTL explain of them): the batch follows
+    // it, for both devices
+    const std::size_t rows = 61 * 30 * 4 + 2 * 61 * 4 + 61 * 4;
+    const std::size_t few = rows + gpu::BitBatchBytes(3, 1, 30, kPermutations, 2) * 10 / 9 + 50;
+    const auto small = Scan(2, std::size_t{1} << 30, few);
+    EXPECT_GE(THREAD_NUM, 1);
+    EXPECT_LE(THREAD_NUM, 3);
+    EXPECT_GE(launches, 5);
+    const int lowered = THREAD_NUM;
+    Scan(2);
+    EXPECT_EQ(THREAD_NUM, lowered);
+}
+
+TEST_F(DevicePairScan, NoBatchFitsTheTraitRunsOnTheCpu) {
+    const auto cpu = Scan(0);
+    testing::internal::CaptureStdout();
+    const auto dev = Scan(2, std::size_t{1} << 30, 61 * 30 * 4 + 2 * 61 * 4 + 61 * 4 + 300);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(launches, 0);
+    EXPECT_NE(out.find("Too little free GPU memory for one SNP pair of trait 0: its 2D scan runs on the CPU."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(dev->_F_2D[0], cpu->_F_2D[0]);
+    EXPECT_EQ(dev->_permu_max_2D[0], cpu->_permu_max_2D[0]);
+}
+
+TEST_F(DevicePairScan, FailedKernelLaunchEndsTheRun) {
+    EXPECT_EXIT(
+        {
+            gpu_test::EmulatedDevice dev(2);
+            dev->FailLaunch("Fval_kernel_bit", gpu::kErrorLaunchFailure);
+            g_CudaDeviceCount = 2;
+            PairEngine e(d.get(), fx.codes);
+            e.InitTraits(kPermutations);
+            e._snp_num = 6;
+            e.SetQtl(0, {0}, {0}, {0});
+            e.PairList(e._pair_list);
+            e.Scan2D();
+        },
+        ::testing::ExitedWithCode(1), "CUDA error at [^\n]* code=719\\(cudaErrorLaunchFailure\\) \"Fval_kernel_bit\" \n$");
+}
+
+#endif

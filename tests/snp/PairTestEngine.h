@@ -1,0 +1,83 @@
+#pragma once
+// The epistasis engine on a table of SNP codes (NaN: a missing genotype), and the small
+// population of tests/fixtures/snp_epistasis/pair_F.tsv with R's F of every pair, so
+// the pair scan's steps can be tested without the file readers.
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numeric/DelElements.h"
+#include "snp/MCIM_S_I.h"
+#include "snp/SnpTestData.h"
+
+struct PairEngine : MCIM_S_I {
+    PairEngine(const data* d, std::vector<std::vector<double>> codes)
+        : MCIM_S(d), MCIM_S_I(d), _codes(std::move(codes)) {}
+    ivec PairMissing(int, int snp) override {
+        ivec drop;
+        for (int i = 0; i < static_cast<int>(_codes[snp].size()); ++i)
+            if (std::isnan(_codes[snp][i])) drop.push_back(i);
+        return drop;
+    }
+    ivec SnpCoeff(int t, int snp, dmat& out) override {
+        out.resize(1);
+        TermCoeff(QtlTerm::additive, out[0], t, snp);
+        return PairMissing(t, snp);
+    }
+    void TermCoeff(QtlTerm, dvec& out, int, int snp) override {
+        out = _codes[snp];
+        for (double& v : out)
+            if (std::isnan(v)) v = 0.0;
+    }
+    // Sets the trait's one-dimensional QTL (SNPs and support ranges) as the 1D search
+    // would leave them, with their columns and left-out observations.
+    void SetQtl(int t, const ivec& snps, const ivec& starts, const ivec& ends) {
+        _qtl_snp.resize(_trait_num);
+        _qtl_range.resize(_trait_num, imat(2));
+        _X_qtl.resize(_trait_num);
+        _left_out.resize(_trait_num);
+        _qtl_snp[t] = snps;
+        _qtl_range[t] = {starts, ends};
+        _X_qtl[t].assign(snps.size(), {});
+        _left_out[t].clear();
+        for (std::size_t q = 0; q < snps.size(); ++q)
+            _left_out[t] = UnionDrop(_left_out[t], SnpCoeff(t, snps[q], _X_qtl[t][q]));
+    }
+    std::vector<std::vector<double>> _codes;
+};
+
+// R's F test of one pair (make_pair_F.R).
+struct RPair {
+    int s1, s2;
+    double F, df1, df2, P;
+};
+
+struct PairFixture {
+    std::vector<std::vector<double>> codes;
+    std::vector<double> y;
+    std::vector<RPair> pairs;
+
+    static PairFixture Read(const std::string& path) {
+        PairFixture f;
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream row(line);
+            std::string key, token;
+            row >> key;
+            if (key == "codes" || key == "y") {
+                std::vector<double> values;
+                while (row >> token) values.push_back(token == "NA" ? std::nan("") : std::stod(token));
+                (key == "y" ? f.y : f.codes.emplace_back()) = values;
+            } else if (key == "pair") {
+                RPair p{};
+                row >> p.s1 >> p.s2 >> p.F >> p.df1 >> p.df2 >> p.P;
+                f.pairs.push_back(p);
+            }
+        }
+        return f;
+    }
+};
