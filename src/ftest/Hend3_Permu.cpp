@@ -286,6 +286,42 @@ double Hend3_Permu::KeptF(const KeptTerms& k, std::size_t r, const double* acc, 
     return FRule(fit_x + extra, k.rank_x + k.rank_w, fit_x, k.rank_x, zz, kept).F;
 }
 
+void Hend3_Permu::FValFromProducts(const std::vector<const double*>& cols, const double* acc, double* F, TestDF* df,
+                                   PermuScratch& s) const {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::FValFromProducts");
+    static const ivec none;
+    const std::size_t q = cols.size();
+    s.kept.resize(1);
+    KeptTerms& k = s.kept[0];
+    KeptTermsOf(cols, none, s.wx, k);
+    s.v.resize(q);
+    s.b.resize(_bg.p());
+    const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
+    if (df) *df = TestDF{k.rank_w, _n - k.rank_x - k.rank_w};
+    if (q != 1) {
+        for (std::size_t r = 0; r < rows; ++r) F[r] = KeptF(k, r, acc + r * q, s);
+        return;
+    }
+    // One column: KeptF's sums written out, in the same order.
+    const std::size_t p = _bg.p();
+    const double mi = k.Mi[0], rank = k.rank_x + k.rank_w;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double* xz = &_Xz[r * p];
+        double v = acc[r];
+        for (std::size_t a = 0; a < p; ++a) v -= k.C[a] * xz[a];
+        const double fit = _fit_bg[r];
+        F[r] = FRule(fit + v * (mi * v), rank, fit, k.rank_x, _YtY, _n).F;
+    }
+}
+
+void Hend3_Permu::PermutedResiduals(std::vector<double>& out) const {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::PermutedResiduals");
+    const std::size_t n = static_cast<std::size_t>(_n), rows = static_cast<std::size_t>(_PermuTimes) + 1;
+    out.resize(rows * n);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t i = 0; i < n; ++i) out[r * n + i] = _Y[static_cast<std::size_t>(_PermuIdx[r * n + i])];
+}
+
 void Hend3_Permu::RequirePermu(const char* where) const {
     if (_PermuIdx.empty()) throw where;
 }

@@ -84,6 +84,16 @@ public:
                        dmat& results, std::vector<TestDF>* dfs = nullptr);
     std::ostream& Print(std::ostream& os) override;
 
+    // The F values of rows 0 .. N of one test typed in every observation (its columns
+    // cols, n values each) from its products acc (row r's W'z_r at r * q, q = the
+    // columns), however the caller formed them: the F of FValBatchKept without dropped
+    // rows. F receives N + 1 values; df, when given, the test's pair. Reads the object
+    // only, so threads may call it at once, each with its own scratch.
+    void FValFromProducts(const std::vector<const double*>& cols, const double* acc, double* F, TestDF* df,
+                          ftest_detail::PermuScratch& s) const;
+    // The residual trait reordered by every permutation: row r at r * n (row 0 as observed).
+    void PermutedResiduals(std::vector<double>& out) const;
+
     // R[r] = e_r'W(W'W)^-W'e_r for r = 0 .. N over the columns set by SetTestMat,
     // and the rank of W'W.
     void ReductionPermu(double* R, double* rank);

@@ -58,6 +58,13 @@ public:
     void PairList(std::vector<PairGrid>& list);
     void Scan2D();
     void Scan2DTrait(int t, const imat& sequences);
+    // The permutation scan of the pairs typed everywhere, run by run of pairs sharing
+    // their first SNP (MCIM_S_I.scan.cpp); the numbers of the pairs with a missing
+    // genotype are appended to host.
+    void Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host);
+    // Whether the scan's test column is the product of the two SNPs' codes (the runs
+    // by first SNP rely on it).
+    virtual bool ScanByProducts() const { return true; }
     // The background of trait t's pair tests: the trait's design and its 1D QTL.
     std::unique_ptr<Hend3_ST> NewPairFTest(int t, int permutations);
     // The observations left out of every pair test of trait t: those missing a

@@ -3,15 +3,19 @@
 // permutations the largest F of each permutation over all pairs is kept.
 //
 // Without permutations each thread has its own F-test object, made after the trait's
-// background is set, and tests its share of the pairs one by one. With permutations
-// the pairs go in windows to the batched permutation test, which runs on all threads
-// and corrects each pair's sums by its own few left-out rows; the window's maxima are
-// merged once per window. Every pair's F is the same whatever the thread count.
+// background is set, and tests its share of the pairs one by one. With permutations the
+// pairs that share their first SNP a form a run, which one thread tests: the sums of
+// the next pair's column with every trait row follow from the previous pair's through the lines where the two second SNPs differ
+// (few, where SNPs along a chromosome are linked); the F of each row then follows as in
+// the batch test. Pairs with a missing genotype go in windows to the batched test on
+// kept rows, whose window maxima are merged once per window. Every pair's F is the same
+// whatever the thread count.
 #include <omp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <span>
 
 #include "cfg/Options.h"
 #include "data/data.h"
@@ -27,6 +31,14 @@ namespace {
 // Pairs tested per parallel loop without permutations (each loop gives every thread a
 // fresh F-test object, so a loop should hold many pairs).
 constexpr std::size_t kPairChunk = std::size_t{1} << 20;
+// Pairs of a run whose sums are carried from the previous pair's before they are formed
+// in full again (so that rounding cannot pile up along a long run).
+constexpr int kRefresh = 64;
+
+// acc[r] += c * u[r] for r < R.
+void Accumulate(double* acc, double c, const double* u, std::size_t R) {
+    for (std::size_t r = 0; r < R; ++r) acc[r] += c * u[r];
+}
 
 }  // namespace
 
@@ -96,12 +108,17 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
         auto f = NewPairFTest(t, _PermuTimes);
         auto& permu = static_cast<Hend3_Permu&>(*f);
         permu.InitPermu(sequences);
-        // The pairs tested here: every pair, or with a device those the devices leave.
+        // The pairs tested in windows of the batch test: every pair, or those the devices
+        // or the runs by first SNP leave (pairs with a missing genotype).
         ivec host;
         bool all_on_host = true;
 #ifndef KELS_CPU_ONLY
         if (Scan2DDevices(t, codes, permu, host)) all_on_host = false;
 #endif
+        if (all_on_host && ScanByProducts() && qtl_drop.empty()) {
+            Scan2DRuns(t, codes, permu, host);
+            all_on_host = false;
+        }
         const std::size_t H = all_on_host ? P : host.size();
         const auto window = static_cast<std::size_t>(std::max(Hend3_Permu::Window(), 1));
         std::vector<dmat> tests(std::min(window, H));
@@ -135,6 +152,86 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
 #ifndef KELS_CPU_ONLY
     std::cout << "100% (2D scan) has completed! Time elapsed " << minutes() << "min." << std::endl;
 #endif
+}
+
+void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host) {
+    const PairGrid& grid = _pair_list[t];
+    const auto runs = grid.Runs();
+    const std::size_t n = codes.n(), N = static_cast<std::size_t>(_PermuTimes), R = N + 1;
+    std::vector<double> Z, Zt(n * R);
+    permu.PermutedResiduals(Z);
+    // Line after line, the line's value in every trait row.
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t i = 0; i < n; ++i) Zt[i * R + r] = Z[r * n + i];
+    std::vector<double>().swap(Z);
+    std::vector<float>& F = _F_2D[t];
+    std::vector<ivec> run_host(runs.size());
+    // Per thread its permutation maxima and degrees of freedom, merged after the loop.
+    const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
+    dmat thread_max(threads, dvec(N, 0.0));
+    pair_scan::BestDF best;
+    ParallelFor(
+        static_cast<int>(runs.size()),
+        [&] {
+            struct Scratch {
+                std::vector<double> acc, Fr, w;
+                std::vector<const double*> cols;
+                ftest_detail::PermuScratch s;
+            } s;
+            s.acc.resize(R);
+            s.Fr.resize(R);
+            s.w.resize(n);
+            s.cols.assign(1, s.w.data());
+            return s;
+        },
+        [&](auto& s, int j) {
+            const auto [begin, end] = runs[static_cast<std::size_t>(j)];
+            const auto a = static_cast<std::size_t>(grid.Pair(begin).first);
+            if (!codes.Missing(a).empty()) {
+                for (std::size_t k = begin; k < end; ++k) run_host[j].push_back(static_cast<int>(k));
+                return;
+            }
+            const std::span<const double> ca = codes.Codes(a, 0);
+            const double* prev = nullptr;
+            int since = 0;
+            dvec& maxima = thread_max[static_cast<std::size_t>(omp_get_thread_num()) % threads];
+            for (std::size_t k = begin; k < end; ++k) {
+                const auto b = static_cast<std::size_t>(grid.Pair(k).second);
+                if (!codes.Missing(b).empty()) {
+                    run_host[j].push_back(static_cast<int>(k));
+                    continue;
+                }
+                const std::span<const double> cb = codes.Codes(b, 0);
+                // acc[r] = sum over lines of b_i a_i z_r,i: in full, or from the previous
+                // second SNP's sums through the lines where the two differ.
+                if (!prev || since >= kRefresh) {
+                    std::fill(s.acc.begin(), s.acc.end(), 0.0);
+                    for (std::size_t i = 0; i < n; ++i)
+                        if (cb[i] * ca[i] != 0.0) Accumulate(s.acc.data(), cb[i] * ca[i], &Zt[i * R], R);
+                    since = 0;
+                } else {
+                    for (std::size_t i = 0; i < n; ++i)
+                        if (cb[i] != prev[i]) Accumulate(s.acc.data(), (cb[i] - prev[i]) * ca[i], &Zt[i * R], R);
+                    ++since;
+                }
+                prev = cb.data();
+                for (std::size_t i = 0; i < n; ++i) s.w[i] = ca[i] * cb[i];
+                TestDF df;
+                permu.FValFromProducts(s.cols, s.acc.data(), s.Fr.data(), &df, s.s);
+                F[k] = static_cast<float>(s.Fr[0]);
+                for (std::size_t r = 0; r < N; ++r) maxima[r] = std::max(maxima[r], s.Fr[r + 1]);
+                best.Offer(df);
+            }
+        });
+    dvec& maxima = _permu_max_2D[t];
+    for (const dvec& m : thread_max)
+        for (std::size_t r = 0; r < N; ++r) maxima[r] = std::max(maxima[r], m[r]);
+    for (const ivec& h : run_host) host.insert(host.end(), h.begin(), h.end());
+    const TestDF df = best.Best();
+    if (df.df1 > _df1_2D[t] || (df.df1 == _df1_2D[t] && df.df2 > _df2_2D[t])) {
+        _df1_2D[t] = df.df1;
+        _df2_2D[t] = df.df2;
+    }
 }
 
 void MCIM_S_I::ScanColumns(const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const {

@@ -83,6 +83,23 @@ std::pair<int, int> PairGrid::Pair(std::size_t k) const {
     return {static_cast<int>(i), static_cast<int>(i + 1 + (K - RowStart(i, S)))};
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> PairGrid::Runs() const {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    if (_all) {
+        for (int a = 0; a + 1 < _snps; ++a) {
+            const auto begin = static_cast<std::size_t>(RowStart(a, _snps));
+            runs.emplace_back(begin, begin + static_cast<std::size_t>(_snps - a - 1));
+        }
+        return runs;
+    }
+    for (std::size_t k = 0; k < _count; ++k)
+        if (k == 0 || _first[k] != _first[k - 1])
+            runs.emplace_back(k, k + 1);
+        else
+            runs.back().second = k + 1;
+    return runs;
+}
+
 std::int64_t PairGrid::Find(int first, int second) const {
     if (first < 0 || second < 0 || first >= _snps || second >= _snps) return -1;
     if (_all) {

@@ -35,6 +35,9 @@ public:
     bool AllPairsList() const { return _all; }
     // First and second SNP of pair k.
     std::pair<int, int> Pair(std::size_t k) const;
+    // The runs of consecutive pairs that share their first SNP, in list order: pair
+    // numbers [first, second).
+    std::vector<std::pair<std::size_t, std::size_t>> Runs() const;
     // The pair number of (first, second), or -1 when the list has no such pair.
     std::int64_t Find(int first, int second) const;
 

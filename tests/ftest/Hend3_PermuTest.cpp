@@ -414,3 +414,33 @@ TEST(Hend3_PermuKeptRows, EveryRowEqualsTheFitWithoutTheDroppedRows) {
     EXPECT_EQ(error_text([&] { t->FValBatchKept(0, 1, {c.tests[0]}, {ivec{5, 2}}, results); }),
               "Illegal list of dropped observations! Hend3_Permu::FValBatchKept");
 }
+
+// The F values from a caller's products W'z_r (here summed by brute force from the
+// reordered residual trait) are the batch test's on every row, for one and two columns.
+TEST(Hend3_PermuProducts, EqualTheBatchTestWithoutDroppedRows) {
+    const KeptCase c(33);
+    const imat seqs = Sequences(40, 6, 9);
+    auto t = MakePermu(c.y, c.Groups(), seqs);
+    dvec Z;
+    t->PermutedResiduals(Z);
+    ASSERT_EQ(Z.size(), 7u * 40u);
+    ftest_detail::PermuScratch s;
+    for (std::size_t k : {0u, 5u}) {  // the tests of one and of two columns without drops
+        const dmat& W = c.tests[k];
+        const std::size_t q = W.size();
+        dmat results;
+        std::vector<TestDF> dfs;
+        t->FValBatchKept(0, 1, {W}, {ivec{}}, results, &dfs);
+        dvec acc(7 * q, 0.0), F(7);
+        for (std::size_t r = 0; r < 7; ++r)
+            for (std::size_t j = 0; j < q; ++j)
+                for (std::size_t i = 0; i < 40; ++i) acc[r * q + j] += W[j][i] * Z[r * 40 + i];
+        std::vector<const double*> cols;
+        for (const dvec& w : W) cols.push_back(w.data());
+        TestDF df;
+        t->FValFromProducts(cols, acc.data(), F.data(), &df, s);
+        for (std::size_t r = 0; r < 7; ++r) EXPECT_NEAR(F[r], results[0][r], 1e-10 * (1 + F[r])) << q << " columns, row " << r;
+        EXPECT_EQ(df.df1, dfs[0].df1);
+        EXPECT_EQ(df.df2, dfs[0].df2);
+    }
+}

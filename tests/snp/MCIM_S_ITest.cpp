@@ -210,6 +210,30 @@ TEST(PairScanThreads, SameGridAndMaximaForOneTwoAndSixThreads) {
     omp_set_num_threads(saved);
 }
 
+TEST(PairScanThreads, AnErrorInAWorkerThreadReachesTheCaller) {
+    // A SNP whose codes are shorter than the trait: the thread that codes it throws, the
+    // others finish, and the message comes out of the scan on the calling thread.
+    SnpTestData d{{6}, 8};
+    d.AddTrait("y", {1, 2, 3, 4, 5, 6, 7, 9});
+    std::vector<std::vector<double>> codes(6, dvec(8, 1.0));
+    codes[4].resize(5);
+    support::KeepGlobals<bool> keep{g_2D_scan};
+    g_2D_scan = true;
+    for (int permutations : {0, 20}) {
+        PairEngine e(&d, codes);
+        e.InitTraits(permutations);
+        e._snp_num = 6;
+        e.SetQtl(0, {}, {}, {});
+        e.PairList(e._pair_list);
+        try {
+            e.Scan2D();
+            ADD_FAILURE() << "no error";
+        } catch (const char* msg) {
+            EXPECT_STREQ(msg, "The genotype codes are shorter than the trait! MCIM_S_I::PairCodes");
+        }
+    }
+}
+
 // ---- critical values, peaks, ranges ----
 
 namespace {

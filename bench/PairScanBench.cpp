@@ -1,0 +1,92 @@
+// The two-dimensional SNP scan of the epistasis engine on the CPU, as a run does it:
+// every pair of SNPs of one trait tested against the observed and N permuted traits
+// (its interaction column against the trait's background), the maximum F of each
+// permutation kept.
+//
+//   bench_pairs [lines snps permutations] [--plink DIR]
+//
+// Defaults 500 lines x 2000 SNPs (1 999 000 pairs) x 100 permutations, all OpenMP
+// threads (OMP_NUM_THREADS limits them). Prints the scan's wall-clock time, pair x
+// trait-row F values per second and the process's peak resident memory. With --plink
+// the same genotypes and trait are written as DIR/snp.ped, DIR/snp.map and
+// DIR/snp.pheno for "plink1.9 --epistasis", the pair test a user would otherwise run.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "cfg/Options.h"
+#include "snp/PairTestEngine.h"
+#include "support/Lcg.h"
+#ifndef KELS_CPU_ONLY
+#include "gpu/CudaDevices.h"
+#endif
+
+namespace {
+
+void WritePlink(const std::string& dir, const std::vector<std::vector<double>>& codes, const std::vector<double>& y) {
+    const std::size_t S = codes.size(), n = y.size();
+    std::ofstream map(dir + "/snp.map"), ped(dir + "/snp.ped"), pheno(dir + "/snp.pheno");
+    for (std::size_t s = 0; s < S; ++s) map << "1 s" << s + 1 << " 0 " << (s + 1) * 1000 << "\n";
+    for (std::size_t i = 0; i < n; ++i) {
+        ped << "F" << i + 1 << " I" << i + 1 << " 0 0 0 -9";
+        for (std::size_t s = 0; s < S; ++s) ped << (codes[s][i] > 0 ? " A A" : " C C");
+        ped << "\n";
+        pheno << "F" << i + 1 << " I" << i + 1 << " " << y[i] << "\n";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int lines = 500, snps = 2000, permutations = 100;
+    std::string plink;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t a = 0, k = 0; a < args.size(); ++a) {
+        if (args[a] == "--plink" && a + 1 < args.size()) {
+            plink = args[++a];
+            continue;
+        }
+        const int v = std::atoi(args[a].c_str());
+        if (k == 0) lines = v;
+        if (k == 1) snps = v;
+        if (k == 2) permutations = v;
+        ++k;
+    }
+
+    support::Lcg g(2029);
+    std::vector<std::vector<double>> codes(snps, std::vector<double>(lines));
+    for (int s = 0; s < snps; ++s)
+        for (int i = 0; i < lines; ++i)
+            codes[s][i] = s == 0 ? (g.Uniform() < 0.5 ? 1 : -1) : (g.Uniform() < 0.05 ? -codes[s - 1][i] : codes[s - 1][i]);
+    std::vector<double> y(lines);
+    for (int i = 0; i < lines; ++i) y[i] = g.Uniform() + 0.2 * codes[snps / 4][i] * codes[3 * snps / 4][i];
+    if (!plink.empty()) WritePlink(plink, codes, y);
+#ifndef KELS_CPU_ONLY
+    g_CudaDeviceCount = 0;
+#endif
+    g_2D_scan = true;
+
+    SnpTestData d{{snps}, lines};
+    d.AddTrait("y", y);
+    PairEngine e(&d, codes);
+    e.InitTraits(permutations);
+    e._snp_num = snps;
+    e.SetQtl(0, {}, {}, {});
+    e.PairList(e._pair_list);
+    const auto start = std::chrono::steady_clock::now();
+    e.Scan2D();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double pairs = static_cast<double>(e._pair_list[0].size());
+    const double rate = pairs * (permutations + 1) / seconds;
+    std::printf("lines %d  SNPs %d  pairs %.0f  permutations %d\n", lines, snps, pairs, permutations);
+    std::printf("2D scan %.2f s  %.2f M pair x trait-row F values per s  peak memory %.0f MB\n", seconds, rate / 1e6,
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
