@@ -7,6 +7,7 @@
 
 #include "data/GenetFunc.h"
 #include "data/data_MT.h"
+#include "io/InputPlace.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ int data_MT::class_at(int c, int ind, int m, const char* op) const {
     if (name == ".") return -1;
     const int q = Class_of(name);
     if (q < 0)
-        throw "Genotype \"" + name + "\" of ind. " + _ind_index[ind] + " at marker \"" + _mk_names[c][m] +
+        throw "Genotype \"" + shown_text(name) + "\" of ind. " + shown_text(_ind_index[ind]) + " at marker \"" + shown_text(_mk_names[c][m]) +
               "\" names no genotype class! data_MT::" + op;
     return q;
 }

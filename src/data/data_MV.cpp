@@ -47,12 +47,12 @@ void data_MV::read_groups(const std::string& path) {
             for (const auto& m : members) {
                 const int k = leading_int(m);
                 if (k < 1 || k > traits)
-                    throw "Multiple traits analysis:: The trait number " + m + " of the group " + tokens[i] +
+                    throw "Multiple traits analysis:: The trait number " + m + " of the group " + shown_text(tokens[i]) +
                           " is not a trait from 1 to " + num(traits) + " in data file!";
                 group.push_back(k - 1);
             }
             if (group.empty())
-                throw "Multiple traits analysis:: The group " + tokens[i] + " names no trait in data file!";
+                throw "Multiple traits analysis:: The group " + shown_text(tokens[i]) + " names no trait in data file!";
         }
         _group_num = static_cast<int>(_groups.size());
         group_names();

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "io/InputPlace.h"
 #include "io/Tokens.h"
 #include "numeric/StatFunc.h"
 
 void data_RIX::Split_strains(const std::string& name, std::string& first, std::string& second) {
     std::vector<std::string> parts;
-    if (split_tokens(name, parts, "xX-") != 2) throw name + " is an invalid name of RIX strain!";
+    if (split_tokens(name, parts, "xX-") != 2) throw shown_text(name) + " is an invalid name of RIX strain!";
     first = parts[0];
     second = parts[1];
 }
@@ -60,7 +61,7 @@ void data::link_rix_strains(std::vector<int>& first, std::vector<int>& second, s
                             std::vector<std::string>& strain2) const {
     auto strain_index = [this](const std::string& name) {
         const auto it = std::find(_ind_index.begin(), _ind_index.end(), name);
-        if (it == _ind_index.end()) throw "No pre-defined strain name " + name + "!";
+        if (it == _ind_index.end()) throw "No pre-defined strain name " + shown_text(name) + "!";
         return static_cast<int>(it - _ind_index.begin());
     };
     first.assign(_obs_num, 0);

@@ -307,7 +307,7 @@ MapMakerData read_mapmaker_data(const std::string& path, const MapMakerMap& map)
     std::string name;
     auto check_count = [&] {
         if (j > 0 && count != n)
-            throw at("The marker " + name + " has " + num(count) + " genotype(s) in data file, but there are " +
+            throw at("The marker " + shown_text(name) + " has " + num(count) + " genotype(s) in data file, but there are " +
                          num(n) + " individuals!",
                      name_word);
     };
@@ -337,7 +337,7 @@ MapMakerData read_mapmaker_data(const std::string& path, const MapMakerMap& map)
             const auto k = ch == '\0' ? std::string::npos : symbols.find(ch);
             if (k == std::string::npos) throw at("Invalid marker type exist at marker " + num(j), w);
             if (count == n)
-                throw at("The marker " + name + " has more than " + num(n) + " genotype(s) in data file, but there are " +
+                throw at("The marker " + shown_text(name) + " has more than " + num(n) + " genotype(s) in data file, but there are " +
                              num(n) + " individuals!",
                          w);
             d.geno[chr][count][pos] = kStored[k];

@@ -19,7 +19,7 @@ public:
     void add(const std::string& name, std::size_t line) {
         const auto [it, fresh] = _lines.emplace(upper_copy(name), line);
         if (!fresh)
-            throw at_place(_what + " \"" + name + "\" is specified more than once in " + _kind + "!",
+            throw at_place(_what + " \"" + shown_text(name) + "\" is specified more than once in " + _kind + "!",
                            {_path, it->second, line, name});
     }
 
@@ -107,11 +107,11 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             table.mk_names.push_back(tokens[0]);
             if (r > mk_num) throw fail("Too many marker data lines specified in " + kind + "!", 0, true);
             if (count < ind_num + 1LL)
-                throw fail(num(ind_num + 1LL - count) + " marker data point(s) of marker \"" + tokens[0] +
+                throw fail(num(ind_num + 1LL - count) + " marker data point(s) of marker \"" + shown_text(tokens[0]) +
                                "\" absent in " + kind + "!",
                            last, false);
             if (count > ind_num + 1LL)
-                throw fail("Too many marker data points of marker \"" + tokens[0] + "\" absent in " + kind + "!",
+                throw fail("Too many marker data points of marker \"" + shown_text(tokens[0]) + "\" absent in " + kind + "!",
                            static_cast<std::size_t>(ind_num) + 1, true);
             markers.add(tokens[0], line_of(0));
             table.mk_lines.push_back(line_of(0));
@@ -130,7 +130,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                                "!",
                            last, false);
             if (count > mk_num + 1LL)
-                throw fail("Too many marker data of ind. " + tokens[0] + " specified in " + kind + "!",
+                throw fail("Too many marker data of ind. " + shown_text(tokens[0]) + " specified in " + kind + "!",
                            static_cast<std::size_t>(mk_num) + 1, true);
             individuals.add(tokens[0], line_of(0));
             table.ind_lines.push_back(line_of(0));

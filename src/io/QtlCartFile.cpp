@@ -357,7 +357,7 @@ std::size_t read_records(const File& f, std::size_t first, const QtlCartMap& map
             for (int j = 0; j < map.mk_num_chr[c]; ++j, ++g) {
                 const char s = genotype_symbol(words[g].text);
                 if (!s)
-                    throw at("Invalid marker type at marker \"" + map.mk_names[c][j] + "\" of ind. " + id +
+                    throw at("Invalid marker type at marker \"" + shown_text(map.mk_names[c][j]) + "\" of ind. " + id +
                                  " in data file!",
                              g);
                 x.geno[c][k - 1][j] = s;

@@ -2,15 +2,16 @@
 // run by the program's own entry in a child process under a timeout. A mutant fails the
 // test when its run ends by a signal (a crash, or no end within the timeout), shows a
 // sanitizer report, ends with an exit status the program never gives, changes one of its
-// input files, prints a bare std::bad_alloc or a line longer than any message should be,
-// or ends with success although its edit must be refused.
+// input files, prints a bare std::bad_alloc or a line longer than any message should be
+// (an input text shown uncut), or ends with success although its edit must be refused.
 //
 //   fuzz_inputs [--mutants N] [--seed S] [--jobs J] [--timeout SECONDS] [--case NAME]
 //               [--only INDEX] [--work DIR] [--fixtures DIR]
 //
 // Mutant INDEX of a run is made from the seed and INDEX alone: `--seed S --only INDEX`
-// makes and runs it again, and leaves its files in DIR/slot0. The files of every failed
-// mutant are kept in DIR/failures.
+// makes and runs it again, and leaves its files in DIR/slot0 (mutants are dealt to the
+// cases in turn, so an index names the same mutant only while the list of cases stays).
+// The files of every failed mutant are kept in DIR/failures.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -307,7 +308,8 @@ std::string judge(const Mutant& m, int status, const fs::path& dir, unsigned tim
         longest = std::max(longest, e - from);
         from = e + 1;
     }
-    if (longest > 4000) return "printed a line of " + std::to_string(longest) + " characters";
+    // Messages show input texts cut to 60 characters; the mutants' long tokens have 1000.
+    if (longest > 800) return "printed a line of " + std::to_string(longest) + " characters";
     if (code != 0 && console.find_first_not_of(" \t\r\n") == std::string::npos) return "failed without a message";
     return "";
 }

@@ -46,7 +46,7 @@ const char kBytes[] = {'\0', '\r', '\n', '\t', ' ', '*', '-', '.', ';', '#', '='
                        '/',  'A',  'B',  'H',  static_cast<char>(0xff), static_cast<char>(0x80)};
 
 std::string token_text(FuzzRandom& rng) {
-    if (rng.chance(4)) return std::string(rng.chance(50) ? 70000 : 300, rng.chance(50) ? 'A' : '9');
+    if (rng.chance(4)) return std::string(rng.chance(50) ? 70000 : 1000, rng.chance(50) ? 'A' : '9');
     return rng.pick(kTokens);
 }
 

@@ -76,5 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "Individual \"I1\" is specified more than once in genotype file! (file \"b.txt\", lines 3 and 4, "
                       "token \"I1\")"},
         BodyErrorCase{"#Mk a A;", D,
-                      "Individual \"A\" is specified more than once in data file! (file \"b.txt\", line 1, token \"A\")"}),
+                      "Individual \"A\" is specified more than once in data file! (file \"b.txt\", line 1, token \"A\")"},
+        // A name of 1000 characters is shown cut to 60.
+        BodyErrorCase{"#MK a b; " + std::string(1000, 'N') + " A;", D,
+                      "1 marker data point(s) of marker \"" + std::string(60, 'N') +
+                          "...\" absent in data file! (file \"b.txt\", line 1)"}),
     support::ByMessage());
