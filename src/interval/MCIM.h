@@ -42,6 +42,7 @@ class data;
 class mk_slct;
 class Hend3_ST;
 class mixed_model;
+struct TraitEffects;
 
 class MCIM {
 public:
@@ -97,7 +98,7 @@ public:
     // "_Configuration_setting_in_computation" with the given precision; leaves fixed
     // notation and left adjustment on the stream.
     virtual std::ostream& OutConfiguration(std::ostream& os, int precision);
-    // "_residuals_in_computation" with the given precision in the stream's notation.
+    // "_residuals_in_computation": four decimals in fixed notation, the stream's adjustment.
     virtual std::ostream& OutResiduals(std::ostream& os, int precision);
 
     // ---- Run sequence ----
@@ -144,9 +145,33 @@ public:
     void OutQTLCells(int interval, double pos, double start, double end, std::ostream& os, int interval_width,
                      bool with_range) const;
     static void OutHeritCell(double p, double h2, std::ostream& os, int width);
+    // "c-i": the interval's chromosome and its number there, both from 1.
+    std::string IntervalLabel(int interval) const;
+    // The label in a field of 10.
     void OutIntervalId(std::ostream& os, int interval) const;
     // Width of the interval column: twice the longest marker name plus 5, at least 12.
     int IntervalWidth() const;
+
+    // ---- Effects, heritabilities and variance components (MCIM/estimate.cpp) ----
+    // The frequencies of QQ, Qq and qq of a population made by the generation lists
+    // (codes 0, -2, -5 selfing; -1 doubled haploids; 1, -3 and 2, -4 backcrosses to the
+    // first and the second parent), each started from the F1 and weighted.
+    static std::array<double, 3> GenotypeFrequencies(const std::vector<ivec>& generations, const dvec& weights);
+    // Adds the variances of trait t's significant effects to its V(P).
+    void CalcuQTLVar(int t);
+    // Divides them by V(P) and adds them to the trait's totals.
+    void ScaleQTLVar(int t);
+    // V(G), V(GE) (0 without a genotype-by-environment factor) and V(e) of trait t's
+    // QTL-free model as shares of their sum, which becomes V(P).
+    void CalcuGenVar(int t);
+
+    // ---- Predictions (MCIM/predict.cpp) ----
+    // Trait t's effect lists and pair loci as the prediction library reads them.
+    TraitEffects EffectsOf(int t) const;
+    // The observations of trait t (all with env < 0, else environment env's) and their count.
+    void ListObservations(int t, int env, ivec& out, int& count) const;
+    // Genotypic value of every observation of trait t, per QTL and per pair too.
+    void IndividualValues(int t);
 
     // ---- Report (MCIM/report.cpp) ----
     void OutPlotQTL(int t, std::ostream& os) const;

@@ -81,8 +81,51 @@ static double search(ivec& codes, const TraitEffects& e, int direction, Step ste
     return value;
 }
 
-double SearchLine(ivec& codes, const TraitEffects& e, int direction) {
-    return search(codes, e, direction, SwapHomozygote, UpdateLineCode);
+double SearchLine(ivec& codes, const TraitEffects& e, int direction, TieRule ties) {
+    CheckEffects(codes, e);
+    const std::size_t L = codes.size();
+    // The start's homozygotes; a line differs from them at the loci of its mask.
+    ivec line(L);
+    for (std::size_t j = 0; j < L; ++j) line[j] = FirstAlternative(codes[j]) == kqq ? kqq : kQQ;
+    auto better = [direction](double v, double best) { return !is_equal(v, best) && improves(best, v, direction); };
+    double best = SnpGenotypeValue(line, e);
+    if (L <= static_cast<std::size_t>(kEnumeratedLoci)) {
+        const ivec start = line;
+        ivec trial = line;
+        for (unsigned long mask = 1; mask < (1UL << L); ++mask) {
+            for (std::size_t j = 0; j < L; ++j) trial[j] = (mask >> j) & 1UL ? SwapHomozygote(start[j]) : start[j];
+            const double v = SnpGenotypeValue(trial, e);
+            if (better(v, best)) {
+                best = v;
+                line = trial;
+            }
+        }
+    } else {
+        // Coordinate search to a line no single swap improves; every change moves the
+        // value beyond the epsilon, so it ends.
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t j = 0; j < L; ++j) {
+                const int old = line[j];
+                line[j] = SwapHomozygote(old);
+                const double v = SnpGenotypeValue(line, e);
+                if (better(v, best)) {
+                    best = v;
+                    changed = true;
+                } else {
+                    line[j] = old;
+                }
+            }
+        }
+    }
+    codes = line;
+    if (ties == kMarkTie)
+        for (std::size_t j = 0; j < L; ++j) {
+            ivec other = line;
+            other[j] = SwapHomozygote(line[j]);
+            if (is_equal(SnpGenotypeValue(other, e), best)) codes[j] = kTieQQqq;
+        }
+    return best;
 }
 
 double SearchHybrid(ivec& codes, const TraitEffects& e, int direction) {

@@ -3,11 +3,13 @@
 // and triplets, the superior lines (homozygous at every locus) and the superior hybrids
 // (a line with loci turned heterozygous where that raises, or lowers, the value).
 //
-// A search makes exactly ten passes over the loci; each step tries one locus's
-// alternative genotype and keeps it only when the value moves beyond the machine
-// epsilon in the search's direction. The result depends on the start codes and the
-// locus order, as a coordinate search does; it is not an exhaustive optimum when
-// epistatic terms disagree.
+// The line search finds the best homozygous line: every line when the loci are few
+// (kEnumeratedLoci or fewer), otherwise a coordinate search repeated until no locus
+// changes. A line replaces the best so far only when its value lies beyond the machine
+// epsilon in the search's direction, so among equal lines the one nearest the start
+// codes wins. The hybrid search makes exactly ten passes over the loci; each step tries
+// one locus's heterozygote and keeps it only when the value moves beyond the epsilon in
+// the search's direction.
 
 #include "numeric/MatFunc.h"
 #include "predict/GenotypeValue.h"
@@ -43,8 +45,22 @@ int UpdateHybridCode(int old, double v_old, double& v, int direction);
 // The homozygote a line-search step tries at a locus holding code.
 int SwapHomozygote(int code);
 
-// Ten passes of the line search over codes (in/out, one code per locus) with the
-// trait's effects; returns the value of the final codes (0 for no loci).
-double SearchLine(ivec& codes, const TraitEffects& e, int direction);
+// Loci up to which the line search tries every line.
+constexpr int kEnumeratedLoci = 20;
+
+// How the line search names a locus whose other homozygote gives the best line's value
+// within the epsilon: kKeepTie leaves the line's code, kMarkTie writes "QQ/qq" (code 3).
+// kBuildTie is the SNP engines' rule: marked in the CPU-only build, kept otherwise.
+enum TieRule : int { kKeepTie = 0, kMarkTie = 1 };
+#ifdef KELS_CPU_ONLY
+constexpr TieRule kBuildTie = kMarkTie;
+#else
+constexpr TieRule kBuildTie = kKeepTie;
+#endif
+
+// The best homozygous line in the direction, from codes (in: the start, whose
+// homozygote at each locus wins ties; out: the line, ties named by the rule); returns
+// its value (0 for no loci). A tie code counts as its first alternative.
+double SearchLine(ivec& codes, const TraitEffects& e, int direction, TieRule ties = kBuildTie);
 // Ten passes of the hybrid search, starting from a superior line's codes.
 double SearchHybrid(ivec& codes, const TraitEffects& e, int direction);

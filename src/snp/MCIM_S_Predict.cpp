@@ -104,7 +104,8 @@ void SearchTraits(const MCIM_S& engine, const std::vector<ivec>& start, int env,
 
 void MCIM_S::SearchSuperiorLine(const std::vector<ivec>& start, int env, dvec& values,
                                 std::vector<ivec>& codes, int direction) const {
-    SearchTraits(*this, start, env, values, codes, direction, SearchLine);
+    SearchTraits(*this, start, env, values, codes, direction,
+                 [](ivec& c, const TraitEffects& e, int dir) { return SearchLine(c, e, dir); });
 }
 
 void MCIM_S::SearchSuperiorHybrid(const std::vector<ivec>& start, int env, dvec& values,

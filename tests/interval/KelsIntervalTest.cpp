@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,35 @@ void ExpectGolden(const std::string& got, const std::string& golden) {
     EXPECT_EQ(got, support::ReadAll(golden));
 }
 
+// The report without its estimation blocks (variance components, effects,
+// heritabilities, predictions): the scan's part.
+std::string ScanPart(const std::string& report) {
+    std::string out;
+    for (std::size_t at = 0; at < report.size();) {
+        std::size_t end = report.find("\n\n", at);
+        end = end == std::string::npos ? report.size() : end + 2;
+        const std::string block = report.substr(at, end - at);
+        bool estimate = false;
+        for (const char* head : {"_variance_components", "_1D_effect", "_1D_heritability", "_genotype_value",
+                                 "_superior_genotype"})
+            estimate = estimate || block.rfind(head, 0) == 0;
+        if (!estimate) out += block;
+        at = end;
+    }
+    return out;
+}
+
+// The additive effect of the first row of the "_1D_effect" table.
+double FirstEffect(const std::string& report) {
+    const std::size_t table = report.find("_1D_effect\n");
+    if (table == std::string::npos) return 0.0;
+    std::istringstream row(report.substr(report.find('\n', report.find('\n', table) + 1) + 1));
+    std::string label, interval, position, range;
+    double a = 0.0;
+    row >> label >> interval >> position >> range >> a;
+    return a;
+}
+
 const std::vector<std::string> kShowAll{"-pt", "200", "-_show_all_peaks", "1", "-_output_for_R", "1",
                                         "-_show_F_value", "1"};
 
@@ -67,10 +97,14 @@ TEST_F(KelsInterval, BackcrossGoldenReport) {
                  kFix + "/interval/bc_hk_pt200." + kFamily + ".pre");
 }
 
-// Doubled haploids have the backcross's two-class transitions: the same report.
-TEST_F(KelsInterval, DoubledHaploidsReportAsTheBackcross) {
-    EXPECT_EQ(Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/dh_hk.dat"}, kShowAll)),
-              support::ReadAll(kFix + "/interval/bc_hk_pt200." + kFamily + ".pre"));
+// Doubled haploids have the backcross's two-class transitions: the same scan, and
+// half the backcross's effects (coefficients +1 and -1 in place of 1 and 0; checked
+// against R's lm in bc_hk_lm.tsv).
+TEST_F(KelsInterval, DoubledHaploidsGoldenReport) {
+    const std::string report =
+        Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/dh_hk.dat"}, kShowAll));
+    ExpectGolden(report, kFix + "/interval/dh_hk_pt200." + kFamily + ".pre");
+    EXPECT_EQ(ScanPart(report), ScanPart(support::ReadAll(kFix + "/interval/bc_hk_pt200." + kFamily + ".pre")));
 }
 
 TEST_F(KelsInterval, RecombinantInbredLines) {
@@ -102,7 +136,8 @@ TEST_P(KelsIntervalLayouts, NativeQtlCartographerAndMapMakerReportAlike) {
     EXPECT_EQ(Report(With({"-sf", "1", "-m", f + "bc_hk_qtlcart.map", "-t", f + c.qtlcart}, kShowAll)), native);
     EXPECT_EQ(Report(With({"-sf", "2", "-m", f + "bc_hk_mapmaker.maps", "-t", f + c.mapmaker}, kShowAll)), native);
     // The RIL's transitions are not the backcross's: its F profile differs.
-    const bool same_as_bc = native == support::ReadAll(kFix + "/interval/bc_hk_pt200." + kFamily + ".pre");
+    const bool same_as_bc =
+        ScanPart(native) == ScanPart(support::ReadAll(kFix + "/interval/bc_hk_pt200." + kFamily + ".pre"));
     EXPECT_EQ(same_as_bc, c.name != "RIL");
 }
 
@@ -114,19 +149,25 @@ INSTANTIATE_TEST_SUITE_P(
     support::CaseNames([](const LayoutCase& c) { return c.name; }));
 
 // The same backcross (40 individuals, missing genotypes) in the QTL Cartographer and
-// MapMaker layouts gives one report, and so do the native files in the CPU-only build
-// (the GPU builds impute a native file's missing genotypes as they read it).
+// MapMaker layouts gives one scan, and so do the native files in the CPU-only build
+// (the GPU builds impute a native file's missing genotypes as they read it). R/qtl
+// writes the Cartographer file as a backcross to the second parent ("-cross B2", its A
+// as the Cartographer's 0): the same individuals with the parents' names swapped, so
+// the least-squares effect (no Gibbs sampling) changes its sign.
 TEST_F(KelsInterval, ForeignLayoutsReportAlike) {
-    const std::vector<std::string> opts{"-pt", "100", "-_show_all_peaks", "1", "-_output_for_R", "1"};
+    const std::vector<std::string> opts{"-pt", "100", "-_show_all_peaks", "1", "-_output_for_R", "1", "-gs", "0"};
     const std::string f = kFix + "/foreign/";
     const std::string qtlcart =
         Report(With({"-sf", "1", "-m", f + "qtlcart_bcmiss.map", "-t", f + "qtlcart_bcmiss.cro"}, opts));
     EXPECT_NE(qtlcart.find("_all_peaks_1D\n"), std::string::npos);
-    EXPECT_EQ(Report(With({"-sf", "2", "-m", f + "mapmaker_bcmiss.maps", "-t", f + "mapmaker_bcmiss.raw"}, opts)),
-              qtlcart);
+    const std::string mapmaker =
+        Report(With({"-sf", "2", "-m", f + "mapmaker_bcmiss.maps", "-t", f + "mapmaker_bcmiss.raw"}, opts));
+    EXPECT_EQ(ScanPart(mapmaker), ScanPart(qtlcart));
+    EXPECT_NE(FirstEffect(mapmaker), 0.0);
+    EXPECT_NEAR(FirstEffect(mapmaker), -FirstEffect(qtlcart), 1e-4);
     const std::string native = Report(With({"-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"}, opts));
 #ifdef KELS_CPU_ONLY
-    EXPECT_EQ(native, qtlcart);
+    EXPECT_EQ(native, mapmaker);
 #else
     EXPECT_NE(native.find("_all_peaks_1D\n"), std::string::npos);
 #endif

@@ -176,3 +176,55 @@ TEST(PredictionLoci, SharedSnpsAreOneLocusInOrderMet) {
     const PredictionLoci none = MakePredictionLoci({}, {}, 0, {}, 0);
     EXPECT_TRUE(none.snps.empty() && none.pair_idx.empty() && none.triplet_idx.empty());
 }
+
+// Pairs of loci can trap a coordinate search: with a1 = a2 = -1 and aa = 3 the start
+// QQ, QQ (value 1) beats each single swap (-3), yet qq, qq gives 5. The line search
+// finds the best line of every small model, ties resolved towards the start.
+TEST(SearchLine, FindsTheBestLineWhenPairsInteract) {
+    TraitEffects e;
+    e.a = {-1.0, -1.0};
+    e.aa = {3.0};
+    e.pair_idx = {{0}, {1}};
+    ivec codes{kQQ, kQQ};
+    EXPECT_EQ(SearchLine(codes, e, kHighest), 5.0);
+    EXPECT_EQ(codes, (ivec{kqq, kqq}));
+    // Two best lines of equal value (3): the first swap from the start wins, no tie.
+    e.a = {1.0, 1.0};
+    e.aa = {-3.0};
+    codes = {kQQ, kQQ};
+    EXPECT_EQ(SearchLine(codes, e, kHighest, kMarkTie), 3.0);
+    EXPECT_EQ(codes, (ivec{kqq, kQQ}));
+    std::mt19937 gen(23);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    for (int L = 2; L <= 9; ++L)
+        for (int rep = 0; rep < 5; ++rep) {
+            TraitEffects r = random_model(gen, L, rep % 2 == 0);
+            r.pair_idx.assign(2, {});
+            for (int k = 0; k + 1 < L; ++k) {
+                r.aa.push_back(u(gen));
+                r.pair_idx[0].push_back(k);
+                r.pair_idx[1].push_back((k + 2) % L);
+            }
+            for (int dir : {kHighest, kLowest}) {
+                ivec c(L, kQQ);
+                const double v = SearchLine(c, r, dir);
+                EXPECT_NEAR(v, brute_force(L, {kQQ, kqq}, r, dir), 1e-12) << "L=" << L;
+                EXPECT_NEAR(v, SnpGenotypeValue(c, r), 1e-12);
+            }
+        }
+}
+
+// More loci than are enumerated: the coordinate search runs to a line no swap
+// improves, which for additive effects is the best.
+TEST(SearchLine, ManyAdditiveLociAndTiesMarkedOnRequest) {
+    std::mt19937 gen(5);
+    TraitEffects e = random_model(gen, kEnumeratedLoci + 5, false);
+    e.a[3] = 0.0;
+    ivec codes(e.a.size(), kQQ);
+    const double v = SearchLine(codes, e, kHighest, kMarkTie);
+    double best = 0.0;
+    for (double a : e.a) best += std::fabs(a);
+    EXPECT_NEAR(v, best, 1e-12);
+    for (std::size_t j = 0; j < e.a.size(); ++j)
+        EXPECT_EQ(codes[j], j == 3 ? kTieQQqq : e.a[j] > 0 ? kQQ : kqq) << j;
+}

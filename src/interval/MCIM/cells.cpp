@@ -37,10 +37,11 @@ void MCIM::OutHeritCell(double p, double h2, std::ostream& os, int width) {
 #endif
 }
 
-void MCIM::OutIntervalId(std::ostream& os, int interval) const {
-    os << std::setw(10)
-       << std::to_string(_data->Chr_of_mk(interval) + 1) + "-" + std::to_string(_data->Mk_in_chr(interval) + 1);
+std::string MCIM::IntervalLabel(int interval) const {
+    return std::to_string(_data->Chr_of_mk(interval) + 1) + "-" + std::to_string(_data->Mk_in_chr(interval) + 1);
 }
+
+void MCIM::OutIntervalId(std::ostream& os, int interval) const { os << std::setw(10) << IntervalLabel(interval); }
 
 void MCIM::OutQTLCells(int interval, double pos, double start, double end, std::ostream& os, int interval_width,
                        bool with_range) const {

@@ -1,45 +1,286 @@
-// The estimation steps of the run: QTL effects with their report rows, heritabilities
-// and variance components, superior genotypes and individual genotypic values. Here
-// they put each trait's QTL in genome order and size the report texts, which stay
-// empty: the report then shows the scan's results (plots, all peaks, configuration)
-// and no effect table.
-#include "interval/MCIM.h"
+// Effect estimation of the QTL (one mixed model per trait with the QTL's additive
+// columns as fixed effects), the "_1D_effect" rows, heritabilities, the variance
+// components and the QTL-free variance partition.
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
 
-void MCIM::EstimateEffects(int) {
+#include "cfg/Options.h"
+#include "data/data.h"
+#include "interval/MCIM.h"
+#include "mixed/mixed_model.h"
+#include "report/ReportCells.h"
+
+namespace {
+
+// A share of V(P), or 0 when there is no variance to share.
+double Share(double v, double var_P) { return var_P != 0.0 ? v / var_P : 0.0; }
+
+bool Significant(double p) { return p < g_SL_effect; }
+
+template <class Table>
+const typename Table::value_type& EntryOf(const Table& table, std::size_t t) {
+    static const typename Table::value_type none{};
+    return t < table.size() ? table[t] : none;
+}
+
+}  // namespace
+
+void MCIM::EstimateEffects(int precision) {
     const auto T = static_cast<std::size_t>(_trait_num);
     _qtl_num.assign(T, 0);
+    _mu.assign(T, 0.0);
+    for (dvec* v : {&_var_P, &_vg_share, &_vge_share, &_ve_share, &_h2_A, &_h2_AE, &_h2_D, &_h2_DE})
+        v->assign(T, 0.0);
+    _a.assign(T, {});
+    _a_p.assign(T, {});
+    _a_h2.assign(T, {});
     _eff_1D_rows.assign(T, {});
     _eff_1D_blocks.assign(1, std::vector<Lines>(T));
-    _herit_1D_txt.assign(T, {});
-    _var_comp_txt.assign(T, {});
+    _qtl_sig.assign(T, {});
+    const int w = IntervalWidth();
+    const int vw = precision + 8;
     for (int t = 0; t < _trait_num; ++t) {
-        _qtl_num[static_cast<std::size_t>(t)] = static_cast<int>(_qtl_interval[static_cast<std::size_t>(t)].size());
+        const auto i = static_cast<std::size_t>(t);
+        _qtl_num[i] = static_cast<int>(_qtl_interval[i].size());
         SortQTL(t);
+        const int Q = _qtl_num[i];
+        auto model = NewMixedModel(t);
+        dvec col;
+        for (int k = 0; k < Q; ++k) {
+            PositionCoeff(col, t, _qtl_interval[i][k], _qtl_pos[i][k]);
+            model->push_back_X(col);
+        }
+        if (g_GibbsSmplSize != 0)
+            model->gibbs_test(false, g_GibbsSmplSize);
+        else
+            model->jackknife(false, std::max(_env_num, 1));
+        _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
+        if (Q > 0) Out1DEffectHead(t, w, vw);
+        _a[i].assign(static_cast<std::size_t>(Q), 0.0);
+        _a_p[i].assign(static_cast<std::size_t>(Q), 1.0);
+        for (int k = 0; k < Q; ++k) {
+            std::ostringstream row;
+            report::TableFormat(row, precision);
+            const dvec& start = EntryOf(_qtl_range, i)[0];
+            const dvec& end = EntryOf(_qtl_range, i)[1];
+            const auto kk = static_cast<std::size_t>(k);
+            OutQTLCells(_qtl_interval[i][k], _qtl_pos[i][k], kk < start.size() ? start[kk] : 0.0,
+                        kk < end.size() ? end[kk] : 0.0, row, w, true);
+            double b = 0.0, se = 0.0, p = 1.0;
+            model->output_b(b, se, p, Q - k - 1);
+            _a[i][kk] = b;
+            _a_p[i][kk] = p;
+            const bool shown = OutEffectCells(b, se, p, row, precision, vw);
+            if (shown) _eff_1D_rows[i].push_back(row.str());
+            _qtl_sig[i].push_back(shown ? 1 : 0);
+        }
+        _eff_1D_blocks[0][i] = _eff_1D_rows[i];
+        dvec components;
+        model->var_cmp(components);
+        if (components.empty()) throw "No variance found! mixed_model::var_cmp";
+        CalcuHeritability(t, components);
+    }
+    Out1DHeritability(g_precision, 15);
+    OutVarComp(g_precision, 15);
+}
+
+void MCIM::Out1DEffectHead(int t, int interval_width, int value_width) {
+    std::ostringstream head;
+    head << std::left << std::setw(10) << "QTL" << std::setw(interval_width) << "interval" << std::setw(12)
+         << "position" << std::setw(15) << "range" << std::setw(value_width) << "A" << std::setw(12) << "SE"
+         << std::setw(12) << "P-Value";
+    Lines& rows = _eff_1D_rows.at(static_cast<std::size_t>(t));
+    rows.insert(rows.begin(), head.str());
+}
+
+void MCIM::CalcuHeritability(int t, const dvec& components) {
+    const auto i = static_cast<std::size_t>(t);
+    CalcuCoeff();
+    CalcuQTLVar(t);
+    const double ve = components.back();
+    _var_P[i] += ve;
+    _ve_share[i] = Share(ve, _var_P[i]);
+    ScaleQTLVar(t);
+}
+
+std::array<double, 3> MCIM::GenotypeFrequencies(const std::vector<ivec>& generations, const dvec& weights) {
+    std::array<double, 3> freq{0.0, 0.0, 0.0};
+    for (std::size_t g = 0; g < generations.size(); ++g) {
+        double QQ = 0.0, Qq = 1.0, qq = 0.0;  // the F1
+        for (int code : generations[g]) {
+            switch (code) {
+                case 0: case -2: case -5:  // selfing
+                    QQ += Qq / 4.0, qq += Qq / 4.0, Qq /= 2.0;
+                    break;
+                case -1:  // doubled haploids
+                    QQ += Qq / 2.0, qq += Qq / 2.0, Qq = 0.0;
+                    break;
+                case 1: case -3:  // backcross to the first parent
+                    QQ += Qq / 2.0, Qq = Qq / 2.0 + qq, qq = 0.0;
+                    break;
+                case 2: case -4:  // backcross to the second parent
+                    qq += Qq / 2.0, Qq = Qq / 2.0 + QQ, QQ = 0.0;
+                    break;
+                default:
+                    throw "Invalid population type in data file! MCIM::CalcuCoeff";
+            }
+        }
+        const double wgt = g < weights.size() ? weights[g] : 1.0;
+        freq[0] += wgt * QQ;
+        freq[1] += wgt * Qq;
+        freq[2] += wgt * qq;
+    }
+    return freq;
+}
+
+void MCIM::CalcuCoeff() {
+    const std::vector<ivec> generations = _data->Gen_lists();
+    dvec weights;
+    for (const ivec& g : generations) weights.push_back(_data->Gen_weight(g));
+    _geno_freq = GenotypeFrequencies(generations, weights);
+}
+
+void MCIM::CalcuQTLVar(int t) {
+    const auto i = static_cast<std::size_t>(t);
+    const auto [fQQ, fQq, fqq] = _geno_freq;
+    const double add_factor = 1.0 - fQq - (fQQ - fqq) * (fQQ - fqq);
+    const double dom_factor = (1.0 - (2.0 * fQq - 1.0) * (2.0 * fQq - 1.0)) / 4.0;
+    const std::size_t Q = _a.at(i).size();
+    const bool dominance = !_d.empty();
+    const int E = _env_num > 1 ? _env_num : 0;
+    _a_h2.at(i).assign(Q, 0.0);
+    if (dominance) _d_h2.at(i).assign(Q, 0.0);
+    if (E > 0) {
+        _ae_h2.at(i).assign(Q, dvec(static_cast<std::size_t>(E) + 1, 0.0));
+        if (dominance) _de_h2.at(i).assign(Q, dvec(static_cast<std::size_t>(E) + 1, 0.0));
+    }
+    dvec wa(static_cast<std::size_t>(E) + 1, 0.0), wd(wa);
+    for (int k = 1; k <= E; ++k) {
+        const double r = _data->Sample_ratio(t, k - 1);
+        wa[k] = r * (1.0 - fQq) - r * r * (fQQ - fqq) * (fQQ - fqq);
+        wd[k] = r * (1.0 - r * (2.0 * fQq - 1.0) * (2.0 * fQq - 1.0)) / 4.0;
+    }
+    // Entry k of an environment list from the effects of every environment; entry 0
+    // the sum.
+    auto env_shares = [&](const dmat& eff, const dmat& p, const dvec& weight, std::size_t j, dvec& h) {
+        for (int k = 1; k <= E; ++k) {
+            const auto e = static_cast<std::size_t>(k - 1);
+            if (j < eff.size() && e < eff[j].size() && Significant(p.at(j).at(e)))
+                h[k] = eff[j][e] * eff[j][e] * weight[k];
+            h[0] += h[k];
+        }
+        return h[0];
+    };
+    double sum = 0.0;
+    for (std::size_t j = 0; j < Q; ++j) {
+        if (Significant(_a_p[i].at(j))) sum += (_a_h2[i][j] = _a[i][j] * _a[i][j] * add_factor);
+        if (dominance && Significant(_d_p.at(i).at(j)))
+            sum += (_d_h2[i][j] = _d[i][j] * _d[i][j] * dom_factor);
+        if (E > 0) {
+            sum += env_shares(EntryOf(_ae, i), EntryOf(_ae_p, i), wa, j, _ae_h2[i][j]);
+            if (dominance) sum += env_shares(EntryOf(_de, i), EntryOf(_de_p, i), wd, j, _de_h2[i][j]);
+        }
+    }
+    _var_P[i] += sum;
+}
+
+void MCIM::ScaleQTLVar(int t) {
+    const auto i = static_cast<std::size_t>(t);
+    const double vp = _var_P[i];
+    auto scale = [&](dmat& h2, double& total) {
+        if (i >= h2.size()) return;
+        for (double& h : h2[i]) total += (h = Share(h, vp));
+    };
+    auto scale_env = [&](std::vector<dmat>& h2, double& total) {
+        if (i >= h2.size()) return;
+        for (dvec& h : h2[i]) {
+            for (double& v : h) v = Share(v, vp);
+            total += h.empty() ? 0.0 : h[0];
+        }
+    };
+    scale(_a_h2, _h2_A[i]);
+    if (!_d.empty()) scale(_d_h2, _h2_D[i]);
+    if (_env_num > 1) {
+        scale_env(_ae_h2, _h2_AE[i]);
+        if (!_d.empty()) scale_env(_de_h2, _h2_DE[i]);
     }
 }
 
-void MCIM::Out1DEffectHead(int, int, int) {}
+void MCIM::CalcuGenVar(int t) {
+    const auto i = static_cast<std::size_t>(t);
+    mixed_model model;
+    dvec y;
+    _data->Pheno_vec_geno(t, y);
+    model.import(y);
+    dmat X;
+    MatFunc::coeff_X(_data->Pop_labels_geno(t), X);
+    model.push_back_X(X);
+    dmat rep, env, geno, ge;
+    if (_rep_num >= 2) {
+        MatFunc::coeff_X(_data->Rep_labels_geno(t), rep);
+        model.push_back_U(rep);
+    }
+    MatFunc::coeff_X(_data->Env_labels_geno(t), env);
+    if (_env_num >= 2) model.push_back_U(env);
+    MatFunc::coeff_X(_data->Ind_labels_geno(t), geno);
+    model.push_back_U(geno);
+    const bool with_ge = _rep_num >= 2 && _env_num >= 2;
+    if (with_ge) {
+        MatFunc::interact_coeff(geno, env, ge);
+        model.push_back_U(ge);
+    }
+    model._var_method = 5;
+    model._fixed_method = 1;
+    model._rand_method = 1;
+    model.estimate_variance();
+    dvec c;
+    model.var_cmp(c);
+    if (c.empty()) throw "No variance found! mixed_model::var_cmp";
+    const std::size_t n = c.size();
+    const double ve = c[n - 1];
+    // Without a genotype-by-environment factor there is no such variance.
+    const double vg = with_ge ? c.at(n - 3) : c.at(n - 2);
+    const double vge = with_ge ? c[n - 2] : 0.0;
+    _var_P.at(i) = vg + vge + ve;
+    _vg_share.at(i) = Share(vg, _var_P[i]);
+    _vge_share.at(i) = Share(vge, _var_P[i]);
+    _ve_share.at(i) = Share(ve, _var_P[i]);
+}
 
-void MCIM::CalcuHeritability(int, const dvec&) {}
+void MCIM::Out1DHeritability(int precision, int width) {
+    _herit_1D_txt.assign(static_cast<std::size_t>(_trait_num), {});
+    for (int t = 0; t < _trait_num; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        std::ostringstream os;
+        report::TableFormat(os, precision);
+        if (_qtl_num[i] > 0 && EntryOf(_eff_1D_rows, i).size() > 1)
+            os << "_1D_heritability\n" << std::setw(10) << "QTL" << std::setw(width) << "h^2(a)" << "\n";
+        for (std::size_t j = 0; j < EntryOf(_qtl_sig, i).size(); ++j) {
+            if (_qtl_sig[i][j] != 1) continue;
+            OutIntervalId(os, _qtl_interval[i][j]);
+            OutHeritCell(_a_p[i][j], _a_h2[i][j], os, width);
+            os << "\n";
+        }
+        _herit_1D_txt[i] = os.str();
+    }
+}
 
-void MCIM::CalcuCoeff() {}
-
-void MCIM::Out1DHeritability(int, int) {}
-
-void MCIM::OutVarComp(int, int) {}
-
-void MCIM::PredictSuperior() { OutSuperior(0, 0); }
-
-void MCIM::EnumGenotypes() {}
-
-void MCIM::InitPrediction() {}
-
-void MCIM::DropInsignificant() {}
-
-void MCIM::OutSuperior(int, int) { _superior_txt.assign(static_cast<std::size_t>(_trait_num), {}); }
-
-void MCIM::EstimateIndividuals() { OutIndividuals(0, 0); }
-
-void MCIM::InitIndividuals() {}
-
-void MCIM::OutIndividuals(int, int) { _ind_txt.assign(static_cast<std::size_t>(_trait_num), {}); }
+void MCIM::OutVarComp(int precision, int width) {
+    _var_comp_txt.assign(static_cast<std::size_t>(_trait_num), {});
+    const bool env = _env_num > 1;
+    for (int t = 0; t < _trait_num; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        std::ostringstream os;
+        report::TableFormat(os, precision);
+        os << "_variance_components ( population mean: " << _mu[i] << "\tphenotypic variance: " << _var_P[i]
+           << "\tTotal Heritability: " << 1.0 - _ve_share[i] << " )\n";
+        os << std::setw(width) << "h^2(A)";
+        if (env) os << std::setw(width) << "h^2(AE)";
+        os << std::setw(width) << "V(e)/V(P)" << "\n";
+        os << std::setw(width) << _h2_A[i];
+        if (env) os << std::setw(width) << _h2_AE[i];
+        os << std::setw(width) << _ve_share[i] << "\n";
+        _var_comp_txt[i] = os.str();
+    }
+}

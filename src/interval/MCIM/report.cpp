@@ -114,9 +114,10 @@ report::ResidualLayout LayoutOf(int env_num, int rep_num) {
 
 }  // namespace
 
-// The residual tables are written with four decimals or significant digits, as the
-// residual section of every engine is.
+// The residual tables are written with four decimals in fixed notation, whatever
+// sections came before (their adjustment carries over).
 std::ostream& MCIM::OutResiduals(std::ostream& os, int) {
+    os << std::fixed;
     auto list = [](const dmat& lists, std::size_t i) { return i < lists.size() ? &lists[i] : nullptr; };
     report::ResidualSection(os, *_data, _trait_num, LayoutOf(_env_num, _rep_num), [&](int t) {
         const auto i = static_cast<std::size_t>(t);

@@ -1,0 +1,303 @@
+// Predictions from the estimated effects: the parental lines and the superior lines
+// ("_genotype_value", "_superior_genotype"), and the genotypic values of the
+// individuals with their ranking ("_individual_genotype_value") and the copies the
+// residual tables read. The genotype values, line search, tables and ranking are the
+// prediction library's, shared with the SNP engines.
+#include <cfloat>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "interval/MCIM.h"
+#include "predict/EffectFilter.h"
+#include "predict/GenotypeLabels.h"
+#include "predict/GenotypeValue.h"
+#include "predict/IndividualRanking.h"
+#include "predict/LineSearch.h"
+#include "predict/SuperiorTables.h"
+#include "report/ReportCells.h"
+
+namespace {
+
+template <class Table>
+const typename Table::value_type& EntryOf(const Table& table, std::size_t t) {
+    static const typename Table::value_type none{};
+    return t < table.size() ? table[t] : none;
+}
+
+}  // namespace
+
+void MCIM::PredictSuperior() {
+    EnumGenotypes();
+    InitPrediction();
+    DropInsignificant();
+    const auto T = static_cast<std::size_t>(_trait_num);
+    _val_P1.assign(T, 0.0);
+    _val_P2.assign(T, 0.0);
+    _val_SL_max.assign(T, 0.0);
+    _val_SL_min.assign(T, 0.0);
+    _gen_SL_max = _geno_P1;
+    _gen_SL_min = _geno_P1;
+    for (std::size_t t = 0; t < T; ++t) {
+        const TraitEffects e = EffectsOf(static_cast<int>(t));
+        _val_P1[t] = SnpGenotypeValue(_geno_P1[t], e);
+        _val_P2[t] = SnpGenotypeValue(_geno_P2[t], e);
+        _val_SL_max[t] = SearchLine(_gen_SL_max[t], e, kHighest, kMarkTie);
+        _val_SL_min[t] = SearchLine(_gen_SL_min[t], e, kLowest, kMarkTie);
+    }
+    OutSuperior(g_precision, 15);
+}
+
+void MCIM::EnumGenotypes() {
+    _pred_interval = _qtl_interval;
+    const auto T = static_cast<std::size_t>(_trait_num);
+    _geno_P1.assign(T, {});
+    _geno_P2.assign(T, {});
+    _geno_F1.assign(T, {});
+    for (std::size_t t = 0; t < T; ++t) {
+        const std::size_t Q = EntryOf(_qtl_interval, t).size();
+        _geno_P1[t].assign(Q, kQQ);
+        _geno_P2[t].assign(Q, kqq);
+        _geno_F1[t].assign(Q, kQq);
+    }
+}
+
+void MCIM::InitPrediction() {
+    const auto T = static_cast<std::size_t>(_trait_num);
+    for (dmat* m : {&_d, &_aa, &_ad, &_da, &_dd})
+        if (m->empty()) m->assign(T, {});
+    if (_pred_pairs.empty()) _pred_pairs.assign(T, {});
+    if (_epi_sig.empty()) _epi_sig.assign(T, {});
+}
+
+void MCIM::DropInsignificant() {
+    // An effect whose P-value is above "_SL_effect" counts as 0 from here on.
+    PredictionFilter filter;
+    filter.max_p = g_SL_effect;
+    filter.var_ratio_test = false;
+    const std::pair<dmat*, const dmat*> tables[] = {{&_a, &_a_p},   {&_d, &_d_p},   {&_aa, &_aa_p},
+                                                    {&_ad, &_ad_p}, {&_da, &_da_p}, {&_dd, &_dd_p}};
+    for (const auto& [effects, p] : tables)
+        for (std::size_t t = 0; t < effects->size(); ++t) filter.Apply((*effects)[t], EntryOf(*p, t), 0.0);
+}
+
+TraitEffects MCIM::EffectsOf(int t) const {
+    const auto i = static_cast<std::size_t>(t);
+    TraitEffects e;
+    e.a = EntryOf(_a, i);
+    e.d = EntryOf(_d, i);
+    e.aa = EntryOf(_aa, i);
+    e.ad = EntryOf(_ad, i);
+    e.da = EntryOf(_da, i);
+    e.dd = EntryOf(_dd, i);
+    if (i < _pred_pairs.size() && !_pred_pairs[i][0].empty())
+        e.pair_idx = {_pred_pairs[i][0], _pred_pairs[i][1]};
+    return e;
+}
+
+void MCIM::OutSuperior(int precision, int) {
+    _superior_txt.assign(static_cast<std::size_t>(_trait_num), {});
+    for (int t = 0; t < _trait_num; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        if (_qtl_num.at(i) == 0 && EpiPairNum(t) == 0) continue;
+        SuperiorTables tables;
+        tables.row_QQ = "P1";
+        tables.row_qq = "P2";
+        for (int iv : _pred_interval.at(i)) tables.locus_labels.push_back(IntervalLabel(iv));
+        tables.hybrids = !_val_F1.empty();
+        auto fill = [&](SuperiorPrediction& p, double P1, double P2, double SLp, double SLm, const ivec& gp,
+                        const ivec& gm) {
+            p.gv_QQ = P1;
+            p.gv_qq = P2;
+            p.SL_plus = SLp;
+            p.SL_minus = SLm;
+            p.SL_plus_code = gp;
+            p.SL_minus_code = gm;
+        };
+        fill(tables.general, _val_P1[i], _val_P2[i], _val_SL_max[i], _val_SL_min[i], _gen_SL_max[i],
+             _gen_SL_min[i]);
+        if (tables.hybrids) {
+            tables.general.gv_F1 = _val_F1[i];
+            tables.general.SH_plus = _val_SH_max.at(i);
+            tables.general.SH_minus = _val_SH_min.at(i);
+            tables.general.SH_plus_code = _gen_SH_max.at(i);
+            tables.general.SH_minus_code = _gen_SH_min.at(i);
+        }
+        // The environment engines fill one table per environment.
+        for (std::size_t e = 0; _env_num > 1 && e < _val_P1_env.size(); ++e) {
+            SuperiorPrediction p;
+            fill(p, _val_P1_env[e].at(i), _val_P2_env.at(e).at(i), _val_SL_max_env.at(e).at(i),
+                 _val_SL_min_env.at(e).at(i), _gen_SL_max_env.at(e).at(i), _gen_SL_min_env.at(e).at(i));
+            if (tables.hybrids) {
+                p.gv_F1 = _val_F1_env.at(e).at(i);
+                p.SH_plus = _val_SH_max_env.at(e).at(i);
+                p.SH_minus = _val_SH_min_env.at(e).at(i);
+                p.SH_plus_code = _gen_SH_max_env.at(e).at(i);
+                p.SH_minus_code = _gen_SH_min_env.at(e).at(i);
+            }
+            tables.env.push_back(p);
+        }
+        _superior_txt[i] = FormatSuperior(tables, precision);
+    }
+}
+
+void MCIM::EstimateIndividuals() {
+    EnumGenotypes();
+    InitIndividuals();
+    InitPrediction();
+    DropInsignificant();
+    for (int t = 0; t < _trait_num; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        const TraitEffects e = EffectsOf(t);
+        const int Q = _qtl_num[i], P = EpiPairNum(t);
+        FixedGenotypeRow(_geno_P1[i], e, Q, P, 0, kPredictionCoding, _ind_P1[i]);
+        FixedGenotypeRow(_geno_P2[i], e, Q, P, 0, kPredictionCoding, _ind_P2[i]);
+        IndividualValues(t);
+    }
+    if (g_outresid) {
+        _res_pred = _ind_pred;
+        _res_qtl_val = _ind_qtl_val;
+        _res_pair_val = _ind_pair_val;
+    }
+    if (std::fabs(g_EstIndRatio - 1.0) >= DBL_EPSILON)
+        for (int t = 0; t < _trait_num; ++t) {
+            const auto i = static_cast<std::size_t>(t);
+            imat lists{_ind_obs[i][0], _ind_obs[i][1]};
+            SortIndividuals(_ind_pred[i], lists, _ind_count[i], _ind_labels[i]);
+            _ind_obs[i] = {lists[0], lists[1]};
+        }
+    OutIndividuals(g_precision, 15);
+}
+
+void MCIM::InitIndividuals() {
+    const auto T = static_cast<std::size_t>(_trait_num);
+    _ind_labels.assign(T, {});
+    _ind_obs.assign(T, {});
+    _ind_count.assign(T, 0);
+    _ind_pred.assign(T, {});
+    _ind_P1.assign(T, {});
+    _ind_P2.assign(T, {});
+    _ind_qtl_val.assign(T, {});
+    _ind_pair_val.assign(T, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        _ind_labels[i] = _data->Ind_labels(t);
+        ListObservations(t, -1, _ind_obs[i][0], _ind_count[i]);
+        const auto n = static_cast<std::size_t>(_ind_count[i]);
+        const auto Q = static_cast<std::size_t>(_qtl_num[i]);
+        const auto P = static_cast<std::size_t>(EpiPairNum(t));
+        _ind_pred[i].assign(n, 0.0);
+        _ind_P1[i].assign(Q + P + 1, 0.0);
+        _ind_P2[i].assign(Q + P + 1, 0.0);
+        _ind_qtl_val[i].assign(Q, dvec(n, 0.0));
+        _ind_pair_val[i].assign(P, dvec(n, 0.0));
+    }
+}
+
+void MCIM::ListObservations(int t, int env, ivec& out, int& count) const {
+    out.clear();
+    if (env < 0) {
+        for (int o = 0; o < _obs_num.at(static_cast<std::size_t>(t)); ++o) out.push_back(o);
+    } else {
+        const std::vector<std::string> labels = _data->Env_labels(t);
+        const std::string& name = _data->Env_names().at(static_cast<std::size_t>(env));
+        for (std::size_t o = 0; o < labels.size(); ++o)
+            if (labels[o] == name) out.push_back(static_cast<int>(o));
+    }
+    count = static_cast<int>(out.size());
+}
+
+void MCIM::IndividualValues(int t) {
+    const auto i = static_cast<std::size_t>(t);
+    const std::size_t n = _ind_pred[i].size();
+    auto add = [&](dvec& part, const dvec& coeff, double effect) {
+        if (coeff.size() != n) throw "The size of the coefficients and the observations mismatch! MCIM::IndividualValues";
+        for (std::size_t o = 0; o < n; ++o) {
+            const double v = coeff[o] * effect;
+            _ind_pred[i][o] += v;
+            part[o] += v;
+        }
+    };
+    const bool dominance = !EntryOf(_d, i).empty();
+    dvec x, z;
+    for (int j = 0; j < _qtl_num[i]; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        PositionCoeff(x, t, _qtl_interval[i][jj], _qtl_pos[i][jj]);
+        add(_ind_qtl_val[i][jj], x, _a[i][jj]);
+        if (dominance) {
+            DomCoeff(z, t, _qtl_interval[i][jj], _qtl_pos[i][jj]);
+            add(_ind_qtl_val[i][jj], z, _d[i][jj]);
+        }
+    }
+    const bool pair_dominance = !EntryOf(_ad, i).empty() && !EntryOf(_da, i).empty() && !EntryOf(_dd, i).empty();
+    dvec x1, x2, z1, z2, prod;
+    for (int k = 0; k < EpiPairNum(t); ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const auto& iv = _epi_interval.at(i);
+        const auto& pos = _epi_pos.at(i);
+        PositionCoeff(x1, t, iv[0].at(kk), pos[0].at(kk));
+        PositionCoeff(x2, t, iv[1].at(kk), pos[1].at(kk));
+        MatFunc::comp_product(x1, x2, prod);
+        add(_ind_pair_val[i][kk], prod, EntryOf(_aa, i).at(kk));
+        if (!pair_dominance) continue;
+        DomCoeff(z1, t, iv[0][kk], pos[0][kk]);
+        DomCoeff(z2, t, iv[1][kk], pos[1][kk]);
+        MatFunc::comp_product(x1, z2, prod);
+        add(_ind_pair_val[i][kk], prod, _ad[i].at(kk));
+        MatFunc::comp_product(z1, x2, prod);
+        add(_ind_pair_val[i][kk], prod, _da[i].at(kk));
+        MatFunc::comp_product(z1, z2, prod);
+        add(_ind_pair_val[i][kk], prod, _dd[i].at(kk));
+    }
+}
+
+void MCIM::OutIndividuals(int precision, int) {
+    _ind_txt.assign(static_cast<std::size_t>(_trait_num), {});
+    const double r = g_EstIndRatio;
+    for (int t = 0; t < _trait_num; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        const int P = EpiPairNum(t);
+        if (_qtl_num.at(i) == 0 && P == 0) continue;
+        RankingTable table;
+        table.value_head = "G";
+        table.P1.push_back(_ind_P1[i][0]);
+        table.P2.push_back(_ind_P2[i][0]);
+        const int Q = _qtl_num[i];
+        for (int j = 0; j < Q; ++j) {
+            const auto jj = static_cast<std::size_t>(j);
+            if (EntryOf(_qtl_sig, i).size() <= jj || _qtl_sig[i][jj] != 1) continue;
+            table.column_heads.push_back(IntervalLabel(_qtl_interval[i][jj]));
+            table.P1.push_back(_ind_P1[i][jj + 1]);
+            table.P2.push_back(_ind_P2[i][jj + 1]);
+            table.columns.push_back(&_ind_qtl_val[i][jj]);
+        }
+        for (int k = 0; k < P; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            if (EntryOf(_epi_sig, i).size() <= kk || _epi_sig[i][kk] != 1) continue;
+            table.column_heads.push_back(IntervalLabel(_epi_interval[i][0][kk]) + "/" +
+                                         IntervalLabel(_epi_interval[i][1][kk]));
+            table.P1.push_back(_ind_P1[i][static_cast<std::size_t>(Q) + 1 + kk]);
+            table.P2.push_back(_ind_P2[i][static_cast<std::size_t>(Q) + 1 + kk]);
+            table.columns.push_back(&_ind_pair_val[i][kk]);
+        }
+        table.names = &_ind_labels[i];
+        table.total = &_ind_pred[i];
+        imat order{_ind_obs[i][0], _ind_obs[i][1]};
+        table.order = &order;
+        table.count = _ind_count[i];
+        table.whole = std::fabs(r - 1.0) < DBL_EPSILON;
+        table.rows = static_cast<int>(_ind_count[i] * r);
+        table.percent = static_cast<int>(r * 100.0);
+#ifdef KELS_CPU_ONLY
+        table.name_tab = false;
+#endif
+        std::ostringstream os;
+        report::TableFormat(os, precision);
+        os << "_individual_genotype_value" << std::setw(20) << "\n_general" << "Mean: " << _mu[i];
+        OutRankingTables(os, table);
+        _ind_txt[i] = os.str();
+    }
+}
