@@ -157,6 +157,8 @@ public:
     // (codes 0, -2, -5 selfing; -1 doubled haploids; 1, -3 and 2, -4 backcrosses to the
     // first and the second parent), each started from the F1 and weighted.
     static std::array<double, 3> GenotypeFrequencies(const std::vector<ivec>& generations, const dvec& weights);
+    // Trait t's model, effects, "_1D_effect" rows and heritabilities (the tables sized).
+    void EstimateTraitEffects(int t, int precision);
     // Adds the variances of trait t's significant effects to its V(P).
     void CalcuQTLVar(int t);
     // Divides them by V(P) and adds them to the trait's totals.

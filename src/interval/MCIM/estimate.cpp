@@ -10,6 +10,7 @@
 #include "interval/MCIM.h"
 #include "mixed/mixed_model.h"
 #include "report/ReportCells.h"
+#include "scan/ExplainedStep.h"
 
 namespace {
 
@@ -38,51 +39,57 @@ void MCIM::EstimateEffects(int precision) {
     _eff_1D_rows.assign(T, {});
     _eff_1D_blocks.assign(1, std::vector<Lines>(T));
     _qtl_sig.assign(T, {});
+    for (int t = 0; t < _trait_num; ++t)
+        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated",
+                       [&] { EstimateTraitEffects(t, precision); });
+    explained_step("The effect tables could not be written", [&] {
+        Out1DHeritability(g_precision, 15);
+        OutVarComp(g_precision, 15);
+    });
+}
+
+void MCIM::EstimateTraitEffects(int t, int precision) {
     const int w = IntervalWidth();
     const int vw = precision + 8;
-    for (int t = 0; t < _trait_num; ++t) {
-        const auto i = static_cast<std::size_t>(t);
-        _qtl_num[i] = static_cast<int>(_qtl_interval[i].size());
-        SortQTL(t);
-        const int Q = _qtl_num[i];
-        auto model = NewMixedModel(t);
-        dvec col;
-        for (int k = 0; k < Q; ++k) {
-            PositionCoeff(col, t, _qtl_interval[i][k], _qtl_pos[i][k]);
-            model->push_back_X(col);
-        }
-        if (g_GibbsSmplSize != 0)
-            model->gibbs_test(false, g_GibbsSmplSize);
-        else
-            model->jackknife(false, std::max(_env_num, 1));
-        _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
-        if (Q > 0) Out1DEffectHead(t, w, vw);
-        _a[i].assign(static_cast<std::size_t>(Q), 0.0);
-        _a_p[i].assign(static_cast<std::size_t>(Q), 1.0);
-        for (int k = 0; k < Q; ++k) {
-            std::ostringstream row;
-            report::TableFormat(row, precision);
-            const dvec& start = EntryOf(_qtl_range, i)[0];
-            const dvec& end = EntryOf(_qtl_range, i)[1];
-            const auto kk = static_cast<std::size_t>(k);
-            OutQTLCells(_qtl_interval[i][k], _qtl_pos[i][k], kk < start.size() ? start[kk] : 0.0,
-                        kk < end.size() ? end[kk] : 0.0, row, w, true);
-            double b = 0.0, se = 0.0, p = 1.0;
-            model->output_b(b, se, p, Q - k - 1);
-            _a[i][kk] = b;
-            _a_p[i][kk] = p;
-            const bool shown = OutEffectCells(b, se, p, row, precision, vw);
-            if (shown) _eff_1D_rows[i].push_back(row.str());
-            _qtl_sig[i].push_back(shown ? 1 : 0);
-        }
-        _eff_1D_blocks[0][i] = _eff_1D_rows[i];
-        dvec components;
-        model->var_cmp(components);
-        if (components.empty()) throw "No variance found! mixed_model::var_cmp";
-        CalcuHeritability(t, components);
+    const auto i = static_cast<std::size_t>(t);
+    _qtl_num[i] = static_cast<int>(_qtl_interval[i].size());
+    SortQTL(t);
+    const int Q = _qtl_num[i];
+    auto model = NewMixedModel(t);
+    dvec col;
+    for (int k = 0; k < Q; ++k) {
+        PositionCoeff(col, t, _qtl_interval[i][k], _qtl_pos[i][k]);
+        model->push_back_X(col);
     }
-    Out1DHeritability(g_precision, 15);
-    OutVarComp(g_precision, 15);
+    if (g_GibbsSmplSize != 0)
+        model->gibbs_test(false, g_GibbsSmplSize);
+    else
+        model->jackknife(false, std::max(_env_num, 1));
+    _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
+    if (Q > 0) Out1DEffectHead(t, w, vw);
+    _a[i].assign(static_cast<std::size_t>(Q), 0.0);
+    _a_p[i].assign(static_cast<std::size_t>(Q), 1.0);
+    for (int k = 0; k < Q; ++k) {
+        std::ostringstream row;
+        report::TableFormat(row, precision);
+        const dvec& start = EntryOf(_qtl_range, i)[0];
+        const dvec& end = EntryOf(_qtl_range, i)[1];
+        const auto kk = static_cast<std::size_t>(k);
+        OutQTLCells(_qtl_interval[i][k], _qtl_pos[i][k], kk < start.size() ? start[kk] : 0.0,
+                    kk < end.size() ? end[kk] : 0.0, row, w, true);
+        double b = 0.0, se = 0.0, p = 1.0;
+        model->output_b(b, se, p, Q - k - 1);
+        _a[i][kk] = b;
+        _a_p[i][kk] = p;
+        const bool shown = OutEffectCells(b, se, p, row, precision, vw);
+        if (shown) _eff_1D_rows[i].push_back(row.str());
+        _qtl_sig[i].push_back(shown ? 1 : 0);
+    }
+    _eff_1D_blocks[0][i] = _eff_1D_rows[i];
+    dvec components;
+    model->var_cmp(components);
+    if (components.empty()) throw "No variance found! mixed_model::var_cmp";
+    CalcuHeritability(t, components);
 }
 
 void MCIM::Out1DEffectHead(int t, int interval_width, int value_width) {
