@@ -36,7 +36,7 @@ double vec_multiply(const dvec& a, const dvec& b) {
 
 namespace {
 
-void check_comp_product(const dvec& a, const dvec& b) {
+void check_comp_product(std::span<const double> a, std::span<const double> b) {
     if (a.empty()) throw "Empty vector! MatFunc::comp_product";
     if (a.size() != b.size()) throw "Two vector mismatch! MatFunc::comp_product";
 }
@@ -50,10 +50,14 @@ void check_equal_lengths(const dmat& A, const char* message) {
 
 }  // namespace
 
-void comp_product(const dvec& a, const dvec& b, dvec& out) {
+void comp_product(std::span<const double> a, std::span<const double> b, dvec& out) {
     check_comp_product(a, b);
     out.resize(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) out[i] = a[i] * b[i];
+}
+
+void comp_product(const dvec& a, const dvec& b, dvec& out) {
+    comp_product(std::span<const double>(a), std::span<const double>(b), out);
 }
 
 void vec_multiply_mat(const dvec& v, const dmat& M, dvec& out) {
@@ -166,11 +170,15 @@ void coeff_X(const std::vector<std::string>& labels, dmat& out) {
     }
 }
 
-void coeff_interaction(const dvec& v, const dmat& M, dmat& out) {
+void coeff_interaction(std::span<const double> v, const dmat& M, dmat& out) {
     if (M.empty() || M.front().size() != v.size())
         throw "The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction";
     out.resize(M.size());
-    for (std::size_t i = 0; i < M.size(); ++i) comp_product(v, M[i], out[i]);
+    for (std::size_t i = 0; i < M.size(); ++i) comp_product(v, std::span<const double>(M[i]), out[i]);
+}
+
+void coeff_interaction(const dvec& v, const dmat& M, dmat& out) {
+    coeff_interaction(std::span<const double>(v), M, out);
 }
 
 void interact_coeff(const dmat& A, const dmat& B, dmat& out) {

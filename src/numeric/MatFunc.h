@@ -8,6 +8,7 @@
 // The helpers keep no state, so worker threads may call them on their own operands.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ namespace MatFunc {
 double vec_multiply(const dvec& a, const dvec& b);
 
 // Element-wise product: out[i] = a[i] * b[i].
+void comp_product(std::span<const double> a, std::span<const double> b, dvec& out);
 void comp_product(const dvec& a, const dvec& b, dvec& out);
 
 // Row vector times matrix: out[j] = sum over k of v[k] * M[k][j]; M is a list of rows,
@@ -55,6 +57,7 @@ double At_B_A(const double* p, const double* q, int k, int b);
 void coeff_X(const std::vector<std::string>& labels, dmat& out);
 
 // out[i] = v * M[i] element by element for every column of M.
+void coeff_interaction(std::span<const double> v, const dmat& M, dmat& out);
 void coeff_interaction(const dvec& v, const dmat& M, dmat& out);
 
 // Interaction columns of two column lists: out[k*nA + i] = B[k] * A[i], k over B

@@ -10,6 +10,8 @@
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
+#include "numeric/MemoryNeed.h"
+#include "numeric/ParallelFor.h"
 #include "scan/RunSequence.h"
 
 MCIM_S::MCIM_S(const data* d) : _data(d) {}
@@ -42,6 +44,10 @@ void MCIM_S::AdditiveCoeff(dvec& out, int t, int snp) {
 
 ivec MCIM_S::SnpCoeff(int t, int snp, dmat& out) {
     SnpColumns(t, snp, out);
+    return SnpMissing(t, snp);
+}
+
+ivec MCIM_S::SnpMissing(int t, int snp) {
     ivec miss;
     _data->SNP_miss_ind(miss, t, ivec{snp});
     return miss;
@@ -55,19 +61,57 @@ void MCIM_S::TermCoeff(QtlTerm term, dvec& out, int t, int snp) {
 }
 
 void MCIM_S::SnpColumns(int t, int snp, dmat& out) {
-    const SnpModelTerms model = Terms();
+    const auto terms = Terms().Terms();
+    dmat cols(terms.size());
+    std::vector<std::span<const double>> codes;
+    for (std::size_t j = 0; j < terms.size(); ++j) {
+        TermCoeff(terms[j], cols[j], t, snp);
+        codes.emplace_back(cols[j]);
+    }
+    DesignColumns(t, codes, out);
+}
+
+void MCIM_S::DesignColumns(int t, const std::vector<std::span<const double>>& codes, dmat& out) const {
+    const bool environment = Terms().environment;
     out.clear();
-    dvec col;
     dmat by_env;
-    for (QtlTerm term : model.Terms()) {
-        TermCoeff(term, col, t, snp);
-        if (!model.environment) {
-            out.push_back(std::move(col));
+    for (const std::span<const double> code : codes) {
+        if (!environment) {
+            out.emplace_back(code.begin(), code.end());
             continue;
         }
-        MatFunc::coeff_interaction(col, _design[t].X_env(), by_env);
+        MatFunc::coeff_interaction(code, _design[t].X_env(), by_env);
         for (dvec& c : by_env) out.push_back(std::move(c));
     }
+}
+
+scan::GenotypeCodes MCIM_S::PackCodes(int t) {
+    const auto terms = Terms().Terms();
+    const std::size_t S = _snp_list.size(), T = terms.size();
+    const auto n = static_cast<std::size_t>(_obs_num[t]);
+    MemoryNeed::require(scan::GenotypeCodes::Bytes(n, S, T),
+                        "The genotype codes of " + std::to_string(n) + " observations at " + std::to_string(S) +
+                            " SNPs",
+                        "scan fewer SNPs in one run.");
+    scan::GenotypeCodes codes(n, S, T);
+    ParallelFor(
+        static_cast<int>(S), [] { return dvec(); },
+        [&](dvec& col, int k) {
+            const int snp = _snp_list[k];
+            for (std::size_t j = 0; j < T; ++j) {
+                TermCoeff(terms[j], col, t, snp);
+                if (col.size() < n) throw "The genotype codes are shorter than the trait! MCIM_S::PackCodes";
+                std::copy_n(col.begin(), n, codes.Codes(k, j).begin());
+            }
+            codes.Missing(k) = SnpMissing(t, snp);
+        });
+    return codes;
+}
+
+void MCIM_S::TestColumns(int t, const scan::GenotypeCodes& codes, int k, dmat& out) const {
+    std::vector<std::span<const double>> spans;
+    for (std::size_t j = 0; j < codes.terms(); ++j) spans.push_back(codes.Codes(k, j));
+    DesignColumns(t, spans, out);
 }
 
 MCIM_S::TermTables MCIM_S::Tables(QtlTerm term) {

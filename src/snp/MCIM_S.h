@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "numeric/MatFunc.h"
 #include "snp/QtlFactors.h"
 #include "predict/GenotypeValue.h"
+#include "scan/GenotypeCodes.h"
 #include "scan/Peaks.h"
 #include "scan/TraitDesign.h"
 
@@ -52,7 +54,9 @@ public:
     virtual void Search();
     // Replaces out by the design columns of SNP snp for trait t and returns the trait's
     // observations (ascending) whose genotype at the SNP is missing.
-    virtual ivec SnpCoeff(int t, int snp, dmat& out);
+    ivec SnpCoeff(int t, int snp, dmat& out);
+    // The trait's observations (ascending) whose genotype at the SNP is missing.
+    virtual ivec SnpMissing(int t, int snp);
 #ifndef KELS_CPU_ONLY
     virtual void DomCoeffAll(dvec& out, int t, int snp);
 #endif
@@ -91,7 +95,8 @@ public:
     // one CUDA device, tests every SNP typed in every observation on the devices into
     // F, df1, df2 and the maxima, puts the positions of the others in host and returns
     // true; returns false (testing nothing) without a device or for tests too wide.
-    bool Scan1DDevices(int t, Hend3_Permu& permu, dvec& F, dvec& df1, dvec& df2, ivec& host);
+    bool Scan1DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, dvec& F, dvec& df1, dvec& df2,
+                       ivec& host);
 #endif
 
     // ---- detection ----
@@ -138,6 +143,13 @@ public:
     // The design columns of SNP snp for trait t: each term's column, or with
     // environment terms its products with every environment column.
     void SnpColumns(int t, int snp, dmat& out);
+    // Trait t's codes at every SNP of the scan list, coded once for its scan: each
+    // term's column (TermCoeff) and the missing observations (SnpMissing). Refuses,
+    // before it allocates them, codes larger than the machine's memory.
+    scan::GenotypeCodes PackCodes(int t);
+    // The design columns of scan position k from the packed codes, as SnpColumns gives
+    // them.
+    void TestColumns(int t, const scan::GenotypeCodes& codes, int k, dmat& out) const;
 
     // ---- superior-genotype prediction (MCIM_S_Predict.cpp) ----
     // The whole prediction; the dominance engines ask for the F1 and the hybrids.
@@ -207,6 +219,8 @@ protected:
     // The chromosomes of trait t's scan positions: where its peak windows and support
     // walks stop.
     scan::Blocks SnpBlocks(int t) const;
+    // The design columns of trait t from its terms' code columns (model order).
+    void DesignColumns(int t, const std::vector<std::span<const double>>& codes, dmat& out) const;
     // Additive (A) and, when D is given, dominance coefficients of every line of trait t
     // at SNP snp, for the individuals' genotypic values (the population's SNP codings).
     virtual void LineCoeffs(int t, int snp, dvec& A, dvec* D);

@@ -82,13 +82,7 @@ void MCIM_S_I::PairList(std::vector<PairGrid>& list) {
 ivec MCIM_S_I::PairCoeff(int t, int s1, int s2, const dvec& a1, const dvec& a2, dmat& out) {
     out.resize(1);
     MatFunc::comp_product(a1, a2, out[0]);
-    return UnionDrop(PairMissing(t, s1), PairMissing(t, s2));
-}
-
-ivec MCIM_S_I::PairMissing(int t, int snp) {
-    ivec miss;
-    _data->SNP_miss_ind(miss, t, ivec{snp});
-    return miss;
+    return UnionDrop(SnpMissing(t, s1), SnpMissing(t, s2));
 }
 
 scan::GenotypeCodes MCIM_S_I::PairCodes(int t) {
@@ -105,7 +99,7 @@ scan::GenotypeCodes MCIM_S_I::PairCodes(int t) {
             TermCoeff(QtlTerm::additive, col, t, s);
             if (col.size() < n) throw "The genotype codes are shorter than the trait! MCIM_S_I::PairCodes";
             std::copy_n(col.begin(), n, codes.Codes(static_cast<std::size_t>(s), 0).begin());
-            codes.Missing(static_cast<std::size_t>(s)) = PairMissing(t, s);
+            codes.Missing(static_cast<std::size_t>(s)) = SnpMissing(t, s);
         });
     return codes;
 }

@@ -51,8 +51,6 @@ public:
     // ---- two-dimensional scan ----
     // Trait t's additive codes at every SNP and the observations missing each.
     scan::GenotypeCodes PairCodes(int t);
-    // The trait's observations (ascending) whose genotype at the SNP is missing.
-    virtual ivec PairMissing(int t, int snp);
     void Search2D();
     // The candidate pairs of every trait.
     void PairList(std::vector<PairGrid>& list);

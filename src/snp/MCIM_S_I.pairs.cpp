@@ -237,7 +237,7 @@ void MCIM_S_I::PairCoeffAll() {
         const std::size_t K = pairs.size() < 2 ? 0 : pairs[0].size();
         _X_pair[t].resize(K);
         ivec& drop = _left_out_qtl[t];
-        for (int q : _qtl_snp[t]) drop = UnionDrop(drop, PairMissing(t, q));
+        for (int q : _qtl_snp[t]) drop = UnionDrop(drop, SnpMissing(t, q));
         dvec a1, a2;
         for (std::size_t k = 0; k < K; ++k) {
             TermCoeff(QtlTerm::additive, a1, t, pairs[0][k]);

@@ -93,6 +93,7 @@ void MCIM_S::RequirePermuMemory1D() const {
 
 void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
     const int S = _snp_num;
+    const scan::GenotypeCodes codes = PackCodes(t);
     dvec F(S, 0.0), df1(S, 0.0), df2(S, 0.0);
     if (_PermuTimes <= 0) {
         dvec P(S, 1.0);
@@ -107,8 +108,8 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
                 return s;
             },
             [&](auto& s, int k) {
-                const ivec drop = SnpCoeff(t, _snp_list[k], s.W);
-                P[k] = s.f->FTest(s.W, drop, &F[k], true);
+                TestColumns(t, codes, k, s.W);
+                P[k] = s.f->FTest(s.W, codes.Missing(k), &F[k], true);
                 df1[k] = s.f->DF_A();
                 df2[k] = s.f->DF_E();
             });
@@ -122,7 +123,7 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
         // missing genotype (the devices test the others).
         ivec host;
 #ifndef KELS_CPU_ONLY
-        if (!Scan1DDevices(t, permu, F, df1, df2, host))
+        if (!Scan1DDevices(t, codes, permu, F, df1, df2, host))
 #endif
             for (int k = 0; k < S; ++k) host.push_back(k);
         const int H = static_cast<int>(host.size());
@@ -134,7 +135,10 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
         dvec& maxima = _permu_max_1D[t];
         for (int a = 0; a < H; a += window) {
             const int count = std::min(window, H - a);
-            ParallelFor(count, [&](int i) { drops[i] = SnpCoeff(t, _snp_list[host[a + i]], tests[i]); });
+            ParallelFor(count, [&](int i) {
+                TestColumns(t, codes, host[a + i], tests[i]);
+                drops[i] = codes.Missing(host[a + i]);
+            });
             permu.FValBatchKept(a, H, tests, drops, results, &dfs);
             for (int i = 0; i < count; ++i) {
                 const int k = host[a + i];

@@ -28,8 +28,6 @@
 #include "snp/MCIM_S.h"
 #include "numeric/ParallelFor.h"
 
-#include "data/InputFlags.h"
-
 namespace {
 
 constexpr const char* kSource = "src\\MCIM_S";
@@ -58,10 +56,11 @@ void OnDevices(int devices, Body body) {
 
 }  // namespace
 
-bool MCIM_S::Scan1DDevices(int t, Hend3_Permu& permu, dvec& F, dvec& df1, dvec& df2, ivec& host) {
+bool MCIM_S::Scan1DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, dvec& F, dvec& df1,
+                           dvec& df2, ivec& host) {
     if (g_CudaDeviceCount <= 0 || _snp_num <= 0) return false;
     dmat first;
-    SnpCoeff(t, _snp_list[0], first);
+    TestColumns(t, codes, 0, first);
     const int m = static_cast<int>(first.size());
     if (m <= 0 || m > gpu::kMaxTestColumns) return false;
     const int D = g_CudaDeviceCount;
@@ -127,10 +126,10 @@ bool MCIM_S::Scan1DDevices(int t, Hend3_Permu& permu, dvec& F, dvec& df1, dvec& 
                 while (k >= w[d].first + w[d].count) ++d;
                 DeviceWindow& dw = w[d];
                 const std::size_t at = k - dw.first;
-                const ivec drop = SnpCoeff(t, _snp_list[k], s.W);
+                TestColumns(t, codes, k, s.W);
                 const bool packable = std::all_of(s.W.begin(), s.W.end(),
                                                   [&](const dvec& c) { return gpu::Packable(c.data(), c.size()); });
-                if (!drop.empty() || static_cast<int>(s.W.size()) != m || !packable) {
+                if (!codes.Missing(k).empty() || static_cast<int>(s.W.size()) != m || !packable) {
                     dw.on_host[at] = 1;
                     return;
                 }

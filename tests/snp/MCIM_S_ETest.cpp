@@ -43,6 +43,26 @@ TEST_F(TwoEnv, ColumnsAreTheTermsTimesEveryEnvironment) {
     EXPECT_EQ(cols, (dmat{Times(add[1], 0, 4), Times(add[1], 4, 8), Times(dom[1], 0, 4), Times(dom[1], 4, 8)}));
 }
 
+// The scan reads a SNP's columns from the trait's packed codes: the same columns and
+// missing observations as a SNP asked for on its own.
+TEST_F(TwoEnv, PackedCodesGiveEverySnpsColumns) {
+    add[1][2] = NAN;
+    CodedModel<MCIM_S_DE> e(&d, add, dom);
+    e.InitTraits(0);
+    e.SnpList(e._snp_list);
+    const scan::GenotypeCodes codes = e.PackCodes(0);
+    ASSERT_EQ(codes.snps(), 2u);
+    ASSERT_EQ(codes.terms(), 2u);
+    EXPECT_EQ(codes.Missing(0), ivec{});
+    EXPECT_EQ(codes.Missing(1), ivec{2});
+    for (int k = 0; k < 2; ++k) {
+        dmat packed, own;
+        e.TestColumns(0, codes, k, packed);
+        EXPECT_EQ(e.SnpCoeff(0, k, own), codes.Missing(k));
+        EXPECT_EQ(packed, own) << k;
+    }
+}
+
 TEST_F(TwoEnv, TheScanTestsAllColumnsOfASnpTogether) {
     // Background: intercept and the two environment columns (rank 2).
     const auto e = Scanned(std::make_unique<CodedModel<MCIM_S_E>>(&d, add, dom), 0);

@@ -14,6 +14,7 @@
 #include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "support/ErrorText.h"
 #include "support/KeepGlobals.h"
 
 namespace {
@@ -208,6 +209,17 @@ TEST_F(ScanFixture, MonomorphicLastSnpLeavesTheThresholdFinite) {
         EXPECT_TRUE(std::isfinite(e._crit_P_1D[0])) << permutations;
         EXPECT_EQ(e._F_1D[0][4], 0.0);
     }
+}
+
+TEST(Scan1D, CodesLargerThanTheMachineAreRefusedBeforeTheyAreMade) {
+    SnpTestData d{{2}, 3};
+    d.AddTrait("y", {1, 2, 3});
+    TableEngine e(&d, {{1, -1, 1}, {1, 1, -1}});
+    e.InitTraits(0);
+    e._obs_num[0] = 2000000000;
+    e._snp_list.assign(1000000, 0);
+    const std::string msg = error_text([&] { e.PackCodes(0); });
+    EXPECT_EQ(msg.rfind("The genotype codes of 2000000000 observations at 1000000 SNPs needs ", 0), 0u) << msg;
 }
 
 TEST(TrimPermuSeq, DroppedRowsLeaveAndTheOthersAreRenumbered) {

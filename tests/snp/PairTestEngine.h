@@ -16,7 +16,7 @@
 struct PairEngine : MCIM_S_I {
     PairEngine(const data* d, std::vector<std::vector<double>> codes)
         : MCIM_S(d), MCIM_S_I(d), _codes(std::move(codes)) {}
-    ivec PairMissing(int, int snp) override {
+    ivec SnpMissing(int, int snp) override {
         ivec drop;
         for (int i = 0; i < static_cast<int>(_codes[snp].size()); ++i)
             if (std::isnan(_codes[snp][i])) drop.push_back(i);
@@ -25,7 +25,7 @@ struct PairEngine : MCIM_S_I {
     ivec SnpCoeff(int t, int snp, dmat& out) override {
         out.resize(1);
         TermCoeff(QtlTerm::additive, out[0], t, snp);
-        return PairMissing(t, snp);
+        return SnpMissing(t, snp);
     }
     void TermCoeff(QtlTerm, dvec& out, int, int snp) override {
         out = _codes[snp];

@@ -32,8 +32,7 @@ struct CodedModel : Engine {
         for (double& v : out)
             if (std::isnan(v)) v = 0.0;
     }
-    ivec SnpCoeff(int t, int snp, dmat& out) override {
-        this->SnpColumns(t, snp, out);
+    ivec SnpMissing(int, int snp) override {
         ivec drop;
         for (int i = 0; i < static_cast<int>(_additive.at(snp).size()); ++i)
             if (std::isnan(_additive[snp][i])) drop.push_back(i);

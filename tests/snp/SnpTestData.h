@@ -72,21 +72,17 @@ struct SnpTestData : data {
 // every trait; NaN codes a missing genotype, given to the tests as 0).
 struct TableEngine : MCIM_S {
     TableEngine(const data* d, std::vector<std::vector<double>> codes) : MCIM_S(d), _codes(std::move(codes)) {}
-    ivec SnpCoeff(int, int snp, dmat& out) override {
-        out.assign(1, _codes[snp]);
+    ivec SnpMissing(int, int snp) override {
         ivec drop;
-        for (int i = 0; i < static_cast<int>(out[0].size()); ++i)
-            if (std::isnan(out[0][i])) {
-                out[0][i] = 0.0;
-                drop.push_back(i);
-            }
+        for (int i = 0; i < static_cast<int>(_codes[snp].size()); ++i)
+            if (std::isnan(_codes[snp][i])) drop.push_back(i);
         return drop;
     }
-    // The additive column of the estimation, with the same coding.
-    void TermCoeff(QtlTerm, dvec& out, int t, int snp) override {
-        dmat cols;
-        SnpCoeff(t, snp, cols);
-        out = std::move(cols[0]);
+    // The additive column of the scan and the estimation.
+    void TermCoeff(QtlTerm, dvec& out, int, int snp) override {
+        out = _codes[snp];
+        for (double& v : out)
+            if (std::isnan(v)) v = 0.0;
     }
     std::vector<std::vector<double>> _codes;
 };
