@@ -102,7 +102,7 @@ protected:
     // Singular values at or below this are dropped by every generalized inverse.
     static constexpr double kInverseTol = 1e-8;
 
-    // ---- variance components (mixed_model_variance.cpp) ----
+    // ---- variance components (mixed_model/variance.cpp) ----
 
     // t_u = U_u'Qy (q_u values) and s_u = |t_u|^2 for a factor u < f, from the columns
     // K = Q U_u; for the residual (u = f) K is not read: t_f = Qy, s_f = y'QQy.
@@ -144,7 +144,7 @@ protected:
     // residual (u = f, K not read).
     void form_t(const dmat& K, int u, const dvec& y, dvec& t) const;
 
-    // ---- fixed effects and prediction (mixed_model_effects.cpp) ----
+    // ---- fixed effects and prediction (mixed_model/effects.cpp) ----
 
     virtual void gls(bool se);
     // Generalized least squares with penalty (p x p, or none) added to X'V^-1X before its
@@ -159,7 +159,7 @@ protected:
     // Standard errors, t values and P-values of _b from the variances v with df = n - p.
     void fixed_t_tests(const dvec& v);
 
-    // ---- tests (mixed_model_resampling.cpp) ----
+    // ---- tests (mixed_model/resampling.cpp) ----
 
     // The Gibbs sampler of gibbs_test; penalty (p x p, or none) is added to the fixed
     // block of the mixed-model equations; announce prints the two progress lines (never

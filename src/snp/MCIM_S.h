@@ -54,7 +54,7 @@ public:
     virtual void Search();
     // Replaces out by the design columns of SNP snp for trait t and returns the trait's
     // observations (ascending) whose genotype at the SNP is missing.
-    ivec SnpCoeff(int t, int snp, dmat& out);
+    virtual ivec SnpCoeff(int t, int snp, dmat& out);
     // The trait's observations (ascending) whose genotype at the SNP is missing.
     virtual ivec SnpMissing(int t, int snp);
 #ifndef KELS_CPU_ONLY
@@ -91,7 +91,7 @@ public:
     void RequirePermuMemory1D() const;
     void Scan1DTrait(int t, const imat& sequences);
 #ifndef KELS_CPU_ONLY
-    // The device path of a trait's permutation scan (MCIM_S_scan_gpu.cpp): with at least
+    // The device path of a trait's permutation scan (MCIM_S/scan_gpu.cpp): with at least
     // one CUDA device, tests every SNP typed in every observation on the devices into
     // F, df1, df2 and the maxima, puts the positions of the others in host and returns
     // true; returns false (testing nothing) without a device or for tests too wide.
@@ -151,7 +151,7 @@ public:
     // them.
     void TestColumns(int t, const scan::GenotypeCodes& codes, int k, dmat& out) const;
 
-    // ---- superior-genotype prediction (MCIM_S_Predict.cpp) ----
+    // ---- superior-genotype prediction (MCIM_S/predict.cpp) ----
     // The whole prediction; the dominance engines ask for the F1 and the hybrids.
     void PredictGenotypes(bool hybrids);
     void PredictionSnps();
@@ -169,7 +169,7 @@ public:
                               std::vector<ivec>& codes, int direction) const;
     void OutSuperior();
 
-    // ---- individual genotypic values (MCIM_S_Individuals.cpp) ----
+    // ---- individual genotypic values (MCIM_S/individuals.cpp) ----
     // Lines of trait t: every observation line (the trait's kept lines in the CPU-only
     // build, whose population codes SNPs only for those).
     int LineNum(int t) const;

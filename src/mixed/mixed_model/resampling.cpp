@@ -1,7 +1,7 @@
 // Significance tests of the mixed model: the delete-group jackknife and the Gibbs
 // sampler on the mixed-model equations.
 #include "mixed/mixed_model.h"
-#include "mixed/effect_test.h"
+#include "mixed/EffectTest.h"
 #include "numeric/StatFunc.h"
 
 #include <algorithm>

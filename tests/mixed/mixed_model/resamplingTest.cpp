@@ -1,5 +1,5 @@
 #include "mixed/mixed_model.h"
-#include "MixedTestData.h"
+#include "mixed/MixedTestData.h"
 #include "numeric/StatFunc.h"
 #include "support/CaseName.h"
 

@@ -1,4 +1,4 @@
-#include "mixed/effect_test.h"
+#include "mixed/EffectTest.h"
 #include "numeric/StatFunc.h"
 
 #include <cfloat>

@@ -2,7 +2,7 @@
 // three prediction rules of the random effects.
 #include "mixed/mixed_model.h"
 #include "mixed/column_ops.h"
-#include "mixed/effect_test.h"
+#include "mixed/EffectTest.h"
 #include "numeric/mat_function.h"
 
 #include <cfloat>

@@ -1,6 +1,6 @@
 #include "mixed/mixed_model.h"
-#include "DenseReference.h"
-#include "MixedTestData.h"
+#include "mixed/DenseReference.h"
+#include "mixed/MixedTestData.h"
 #include "numeric/StatFunc.h"
 #include "support/CaseName.h"
 
