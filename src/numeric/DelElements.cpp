@@ -41,3 +41,23 @@ ivec UnionDrop(const ivec& a, const ivec& b) {
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
+
+void TrimPermutations(imat& sequences, std::size_t count, int n, const ivec& drop) {
+    if (drop.empty()) return;
+    // New number of every kept row; dropped rows get -1.
+    ivec renumber(static_cast<std::size_t>(std::max(n, 0)), -1);
+    std::size_t next = 0;
+    int kept = 0;
+    for (int r = 0; r < n; ++r) {
+        while (next < drop.size() && drop[next] < r) ++next;
+        if (next < drop.size() && drop[next] == r) continue;
+        renumber[r] = kept++;
+    }
+    for (std::size_t s = 0; s < std::min(sequences.size(), count); ++s) {
+        ivec trimmed;
+        trimmed.reserve(kept);
+        for (int v : sequences[s])
+            if (v >= 0 && v < n && renumber[v] >= 0) trimmed.push_back(renumber[v]);
+        sequences[s] = std::move(trimmed);
+    }
+}

@@ -273,6 +273,14 @@ void MergeSort(dvec& keys, ivec& idx) {
     }
 }
 
+void SortTogether(const ivec& key, std::initializer_list<ivec*> lists) {
+    dvec keys(key.begin(), key.end());
+    ivec order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    MergeSort(keys, order);
+    for (ivec* l : lists) RearrangeVec(*l, order);
+}
+
 namespace {
 
 // Position drawn uniformly from 0..n-1.

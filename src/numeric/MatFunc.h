@@ -8,6 +8,7 @@
 // The helpers keep no state, so worker threads may call them on their own operands.
 
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -95,6 +96,10 @@ void RearrangeVec(std::vector<T>& v, const ivec& order) {
 // Stable ascending sort of keys (bottom-up merge sort); idx receives the same moves.
 // Fill idx with 0..n-1 first to obtain the sorting permutation for RearrangeVec.
 void MergeSort(dvec& keys, ivec& idx);
+
+// Puts every list (each as long as key) in the order that sorts key ascending, stably;
+// key is read before any list moves, so it may be one of them.
+void SortTogether(const ivec& key, std::initializer_list<ivec*> lists);
 
 // The fixed seed every shuffle restarts from, so a run repeats its permutations.
 inline constexpr int kShuffleSeed = -5251949;

@@ -1,6 +1,7 @@
 #include "scan/TraitDesign.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
@@ -43,6 +44,47 @@ TraitDesign TraitDesign::Without(const ivec& drop) const {
     for (dmat* b : {&out.X_fixed, &out.X_cov, &out.X_rep, &out.env.columns})
         if (!b->empty()) DelElements(*b, drop, *b);
     return out;
+}
+
+dvec TraitDesign::OnEveryLine(const dvec& values, int lines) const {
+    dvec all(static_cast<std::size_t>(std::max(lines, 0)), 0.0);
+    std::size_t m = 0, k = 0;
+    for (std::size_t i = 0; i < all.size() && k < values.size(); ++i) {
+        if (m < missing.size() && missing[m] == static_cast<int>(i)) {
+            ++m;
+            continue;
+        }
+        all[i] = values[k++];
+    }
+    return all;
+}
+
+void TraitDesign::TermColumns(const std::vector<std::span<const double>>& codes, bool by_environment,
+                              dmat& out) const {
+    out.clear();
+    dmat by_env;
+    for (const std::span<const double> code : codes) {
+        if (!by_environment) {
+            out.emplace_back(code.begin(), code.end());
+            continue;
+        }
+        MatFunc::coeff_interaction(code, X_env(), by_env);
+        for (dvec& c : by_env) out.push_back(std::move(c));
+    }
+}
+
+ivec TraitDesign::SelectAmong(std::vector<dmat> candidates, const ivec& drop, double level) const {
+    if (candidates.empty()) return {};
+    // The F test reads the kept design's blocks in place: kept outlives it.
+    const TraitDesign kept = Without(drop);
+    const auto f = kept.NewFTest(0);
+    for (dmat& c : candidates) DelElements(c, drop, c);
+    const double alpha = 1.0 - std::pow(1.0 - level, 1.0 / static_cast<double>(candidates.size()));
+#ifdef KELS_CPU_ONLY
+    return f->ModelSlct(candidates, alpha, alpha);
+#else
+    return f->ModelSlct(candidates, alpha, alpha, 2);
+#endif
 }
 
 std::unique_ptr<Hend3_ST> TraitDesign::NewFTest(int permutations) const {

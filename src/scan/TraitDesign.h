@@ -12,6 +12,7 @@
 // environment with an observation of the trait). A block the guard leaves out is empty.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "data/TraitEnvironments.h"
@@ -46,6 +47,23 @@ struct TraitDesign {
     // The design without the observations in drop (ascending, as the F tests and the
     // mixed model count them: 0 .. n-1); missing keeps the trait's lines.
     TraitDesign Without(const ivec& drop) const;
+    // Observations per deleted group of the jackknife: one per environment of the
+    // trait (1 without environments).
+    int JackknifeGroup() const { return env.Count() > 1 ? env.Count() : 1; }
+    // Values of the trait's observations laid on its observation lines (lines lines):
+    // the k-th value on the k-th line with a value, 0 on the lines without one.
+    dvec OnEveryLine(const dvec& values, int lines) const;
+
+    // The test columns of a locus from its terms' code columns (one per term, n codes
+    // each, in the engine's term order): the codes themselves, or with by_environment
+    // each term's codes times every environment column (term-major), in place of them.
+    void TermColumns(const std::vector<std::span<const double>>& codes, bool by_environment, dmat& out) const;
+
+    // Stepwise selection among candidate column groups (columns over the trait's
+    // observations), on the design without the observations in drop (ascending; they
+    // leave the candidates too), each candidate entering and leaving at the level
+    // 1 - (1 - level)^(1/k) for k candidates. The indices of the chosen candidates.
+    ivec SelectAmong(std::vector<dmat> candidates, const ivec& drop, double level) const;
 
     // A new F-test object of the trait (a permutation object when permutations > 0)
     // with its values and the background blocks pushed; neither SetX nor InitPermu

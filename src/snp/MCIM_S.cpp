@@ -68,21 +68,7 @@ void MCIM_S::SnpColumns(int t, int snp, dmat& out) {
         TermCoeff(terms[j], cols[j], t, snp);
         codes.emplace_back(cols[j]);
     }
-    DesignColumns(t, codes, out);
-}
-
-void MCIM_S::DesignColumns(int t, const std::vector<std::span<const double>>& codes, dmat& out) const {
-    const bool environment = Terms().environment;
-    out.clear();
-    dmat by_env;
-    for (const std::span<const double> code : codes) {
-        if (!environment) {
-            out.emplace_back(code.begin(), code.end());
-            continue;
-        }
-        MatFunc::coeff_interaction(code, _design[t].X_env(), by_env);
-        for (dvec& c : by_env) out.push_back(std::move(c));
-    }
+    _design[t].TermColumns(codes, Terms().environment, out);
 }
 
 scan::GenotypeCodes MCIM_S::PackCodes(int t) {
@@ -111,7 +97,7 @@ scan::GenotypeCodes MCIM_S::PackCodes(int t) {
 void MCIM_S::TestColumns(int t, const scan::GenotypeCodes& codes, int k, dmat& out) const {
     std::vector<std::span<const double>> spans;
     for (std::size_t j = 0; j < codes.terms(); ++j) spans.push_back(codes.Codes(k, j));
-    DesignColumns(t, spans, out);
+    _design[t].TermColumns(spans, Terms().environment, out);
 }
 
 MCIM_S::TermTables MCIM_S::Tables(QtlTerm term) {
@@ -132,23 +118,5 @@ int MCIM_S::TripletNum(int) { return 0; }
 std::unique_ptr<Hend3_ST> MCIM_S::NewFTest(int t, int permutations) { return _design[t].NewFTest(permutations); }
 
 void MCIM_S::TrimPermuSeq(imat& sequences, int t, const ivec& drop) const {
-    if (drop.empty()) return;
-    const int n = _obs_num[t];
-    // New number of every kept row; dropped rows get -1.
-    ivec renumber(n, -1);
-    std::size_t next = 0;
-    int kept = 0;
-    for (int r = 0; r < n; ++r) {
-        while (next < drop.size() && drop[next] < r) ++next;
-        if (next < drop.size() && drop[next] == r) continue;
-        renumber[r] = kept++;
-    }
-    const std::size_t count = std::min(sequences.size(), static_cast<std::size_t>(std::max(_PermuTimes, 0)));
-    for (std::size_t s = 0; s < count; ++s) {
-        ivec trimmed;
-        trimmed.reserve(kept);
-        for (int v : sequences[s])
-            if (v >= 0 && v < n && renumber[v] >= 0) trimmed.push_back(renumber[v]);
-        sequences[s] = std::move(trimmed);
-    }
+    TrimPermutations(sequences, static_cast<std::size_t>(std::max(_PermuTimes, 0)), _obs_num[t], drop);
 }

@@ -200,8 +200,6 @@ protected:
     // Sizes the effect and heritability tables of the model's terms to the number of
     // traits.
     void SizeTermTables();
-    // Observations per deleted group of the jackknife: the trait's environments.
-    int JackknifeGroup(int t) const;
 
     // The effect, heritability and environment tables of one term, for the writers.
     struct TermTables {
@@ -219,8 +217,6 @@ protected:
     // The chromosomes of trait t's scan positions: where its peak windows and support
     // walks stop.
     scan::Blocks SnpBlocks(int t) const;
-    // The design columns of trait t from its terms' code columns (model order).
-    void DesignColumns(int t, const std::vector<std::span<const double>>& codes, dmat& out) const;
     // Additive (A) and, when D is given, dominance coefficients of every line of trait t
     // at SNP snp, for the individuals' genotypic values (the population's SNP codings).
     virtual void LineCoeffs(int t, int snp, dvec& A, dvec* D);

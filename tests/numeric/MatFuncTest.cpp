@@ -90,6 +90,14 @@ TEST(Reorder, MergeSortIsStableAndMovesTheIndices) {
     EXPECT_EQ(idx, (ivec{1, 3, 0, 2}));
 }
 
+TEST(Reorder, SortTogetherMovesEveryListWithItsKey) {
+    ivec pos{7, 2, 7, 1}, start{60, 20, 70, 10}, end{80, 30, 90, 15};
+    MatFunc::SortTogether(pos, {&pos, &start, &end});  // the key is one of the lists
+    EXPECT_EQ(pos, (ivec{1, 2, 7, 7}));
+    EXPECT_EQ(start, (ivec{10, 20, 60, 70}));  // equal keys keep their order
+    EXPECT_EQ(end, (ivec{15, 30, 80, 90}));
+}
+
 TEST(Reorder, MergeSortAgreesWithAStableSortForEveryLength) {
     // Lengths around the run widths 1, 2, 4, 8, 16 exercise the short-pair and
     // single-run tails of both passes.

@@ -114,3 +114,33 @@ TEST_F(Design, MixedModelHasTheRandomBlocksInPushOrder) {
     model->e(e, 2);
     EXPECT_EQ(e.size(), 2u);
 }
+
+TEST_F(Design, EveryEngineTakesItsLocusColumnsJackknifeGroupsAndLinesFromTheDesign) {
+    const scan::TraitDesign design = scan::TraitDesign::Of(d, 0, {});
+    const dvec add{1, -1, 1, 1, -1, 1, -1}, dom{0, 1, 0, 0, 1, 0, 1};
+    dmat cols;
+    design.TermColumns({add, dom}, false, cols);
+    EXPECT_EQ(cols, (dmat{add, dom}));
+    // by environment: each term times each of the trait's three environments, term-major
+    design.TermColumns({add, dom}, true, cols);
+    ASSERT_EQ(cols.size(), 6u);
+    EXPECT_EQ(cols[0], (dvec{1, 0, 0, 1, 0, 0, -1}));
+    EXPECT_EQ(cols[4], (dvec{0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(design.JackknifeGroup(), 3);
+    d._env_num = 1;
+    EXPECT_EQ(scan::TraitDesign::Of(d, 0, {}).JackknifeGroup(), 1);
+    // the line without a value (line 2) gets 0
+    EXPECT_EQ(design.OnEveryLine({1, 2, 3, 4, 5, 6, 7}, 8), (dvec{1, 2, 0, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(Design, SelectionAmongCandidatesLeavesTheDroppedRowsOutOfEverything) {
+    const scan::TraitDesign design = scan::TraitDesign::Of(d, 0, {});
+    const dvec A{30, 2.36, 5.63, 4.38, 3.91, 6.07, 2.22};  // the trait plus noise, an outlier in row 0
+    const dvec B{1, -1, -1, 1, 1, -1, 1};
+    // R: anova(lm(y ~ env), lm(y ~ env + A)): P 0.997 on all rows, 0.000513 without row 0;
+    // B: P 0.335, 0.446 without row 0 and 0.398 after A; the level of two candidates
+    // at 0.05 is 1 - 0.95^(1/2) = 0.0253.
+    EXPECT_EQ(design.SelectAmong({{A}, {B}}, {}, 0.05), ivec{});
+    EXPECT_EQ(design.SelectAmong({{A}, {B}}, {0}, 0.05), ivec{0});
+    EXPECT_EQ(design.SelectAmong({}, {}, 0.05), ivec{});
+}

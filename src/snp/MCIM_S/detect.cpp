@@ -1,12 +1,10 @@
 // From the scan's profile to QTL: critical values, peaks, stepwise selection among
 // the peaks, support ranges, the merging of overlapping QTL and the QTL columns.
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "cfg/Options.h"
 #include "data/data.h"
-#include "ftest/Hend3_ST.h"
 #include "numeric/StatFunc.h"
 #include "numeric/DelElements.h"
 #include "scan/Peaks.h"
@@ -63,18 +61,8 @@ void MCIM_S::QtlModelSlct(bool for_scan) {
         ivec drop;
         for (int c = 0; c < j; ++c) drop = UnionDrop(drop, SnpCoeff(t, _qtl_snp[t][c], cands[c]));
 
-        // The trait's design and the candidates without the observations missing a
-        // genotype at any candidate.
-        const scan::TraitDesign kept = _design[t].Without(drop);
-        const auto f = kept.NewFTest(0);
-        for (auto& c : cands) DelElements(c, drop, c);
-
-        const double alpha = 1.0 - std::pow(1.0 - g_SL_mk, 1.0 / j);
-#ifdef KELS_CPU_ONLY
-        const ivec chosen = f->ModelSlct(cands, alpha, alpha);
-#else
-        const ivec chosen = f->ModelSlct(cands, alpha, alpha, 2);
-#endif
+        // Tested without the observations missing a genotype at any candidate.
+        const ivec chosen = _design[t].SelectAmong(std::move(cands), drop, g_SL_mk);
         std::vector<char> keep(j, 0);
         for (int c : chosen)
             if (c >= 0 && c < j) keep[c] = 1;

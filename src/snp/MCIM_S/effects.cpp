@@ -8,27 +8,18 @@
 #include "numeric/DelElements.h"
 #include "scan/ExplainedStep.h"
 #include "snp/MCIM_S.h"
+#include "snp/TraitTables.h"
 
 void MCIM_S::EstimateEffects(int /*precision*/) {
-    const auto T = static_cast<std::size_t>(_trait_num);
-    _qtl_num.assign(T, 0);
-    _qtl_shown.assign(T, 0);
-    _mean.assign(T, 0.0);
-    _var_P.assign(T, 0.0);
-    _h2_pair_sum.assign(T, 0.0);
-    _h2_triplet_sum.assign(T, 0.0);
-    _h2_pair_env_sum.assign(T, 0.0);
-    _ve_ratio.assign(T, 0.0);
-    _h2_a_sum.assign(T, 0.0);
-    _h2_ae_sum.assign(T, 0.0);
-    _h2_d_sum.assign(T, 0.0);
-    _h2_de_sum.assign(T, 0.0);
-    _a.assign(T, {});
-    _a_se.assign(T, {});
-    _a_p.assign(T, {});
-    _h2_a.assign(T, {});
-    _text_1D.assign(T, {});
-    _row_shown.assign(T, {});
+    using trait_tables::Reset;
+    const int T = _trait_num;
+    Reset<ivec>({&_qtl_num, &_qtl_shown}, T);
+    Reset<dvec>({&_mean, &_var_P, &_h2_pair_sum, &_h2_triplet_sum, &_h2_pair_env_sum, &_ve_ratio, &_h2_a_sum,
+                 &_h2_ae_sum, &_h2_d_sum, &_h2_de_sum},
+                T);
+    Reset<dmat>({&_a, &_a_se, &_a_p, &_h2_a}, T);
+    Reset<std::vector<std::string>>({&_text_1D}, T);
+    Reset<std::vector<ivec>>({&_row_shown}, T);
     SizeTermTables();
     for (int t = 0; t < _trait_num; ++t)
         explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated", [&] {
@@ -39,7 +30,7 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
             if (g_GibbsSmplSize != 0)
                 model->gibbs_test(false, g_GibbsSmplSize);
             else
-                model->jackknife(true, JackknifeGroup(t));
+                model->jackknife(true, _design[t].JackknifeGroup());
             _mean[t] = model->_b.empty() ? 0.0 : model->_b[0];
             TakeQtlEffects(*model, t);
             dvec components;
@@ -48,10 +39,6 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
             CalcuHeritability(t, components);
         });
     explained_step("The effect tables could not be written", [&] { OutTables(g_precision, 15); });
-}
-
-int MCIM_S::JackknifeGroup(int t) const {
-    return _env_num > 1 ? std::max(1, _design[t].env.Count()) : 1;
 }
 
 void MCIM_S::SizeTermTables() {

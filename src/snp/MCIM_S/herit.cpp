@@ -5,23 +5,17 @@
 #include "snp/TraitTables.h"
 
 void MCIM_S::SortQtl(int t) {
-    auto sort_by = [](const ivec& key_list, std::initializer_list<ivec*> lists) {
-        dvec keys(key_list.begin(), key_list.end());
-        ivec order(keys.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-        MatFunc::MergeSort(keys, order);
-        for (ivec* l : lists) MatFunc::RearrangeVec(*l, order);
-    };
-    if (!_qtl_snp[t].empty()) sort_by(_qtl_snp[t], {&_qtl_snp[t], &_qtl_range[t][0], &_qtl_range[t][1]});
+    using MatFunc::SortTogether;
+    if (!_qtl_snp[t].empty()) SortTogether(_qtl_snp[t], {&_qtl_snp[t], &_qtl_range[t][0], &_qtl_range[t][1]});
     if (EpiPairNum(t) > 0) {
         auto& ps = _pair_snp[t];
         auto& pr = _pair_range[t];
-        sort_by(ps[0], {&ps[0], &ps[1], &pr[0], &pr[1], &pr[2], &pr[3]});
+        SortTogether(ps[0], {&ps[0], &ps[1], &pr[0], &pr[1], &pr[2], &pr[3]});
     }
     if (TripletNum(t) > 0) {
         auto& ts = _triplet_snp[t];
         auto& tr = _triplet_range[t];
-        sort_by(ts[0], {&ts[0], &ts[1], &ts[2], &tr[0], &tr[1], &tr[2], &tr[3], &tr[4], &tr[5]});
+        SortTogether(ts[0], {&ts[0], &ts[1], &ts[2], &tr[0], &tr[1], &tr[2], &tr[3], &tr[4], &tr[5]});
     }
 }
 

@@ -81,12 +81,8 @@ void MCIM_S::InitIndividuals() {
 #endif
     _ind_order.assign(T, imat(2));
     _ind_count.assign(T, 0);
-    _ind_value.assign(T, {});
-    _ind_qtl_value.assign(T, {});
-    _ind_pair_value.assign(T, {});
-    _ind_triplet_value.assign(T, {});
-    _P1_value.assign(T, {});
-    _P2_value.assign(T, {});
+    trait_tables::Reset<dmat>({&_ind_value, &_P1_value, &_P2_value}, T);
+    trait_tables::Reset<std::vector<dmat>>({&_ind_qtl_value, &_ind_pair_value, &_ind_triplet_value}, T);
     auto zero_terms = [&](int t, dvec& total, dmat& qtl, dmat& pair, dmat& triplet) {
         const dvec zeros(LineNum(t), 0.0);
         total = zeros;
@@ -110,9 +106,7 @@ void MCIM_S::InitIndividuals() {
     _env_P1_value.assign(E, dmat(T));
     _env_P2_value.assign(E, dmat(T));
     _env_ind_value.assign(T, {});
-    _env_ind_qtl_value.assign(T, {});
-    _env_ind_pair_value.assign(T, {});
-    _env_ind_triplet_value.assign(T, {});
+    trait_tables::Reset<std::vector<dmat>>({&_env_ind_qtl_value, &_env_ind_pair_value, &_env_ind_triplet_value}, T);
     for (int e = 0; e < E; ++e)
         for (int t = 0; t < T; ++t) {
             EnvLines(t, e, _env_ind_order[e][t][0], _env_ind_count[e][t]);
@@ -209,18 +203,7 @@ void MCIM_S::KeepResiduals(const dmat& total, const std::vector<dmat>& qtl, cons
                            std::vector<dmat>& r_pair, std::vector<dmat>& r_triplet) const {
     auto spread = [&](int t, const dvec& v) {
 #ifdef KELS_CPU_ONLY
-        // kept line k is the k-th line without a missing value
-        dvec all(_ind_num, 0.0);
-        const ivec& miss = Entry(_design, t).missing;
-        std::size_t m = 0, k = 0;
-        for (int i = 0; i < _ind_num && k < v.size(); ++i) {
-            if (m < miss.size() && miss[m] == i) {
-                ++m;
-                continue;
-            }
-            all[i] = v[k++];
-        }
-        return all;
+        return Entry(_design, t).OnEveryLine(v, _ind_num);
 #else
         (void)t;
         return v;

@@ -18,12 +18,8 @@ using trait_tables::OneEntryPerTrait;
 void MCIM_S::PredictSuperior() { PredictGenotypes(false); }
 
 void MCIM_S::PredictionSnps() {
-    _sup_snp.assign(_trait_num, {});
-    _sup_pair_idx.assign(_trait_num, {});
-    _sup_triplet_idx.assign(_trait_num, {});
-    _codes_QQ.assign(_trait_num, {});
-    _codes_qq.assign(_trait_num, {});
-    _codes_Qq.assign(_trait_num, {});
+    trait_tables::Reset<std::vector<ivec>>({&_sup_snp, &_codes_QQ, &_codes_qq, &_codes_Qq}, _trait_num);
+    trait_tables::Reset<std::vector<imat>>({&_sup_pair_idx, &_sup_triplet_idx}, _trait_num);
     for (int t = 0; t < _trait_num; ++t) {
         PredictionLoci loci = MakePredictionLoci(Entry(_qtl_snp, t), Entry(_pair_snp, t),
                                                  EpiPairNum(t), Entry(_triplet_snp, t), TripletNum(t));

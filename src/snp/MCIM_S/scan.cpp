@@ -8,21 +8,15 @@
 // observations by its own few left-out rows, so the paths with and without
 // permutations keep their batched products, and both give the F of that fit.
 #include <algorithm>
-#include <iostream>
 
 #include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
+#include "report/Progress.h"
 #include "ftest/Hend3_ST.h"
 #include "snp/MCIM_S.h"
-
-namespace {
-
-void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
-
-}  // namespace
 
 void MCIM_S::Search() { Search1D(); }
 
@@ -34,13 +28,13 @@ void MCIM_S::SnpList(ivec& list) {
 void MCIM_S::Search1D() {
     _snp_list.clear();
     SnpList(_snp_list);
-    Console("1D genome scan for single-locus effect QTLs ......");
+    report::Progress("1D genome scan for single-locus effect QTLs ......");
 #ifndef KELS_CPU_ONLY
-    Console("GPU computing for 1D begin...... ");
+    report::Progress("GPU computing for 1D begin...... ");
 #endif
     Scan1D();
 #ifndef KELS_CPU_ONLY
-    Console("GPU computing for 1D complete! ");
+    report::Progress("GPU computing for 1D complete! ");
 #endif
     CriticalValue1D();
     PeakSearch1D(_peak_pos, _qtl_snp, true);
@@ -52,7 +46,7 @@ void MCIM_S::Search1D() {
     SupportRange();
     MergeQtl();
     QtlCoeff();
-    Console("1D genome scan complete!");
+    report::Progress("1D genome scan complete!");
 }
 
 void MCIM_S::Scan1D() {
