@@ -7,8 +7,7 @@
 // numerical layers says first what failed with the data (explained_step); the effect
 // estimation explains its failures trait by trait itself.
 
-#include <iostream>
-
+#include "report/Progress.h"
 #include "scan/ExplainedStep.h"
 
 namespace scan {
@@ -22,7 +21,7 @@ struct RunRequest {
 
 template <class Engine>
 void RunSequence(Engine& engine, const RunRequest& run) {
-    const auto console = [](const char* line) { std::cout << line << "\n\n" << std::flush; };
+    const auto console = report::Progress;
     explained_step("The traits could not be set up for the analysis", [&] { engine.InitTraits(run.permutations); });
     explained_step("The genome scan could not be completed", [&] { engine.Search(); });
     console("Now perform genetic effect estimation ......");
