@@ -36,14 +36,59 @@ std::string WithEnv(const std::string& letters, bool env) {
     return cut == std::string::npos ? letters + "E" : letters.substr(0, cut) + "E" + letters.substr(cut);
 }
 
+// The engines built so far, each with the selector it is made with.
+using Builder = std::unique_ptr<MCIM> (*)(const data&);
+
+template <class Engine, class Selector>
+std::unique_ptr<MCIM> Build(const data& pData) {
+    // The engine takes the selector over as it is built; a constructor that throws
+    // leaves nothing behind.
+    return std::make_unique<Engine>(pData, std::make_unique<Selector>(pData));
+}
+
+struct BuiltEngine {
+    const char* engine;
+    const char* selector;
+    Builder build;
+};
+
+const BuiltEngine kBuilt[] = {
+    {"MCIM", "mk_slct", &Build<MCIM, mk_slct>},
+};
+
+Builder BuilderOf(const IntervalModelChoice& choice) {
+    for (const BuiltEngine& b : kBuilt)
+        if (choice.engine == b.engine && choice.selector == b.selector) return b.build;
+    return nullptr;
+}
+
 }  // namespace
 
-IntervalModelChoice ChooseIntervalModel(const data& pData) {
-    if (pData.Has_HetQTL()) return {"HetQTL", "HetMkSlct"};
-    const bool env = pData.Env_num() > 1;
-    const bool two = pData.Founder_num() == 2;
-    const bool groups = pData.Is_multi_trait();
-    const Model model = ModelOf(pData.Pop_code(), two);
+IntervalModelInputs IntervalModelInputs::Of(const data& pData) {
+    IntervalModelInputs in;
+    in.heterosis_qtl = pData.Has_HetQTL();
+    in.pop_code = pData.Pop_code();
+    in.env_num = pData.Env_num();
+    in.founder_num = pData.Founder_num();
+    in.trait_groups = pData.Is_multi_trait();
+    in.epistasis = g_MapEpi;
+    in.high_order = g_MapHighOrderEpi;
+    in.scan_2D = g_2D_scan;
+    in.triplets = g_MapTriplet;
+    in.scan_3D = g_3D_scan;
+    return in;
+}
+
+IntervalModelChoice ChooseIntervalModel(const IntervalModelInputs& in) {
+    const bool env = in.env_num > 1;
+    const bool two = in.founder_num == 2;
+    const Model model = ModelOf(in.pop_code, two);
+    // The heterosis-QTL engine scans dominance in a two-founder single-trait population;
+    // several environments are allowed, epistasis is not consulted.
+    if (in.heterosis_qtl) {
+        if (!two || in.trait_groups || model != Model::dominance) NoModel();
+        return {"HetQTL", "HetMkSlct"};
+    }
     // Engine letters and the one-dimensional selector letters of the model; the pair
     // selectors carry the engine's letters.
     auto choice = [env](const std::string& family, const std::string& letters, const std::string& slct_letters,
@@ -51,36 +96,42 @@ IntervalModelChoice ChooseIntervalModel(const data& pData) {
         const std::string selector = pair_selector ? WithEnv(letters, env) : WithEnv(slct_letters, env);
         return IntervalModelChoice{"MCIM" + family + WithEnv(letters, env), "mk_slct" + family + selector};
     };
-    if (groups) {
+    if (in.trait_groups) {
         if (!two || model == Model::none) NoModel();
-        if (!g_MapEpi) return choice("_MV", model == Model::additive ? "" : "_D", model == Model::additive ? "" : "_D", false);
-        if (model == Model::additive) return choice("_MV", "_I", "", g_2D_scan);
-        return choice("_MV", g_MapHighOrderEpi ? "_DI_B" : "_DI_A", "_D", g_2D_scan);
+        if (!in.epistasis)
+            return choice("_MV", model == Model::additive ? "" : "_D", model == Model::additive ? "" : "_D", false);
+        if (model == Model::additive) return choice("_MV", "_I", "", in.scan_2D);
+        return choice("_MV", in.high_order ? "_DI_B" : "_DI_A", "_D", in.scan_2D);
     }
-    if (g_MapEpi && g_MapTriplet) {
+    if (in.epistasis && in.triplets) {
         if (!two || model != Model::additive) throw "Invalid triplet interaction model selection!";
-        const std::string slct = g_3D_scan ? "_T" : g_2D_scan ? "_I" : "";
+        const std::string slct = in.scan_3D ? "_T" : in.scan_2D ? "_I" : "";
         return {"MCIM" + WithEnv("_T", env), "mk_slct" + WithEnv(slct, env)};
     }
     if (model == Model::none) NoModel();
     const std::string family = two ? "" : "_MT";
-    if (!g_MapEpi) return choice(family, model == Model::additive ? "" : "_D", model == Model::additive ? "" : "_D", false);
-    if (model == Model::additive) return choice(family, "_I", "", g_2D_scan);
-    const std::string pairs = !two || !g_MapHighOrderEpi ? "_DI_A" : "_DI_B";
-    return choice(family, pairs, "_D", g_2D_scan);
+    if (!in.epistasis)
+        return choice(family, model == Model::additive ? "" : "_D", model == Model::additive ? "" : "_D", false);
+    if (model == Model::additive) return choice(family, "_I", "", in.scan_2D);
+    // Multi-way crosses have no high-order form.
+    const std::string pairs = !two || !in.high_order ? "_DI_A" : "_DI_B";
+    return choice(family, pairs, "_D", in.scan_2D);
 }
 
+bool IntervalModelAvailable(const IntervalModelChoice& choice) { return BuilderOf(choice) != nullptr; }
+
 std::unique_ptr<MCIM> CreateIntervalModel(const data& pData) {
-    const IntervalModelChoice choice = ChooseIntervalModel(pData);
-    if (choice.engine == "MCIM" && choice.selector == "mk_slct") {
-        // The engine takes the selector over as it is built; a constructor that throws
-        // leaves nothing behind.
-        auto selector = std::make_unique<mk_slct>(pData);
-        return std::make_unique<MCIM>(pData, std::move(selector));
-    }
+    const IntervalModelInputs in = IntervalModelInputs::Of(pData);
+    const IntervalModelChoice choice = ChooseIntervalModel(in);
+    if (const Builder build = BuilderOf(choice)) return build(pData);
     std::string msg = "The marker-interval engine " + choice.engine + " (with " + choice.selector +
                       ") is not available yet";
-    if (g_MapEpi && choice.engine != "HetQTL")
-        msg += "; run without epistasis with \"-me 0\"";
+    // The same data without epistasis (the data reader refuses a triplet request then).
+    if (in.epistasis && !in.heterosis_qtl) {
+        IntervalModelInputs without = in;
+        without.epistasis = false;
+        without.triplets = false;
+        if (IntervalModelAvailable(ChooseIntervalModel(without))) msg += "; run without epistasis with \"-me 0\"";
+    }
     throw msg + "!";
 }

@@ -5,6 +5,9 @@
 // epistasis and 2D-scan options with the data file's triplet and 3D-scan requests. The
 // caller owns the engine; the engine owns its selector and reads the data set, which
 // must outlive it.
+//
+// The choice (ChooseIntervalModel) is a function of those inputs alone; making the
+// engine is one look-up of the chosen engine and selector among those built.
 
 #include <memory>
 #include <string>
@@ -12,6 +15,23 @@
 #include "interval/MCIM.h"
 
 class data;
+
+// What the choice reads: the data set's kind and the options.
+struct IntervalModelInputs {
+    int pop_code = 0;        // data::Pop_code
+    int env_num = 1;         // data::Env_num
+    int founder_num = 2;     // data::Founder_num
+    bool trait_groups = false;   // data::Is_multi_trait
+    bool heterosis_qtl = false;  // data::Has_HetQTL ("_HeterosisQTL yes")
+    bool epistasis = false;      // "_map_epistasis"
+    bool high_order = false;     // "_map_high_order_epistasis"
+    bool scan_2D = false;        // "_2D_scan"
+    bool triplets = false;       // the data file's triplet request
+    bool scan_3D = false;        // the data file's three-dimensional scan request
+
+    // The inputs of a loaded data set under the current options.
+    static IntervalModelInputs Of(const data& pData);
+};
 
 // The engine class and the selector class a data set and the options call for.
 struct IntervalModelChoice {
@@ -21,8 +41,13 @@ struct IntervalModelChoice {
 
 // Throws "Invalid triplet interaction model selection!" for a triplet request outside
 // two-founder additive populations and "Invalid QTL mapping model selection!" where no
-// engine fits.
-IntervalModelChoice ChooseIntervalModel(const data& pData);
+// engine fits (the heterosis-QTL engine fits only two founder lines, no trait groups
+// and a population with dominance).
+IntervalModelChoice ChooseIntervalModel(const IntervalModelInputs& in);
 
-// The chosen engine; an engine that is not built yet is refused in one line.
+// Whether the engine and selector of a choice are built in this program.
+bool IntervalModelAvailable(const IntervalModelChoice& choice);
+
+// The chosen engine; an engine that is not built yet is refused in one line, which
+// suggests "-me 0" when the model without epistasis is available.
 std::unique_ptr<MCIM> CreateIntervalModel(const data& pData);

@@ -13,17 +13,6 @@
 
 namespace {
 
-// A data set that is only what the factory asks of it.
-struct ModelData : data {
-    int pop = 2, env = 1, founders = 2;
-    bool groups = false, het = false;
-    int Pop_code() const override { return pop; }
-    int Env_num() const override { return env; }
-    int Founder_num() const override { return founders; }
-    bool Is_multi_trait() const override { return groups; }
-    bool Has_HetQTL() const override { return het; }
-};
-
 struct ModelCase {
     std::string name;
     int pop, env, founders;
@@ -35,20 +24,19 @@ class ModelChoice : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(ModelChoice, EngineAndSelector) {
     const ModelCase& c = GetParam();
-    IntervalScope scope;
-    ModelData d;
-    d.pop = c.pop;
-    d.env = c.env;
-    d.founders = c.founders;
-    d.groups = c.groups;
-    d.het = c.het;
-    g_MapEpi = c.epi;
-    g_MapHighOrderEpi = c.high_order;
-    g_2D_scan = c.scan_2D;
-    g_MapTriplet = c.triplet;
-    g_3D_scan = c.scan_3D;
+    IntervalModelInputs in;
+    in.pop_code = c.pop;
+    in.env_num = c.env;
+    in.founder_num = c.founders;
+    in.trait_groups = c.groups;
+    in.heterosis_qtl = c.het;
+    in.epistasis = c.epi;
+    in.high_order = c.high_order;
+    in.scan_2D = c.scan_2D;
+    in.triplets = c.triplet;
+    in.scan_3D = c.scan_3D;
     IntervalModelChoice choice;
-    const std::string error = error_text([&] { choice = ChooseIntervalModel(d); });
+    const std::string error = error_text([&] { choice = ChooseIntervalModel(in); });
     if (c.selector.empty()) {
         EXPECT_EQ(error, c.engine);
     } else {
@@ -65,18 +53,34 @@ const std::string kNoModel = "Invalid QTL mapping model selection!";
 INSTANTIATE_TEST_SUITE_P(
     Factory, ModelChoice,
     ::testing::Values(
-        ModelCase{"heterosis_whatever_else", 2, 3, 2, true, true, true, true, true, true, true, "HetQTL", "HetMkSlct"},
+        ModelCase{"heterosis_F2_whatever_options", 5, 3, 2, false, true, true, true, true, true, true, "HetQTL",
+                  "HetMkSlct"},
+        ModelCase{"heterosis_IF2", 6, 1, 2, false, true, false, false, false, false, false, "HetQTL", "HetMkSlct"},
+        ModelCase{"heterosis_RIX_two_env", 9, 2, 2, false, true, false, true, true, false, false, "HetQTL",
+                  "HetMkSlct"},
+        ModelCase{"heterosis_of_a_backcross", 2, 1, 2, false, true, false, true, true, false, false, kNoModel, ""},
+        ModelCase{"heterosis_of_RIL", 1, 2, 2, false, true, true, true, true, true, true, kNoModel, ""},
+        ModelCase{"heterosis_with_trait_groups", 5, 1, 2, true, true, false, true, true, false, false, kNoModel, ""},
+        ModelCase{"heterosis_of_a_four_way_IF2", 6, 1, 4, false, true, false, true, true, false, false, kNoModel, ""},
         ModelCase{"F2_defaults", 5, 1, 2, false, false, true, true, true, false, false, "MCIM_DI_B", "mk_slct_DI_B"},
         ModelCase{"F2_without_epistasis", 5, 1, 2, false, false, false, true, true, false, false, "MCIM_D", "mk_slct_D"},
         ModelCase{"BC1_without_epistasis", 2, 1, 2, false, false, false, true, true, false, false, "MCIM", "mk_slct"},
+        ModelCase{"BC2_two_environments", 3, 2, 2, false, false, false, false, false, false, false, "MCIM_E",
+                  "mk_slct_E"},
         ModelCase{"DH_two_environments", 0, 2, 2, false, false, false, true, true, false, false, "MCIM_E", "mk_slct_E"},
+        ModelCase{"RIL_three_environments", 1, 3, 2, false, false, false, true, true, false, false, "MCIM_E",
+                  "mk_slct_E"},
         ModelCase{"IF2_two_environments", 6, 2, 2, false, false, false, true, true, false, false, "MCIM_DE",
                   "mk_slct_DE"},
+        ModelCase{"RIX_one_environment", 9, 1, 2, false, false, false, false, false, false, false, "MCIM_D",
+                  "mk_slct_D"},
         ModelCase{"BxFy_epistasis", 4, 1, 2, false, false, true, true, true, false, false, "MCIM_I", "mk_slct_I"},
         ModelCase{"additive_epistasis_without_2D", 2, 2, 2, false, false, true, true, false, false, false, "MCIM_IE",
                   "mk_slct_E"},
         ModelCase{"RIX_epistasis_A_two_env", 9, 2, 2, false, false, true, false, true, false, false, "MCIM_DIE_A",
                   "mk_slct_DIE_A"},
+        ModelCase{"IF2_epistasis_A_without_2D", 6, 1, 2, false, false, true, false, false, false, false, "MCIM_DI_A",
+                  "mk_slct_D"},
         ModelCase{"F2_epistasis_B_without_2D", 5, 3, 2, false, false, true, true, false, false, false, "MCIM_DIE_B",
                   "mk_slct_DE"},
         ModelCase{"triplets_3D", 1, 2, 2, false, false, true, true, true, true, true, "MCIM_TE", "mk_slct_TE"},
@@ -87,25 +91,68 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"triplet_flag_without_epistasis", 2, 1, 2, false, false, false, true, true, true, true, "MCIM",
                   "mk_slct"},
         ModelCase{"four_way_DH", 0, 1, 4, false, false, false, true, true, false, false, "MCIM_MT", "mk_slct_MT"},
+        ModelCase{"four_way_RI_two_env", 1, 2, 4, false, false, false, true, true, false, false, "MCIM_MT_E",
+                  "mk_slct_MT_E"},
+        ModelCase{"eight_way_IF2", 6, 1, 8, false, false, false, true, true, false, false, "MCIM_MT_D",
+                  "mk_slct_MT_D"},
         ModelCase{"four_way_RIX_two_env", 9, 2, 4, false, false, false, true, true, false, false, "MCIM_MT_DE",
                   "mk_slct_MT_DE"},
         ModelCase{"four_way_RI_epistasis", 1, 1, 4, false, false, true, true, true, false, false, "MCIM_MT_I",
                   "mk_slct_MT_I"},
+        ModelCase{"four_way_DH_epistasis_two_env_no_2D", 0, 2, 4, false, false, true, true, false, false, false,
+                  "MCIM_MT_IE", "mk_slct_MT_E"},
+        ModelCase{"four_way_RIX_epistasis_high_order_ignored", 9, 1, 4, false, false, true, true, true, false, false,
+                  "MCIM_MT_DI_A", "mk_slct_MT_DI_A"},
         ModelCase{"four_way_IF2_epistasis_no_2D", 6, 2, 4, false, false, true, true, false, false, false,
                   "MCIM_MT_DIE_A", "mk_slct_MT_DE"},
         ModelCase{"four_way_F2", 5, 1, 4, false, false, false, true, true, false, false, kNoModel, ""},
         ModelCase{"four_way_backcross", 2, 1, 4, false, false, true, true, true, false, false, kNoModel, ""},
         ModelCase{"trait_groups_BC1", 2, 1, 2, true, false, false, true, true, false, false, "MCIM_MV", "mk_slct_MV"},
+        ModelCase{"trait_groups_RIL_two_env", 1, 2, 2, true, false, false, true, true, false, false, "MCIM_MV_E",
+                  "mk_slct_MV_E"},
+        ModelCase{"trait_groups_F2", 5, 1, 2, true, false, false, true, true, false, false, "MCIM_MV_D",
+                  "mk_slct_MV_D"},
         ModelCase{"trait_groups_F2_two_env", 5, 2, 2, true, false, false, true, true, false, false, "MCIM_MV_DE",
                   "mk_slct_MV_DE"},
-        ModelCase{"trait_groups_epistasis", 1, 2, 2, true, false, true, true, true, true, true, "MCIM_MV_IE",
-                  "mk_slct_MV_IE"},
+        ModelCase{"trait_groups_epistasis_triplets_ignored", 1, 2, 2, true, false, true, true, true, true, true,
+                  "MCIM_MV_IE", "mk_slct_MV_IE"},
+        ModelCase{"trait_groups_epistasis_no_2D", 0, 1, 2, true, false, true, true, false, false, false, "MCIM_MV_I",
+                  "mk_slct_MV"},
+        ModelCase{"trait_groups_dominance_B_two_env", 9, 2, 2, true, false, true, true, true, false, false,
+                  "MCIM_MV_DIE_B", "mk_slct_MV_DIE_B"},
         ModelCase{"trait_groups_dominance_A_no_2D", 6, 1, 2, true, false, true, false, false, false, false,
                   "MCIM_MV_DI_A", "mk_slct_MV_D"},
         ModelCase{"trait_groups_four_way", 0, 1, 4, true, false, false, true, true, false, false, kNoModel, ""},
+        ModelCase{"trait_groups_RIBC", 8, 1, 2, true, false, true, true, true, false, false, kNoModel, ""},
         ModelCase{"RIBC1", 7, 1, 2, false, false, false, true, true, false, false, kNoModel, ""},
-        ModelCase{"SNP_code", 10, 1, 2, false, false, true, true, true, false, false, kNoModel, ""}),
+        ModelCase{"RIBC2_epistasis", 8, 2, 2, false, false, true, true, true, false, false, kNoModel, ""},
+        ModelCase{"SNP_code", 10, 1, 2, false, false, true, true, true, false, false, kNoModel, ""},
+        ModelCase{"SNP_code_four_way", 11, 1, 4, false, false, false, true, true, false, false, kNoModel, ""}),
     support::CaseNames([](const ModelCase& c) { return c.name; }));
+
+// A data set that is only what the factory asks of it.
+struct ModelData : data {
+    int pop = 2, env = 1, founders = 2;
+    bool groups = false, het = false;
+    int Pop_code() const override { return pop; }
+    int Env_num() const override { return env; }
+    int Founder_num() const override { return founders; }
+    bool Is_multi_trait() const override { return groups; }
+    bool Has_HetQTL() const override { return het; }
+};
+
+TEST(IntervalFactory, InputsAreTheDataSetAndTheOptions) {
+    IntervalScope scope;
+    ModelData d;
+    d.pop = 9, d.env = 3, d.founders = 4, d.groups = true, d.het = true;
+    g_MapEpi = true, g_MapHighOrderEpi = false, g_2D_scan = true, g_MapTriplet = false, g_3D_scan = true;
+    const IntervalModelInputs in = IntervalModelInputs::Of(d);
+    EXPECT_EQ(in.pop_code, 9);
+    EXPECT_EQ(in.env_num, 3);
+    EXPECT_EQ(in.founder_num, 4);
+    EXPECT_TRUE(in.trait_groups && in.heterosis_qtl && in.epistasis && in.scan_2D && in.scan_3D);
+    EXPECT_FALSE(in.high_order || in.triplets);
+}
 
 TEST(IntervalFactory, BuildsTheAdditiveEngineWithItsSelector) {
     IntervalScope scope;
@@ -121,6 +168,8 @@ TEST(IntervalFactory, BuildsTheAdditiveEngineWithItsSelector) {
     }
 }
 
+// An engine not built yet is refused in one line, which suggests "-me 0" only when the
+// model without epistasis is built.
 TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     IntervalScope scope;
     ModelData d;
@@ -129,13 +178,28 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
               "The marker-interval engine MCIM_D (with mk_slct_D) is not available yet!");
     g_MapEpi = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
-              "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without epistasis "
-              "with \"-me 0\"!");
-    d.pop = 2;
+              "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet!");
     d.het = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
               "The marker-interval engine HetQTL (with HetMkSlct) is not available yet!");
     d.het = false;
+    d.pop = 1;
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+              "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
+              "\"-me 0\"!");
+    g_MapTriplet = true;
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+              "The marker-interval engine MCIM_T (with mk_slct_I) is not available yet; run without epistasis with "
+              "\"-me 0\"!");
+    g_MapTriplet = false;
+    d.groups = true;
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+              "The marker-interval engine MCIM_MV_I (with mk_slct_MV_I) is not available yet!");
+    d.groups = false;
+    d.founders = 4;
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+              "The marker-interval engine MCIM_MT_I (with mk_slct_MT_I) is not available yet!");
+    d.founders = 2;
     d.pop = 8;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }), kNoModel);
 }
