@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 
+#include "base/Error.h"
 #include "cfg/cfg.h"
 
 std::string cfgPath;
@@ -234,7 +235,7 @@ void check_option_ranges() {
         if (in_range(r)) continue;
         const cfg::binding* b = cfg::find(r.key);
         const std::string sw = b != nullptr && !b->sw.empty() ? " (-" + b->sw + ")" : "";
-        throw "Config \"" + std::string(r.key) + "\"" + sw + " must be " + range_text(r) + ", not " +
-            number_text(r.value) + ".";
+        throw kels::Error("Config \"" + std::string(r.key) + "\"" + sw + " must be " + range_text(r) + ", not " +
+                          number_text(r.value) + ".");
     }
 }

@@ -54,7 +54,7 @@ void bind_options();
 // question that could not be answered (the rest are not asked).
 int prompt_settings();
 
-// Refuses the values that would break a run: throws the message (a std::string) naming
+// Refuses the values that would break a run: throws a kels::Error naming
 // the first option out of its range, for example
 //   Config "_max_decimal" (-md) must be from 0 to 15, not 10000000.
 // Ranges: "_max_decimal" 0..15, "_walk_speed" above 0, "_filter_window" and

@@ -1,18 +1,28 @@
 #include "cfg/exception.h"
 
+#include <string>
+
 namespace cfg {
 
-exception::exception(int code, std::string_view format, std::initializer_list<std::string_view> items)
-    : _code(code) {
+namespace {
+
+std::string formatted(std::string_view format, std::initializer_list<std::string_view> items) {
+    std::string message;
     auto item = items.begin();
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && item != items.end()) {
-            _message += *item++;
+            message += *item++;
             ++i;
         } else {
-            _message += format[i];
+            message += format[i];
         }
     }
+    return message;
 }
+
+}  // namespace
+
+exception::exception(int code, std::string_view format, std::initializer_list<std::string_view> items)
+    : kels::Error(formatted(format, items)), _code(code) {}
 
 }  // namespace cfg

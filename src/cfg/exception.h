@@ -1,11 +1,13 @@
 #pragma once
-// The option library's error type: a message and a code. Each code is a single bit so
+// The option library's error type: a message (a kels::Error, as every message of the
+// program) and a code. Each code is a single bit so
 // that callers can name sets of codes as a mask and decide which of them end an operation.
 
-#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "base/Error.h"
 
 namespace cfg {
 
@@ -35,18 +37,16 @@ inline constexpr unsigned mask_prompt = 0x107C;
 // True when an error of this code ends an operation run under this mask (code 0 never does).
 constexpr bool is_fatal(int code, unsigned mask) { return (static_cast<unsigned>(code) & mask) != 0; }
 
-class exception : public std::exception {
+class exception : public kels::Error {
 public:
     // The message is the format with each "%s" replaced by the next item.
     exception(int code, std::string_view format, std::initializer_list<std::string_view> items = {});
     explicit exception(std::string_view format, std::initializer_list<std::string_view> items = {})
         : exception(err_other, format, items) {}
 
-    const char* what() const noexcept override { return _message.c_str(); }
     int code() const noexcept { return _code; }
 
 private:
-    std::string _message;
     int _code;
 };
 

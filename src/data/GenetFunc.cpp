@@ -2,17 +2,18 @@
 
 #include <cmath>
 
+#include "base/Error.h"
 #include "data/InputFlags.h"
 
 namespace GenetFunc {
 
 double haldance(double d) {
-    if (d < 0) throw "Illegal distance value! GenetFunc::haldance";
+    if (d < 0) throw kels::Error("Illegal distance value! GenetFunc::haldance");
     return (1.0 - std::exp(-2.0 * d / 100.0)) / 2.0;
 }
 
 double haldance_wadington(double d) {
-    if (d < 0) throw "Illegal distance value! GenetFunc::haldance_wadington";
+    if (d < 0) throw kels::Error("Illegal distance value! GenetFunc::haldance_wadington");
     const double h = haldance(d);
     return 2.0 * h / (1.0 + 2.0 * h);
 }
@@ -29,7 +30,7 @@ double r(double d) {
         case 0: return haldance(d);
         case 1: return haldance_wadington(d);
         case 2: return kosambi(d);
-        default: throw "Illegal map GenetFunc! GenetFunc::r";
+        default: throw kels::Error("Illegal map GenetFunc! GenetFunc::r");
     }
 }
 

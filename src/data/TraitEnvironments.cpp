@@ -1,6 +1,6 @@
 #include "data/TraitEnvironments.h"
 
-
+#include "base/Error.h"
 #include "data/data.h"
 
 TraitEnvironments TraitEnvironments::Of(const data& d, int t) {
@@ -26,7 +26,7 @@ TraitEnvironments TraitEnvironments::Of(const data& d, int t) {
 
 dvec TraitEnvironments::Spread(const dvec& values, double absent) const {
     if (values.size() != observed.size())
-        throw "One value per observed environment expected! TraitEnvironments::Spread";
+        throw kels::Error("One value per observed environment expected! TraitEnvironments::Spread");
     dvec out(static_cast<std::size_t>(slots > 0 ? slots : 0), absent);
     for (std::size_t k = 0; k < observed.size(); ++k) out.at(static_cast<std::size_t>(observed[k])) = values[k];
     return out;

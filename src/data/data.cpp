@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/Error.h"
+
 data::data(int src_form, int pop_code, std::vector<int> gen)
     : _src_form(src_form), _pop_code(pop_code), _gen(std::move(gen)) {}
 
@@ -13,7 +15,7 @@ data::data() = default;
 data::~data() = default;
 
 void data::check_index(long long i, long long n, const char* what, const char* op) {
-    if (i < 0 || i >= n) throw std::string(what) + " out of range! data::" + op;
+    if (i < 0 || i >= n) throw kels::Error(std::string(what) + " out of range! data::" + op);
 }
 
 void data::check_chr(int c, const char* op) const { check_index(c, _chr_num, "Chromosome index", op); }
@@ -57,7 +59,7 @@ double data::M_M_dst_chr(int c, int i, int j) const {
 double data::Total_len() const { return _total_len; }
 
 double data::Mean_intv() const {
-    if (_mk_num - _chr_num <= 0) throw "The map has no marker interval! data::Mean_intv";
+    if (_mk_num - _chr_num <= 0) throw kels::Error("The map has no marker interval! data::Mean_intv");
     return _total_len / (_mk_num - _chr_num);
 }
 
@@ -158,7 +160,7 @@ double data::Sample_ratio(int trait, int env) const {
     check_index(trait, static_cast<long long>(_sample_ratio.size()), "Trait index", "Sample_ratio");
     check_index(env, static_cast<long long>(_sample_ratio[trait].size()), "Environment index", "Sample_ratio");
     const double ratio = _sample_ratio[trait][env];
-    if (std::fabs(ratio) < DBL_EPSILON) throw "Invalid sample ratio!";
+    if (std::fabs(ratio) < DBL_EPSILON) throw kels::Error("Invalid sample ratio!");
     return ratio;
 }
 
@@ -223,7 +225,7 @@ double data::Chr_len(int c) const {
 
 double data::M_M_dst(int m1, int m2) const {
     const int c1 = Chr_of_mk(m1);
-    if (c1 != Chr_of_mk(m2)) throw "Two markers are not in the same linkage group! double data::M_M_dst";
+    if (c1 != Chr_of_mk(m2)) throw kels::Error("Two markers are not in the same linkage group! double data::M_M_dst");
     return M_M_dst_chr(c1, Mk_in_chr(m1), Mk_in_chr(m2));
 }
 

@@ -22,9 +22,8 @@
 // individuals count from 0; global marker numbers count from 1 over all chromosomes
 // in map order. Distances are centimorgans, whatever the map file's unit.
 //
-// Failures are thrown as message texts: constant texts as const char*, texts built
-// with names or numbers as std::string. Queries given an index out of range throw a
-// message that ends with the operation's name.
+// Failures throw a kels::Error with the message. Queries given an index out of range
+// throw a message that ends with the operation's name.
 
 #include <istream>
 #include <string>

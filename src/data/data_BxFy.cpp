@@ -3,6 +3,8 @@
 #include <array>
 #include <mutex>
 
+#include "base/Error.h"
+
 namespace {
 
 // Two-locus genotypes: pairs of the gametes AB (0), Ab (1), aB (2), ab (3), the near
@@ -50,7 +52,7 @@ Mat10 generation(int code, double r) {
                 case 1: m[g][genotype_of(x, 0)] += f[x]; break;
                 case 2: m[g][genotype_of(x, 3)] += f[x]; break;
                 case -1: m[g][genotype_of(x, x)] += f[x]; break;
-                default: throw "Invalid cross information! data_BxFy::Trans_mat";
+                default: throw kels::Error("Invalid cross information! data_BxFy::Trans_mat");
             }
         }
     }
@@ -119,7 +121,7 @@ void data_BxFy::AddCoeff() {
                 qq += Qq / 2;
                 Qq = 0;
                 break;
-            default: throw "Invalid cross information! data_BxFy::AddCoeff";
+            default: throw kels::Error("Invalid cross information! data_BxFy::AddCoeff");
         }
     }
     _prior = {QQ, Qq, qq};
@@ -142,7 +144,7 @@ std::vector<int> data_BxFy::parse_generations(const std::string& word) {
             gen.push_back(word[i + 1] - '0');
             ++i;
         } else {
-            throw "Invalid population type in data file!";
+            throw kels::Error("Invalid population type in data file!");
         }
     }
     return gen;

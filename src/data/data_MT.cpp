@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/Error.h"
 #include "io/Tokens.h"
 
 data_MT::~data_MT() = default;
@@ -22,7 +23,7 @@ std::pair<int, int> data_MT::Pair_founders(int q) const {
     for (int j = 0; j + 1 < F; ++j)
         for (int k = j + 1; k < F; ++k)
             if (_pair_table[j][k] == q) return {j, k};
-    throw "Genotype class out of range! data_MT::Pair_founders";
+    throw kels::Error("Genotype class out of range! data_MT::Pair_founders");
 }
 
 void data_MT::parse_codes(const std::vector<std::string>& tokens) {
@@ -39,22 +40,22 @@ void data_MT::parse_codes(const std::vector<std::string>& tokens) {
         }
         for (int i = 0; i < 8; ++i) {
             if (key != g_MTCodeKeys[i]) continue;
-            if (i >= F) throw "Invalid marker code in " + std::to_string(d + 1) + "th one!\n";
+            if (i >= F) throw kels::Error("Invalid marker code in " + std::to_string(d + 1) + "th one!\n");
             _founder_sym[i] = sym;
             ++matched;
         }
     }
-    if (matched < F) throw std::to_string(F - matched) + " marker code is absent!\n";
+    if (matched < F) throw kels::Error(std::to_string(F - matched) + " marker code is absent!\n");
     // A founder without a symbol of its own could never be named, nor "." be missing.
     for (int i = 0; i < F; ++i) {
         const std::string key = "\"" + g_MTCodeKeys[i] + "\"";
         if (_founder_sym[i] == '\0' || _founder_sym[i] == '.' ||
             (!_conjunction.empty() && _founder_sym[i] == _conjunction[0]))
-            throw "Marker code " + key + " has no usable symbol. Please check it!";
+            throw kels::Error("Marker code " + key + " has no usable symbol. Please check it!");
         for (int j = 0; j < i; ++j)
             if (_founder_sym[j] == _founder_sym[i])
-                throw "Marker codes \"" + g_MTCodeKeys[j] + "\" and " + key + " share the symbol \"" +
-                      std::string(1, _founder_sym[i]) + "\". Please check it!";
+                throw kels::Error("Marker codes \"" + g_MTCodeKeys[j] + "\" and " + key + " share the symbol \"" +
+                                  std::string(1, _founder_sym[i]) + "\". Please check it!");
     }
     _cls_names.clear();
     for (int i = 0; i < F; ++i) _cls_names.emplace_back(1, _founder_sym[i]);
@@ -129,7 +130,7 @@ void data_MT::make_founder_grps() {
                         groups.push_back(f);
                     }
                 }
-                if (static_cast<int>(collected.size()) > F) throw "The marker data is invalid!\n";
+                if (static_cast<int>(collected.size()) > F) throw kels::Error("The marker data is invalid!\n");
             }
             _founder_grps[c][m] = std::move(groups);
         }

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/Error.h"
 #include "data/GenetFunc.h"
 #include "data/data_MT.h"
 #include "io/InputPlace.h"
@@ -22,8 +23,8 @@ int data_MT::class_at(int c, int ind, int m, const char* op) const {
     if (name == ".") return -1;
     const int q = Class_of(name);
     if (q < 0)
-        throw "Genotype \"" + shown_text(name) + "\" of ind. " + shown_text(_ind_index[ind]) + " at marker \"" + shown_text(_mk_names[c][m]) +
-              "\" names no genotype class! data_MT::" + op;
+        throw kels::Error("Genotype \"" + shown_text(name) + "\" of ind. " + shown_text(_ind_index[ind]) +
+                          " at marker \"" + shown_text(_mk_names[c][m]) + "\" names no genotype class! data_MT::" + op);
     return q;
 }
 
@@ -59,7 +60,7 @@ void data_MT::side_walk(std::vector<double>& out, int ind, int c, int h, const s
         const std::string& s = _geno_cls[c][ind][h];
         if (s != ".") {
             const int q = Class_of(s);
-            if (q < 0) throw message;
+            if (q < 0) throw kels::Error(message);
             for (int k = 0; k < K; ++k)
                 if (k != q) out[k] = 0.0;
         }
@@ -69,7 +70,7 @@ void data_MT::side_walk(std::vector<double>& out, int ind, int c, int h, const s
 void data_MT::calcu_pL(std::vector<double>& out, int ind, int c, int a, double rL, int h) const {
     if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno_cls[c].size() ||
         a >= _mk_num_chr[c] || h >= _mk_num_chr[c] || !is_fraction(rL))
-        throw kIllegal;
+        throw kels::Error(kIllegal);
     // The walk ends at the nearest homozygous genotype: a heterozygote or a missing
     // genotype lets it go on.
     std::vector<std::pair<int, double>> steps;
@@ -84,7 +85,7 @@ void data_MT::calcu_pL(std::vector<double>& out, int ind, int c, int a, double r
 void data_MT::calcu_pR(std::vector<double>& out, int ind, int c, int b, double rR, int h) const {
     if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno_cls[c].size() || b < 0 ||
         h >= _mk_num_chr[c] || !is_fraction(rR))
-        throw kIllegal;
+        throw kels::Error(kIllegal);
     std::vector<std::pair<int, double>> steps;
     for (int m = b; m < _mk_num_chr[c]; ++m) {
         steps.emplace_back(m, m == b ? rR : GenetFunc::r(_dist[c][m]));
@@ -95,13 +96,13 @@ void data_MT::calcu_pR(std::vector<double>& out, int ind, int c, int b, double r
 }
 
 void data_MT::calcu_pk(std::vector<double>& out, int ind, int c, int a, int b, double rL, double rR, int h) const {
-    if (c < 0 || ind < 0 || b < 0 || !is_fraction(rL) || !is_fraction(rR)) throw kIllegal;
+    if (c < 0 || ind < 0 || b < 0 || !is_fraction(rL) || !is_fraction(rR)) throw kels::Error(kIllegal);
     std::vector<double> L, R;
     calcu_pL(L, ind, c, a, rL, h);
     calcu_pR(R, ind, c, b, rR, h);
     const std::size_t K = L.size();
-    if (_cls_prior.empty()) throw "Empty vector! MatFunc::comp_product";
-    if (_cls_prior.size() != K) throw "Two vector mismatch! MatFunc::comp_product";
+    if (_cls_prior.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
+    if (_cls_prior.size() != K) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
     out.assign(K, 0.0);
     double S = 0.0;
     for (std::size_t k = 0; k < K; ++k) {

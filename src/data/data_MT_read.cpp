@@ -5,6 +5,7 @@
 #include <set>
 
 #include "data/data_MT.h"
+#include "base/Error.h"
 #include "io/InputPlace.h"
 #include "io/MarkerBody.h"
 #include "io/Tokens.h"
@@ -85,10 +86,8 @@ std::size_t data_MT::read_mt_header(std::istream& in, const std::string& path) {
             seen.insert("_MarkerCode");
             try {
                 parse_codes(t);
-            } catch (const std::string& message) {
-                throw at(message);
-            } catch (const char* message) {
-                throw at(message);
+            } catch (const kels::Error& e) {
+                throw at(e.what());
             }
         } else if (word == "_ENVIRONMENTS") {
             _has_env = is_yes(values("_Environments", "information"));

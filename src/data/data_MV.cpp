@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "base/Error.h"
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
 
@@ -25,7 +26,7 @@ data_MV::~data_MV() = default;
 
 void data_MV::read_groups(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw "Can not open the data file \"" + path + "\" !";
+    if (!in) throw kels::Error("Can not open the data file \"" + path + "\" !");
     std::string word;
     while (in >> word) {
         to_upper(word);
@@ -35,9 +36,10 @@ void data_MV::read_groups(const std::string& path) {
         std::getline(in, line);
         std::vector<std::string> tokens;
         split_tokens(line, tokens, " \t");
-        if (tokens.empty()) throw "Multiple traits analysis:: No number found after \"_TraitNumber\" in data file!";
+        if (tokens.empty())
+            throw kels::Error("Multiple traits analysis:: No number found after \"_TraitNumber\" in data file!");
         _trait_num = leading_int(tokens[0]);
-        if (_trait_num < 2) throw "Multiple traits analysis:: Invalid trait number in data file!";
+        if (_trait_num < 2) throw kels::Error("Multiple traits analysis:: Invalid trait number in data file!");
         // The members are numbered from 1 over the traits of the data set.
         const int traits = wrapped()._trait_num;
         for (std::size_t i = 1; i < tokens.size(); ++i) {
@@ -47,18 +49,20 @@ void data_MV::read_groups(const std::string& path) {
             for (const auto& m : members) {
                 const int k = leading_int(m);
                 if (k < 1 || k > traits)
-                    throw "Multiple traits analysis:: The trait number " + m + " of the group " + shown_text(tokens[i]) +
-                          " is not a trait from 1 to " + num(traits) + " in data file!";
+                    throw kels::Error("Multiple traits analysis:: The trait number " + m + " of the group " +
+                                      shown_text(tokens[i]) + " is not a trait from 1 to " + num(traits) +
+                                      " in data file!");
                 group.push_back(k - 1);
             }
             if (group.empty())
-                throw "Multiple traits analysis:: The group " + shown_text(tokens[i]) + " names no trait in data file!";
+                throw kels::Error("Multiple traits analysis:: The group " + shown_text(tokens[i]) +
+                                  " names no trait in data file!");
         }
         _group_num = static_cast<int>(_groups.size());
         group_names();
         return;
     }
-    throw "Multiple traits analysis:: Can not find the key word \"_TraitNumber\" in data file!";
+    throw kels::Error("Multiple traits analysis:: Can not find the key word \"_TraitNumber\" in data file!");
 }
 
 void data_MV::group_names() {
@@ -110,7 +114,8 @@ void data_MV::RemoveMissObs() {
         // individuals are named in any letter case, as the population's own linking allows
         const std::size_t k = find_name(names, _ind_of_obs[i]);
         if (k == names.size())
-            throw "No predefined ind. " + shown_text(_ind_of_obs[i]) + " in data file! data_MV::RemoveMissObs";
+            throw kels::Error("No predefined ind. " + shown_text(_ind_of_obs[i]) +
+                              " in data file! data_MV::RemoveMissObs");
         for (int g = 0; g < groups; ++g) {
             if (missing_on(_groups[g], _pheno, i)) _miss[g].push_back(i);
             else _used_ind[g].push_back(static_cast<int>(k));
@@ -119,7 +124,7 @@ void data_MV::RemoveMissObs() {
     _miss_g.assign(groups, {});
     for (int h = 0; h < _obs_num_g; ++h) {
         if (find_name(names, _ind_of_obs_g[h]) == names.size())
-            throw "No predefined ind. " + shown_text(_ind_of_obs_g[h]) + " in data file!";
+            throw kels::Error("No predefined ind. " + shown_text(_ind_of_obs_g[h]) + " in data file!");
         for (int g = 0; g < groups; ++g)
             if (missing_on(_groups[g], _pheno_g, h)) _miss_g[g].push_back(h);
     }

@@ -3,25 +3,27 @@
 #include <algorithm>
 #include <map>
 
+#include "base/Error.h"
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
 #include "numeric/StatFunc.h"
 
 void data_RIX::Split_strains(const std::string& name, std::string& first, std::string& second) {
     std::vector<std::string> parts;
-    if (split_tokens(name, parts, "xX-") != 2) throw shown_text(name) + " is an invalid name of RIX strain!";
+    if (split_tokens(name, parts, "xX-") != 2)
+        throw kels::Error(shown_text(name) + " is an invalid name of RIX strain!");
     first = parts[0];
     second = parts[1];
 }
 
 void data_RIX::RemoveMissObs() {
-    if (_mk_sym.size() < 2) throw "Marker code \"P2\" is absent. Please check it!";
+    if (_mk_sym.size() < 2) throw kels::Error("Marker code \"P2\" is absent. Please check it!");
     const char P1 = _mk_sym[0], P2 = _mk_sym[1];
     // The derived calls use H, 4 and 5; parent codes among them would read as the wrong class.
     for (char reserved : {'H', '4', '5'})
         if (P1 == reserved || P2 == reserved)
-            throw std::string("Marker code \"") + (P1 == reserved ? "P1" : "P2") +
-                  "\" of RIX strains must not be H, 4 or 5. Please check it!";
+            throw kels::Error(std::string("Marker code \"") + (P1 == reserved ? "P1" : "P2") +
+                              "\" of RIX strains must not be H, 4 or 5. Please check it!");
 
     std::vector<int> first, second;
     link_rix_strains(first, second, _strain1, _strain2);
@@ -45,7 +47,8 @@ void data_RIX::RemoveMissObs() {
         for (int i = 0; i < _obs_num; ++i) {
             const std::string& ga = _geno[c][first[i]];
             const std::string& gb = _geno[c][second[i]];
-            if (ga.size() != gb.size()) throw "Strain genotypes of unequal length! data_RIX::RemoveMissObs";
+            if (ga.size() != gb.size())
+                throw kels::Error("Strain genotypes of unequal length! data_RIX::RemoveMissObs");
             std::string& g = derived[c][i];
             g.resize(ga.size());
             for (std::size_t k = 0; k < ga.size(); ++k) g[k] = cross(ga[k], gb[k]);
@@ -61,7 +64,7 @@ void data::link_rix_strains(std::vector<int>& first, std::vector<int>& second, s
                             std::vector<std::string>& strain2) const {
     auto strain_index = [this](const std::string& name) {
         const auto it = std::find(_ind_index.begin(), _ind_index.end(), name);
-        if (it == _ind_index.end()) throw "No pre-defined strain name " + shown_text(name) + "!";
+        if (it == _ind_index.end()) throw kels::Error("No pre-defined strain name " + shown_text(name) + "!");
         return static_cast<int>(it - _ind_index.begin());
     };
     first.assign(_obs_num, 0);
@@ -111,7 +114,7 @@ void data_RIX::Family_permutations(const std::vector<std::string>& fathers, int 
     const int n = static_cast<int>(by_father.size());
     if (n == 0) {
         out.clear();
-        throw "The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec";
+        throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
     }
     imat families;
     for (auto& [father, positions] : by_father) families.push_back(std::move(positions));
@@ -139,11 +142,11 @@ void data_RIX::Family_permutations(const std::vector<std::string>& fathers, int 
 void data_RIX::Father_permutations(const std::vector<std::vector<int>>& used_ind, const std::vector<std::string>& strain2,
                                    int trait, imat& out, int count) {
     if (trait < 0 || static_cast<std::size_t>(trait) >= used_ind.size())
-        throw "Trait index out of range! data::GenertPermuSeq";
+        throw kels::Error("Trait index out of range! data::GenertPermuSeq");
     std::vector<std::string> fathers;
     for (int line : used_ind[trait]) {
         if (line < 0 || static_cast<std::size_t>(line) >= strain2.size())
-            throw "Observation line out of range! data::GenertPermuSeq";
+            throw kels::Error("Observation line out of range! data::GenertPermuSeq");
         fathers.push_back(strain2[line]);
     }
     Family_permutations(fathers, count, out);

@@ -1,4 +1,5 @@
 // Marker codes: which character stands for which genotype class.
+#include "base/Error.h"
 #include "data/data.h"
 #include "io/Tokens.h"
 
@@ -44,7 +45,8 @@ void data::set_marker_codes(const std::vector<std::string>& codes) {
     CodeRule rule{};
     if (!code_rule(_pop_code, rule)) return;  // no two-founder population: nothing to set
     if (static_cast<int>(n) < rule.least)
-        throw std::to_string(rule.least - static_cast<int>(n)) + " marker code type is absent. Please check it!\n";
+        throw kels::Error(std::to_string(rule.least - static_cast<int>(n)) +
+                          " marker code type is absent. Please check it!\n");
     _mk_sym.assign(table_length(_pop_code, n), '\0');
 
     std::vector<bool> named(_mk_sym.size(), false);
@@ -54,24 +56,25 @@ void data::set_marker_codes(const std::vector<std::string>& codes) {
         while (pos < g_MkCodeKeys.size() && g_MkCodeKeys[pos] != key) ++pos;
         if (pos == g_MkCodeKeys.size()) continue;  // not a marker-code key
         if (pos >= _mk_sym.size())
-            throw "Marker code " + quoted(key) + " is not used by this population. Please check it!";
-        if (named[pos]) throw "Marker code " + quoted(key) + " is specified more than once. Please check it!";
+            throw kels::Error("Marker code " + quoted(key) + " is not used by this population. Please check it!");
+        if (named[pos])
+            throw kels::Error("Marker code " + quoted(key) + " is specified more than once. Please check it!");
         named[pos] = true;
         const std::string symbol = value_of(token);
         _mk_sym[pos] = symbol.empty() ? '\0' : symbol[0];
         if (_mk_sym[pos] == '.')
-            throw "Marker code " + quoted(key) +
-                  " uses the missing-genotype symbol \".\". Please check it!";
+            throw kels::Error("Marker code " + quoted(key) +
+                              " uses the missing-genotype symbol \".\". Please check it!");
     }
     for (std::size_t i = 0; i < _mk_sym.size(); ++i) {
         if (_mk_sym[i] == '\0') {
             if (i < 2 || (i == 2 && rule.needs_f1))
-                throw "Marker code " + quoted(g_MkCodeKeys[i]) + " is absent. Please check it!";
+                throw kels::Error("Marker code " + quoted(g_MkCodeKeys[i]) + " is absent. Please check it!");
             continue;
         }
         for (std::size_t j = 0; j < i; ++j)
             if (_mk_sym[j] == _mk_sym[i])
-                throw "Marker codes " + quoted(g_MkCodeKeys[j]) + " and " + quoted(g_MkCodeKeys[i]) +
-                      " share the symbol " + quoted(std::string(1, _mk_sym[i])) + ". Please check it!";
+                throw kels::Error("Marker codes " + quoted(g_MkCodeKeys[j]) + " and " + quoted(g_MkCodeKeys[i]) +
+                                  " share the symbol " + quoted(std::string(1, _mk_sym[i])) + ". Please check it!");
     }
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/data_BC.h"
 #include "data/data_BxFy.h"
@@ -40,11 +41,11 @@ public:
         open_input(_in, path, "Can not open the data file \"" + path + "\" !");
     }
     // The message with the place of the word just read, and that word as the token.
-    std::string at(const std::string& message, const std::string& token) {
+    kels::Error at(const std::string& message, const std::string& token) {
         return at_place(message, {_path, current_line(_in, _path), 0, token});
     }
     // The message with the file named.
-    std::string in_file(const std::string& message) const { return at_place(message, {_path}); }
+    kels::Error in_file(const std::string& message) const { return at_place(message, {_path}); }
     bool next(std::string& word) {
         if (!(_in >> word)) return false;
         to_upper(word);
@@ -172,7 +173,7 @@ std::string data_creator::read_population_type(int src_form, const std::string& 
         case 0: return read_population_native(path);
         case 1: return read_population_qtlcart(path);
         case 2: return read_population_mapmaker(path);
-        default: throw "Invalid format of data file!";
+        default: throw kels::Error("Invalid format of data file!");
     }
 }
 
@@ -239,7 +240,7 @@ const std::vector<PopulationRow>& data_creator::population_table() {
 // string the class cannot build, such as one with B3 or B4, is refused here).
 std::vector<int> data_creator::parse_generations(const std::string& word) {
     std::vector<int> gen = data_BxFy::parse_generations(word);
-    if (gen.empty()) throw "Invalid population type in data file!";
+    if (gen.empty()) throw kels::Error("Invalid population type in data file!");
     return gen;
 }
 
@@ -260,13 +261,13 @@ PopulationChoice data_creator::choose(int alg, const std::string& word, int foun
     if (!named)
         for (const auto& row : table)
             if (row.alg == alg && row.words.empty() && fits(row)) return choice(row);
-    throw "Method for such data is not available!";
+    throw kels::Error("Method for such data is not available!");
 }
 
 std::unique_ptr<data> data_creator::construct(const PopulationChoice& choice, int src_form) {
     for (const auto& [name, make] : class_makers())
         if (name == choice.cls) return make(src_form, choice.pop_code, choice.gen);
-    throw "The population class " + choice.cls + " is not available yet!";
+    throw kels::Error("The population class " + choice.cls + " is not available yet!");
 }
 
 std::vector<std::string> data_creator::known_classes() {
@@ -300,8 +301,8 @@ Sniffed sniff(int src_form, const std::string& data_path) {
     to_upper(word);
     static const std::vector<std::string> silkworm = {"F2", "FB4", "B1", "BC1"};
     static const std::vector<std::string> multiway_words = {"DH", "RI", "RIL", "RIX", "IF2", "IF2RI", "PF2RI"};
-    if (organism == 0 && !listed(silkworm, word)) throw "Method for such data is not available!";
-    if (multiway > 0 && !listed(multiway_words, word)) throw "Method for such data is not available!";
+    if (organism == 0 && !listed(silkworm, word)) throw kels::Error("Method for such data is not available!");
+    if (multiway > 0 && !listed(multiway_words, word)) throw kels::Error("Method for such data is not available!");
     return {word, multiway == 0 ? 2 : multiway == 1 ? 4 : 8, organism};
 }
 

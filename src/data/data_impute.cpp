@@ -1,4 +1,5 @@
 // Genotype check and imputation of missing genotypes.
+#include "base/Error.h"
 #include "data/Rand15.h"
 #include "data/data.h"
 
@@ -17,7 +18,8 @@ void data::impute_genotypes(std::vector<std::string>& rows) const {
             while (k < S && (_mk_sym[k] == '\0' || _mk_sym[k] != row[i])) ++k;
             if (k < S) ++counts[k];
             else if (row[i] == '.') missing.push_back(i);
-            else throw "Invalid genotype type of marker";
+            else
+                throw kels::Error("Invalid genotype type of marker");
         }
         long long total = 0;
         for (long long n : counts) total += n;

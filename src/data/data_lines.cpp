@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "base/Error.h"
 #include "data/data.h"
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
@@ -35,7 +36,7 @@ void data::no_individual(int line) const {
     const auto& source = _trait_source;
     // The lines are those as read until replicates are averaged.
     if (source.lines.size() != static_cast<std::size_t>(_obs_num))
-        throw "No predefined ind. " + shown_text(name) + " in data file!";
+        throw kels::Error("No predefined ind. " + shown_text(name) + " in data file!");
     throw at_place("No predefined ind. " + shown_text(name) + " in " + source.kind + "!",
                    {source.path, source.lines[line], 0, name});
 }

@@ -2,6 +2,7 @@
 // ratios; the readers of the QTL Cartographer and MapMaker/QTL dialects.
 #include <cstddef>
 
+#include "base/Error.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "io/CrossData.h"
@@ -17,7 +18,7 @@ const std::vector<std::string> kForeignCodes = {"P1=1", "P2=2", "F1=3", "F1P1=4"
 }  // namespace
 
 void data::load(const std::string& map_path, const std::string& gno_path, const std::string& data_path) {
-    if (_src_form < 0 || _src_form > 2) throw "Invalid format of data file!";
+    if (_src_form < 0 || _src_form > 2) throw kels::Error("Invalid format of data file!");
     if (!map_path.empty()) {
         switch (_src_form) {
             case 0: read_map(map_path); break;

@@ -2,6 +2,7 @@
 // one-chromosome map of the SNP algorithm.
 #include <algorithm>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
@@ -10,9 +11,10 @@
 void data::read_map(const std::string& path) {
     NativeMapFile map = read_native_map_file(path);
     if (map.base_pairs && g_QTLMapping != 1)
-        throw "The map file \"" + path +
-              "\" gives base-pair positions (\"_DistanceUnit bp\"): the marker-interval algorithm needs genetic "
-              "distances in cM or M!";
+        throw kels::Error(
+            "The map file \"" + path +
+            "\" gives base-pair positions (\"_DistanceUnit bp\"): the marker-interval algorithm needs genetic "
+            "distances in cM or M!");
     _chr_num = map.chr_num;
     _mk_num_chr = std::move(map.mk_num_chr);
     _unit = std::move(map.unit);

@@ -3,6 +3,7 @@
 // marker with a P1, P2 or F1 call, multiplying the population's two-locus matrices.
 #include <cmath>
 
+#include "base/Error.h"
 #include "data/GenetFunc.h"
 #include "data/TwoLocus.h"
 #include "data/data.h"
@@ -47,12 +48,12 @@ void apply_position_call(dvec& side, const std::vector<char>& mk_sym, char sym) 
 void data::calcu_pL_bp(dvec& out, int ind, int c, int a, double rL, char sym) const {
     if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno[c].size() ||
         a >= _mk_num_chr[c] || !is_fraction(rL))
-        throw kIllegal;
+        throw kels::Error(kIllegal);
     if (a < 0) {
         out.assign(3, 1.0);
     } else {
         const std::string& calls = _geno[c][ind];
-        if (calls.size() < static_cast<std::size_t>(a) + 1) throw kIllegal;
+        if (calls.size() < static_cast<std::size_t>(a) + 1) throw kels::Error(kIllegal);
         Walk walk;
         for (int i = a; i >= 0; --i) {
             walk.step(*this, i == a ? rL : GenetFunc::r(_dist[c][i + 1]), calls[i]);
@@ -66,13 +67,13 @@ void data::calcu_pL_bp(dvec& out, int ind, int c, int a, double rL, char sym) co
 void data::calcu_pR_bp(dvec& out, int ind, int c, int b, double rR, char sym) const {
     if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno[c].size() || b < 0 ||
         !is_fraction(rR))
-        throw kIllegal;
+        throw kels::Error(kIllegal);
     const int m = _mk_num_chr[c];
     if (b >= m) {
         out.assign(3, 1.0);
     } else {
         const std::string& calls = _geno[c][ind];
-        if (calls.size() < static_cast<std::size_t>(m)) throw kIllegal;
+        if (calls.size() < static_cast<std::size_t>(m)) throw kels::Error(kIllegal);
         Walk walk;
         for (int i = b; i < m; ++i) {
             walk.step(*this, i == b ? rR : GenetFunc::r(_dist[c][i]), calls[i]);
@@ -84,10 +85,10 @@ void data::calcu_pR_bp(dvec& out, int ind, int c, int b, double rR, char sym) co
 }
 
 void data::calcu_pk(dvec& out, int ind, int c, int a, int b, double rL, double rR, char sym) const {
-    if (c < 0 || ind < 0 || b < 0 || !is_fraction(rL) || !is_fraction(rR)) throw kIllegal;
+    if (c < 0 || ind < 0 || b < 0 || !is_fraction(rL) || !is_fraction(rR)) throw kels::Error(kIllegal);
     // The products of the prior with the side likelihoods need a prior of three classes.
-    if (_prior.empty()) throw "Empty vector! MatFunc::comp_product";
-    if (_prior.size() != 3) throw "Two vector mismatch! MatFunc::comp_product";
+    if (_prior.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
+    if (_prior.size() != 3) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
     thread_local dvec L, R;
     calcu_pL_bp(L, ind, c, a, rL, sym);
     calcu_pR_bp(R, ind, c, b, rR, sym);

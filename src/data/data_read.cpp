@@ -6,6 +6,7 @@
 #include <numeric>
 #include <set>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
@@ -142,8 +143,8 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
             seen.insert("_MarkerCode");
             try {
                 set_marker_codes(t);
-            } catch (const std::string& message) {
-                throw at(message);
+            } catch (const kels::Error& e) {
+                throw at(e.what());
             }
 #ifndef KELS_CPU_ONLY
         } else if (pheno && word == "_PREDICTION") {
@@ -303,9 +304,10 @@ void data::count_labels() {
     _env_num = _env_set.empty() ? 1 : static_cast<int>(_env_set.size());
     _rep_num = _rep_set.empty() ? 1 : static_cast<int>(_rep_set.size());
     if (_has_env && _env_set.size() < 2)
-        throw "Your data is actually collected from one environment, please set \"_Environments\" to \"no\"!";
+        throw kels::Error(
+            "Your data is actually collected from one environment, please set \"_Environments\" to \"no\"!");
     if (_has_rep && _rep_set.size() < 2)
-        throw "Your data actually have no replication, please set \"_Replications\" to \"no\"!";
+        throw kels::Error("Your data actually have no replication, please set \"_Replications\" to \"no\"!");
 }
 
 void data::read_data(const std::string& path) {
@@ -344,8 +346,9 @@ void data::read_phenotype_file(const std::string& path) {
 
 void data::refuse_averaged_cofactors(const std::string& kind, const std::string& path) const {
     if (_has_cof && averages_replicates())
-        throw "Cofactors can not be used with averaged replications: please set \"_Replications\" to \"yes B\" in " +
-              kind + " \"" + path + "\"!";
+        throw kels::Error(
+            "Cofactors can not be used with averaged replications: please set \"_Replications\" to \"yes B\" in " +
+            kind + " \"" + path + "\"!");
 }
 
 void data::read_genotype_file(const std::string& path) {

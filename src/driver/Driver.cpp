@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "cfg/cfg.h"
 #include "data/data_creator.h"
@@ -73,12 +74,12 @@ std::vector<named_path> input_files() {
 // inputs, over another file the run writes, or where a folder is named.
 void refuse_unsafe_output(const char* what, const std::string& path, const std::vector<named_path>& others) {
     if (names_folder(path))
-        throw "The " + std::string(what) + " path \"" + path + "\" names a folder; give the " + what +
-            " a file name.";
+        throw kels::Error("The " + std::string(what) + " path \"" + path + "\" names a folder; give the " + what +
+                          " a file name.");
     for (const named_path& other : others)
         if (same_file(path, other.path))
-            throw "The " + std::string(what) + " file \"" + path + "\" is the " + other.name +
-                " of this run; give the " + what + " another path.";
+            throw kels::Error("The " + std::string(what) + " file \"" + path + "\" is the " + other.name +
+                              " of this run; give the " + what + " another path.");
 }
 
 std::vector<named_path> inputs_and(const named_path& extra) {
@@ -95,8 +96,7 @@ void read_named_configuration() {
     std::error_code ec;
     const bool exists = fs::exists(cfgPath, ec);
     if (cfg::load_file(cfgPath) >= 0) return;
-    if (exists)
-        throw std::string(" It exists but cannot be read; the run stops and leaves it as it is.");
+    if (exists) throw kels::Error(" It exists but cannot be read; the run stops and leaves it as it is.");
     std::cout << " It does not exist and is created with the values in force.\n";
 }
 
@@ -123,7 +123,7 @@ int init_program(int argc, const char* const argv[]) {
     if (!prePath.empty()) {
         const std::string given = is_absolute_path(prePath) ? prePath : folder_of(input) + prePath;
         if (names_folder(given))
-            throw "The report path \"" + given + "\" names a folder; give the report a file name.";
+            throw kels::Error("The report path \"" + given + "\" names a folder; give the report a file name.");
     }
     prePath = report_path(prePath, input);
     refuse_unsafe_output("configuration", cfgPath, input_files());
@@ -155,10 +155,10 @@ void run_mapping() {
     // Opened (and emptied) after the input is read, so that an error of the analysis
     // leaves an empty report behind.
     std::ofstream report(prePath, std::ios::trunc);
-    if (!report) throw "Can not open report(*.pre) file \"" + prePath + "\".";
+    if (!report) throw kels::Error("Can not open report(*.pre) file \"" + prePath + "\".");
     if (g_QTLMapping != 0 && g_QTLMapping != 1)
-        throw "Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).";
-    if (!pData) throw "No input data set was loaded!";
+        throw kels::Error("Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).");
+    if (!pData) throw kels::Error("No input data set was loaded!");
     if (g_QTLMapping == 0)
         run_engine(CreateIntervalModel(*pData), report);
     else
@@ -202,11 +202,8 @@ int kels_main(int argc, const char* const argv[]) {
             status = -1;
         else
             run_mapping();
-    } catch (const std::string& e) {
-        std::cout << e << '\n';
-        status = -1;
-    } catch (const char* e) {
-        std::cout << e << '\n';
+    } catch (const kels::Error& e) {
+        std::cout << e.what() << '\n';
         status = -1;
     } catch (const std::bad_alloc& e) {
         std::cout << "The run needs more memory than this machine can give; an allocation failed (" << e.what()

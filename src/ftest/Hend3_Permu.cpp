@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/Error.h"
 #include "ftest/ThreadNum.h"
 #ifndef KELS_CPU_ONLY
 #include "gpu/g_F_test.h"
@@ -140,11 +141,11 @@ double Dot(const double* a, const double* b, std::size_t n) {
 
 void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N,
                                  std::vector<std::int32_t>& idx, const char* too_few, const char* illegal) {
-    if (sequences.size() < N) throw too_few;
+    if (sequences.size() < N) throw kels::Error(too_few);
     for (std::size_t r = 0; r < N; ++r) {
-        if (sequences[r].size() != n) throw illegal;
+        if (sequences[r].size() != n) throw kels::Error(illegal);
         for (int i : sequences[r])
-            if (i < 0 || static_cast<std::size_t>(i) >= n) throw illegal;
+            if (i < 0 || static_cast<std::size_t>(i) >= n) throw kels::Error(illegal);
     }
     idx.resize((N + 1) * n);
     for (std::size_t i = 0; i < n; ++i) idx[i] = static_cast<std::int32_t>(i);
@@ -153,7 +154,7 @@ void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size
 }
 
 Hend3_Permu::Hend3_Permu(int permu_times) : _PermuTimes(permu_times) {
-    if (permu_times < 0) throw "Illegal permutation times! Hend3_Permu::Hend3_Permu";
+    if (permu_times < 0) throw kels::Error("Illegal permutation times! Hend3_Permu::Hend3_Permu");
 }
 
 Hend3_Permu::~Hend3_Permu() = default;
@@ -323,14 +324,14 @@ void Hend3_Permu::PermutedResiduals(std::vector<double>& out) const {
 }
 
 void Hend3_Permu::RequirePermu(const char* where) const {
-    if (_PermuIdx.empty()) throw where;
+    if (_PermuIdx.empty()) throw kels::Error(where);
 }
 
 void Hend3_Permu::ReductionPermu(double* R, double* rank) {
     RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::ReductionPermu");
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t q = static_cast<std::size_t>(_TestSize);
-    if (q == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    if (q == 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
     _scratch.cols.resize(q);
     for (std::size_t j = 0; j < q; ++j) _scratch.cols[j] = &_TestMat[j * n];
     RunTile(_scratch, 1, q, n, _Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_PermuTimes) + 1,
@@ -363,9 +364,10 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
     RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::FValBatch");
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t q = tests[0].size();
-    if (q == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    if (q == 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
     for (std::size_t t = 0; t < count; ++t) {
-        if (tests[t].size() != q) throw "The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch";
+        if (tests[t].size() != q)
+            throw kels::Error("The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch");
         CheckColumns(tests[t], "A test column is shorter than the trait! Hend3_Permu::FValBatch");
         if (drops) CheckDrop(drops[t], "Illegal list of dropped observations! Hend3_Permu::FValBatchKept");
     }
@@ -454,7 +456,7 @@ void Hend3_Permu::FValBatch(int count, const std::vector<dmat>& tests,
                             dmat& results, std::vector<TestDF>* dfs) {
     if (count <= 0) return;
     const std::size_t c = static_cast<std::size_t>(count);
-    if (tests.size() < c) throw "Fewer tests than asked for! Hend3_Permu::FValBatch";
+    if (tests.size() < c) throw kels::Error("Fewer tests than asked for! Hend3_Permu::FValBatch");
     if (results.size() < c) results.resize(c);
     RunBatch(tests.data(), nullptr, c, results.data(), dfs);
 }
@@ -464,7 +466,7 @@ void Hend3_Permu::FValBatchRange(int a, int b, const std::vector<dmat>& tests,
     const long long end = std::min<long long>(static_cast<long long>(a) + Window(), b);
     if (end <= a) return;
     const std::size_t c = static_cast<std::size_t>(end - a);
-    if (tests.size() < c) throw "Fewer tests than the window holds! Hend3_Permu::FValBatchRange";
+    if (tests.size() < c) throw kels::Error("Fewer tests than the window holds! Hend3_Permu::FValBatchRange");
     if (results.size() < c) results.resize(c);
     RunBatch(tests.data(), nullptr, c, results.data(), dfs);
 }
@@ -474,7 +476,8 @@ void Hend3_Permu::FValBatchKept(int a, int b, const std::vector<dmat>& tests, co
     const long long end = std::min<long long>(static_cast<long long>(a) + Window(), b);
     if (end <= a) return;
     const std::size_t c = static_cast<std::size_t>(end - a);
-    if (tests.size() < c || drops.size() < c) throw "Fewer tests than the window holds! Hend3_Permu::FValBatchKept";
+    if (tests.size() < c || drops.size() < c)
+        throw kels::Error("Fewer tests than the window holds! Hend3_Permu::FValBatchKept");
     if (results.size() < c) results.resize(c);
     std::vector<TestDF> own;
     std::vector<TestDF>& pairs = dfs ? *dfs : own;

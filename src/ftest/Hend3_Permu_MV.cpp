@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/Error.h"
 #include "ftest/Hend3_Permu.h"
 #include "numeric/StatFunc.h"
 #include "numeric/function.h"
@@ -62,7 +63,7 @@ constexpr auto kGather2 = Kernels<2>(std::make_index_sequence<kMaxFixed * kMaxFi
 }  // namespace
 
 Hend3_Permu_MV::Hend3_Permu_MV(int permu_times) : _PermuTimes(permu_times) {
-    if (permu_times < 0) throw "Illegal permutation times! Hend3_Permu_MV::Hend3_Permu_MV";
+    if (permu_times < 0) throw kels::Error("Illegal permutation times! Hend3_Permu_MV::Hend3_Permu_MV");
 }
 
 Hend3_Permu_MV::~Hend3_Permu_MV() = default;
@@ -92,7 +93,7 @@ void Hend3_Permu_MV::InitPermu(const imat& sequences) {
 }
 
 void Hend3_Permu_MV::RequirePermu(const char* where) const {
-    if (_PermuIdx.empty()) throw where;
+    if (_PermuIdx.empty()) throw kels::Error(where);
 }
 
 void Hend3_Permu_MV::ReductionPermuMV(double* R, double* rank) {
@@ -100,7 +101,7 @@ void Hend3_Permu_MV::ReductionPermuMV(double* R, double* rank) {
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t t = static_cast<std::size_t>(_trait_num);
     const std::size_t q = static_cast<std::size_t>(_TestSize);
-    if (q == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    if (q == 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
 
     // G = (W'W)^-, the same for every row; W observation after observation for the gathers.
     dmat G(q, dvec(q, 0.0));

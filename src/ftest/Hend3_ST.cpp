@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "base/Error.h"
 #include "numeric/mat_function.h"
 #include "numeric/StatFunc.h"
 
@@ -27,14 +28,14 @@ void SquareScratch(dmat& A, std::size_t m) {
 Hend3_ST::~Hend3_ST() = default;
 
 void Hend3_ST::init(const std::vector<double>& y) {
-    if (y.empty()) throw "Y is a empty vector! Hend3_ST::init";
+    if (y.empty()) throw kels::Error("Y is a empty vector! Hend3_ST::init");
     _n = static_cast<int>(y.size());
     _Y = y;
 }
 
 void Hend3_ST::CheckColumns(const dmat& cols, const char* where) const {
     for (const auto& c : cols)
-        if (c.size() < static_cast<std::size_t>(_n)) throw where;
+        if (c.size() < static_cast<std::size_t>(_n)) throw kels::Error(where);
 }
 
 void Hend3_ST::PushBackX(const dmat& group) {
@@ -46,7 +47,7 @@ void Hend3_ST::PushBackX(const dmat& group) {
 
 void Hend3_ST::PopBackX(int k) {
     if (k <= 0) return;
-    if (static_cast<std::size_t>(k) > _level_num.size()) throw "Illegal operation! Hend3_ST::PopBackX";
+    if (static_cast<std::size_t>(k) > _level_num.size()) throw kels::Error("Illegal operation! Hend3_ST::PopBackX");
     std::size_t cols = 0;
     for (int g = 0; g < k; ++g) {
         cols += static_cast<std::size_t>(_level_num.back());
@@ -134,7 +135,7 @@ void Hend3_ST::ReductionOf(const std::vector<double>& XtX, const std::vector<dou
 
 void Hend3_ST::CheckDrop(const std::vector<int>& drop, const char* where) const {
     for (std::size_t k = 0; k < drop.size(); ++k)
-        if (drop[k] < 0 || drop[k] >= _n || (k > 0 && drop[k] <= drop[k - 1])) throw where;
+        if (drop[k] < 0 || drop[k] >= _n || (k > 0 && drop[k] <= drop[k - 1])) throw kels::Error(where);
 }
 
 void Hend3_ST::FTestPermu(const dmat&, std::vector<double>&, std::vector<double>&) {}
@@ -202,13 +203,12 @@ void Hend3_ST::FValBatchRange(int, int, const std::vector<dmat>&,
 
 void Hend3_ST::RequireBackground(const Projector& background) {
     // Without background columns there is no X'X to invert.
-    if (background.p() == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    if (background.p() == 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
 }
 
 void Hend3_ST::Residual(std::span<const double> v, std::span<double> out) {
     const std::size_t n = static_cast<std::size_t>(_n);
-    if (v.size() < n || out.size() < n)
-        throw "The vector is shorter than the trait! Hend3_ST::Residual";
+    if (v.size() < n || out.size() < n) throw kels::Error("The vector is shorter than the trait! Hend3_ST::Residual");
     if (!_projector) _projector.emplace(_X, n);
     RequireBackground(*_projector);
     _projector->Residual(v, out);

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/Error.h"
 #include "numeric/StatFunc.h"
 #include "numeric/function.h"
 #include "numeric/mat_function.h"
@@ -28,10 +29,10 @@ double Dot(const double* a, const double* b, std::size_t n) {
 Hend3_ST_MV::~Hend3_ST_MV() = default;
 
 void Hend3_ST_MV::init(const dmat& Y) {
-    if (Y.empty() || Y.front().empty()) throw "Y is a empty vector! Hend3_ST::init";
+    if (Y.empty() || Y.front().empty()) throw kels::Error("Y is a empty vector! Hend3_ST::init");
     const std::size_t n = Y.front().size();
     for (const dvec& y : Y)
-        if (y.size() != n) throw "The traits of a group differ in length! Hend3_ST_MV::init";
+        if (y.size() != n) throw kels::Error("The traits of a group differ in length! Hend3_ST_MV::init");
     _trait_num = static_cast<int>(Y.size());
     _n = static_cast<int>(n);
     _Y.clear();
@@ -40,7 +41,7 @@ void Hend3_ST_MV::init(const dmat& Y) {
 }
 
 void Hend3_ST_MV::RequireGroup(const char* where) const {
-    if (_trait_num <= 0 || _YtY_mat.size() != static_cast<std::size_t>(_trait_num)) throw where;
+    if (_trait_num <= 0 || _YtY_mat.size() != static_cast<std::size_t>(_trait_num)) throw kels::Error(where);
 }
 
 void Hend3_ST_MV::CalcuYtY() {
@@ -180,7 +181,7 @@ void Hend3_ST_MV::Residual(std::span<const double> v, std::span<double> out) {
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t t = static_cast<std::size_t>(_trait_num);
     if (v.size() < t * n || out.size() < t * n)
-        throw "The vectors are shorter than the trait group! Hend3_ST_MV::Residual";
+        throw kels::Error("The vectors are shorter than the trait group! Hend3_ST_MV::Residual");
     _FactSize = static_cast<int>(_X_cols.size());
     for (std::size_t k = 0; k < t; ++k) Hend3_ST::Residual(v.subspan(k * n, n), out.subspan(k * n, n));
 }

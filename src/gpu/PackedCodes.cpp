@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/Error.h"
+
 namespace gpu {
 
 namespace {
@@ -17,7 +19,7 @@ unsigned char PackCode(double x) {
     if (!InRange(quarters)) {
         std::ostringstream msg;
         msg << "Genotype code " << x << " cannot be packed for the GPU!";
-        throw msg.str();
+        throw kels::Error(msg.str());
     }
     return static_cast<unsigned char>(static_cast<int>(quarters) + 4);
 }

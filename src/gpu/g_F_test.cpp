@@ -4,6 +4,7 @@
 #include <deque>
 #include <string>
 
+#include "base/Error.h"
 #include "gpu/FtestKernels.h"
 #include "gpu/PackedCodes.h"
 
@@ -82,10 +83,10 @@ void LaunchTranspose(const char* name, DeviceEntry entry, const Transpose<E>& k,
 }
 
 void CheckWidth(int q) {
-    if (q <= 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    if (q <= 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
     if (q > kMaxTestColumns)
-        throw "A test of " + std::to_string(q) + " columns is wider than the GPU F test takes (at most " +
-            std::to_string(kMaxTestColumns) + ")!";
+        throw kels::Error("A test of " + std::to_string(q) + " columns is wider than the GPU F test takes (at most " +
+                          std::to_string(kMaxTestColumns) + ")!");
 }
 
 }  // namespace

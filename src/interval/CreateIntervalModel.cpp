@@ -1,6 +1,7 @@
 // The marker-interval engine factory.
 #include "interval/CreateIntervalModel.h"
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
@@ -24,7 +25,7 @@ Model ModelOf(int pop_code, bool two_founders) {
     }
 }
 
-[[noreturn]] void NoModel() { throw "Invalid QTL mapping model selection!"; }
+[[noreturn]] void NoModel() { throw kels::Error("Invalid QTL mapping model selection!"); }
 
 // The engine of a family: its name with the suffix of the model's terms, e.g. "MCIM" +
 // "_DIE_A". With environments the E joins the other letters: I + E is "IE", DI_A + E
@@ -104,7 +105,7 @@ IntervalModelChoice ChooseIntervalModel(const IntervalModelInputs& in) {
         return choice("_MV", in.high_order ? "_DI_B" : "_DI_A", "_D", in.scan_2D);
     }
     if (in.epistasis && in.triplets) {
-        if (!two || model != Model::additive) throw "Invalid triplet interaction model selection!";
+        if (!two || model != Model::additive) throw kels::Error("Invalid triplet interaction model selection!");
         const std::string slct = in.scan_3D ? "_T" : in.scan_2D ? "_I" : "";
         return {"MCIM" + WithEnv("_T", env), "mk_slct" + WithEnv(slct, env)};
     }
@@ -133,5 +134,5 @@ std::unique_ptr<MCIM> CreateIntervalModel(const data& pData) {
         without.triplets = false;
         if (IntervalModelAvailable(ChooseIntervalModel(without))) msg += "; run without epistasis with \"-me 0\"";
     }
-    throw msg + "!";
+    throw kels::Error(msg + "!");
 }

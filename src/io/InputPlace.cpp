@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/Error.h"
+
 std::string shown_text(const std::string& text) {
     constexpr std::size_t kShown = 60;
     return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
@@ -23,10 +25,12 @@ std::string InputPlace::suffix() const {
     return parts.empty() ? std::string() : " (" + parts + ")";
 }
 
-std::string at_place(const std::string& message, const InputPlace& place) {
+kels::Error at_place(const std::string& message, const InputPlace& place) {
     // A message that ends its line keeps its line end after the place.
-    if (!message.empty() && message.back() == '\n') return message.substr(0, message.size() - 1) + place.suffix() + "\n";
-    return message + place.suffix();
+    const std::string text = !message.empty() && message.back() == '\n'
+                                 ? message.substr(0, message.size() - 1) + place.suffix() + "\n"
+                                 : message + place.suffix();
+    return kels::Error(text, place.file, place.line);
 }
 
 std::size_t line_at_offset(const std::string& path, std::uint64_t offset) {
@@ -59,7 +63,7 @@ std::size_t current_line(std::istream& in, const std::string& path) {
 
 void open_input(std::ifstream& in, const std::string& path, const std::string& open_message) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw open_message + " (file \"" + path + "\": a folder)";
+    if (std::filesystem::is_directory(path, ec)) throw kels::Error(open_message + " (file \"" + path + "\": a folder)");
     in.open(path);
-    if (!in) throw open_message;
+    if (!in) throw kels::Error(open_message);
 }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "base/Error.h"
+
 struct InputPlace {
     std::string file;
     std::size_t line = 0;        // 0: not known
@@ -22,7 +24,7 @@ struct InputPlace {
 };
 
 // The message followed by the place.
-std::string at_place(const std::string& message, const InputPlace& place);
+kels::Error at_place(const std::string& message, const InputPlace& place);
 
 // An input text as messages show it: its first 60 characters and "..." when longer.
 std::string shown_text(const std::string& text);

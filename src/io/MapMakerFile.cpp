@@ -83,7 +83,7 @@ const char* const kNoChromosomes = "Cannot find the key word \"*Chromosomes\" in
 // refused: the chromosomes take their markers by position in this list.
 std::size_t read_order_list(const std::vector<std::string>& lines, const std::string& path,
                             std::vector<std::string>& names) {
-    const std::string missing = at_place("Cannot find the key word \"*OrderInfo:\" in map file!", {path});
+    const kels::Error missing = at_place("Cannot find the key word \"*OrderInfo:\" in map file!", {path});
     Found f;
     if (!find_keyword(lines, 0, "*ORDERINFO:", f)) throw missing;
     std::unordered_map<std::string, std::size_t> seen;  // name -> its line
@@ -104,7 +104,7 @@ std::size_t read_order_list(const std::vector<std::string>& lines, const std::st
 
 void read_chromosomes(const std::vector<std::string>& lines, const std::string& path,
                       const std::vector<std::string>& order, MapMakerMap& map, std::size_t& after) {
-    const std::string no_chromosomes = at_place(kNoChromosomes, {path});
+    const kels::Error no_chromosomes = at_place(kNoChromosomes, {path});
     Found f;
     if (!find_keyword(lines, 0, "*CHROMOSOMES:", f)) throw no_chromosomes;
     const auto at = [&](const std::string& message, std::size_t line, const std::string& token) {
@@ -223,7 +223,8 @@ const std::string kStored = "12354.";
 // Line two: counts and the optional symbol definitions; returns the symbol of each
 // standard type of kTypes ('\0' for a type that has none).
 std::string read_line_two(const std::vector<std::string>& t, const std::string& line, const MapMakerMap& map,
-                          MapMakerData& d, int& traits, const std::function<std::string(const std::string&, const std::string&)>& at) {
+                          MapMakerData& d, int& traits,
+                          const std::function<kels::Error(const std::string&, const std::string&)>& at) {
     if (t.size() < 3) throw at("Not enough parameters specified in line two!", "");
     d.ind_num = leading_int(t[0]);
     if (d.ind_num < 1) throw at("Invalid sample number(genotype number) in data file!", t[0]);

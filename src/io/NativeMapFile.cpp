@@ -15,8 +15,8 @@ std::string num(long long v) { return std::to_string(v); }
 struct Where {
     const std::string& path;
     std::size_t line;
-    std::string operator()(const std::string& message) const { return at_place(message, {path, line}); }
-    std::string operator()(const std::string& message, const std::string& token) const {
+    kels::Error operator()(const std::string& message) const { return at_place(message, {path, line}); }
+    kels::Error operator()(const std::string& message, const std::string& token) const {
         return at_place(message, {path, line, 0, token});
     }
 };

@@ -19,11 +19,11 @@ struct File {
     const std::string& path;
     const std::vector<std::string>& lines;
     // The message with the place of line i (counted from 0) and, when given, its token.
-    std::string at(const std::string& message, std::size_t i) const { return at_place(message, {path, i + 1}); }
-    std::string at(const std::string& message, std::size_t i, const std::string& token) const {
+    kels::Error at(const std::string& message, std::size_t i) const { return at_place(message, {path, i + 1}); }
+    kels::Error at(const std::string& message, std::size_t i, const std::string& token) const {
         return at_place(message, {path, i + 1, 0, token});
     }
-    std::string in_file(const std::string& message) const { return at_place(message, {path}); }
+    kels::Error in_file(const std::string& message) const { return at_place(message, {path}); }
 };
 
 // A header line's key is its first token, compared whole: "-n" is not "-Names", nor

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Error.h"
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
 
@@ -21,7 +22,7 @@ bool read_text_lines(const std::string& path, std::vector<std::string>& lines) {
 void read_input_lines(const std::string& path, std::vector<std::string>& lines, const std::string& open_message) {
     std::ifstream probe;
     open_input(probe, path, open_message);  // refuses a folder
-    if (!read_text_lines(path, lines)) throw open_message;
+    if (!read_text_lines(path, lines)) throw kels::Error(open_message);
 }
 
 std::vector<std::string> tokens_of(const std::string& text, const std::string& delims) {

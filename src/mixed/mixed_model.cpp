@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "base/Error.h"
+
 namespace {
 // The seed every new model's Gibbs sampler starts from, so a run repeats its draws.
 constexpr int kGibbsSeed = -5251949;
@@ -10,14 +12,14 @@ constexpr int kGibbsSeed = -5251949;
 // Every column of a pushed list is checked, so no later column can be short.
 void require_length(const dmat& cols, int n, const char* message) {
     for (const dvec& col : cols)
-        if (col.size() != static_cast<std::size_t>(n)) throw message;
+        if (col.size() != static_cast<std::size_t>(n)) throw kels::Error(message);
 }
 }  // namespace
 
 mixed_model::mixed_model() : _seed(kGibbsSeed), _q{0} {}
 
 void mixed_model::import(const dvec& y) {
-    if (y.empty()) throw "\"Y\" is a empty vector! mixed_model::import";
+    if (y.empty()) throw kels::Error("\"Y\" is a empty vector! mixed_model::import");
     start_model(static_cast<int>(y.size()));
     _Y = y;
 }
@@ -52,7 +54,7 @@ void mixed_model::start_model(int n) {
 }
 
 int mixed_model::push_back_X(const dmat& X) {
-    if (X.empty()) throw "\"X\" is empty! mixed_model::push_back_X";
+    if (X.empty()) throw kels::Error("\"X\" is empty! mixed_model::push_back_X");
     require_length(X, _n, "The size of \"X\" and \"_n\" mismatch! mixed_model::push_back_X");
     _X.insert(_X.end(), X.begin(), X.end());
     _p = static_cast<int>(_X.size());
@@ -61,14 +63,14 @@ int mixed_model::push_back_X(const dmat& X) {
 
 int mixed_model::push_back_X(const dvec& X_col) {
     if (X_col.size() != static_cast<std::size_t>(_n))
-        throw "The size of \"X_col\" and \"_n\" mismatch! mixed_model::push_back_X";
+        throw kels::Error("The size of \"X_col\" and \"_n\" mismatch! mixed_model::push_back_X");
     _X.push_back(X_col);
     _p = static_cast<int>(_X.size());
     return _p;
 }
 
 void mixed_model::push_back_U(const dmat& Ui) {
-    if (Ui.empty()) throw "Empty Ui! mixed_model::push_back_U";
+    if (Ui.empty()) throw kels::Error("Empty Ui! mixed_model::push_back_U");
     require_length(Ui, _n, "The row number of \"Ui\" and \"_n\" mismatch! mixed_model::push_back_U");
     _U.insert(_U.end(), Ui.begin(), Ui.end());
     _q.insert(_q.end() - 1, static_cast<int>(Ui.size()));
@@ -104,7 +106,7 @@ int mixed_model::first_column(int u) const {
 }
 
 void mixed_model::require_response(const char* message) const {
-    if (_n <= 0) throw message;
+    if (_n <= 0) throw kels::Error(message);
 }
 
 void mixed_model::clear_test_results() {
@@ -118,16 +120,16 @@ void mixed_model::clear_test_results() {
 }
 
 void mixed_model::var_cmp(dvec& out) const {
-    if (_var.empty()) throw "No variance found! mixed_model::var_cmp";
+    if (_var.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
     out = _var;
 }
 
 void mixed_model::output_b(double& b, double& se, double& p, int pos) {
-    if (pos < 0) throw "\"pos\" must not be negative! mixed_model::output_b";
+    if (pos < 0) throw kels::Error("\"pos\" must not be negative! mixed_model::output_b");
     if (pos > _p - 1 || _b.size() != static_cast<std::size_t>(_p))
-        throw "\"pos\" exceed the size of \"_b\"! mixed_model::output_b";
+        throw kels::Error("\"pos\" exceed the size of \"_b\"! mixed_model::output_b");
     if (_b_se.size() != _b.size() || _b_p.size() != _b.size())
-        throw "No standard error of fixed effects, run a test first! mixed_model::output_b";
+        throw kels::Error("No standard error of fixed effects, run a test first! mixed_model::output_b");
     const std::size_t i = static_cast<std::size_t>(_p - 1 - pos);
     b = _b[i];
     se = _b_se[i];
@@ -135,10 +137,10 @@ void mixed_model::output_b(double& b, double& se, double& p, int pos) {
 }
 
 void mixed_model::output_e(dvec& e, dvec& se, dvec& p, int pos) {
-    if (pos < 0) throw "\"pos\" must not be negative! mixed_model::output_e";
+    if (pos < 0) throw kels::Error("\"pos\" must not be negative! mixed_model::output_e");
     // Predictions exist only after a test (or a prediction step) on this design.
     if (pos > _nf || _e.size() != static_cast<std::size_t>(_nf + 1))
-        throw "pos exceed the size of _e! mixed_model::output_e";
+        throw kels::Error("pos exceed the size of _e! mixed_model::output_e");
     const std::size_t i = static_cast<std::size_t>(_nf - pos);
     if (pos == 0) {  // the residual has predictions only
         e = _e[i];
@@ -147,15 +149,15 @@ void mixed_model::output_e(dvec& e, dvec& se, dvec& p, int pos) {
         return;
     }
     if (_e_se.size() != static_cast<std::size_t>(_nf) || _e_p.size() != static_cast<std::size_t>(_nf))
-        throw "No standard error of random effects, run a test first! mixed_model::output_e";
+        throw kels::Error("No standard error of random effects, run a test first! mixed_model::output_e");
     e = _e[i];
     se = _e_se[i];
     p = _e_p[i];
 }
 
 void mixed_model::e(dvec& out, int pos) const {
-    if (pos < 0) throw "\"pos\" must not be negative! mixed_model::e";
+    if (pos < 0) throw kels::Error("\"pos\" must not be negative! mixed_model::e");
     if (pos > _nf || _e.size() != static_cast<std::size_t>(_nf + 1))
-        throw "r is too large, no random effect in this position! mixed_model::e";
+        throw kels::Error("r is too large, no random effect in this position! mixed_model::e");
     out = _e[static_cast<std::size_t>(_nf - pos)];
 }

@@ -20,7 +20,7 @@
 // identity minus a term of rank p + (number of random columns), so no n x n array is
 // ever formed and the model scales to many thousands of observations.
 //
-// Failures throw the message text as a `const char*`.
+// Failures throw a kels::Error with the message.
 
 #include "mixed/SymLowRank.h"
 #include "numeric/MatFunc.h"

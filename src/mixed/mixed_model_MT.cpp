@@ -1,4 +1,5 @@
 #include "mixed/mixed_model_MT.h"
+#include "base/Error.h"
 #include "numeric/StatFunc.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void mixed_model_MT::set_design_counts(int blocks, int environments) {
 }
 
 void mixed_model_MT::set_founder_num(int founders) {
-    if (founders < 1) throw "Illegal founder number! mixed_model_MT::set_founder_num";
+    if (founders < 1) throw kels::Error("Illegal founder number! mixed_model_MT::set_founder_num");
     _founder_num = founders;
     if (_dom.given) push_back_HomoEffects(_dom.grps, _dom.num, 1);  // the pair table follows F
 }
@@ -33,14 +34,14 @@ mixed_model_MT::EffectGroups& mixed_model_MT::of_type(int type, const char* mess
     case 0: return _qtl;
     case 1: return _dom;
     case 2: return _epi;
-    default: throw message;
+    default: throw kels::Error(message);
     }
 }
 
 void mixed_model_MT::push_back_HomoEffects(const std::vector<imat>& groups, int count, int type) {
     EffectGroups& g = of_type(type, "Illegal SN of fixed effects! mixed_model_MT::push_back_HomoEffects");
     if (count < 0 || static_cast<std::size_t>(count) > groups.size())
-        throw "The effect count exceeds the group lists! mixed_model_MT::push_back_HomoEffects";
+        throw kels::Error("The effect count exceeds the group lists! mixed_model_MT::push_back_HomoEffects");
     const std::vector<imat> kept(groups.begin(), groups.begin() + count);
     g = EffectGroups{};
     g.grps = kept;
@@ -68,7 +69,8 @@ void mixed_model_MT::build_constraint() {
     // entries once.
     auto constrain = [&](dvec& row, const imat& groups) {
         for (const ivec& g : groups) {
-            if (c >= p) throw "The fixed columns do not match the effect groups! mixed_model_MT::build_constraint";
+            if (c >= p)
+                throw kels::Error("The fixed columns do not match the effect groups! mixed_model_MT::build_constraint");
             row[c++] = static_cast<double>(std::max<std::size_t>(members(g).size(), 1));
         }
     };
@@ -108,7 +110,7 @@ void mixed_model_MT::jackknife(bool /*predict_random*/, int group_size) {
 void mixed_model_MT::table_from_factor(EffectGroups& g, int r, int factor, bool divide, bool interaction) {
     if (factor < 0 || factor >= _nf || _e.size() <= static_cast<std::size_t>(factor) ||
         _e_se.size() <= static_cast<std::size_t>(factor) || _e_p.size() <= static_cast<std::size_t>(factor))
-        throw kDesignMismatch;
+        throw kels::Error(kDesignMismatch);
     dvec est = _e[factor], se = _e_se[factor];
     const imat& groups = g.grps[r];
     if (divide && !groups.empty())
@@ -154,7 +156,7 @@ void mixed_model_MT::build_tables() {
     for (const Part& part : parts)
         for (int r = 0; r < part.g->num; ++r)
             for (std::size_t j = 0; j < part.g->grps[r].size(); ++j, ++w) {
-                if (w >= _p || _b_se.size() != static_cast<std::size_t>(_p)) throw kDesignMismatch;
+                if (w >= _p || _b_se.size() != static_cast<std::size_t>(_p)) throw kels::Error(kDesignMismatch);
                 part.g->eff[r].push_back(_b[w]);
                 part.g->se[r].push_back(_b_se[w]);
                 part.g->p[r].push_back(_b_p[w]);
@@ -180,7 +182,7 @@ double mixed_model_MT::group_difference_p(double est_k, double se_k, double est_
 void mixed_model_MT::follow_dominance(int q, int u, int v) {
     const int F = _founder_num;
     if (u < 0 || u >= F || v < 0 || v >= F || _pair_idx.size() != static_cast<std::size_t>(F))
-        throw "An effect group names a founder outside the cross! mixed_model_MT::merge_groups";
+        throw kels::Error("An effect group names a founder outside the cross! mixed_model_MT::merge_groups");
     imat& groups = _dom.grps[q];
     auto headed_by = [&](int cls) -> ivec* {
         for (ivec& g : groups)
@@ -206,7 +208,7 @@ void mixed_model_MT::follow_dominance(int q, int u, int v) {
 void mixed_model_MT::merge_effect(EffectGroups& g, int q, double df, bool with_dominance) {
     imat& groups = g.grps[q];
     const dvec &est = g.eff[q], &se = g.se[q], &p = g.p[q];
-    if (est.size() < groups.size()) throw kDesignMismatch;
+    if (est.size() < groups.size()) throw kels::Error(kDesignMismatch);
     const double SL = _merge_level;
     for (std::size_t k = 0; k + 1 < groups.size(); ++k) {
         if (removed(groups[k]) || !(p[k] <= SL)) continue;
@@ -234,7 +236,7 @@ void mixed_model_MT::number_groups(EffectGroups& g, int entries, int none, int l
             for (int c : members(group)) {
                 const int i = c - lowest;
                 if (i < 0 || i >= entries)
-                    throw "An effect group names an index outside the cross! mixed_model_MT::merge_groups";
+                    throw kels::Error("An effect group names an index outside the cross! mixed_model_MT::merge_groups");
                 sn[static_cast<std::size_t>(i)] = number;
             }
         }
@@ -245,7 +247,7 @@ void mixed_model_MT::number_groups(EffectGroups& g, int entries, int none, int l
 void mixed_model_MT::merge_groups(double df) {
     const int F = _founder_num;
     if (F < 1 && (_qtl.num > 0 || _dom.num > 0 || _epi.num > 0))
-        throw "The founder number is not set! mixed_model_MT::merge_groups";
+        throw kels::Error("The founder number is not set! mixed_model_MT::merge_groups");
     build_tables();
     for (int q = 0; q < _qtl.num; ++q) merge_effect(_qtl, q, df, _dom.given && q < _dom.num);
     number_groups(_qtl, F, 0, 0);
@@ -274,9 +276,9 @@ bool in_range(int q, int type, int q0, int q1, int q2) {
 void mixed_model_MT::read_tables(dvec& est, dvec& se, dvec& p, int q, int type, bool interaction,
                                  const char* illegal, const char* exceed, const char* missing) {
     const EffectGroups& g = of_type(type, illegal);
-    if (!in_range(q, type, _qtl.num, _dom.num, _epi.num)) throw exceed;
+    if (!in_range(q, type, _qtl.num, _dom.num, _epi.num)) throw kels::Error(exceed);
     const dmat& e = interaction ? g.ge : g.eff;
-    if (e.size() != static_cast<std::size_t>(g.num)) throw missing;
+    if (e.size() != static_cast<std::size_t>(g.num)) throw kels::Error(missing);
     est = e[q];
     se = (interaction ? g.ge_se : g.se)[q];
     p = (interaction ? g.ge_p : g.p)[q];
@@ -300,7 +302,7 @@ void mixed_model_MT::EffGrpSN(ivec& out, int q, int type) {
         "\"QTL\" exceed the size of total QTL number! mixed_model_MT::EffGrpSN case 0",
         "\"QTL\" exceed the size of total QTL number! mixed_model_MT::EffGrpSN case 1",
         "\"Epistatic QTL\" exceed the size of total epistatic QTL number! mixed_model_MT::EffGrpSN case 2"};
-    if (q < 0 || q >= g.num) throw kRange[type];
-    if (g.sn[q].empty()) throw "No effect tables, run a test first! mixed_model_MT::EffGrpSN";
+    if (q < 0 || q >= g.num) throw kels::Error(kRange[type]);
+    if (g.sn[q].empty()) throw kels::Error("No effect tables, run a test first! mixed_model_MT::EffGrpSN");
     out = g.sn[q];
 }

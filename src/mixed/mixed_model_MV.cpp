@@ -1,13 +1,14 @@
 #include "mixed/mixed_model_MV.h"
+#include "base/Error.h"
 #include "mixed/column_ops.h"
 #include "numeric/mat_function.h"
 
 using column_ops::dot;
 
 void mixed_model_MV::import_data(const dmat& Y) {
-    if (Y.empty() || Y.front().empty()) throw "\"Y\" is a empty vector! mixed_model::import";
+    if (Y.empty() || Y.front().empty()) throw kels::Error("\"Y\" is a empty vector! mixed_model::import");
     for (const dvec& y : Y)
-        if (y.size() != Y.front().size()) throw "The size of Y is mismatch! mixed_model_MV::import_data";
+        if (y.size() != Y.front().size()) throw kels::Error("The size of Y is mismatch! mixed_model_MV::import_data");
     start_model(static_cast<int>(Y.front().size()));
     _Y_mv = Y;
     _nt = static_cast<int>(Y.size());
@@ -18,23 +19,23 @@ void mixed_model_MV::import_data(const dmat& Y) {
 
 void mixed_model_MV::estimate_variance() {
     if (_var_method != 0 && _var_method != 1)
-        throw "Illegal method option of variance estimation for multiple traits!";
+        throw kels::Error("Illegal method option of variance estimation for multiple traits!");
     require_response("No observation found! mixed_model_MV::estimate_variance");
     if (_var_method == 0) minque0();
     else minque1();
 }
 
 void mixed_model_MV::var_cmp(dmat& out) {
-    if (_var_mv.empty()) throw "No variance found! mixed_model::var_cmp";
+    if (_var_mv.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
     out = _var_mv;
 }
 
 void mixed_model_MV::estimate_fixed(bool) {
-    throw "A trait group has no fixed-effect estimates! mixed_model_MV::estimate_fixed";
+    throw kels::Error("A trait group has no fixed-effect estimates! mixed_model_MV::estimate_fixed");
 }
 
 void mixed_model_MV::gibbs_test(bool, int) {
-    throw "A trait group has no effect tests! mixed_model_MV::gibbs_test";
+    throw kels::Error("A trait group has no effect tests! mixed_model_MV::gibbs_test");
 }
 
 void mixed_model_MV::quad_form(const dmat& K, int u) {

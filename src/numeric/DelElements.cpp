@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/Error.h"
+
 namespace {
 
 // The rows of v whose index is not in drop; drop entries beyond v are ignored.
@@ -23,7 +25,7 @@ void KeepRows(const dvec& v, const ivec& drop, dvec& out) {
 }  // namespace
 
 void DelElements(const dmat& M, const ivec& drop, dmat& out) {
-    if (M.empty()) throw "Invalid covariate matrix! mk_slct::DelElements";
+    if (M.empty()) throw kels::Error("Invalid covariate matrix! mk_slct::DelElements");
     dmat result(M.size());
     for (std::size_t j = 0; j < M.size(); ++j) KeepRows(M[j], drop, result[j]);
     out = std::move(result);

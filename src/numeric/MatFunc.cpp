@@ -1,5 +1,6 @@
 #include "numeric/MatFunc.h"
 
+#include "base/Error.h"
 #include "numeric/StatFunc.h"
 
 #include <cfloat>
@@ -11,7 +12,7 @@ bool is_equal(double a, double b) { return std::fabs(a - b) < DBL_EPSILON; }
 
 void bubble_sort_pair(ivec& key, ivec& partner) {
     const std::size_t n = key.size();
-    if (partner.size() < n) throw "The size of the two vector mismatch! bubble_sort_pair";
+    if (partner.size() < n) throw kels::Error("The size of the two vector mismatch! bubble_sort_pair");
     for (std::size_t i = 1; i < n; ++i) {
         for (std::size_t j = 0; j + i < n; ++j) {
             if (key[j] > key[j + 1]) {
@@ -27,8 +28,8 @@ void bubble_sort_pair(ivec& key, ivec& partner) {
 namespace MatFunc {
 
 double vec_multiply(const dvec& a, const dvec& b) {
-    if (a.empty()) throw "Empty vector! MatFunc::vec_multiply";
-    if (a.size() != b.size()) throw "Two vector mismatch! MatFunc::vec_multiply";
+    if (a.empty()) throw kels::Error("Empty vector! MatFunc::vec_multiply");
+    if (a.size() != b.size()) throw kels::Error("Two vector mismatch! MatFunc::vec_multiply");
     double sum = 0.0;
     for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
     return sum;
@@ -37,15 +38,15 @@ double vec_multiply(const dvec& a, const dvec& b) {
 namespace {
 
 void check_comp_product(std::span<const double> a, std::span<const double> b) {
-    if (a.empty()) throw "Empty vector! MatFunc::comp_product";
-    if (a.size() != b.size()) throw "Two vector mismatch! MatFunc::comp_product";
+    if (a.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
+    if (a.size() != b.size()) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
 }
 
 // Every column of a list must be as long as its first one; the message is the
 // caller's own.
 void check_equal_lengths(const dmat& A, const char* message) {
     for (const dvec& col : A)
-        if (col.size() != A.front().size()) throw message;
+        if (col.size() != A.front().size()) throw kels::Error(message);
 }
 
 }  // namespace
@@ -61,9 +62,9 @@ void comp_product(const dvec& a, const dvec& b, dvec& out) {
 }
 
 void vec_multiply_mat(const dvec& v, const dmat& M, dvec& out) {
-    if (M.empty() || v.empty()) throw "Empty matrix or vector! MatFunc::vec_multiply_mat";
-    if (M.size() != v.size()) throw "Matrix and vector size mismath! MatFunc::vec_multiply_mat";
-    if (M.front().empty()) throw "Illegal matrix! MatFunc::vec_multiply_mat";
+    if (M.empty() || v.empty()) throw kels::Error("Empty matrix or vector! MatFunc::vec_multiply_mat");
+    if (M.size() != v.size()) throw kels::Error("Matrix and vector size mismath! MatFunc::vec_multiply_mat");
+    if (M.front().empty()) throw kels::Error("Illegal matrix! MatFunc::vec_multiply_mat");
     check_equal_lengths(M, "Illegal matrix! MatFunc::vec_multiply_mat");
     const std::size_t cols = M.front().size();
     out.assign(cols, 0.0);
@@ -75,8 +76,8 @@ void vec_multiply_mat(const dvec& v, const dmat& M, dvec& out) {
 }
 
 void At_A(const dmat& A, dmat& out) {
-    if (A.empty()) throw "The column number of A matrix is zero! MatFunc::At_A";
-    if (A.front().empty()) throw "The row number of A matrix is zero! MatFunc::At_A";
+    if (A.empty()) throw kels::Error("The column number of A matrix is zero! MatFunc::At_A");
+    if (A.front().empty()) throw kels::Error("The row number of A matrix is zero! MatFunc::At_A");
     check_equal_lengths(A, "The row number of A matrix mismatch! MatFunc::At_A");
     const std::size_t k = A.size();
     out.assign(k, dvec(k, 0.0));
@@ -94,17 +95,17 @@ namespace {
 
 void check_square(const dmat& B) {
     for (const dvec& row : B)
-        if (row.size() != B.size()) throw "B is not square matrix! MatFunc::At_B_A";
+        if (row.size() != B.size()) throw kels::Error("B is not square matrix! MatFunc::At_B_A");
 }
 
 }  // namespace
 
 void At_B_A(const dmat& A, const dmat& B, dmat& out) {
-    if (A.empty() || B.empty()) throw "Empty matrix! MatFunc::At_B_A";
+    if (A.empty() || B.empty()) throw kels::Error("Empty matrix! MatFunc::At_B_A");
     check_square(B);
     const std::size_t n = B.size();
     check_equal_lengths(A, "The size of the two matrix mismatch! MatFunc::At_B_A");
-    if (A.front().size() != n) throw "The size of the two matrix mismatch! MatFunc::At_B_A";
+    if (A.front().size() != n) throw kels::Error("The size of the two matrix mismatch! MatFunc::At_B_A");
     const std::size_t a = A.size();
     // T = B A: n rows of a values.
     dmat T(n, dvec(a, 0.0));
@@ -127,9 +128,9 @@ void At_B_A(const dmat& A, const dmat& B, dmat& out) {
 }
 
 double At_B_A(const dvec& a, const dmat& B) {
-    if (B.empty()) throw "Empty matrix! MatFunc::At_B_A";
+    if (B.empty()) throw kels::Error("Empty matrix! MatFunc::At_B_A");
     check_square(B);
-    if (a.size() != B.size()) throw "The size of matrix and vector mismatch! MatFunc::At_B_A";
+    if (a.size() != B.size()) throw kels::Error("The size of matrix and vector mismatch! MatFunc::At_B_A");
     double total = 0.0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         double inner = 0.0;
@@ -140,9 +141,9 @@ double At_B_A(const dvec& a, const dmat& B) {
 }
 
 double At_B_A(const double* p, const double* q, int k, int b) {
-    if (b <= 0) throw "Empty matrix! MatFunc::At_B_A";
+    if (b <= 0) throw kels::Error("Empty matrix! MatFunc::At_B_A");
     if (k < 0 || p == nullptr || q == nullptr)
-        throw "The size of matrix and vector mismatch! MatFunc::At_B_A";
+        throw kels::Error("The size of matrix and vector mismatch! MatFunc::At_B_A");
     const std::size_t n = static_cast<std::size_t>(b);
     const double* v = p + static_cast<std::size_t>(k) * n;
     const double* M = q + static_cast<std::size_t>(k) * n * n;
@@ -156,7 +157,7 @@ double At_B_A(const double* p, const double* q, int k, int b) {
 }
 
 void coeff_X(const std::vector<std::string>& labels, dmat& out) {
-    if (labels.empty()) throw "Empty vector! MatFunc::coeff_X";
+    if (labels.empty()) throw kels::Error("Empty vector! MatFunc::coeff_X");
     std::vector<const std::string*> levels;
     out.clear();
     for (std::size_t r = 0; r < labels.size(); ++r) {
@@ -172,7 +173,7 @@ void coeff_X(const std::vector<std::string>& labels, dmat& out) {
 
 void coeff_interaction(std::span<const double> v, const dmat& M, dmat& out) {
     if (M.empty() || M.front().size() != v.size())
-        throw "The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction";
+        throw kels::Error("The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction");
     out.resize(M.size());
     for (std::size_t i = 0; i < M.size(); ++i) comp_product(v, std::span<const double>(M[i]), out[i]);
 }
@@ -182,9 +183,9 @@ void coeff_interaction(const dvec& v, const dmat& M, dmat& out) {
 }
 
 void interact_coeff(const dmat& A, const dmat& B, dmat& out) {
-    if (A.empty() || B.empty()) throw "Empty matrix! MatFunc::interact_coeff";
+    if (A.empty() || B.empty()) throw kels::Error("Empty matrix! MatFunc::interact_coeff");
     if (A.front().size() != B.front().size())
-        throw "The two matrices mismatch! MatFunc::coeff_interaction";
+        throw kels::Error("The two matrices mismatch! MatFunc::coeff_interaction");
     out.resize(B.size() * A.size());
     for (std::size_t k = 0; k < B.size(); ++k)
         for (std::size_t i = 0; i < A.size(); ++i) comp_product(B[k], A[i], out[k * A.size() + i]);
@@ -194,9 +195,9 @@ void interact_coeff(const dmat& A, const dmat& B, dmat& out) {
 void comp_product(const dvec& x, const dvec& y, float* p, int e, int cols, int i, int len) {
     check_comp_product(x, y);
     if (len < 0 || x.size() != static_cast<std::size_t>(len))
-        throw "matrix dimension error! MatFunc::interact_coeff";
+        throw kels::Error("matrix dimension error! MatFunc::interact_coeff");
     if (p == nullptr || e < 0 || cols <= 0 || i < 0 || i >= cols)
-        throw "matrix dimension error! MatFunc::interact_coeff";
+        throw kels::Error("matrix dimension error! MatFunc::interact_coeff");
     const std::size_t n = static_cast<std::size_t>(len);
     float* col = p + n * (static_cast<std::size_t>(e) * static_cast<std::size_t>(cols) +
                           static_cast<std::size_t>(i));
@@ -205,19 +206,19 @@ void comp_product(const dvec& x, const dvec& y, float* p, int e, int cols, int i
 
 void coeff_interaction(const dvec& v, const dmat& M, float* p, int e, int cols, int len) {
     if (M.empty() || M.front().size() != v.size())
-        throw "The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction";
+        throw kels::Error("The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction");
     if (cols < 0 || static_cast<std::size_t>(cols) != M.size())
-        throw " matrix dimension error! MatFunc::interact_coeff";
+        throw kels::Error(" matrix dimension error! MatFunc::interact_coeff");
     for (std::size_t i = 0; i < M.size(); ++i)
         comp_product(v, M[i], p, e, cols, static_cast<int>(i), len);
 }
 
 void interact_coeff(const dmat& A, const dmat& B, float* p, int e, int cols, int len) {
-    if (A.empty() || B.empty()) throw "Empty matrix! MatFunc::interact_coeff";
+    if (A.empty() || B.empty()) throw kels::Error("Empty matrix! MatFunc::interact_coeff");
     if (A.front().size() != B.front().size())
-        throw "The two matrices mismatch! MatFunc::coeff_interaction";
+        throw kels::Error("The two matrices mismatch! MatFunc::coeff_interaction");
     if (cols < 0 || static_cast<std::size_t>(cols) != B.size() * A.size())
-        throw " matrix dimension error! MatFunc::interact_coeff";
+        throw kels::Error(" matrix dimension error! MatFunc::interact_coeff");
     for (std::size_t k = 0; k < B.size(); ++k)
         for (std::size_t i = 0; i < A.size(); ++i)
             comp_product(B[k], A[i], p, e, cols, static_cast<int>(k * A.size() + i), len);
@@ -260,7 +261,7 @@ void merge_pass(const dvec& sk, const ivec& si, dvec& tk, ivec& ti, std::size_t 
 
 void MergeSort(dvec& keys, ivec& idx) {
     if (keys.size() != idx.size())
-        throw "The size of the two vector are not indentical! MatFunc::MergeSort";
+        throw kels::Error("The size of the two vector are not indentical! MatFunc::MergeSort");
     const std::size_t n = keys.size();
     if (n < 2) return;
     dvec sk(n);
@@ -292,7 +293,7 @@ std::size_t draw_position(int& seed, std::size_t n) {
 
 void ShuffleVec(const ivec& v, int count, imat& out) {
     out.clear();
-    if (v.empty()) throw "The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec";
+    if (v.empty()) throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
     const std::size_t n = v.size();
     int seed = kShuffleSeed;
     for (int c = 0; c < count; ++c) {
@@ -306,12 +307,12 @@ void ShuffleVec(const ivec& v, int count, imat& out) {
 void ShuffleVec(const imat& blocks, int count, imat& out) {
     out.clear();
     if (blocks.empty() || blocks.front().empty())
-        throw "The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec";
+        throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
     const ivec& full = blocks.front();
     for (std::size_t g = 1; g < blocks.size(); ++g)
         for (int pos : blocks[g])
             if (pos < 0 || static_cast<std::size_t>(pos) >= full.size())
-                throw "The position to be shuffled is out of range! MatFunc::ShuffleVec";
+                throw kels::Error("The position to be shuffled is out of range! MatFunc::ShuffleVec");
     int seed = kShuffleSeed;
     for (int c = 0; c < count; ++c) {
         out.push_back(full);
@@ -319,7 +320,7 @@ void ShuffleVec(const imat& blocks, int count, imat& out) {
         for (std::size_t g = 1; g < blocks.size(); ++g) {
             const ivec& group = blocks[g];
             if (group.empty())
-                throw "The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec";
+                throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
             const std::size_t b = group.size();
             if (b < 2) continue;
             for (std::size_t l = 0; l < b; ++l)

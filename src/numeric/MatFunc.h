@@ -4,7 +4,7 @@
 //
 // Shapes: a design matrix of n rows and k columns is a list of k columns of n doubles;
 // a square matrix is a list of rows (M[i][j] is row i, column j). Every helper checks
-// its operands and throws its message text as a `const char*`; outputs are replaced.
+// its operands and throws its message as a kels::Error; outputs are replaced.
 // The helpers keep no state, so worker threads may call them on their own operands.
 
 #include <cstddef>
@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "base/Error.h"
 
 using dvec = std::vector<double>;   // vector of doubles
 using ivec = std::vector<int>;      // index vector
@@ -84,11 +86,10 @@ void interact_coeff(const dmat& A, const dmat& B, float* p, int e, int cols, int
 // must lie inside v.
 template <class T>
 void RearrangeVec(std::vector<T>& v, const ivec& order) {
-    if (v.size() != order.size())
-        throw "Can not rearrange this vector! MatFunc::RearrangeVec";
+    if (v.size() != order.size()) throw kels::Error("Can not rearrange this vector! MatFunc::RearrangeVec");
     for (int o : order)
         if (o < 0 || static_cast<std::size_t>(o) >= v.size())
-            throw "Can not rearrange this vector! MatFunc::RearrangeVec";
+            throw kels::Error("Can not rearrange this vector! MatFunc::RearrangeVec");
     const std::vector<T> old(v);
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = old[order[i]];
 }

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/Error.h"
+
 namespace MemoryNeed {
 
 double available_bytes() {
@@ -44,8 +46,8 @@ void require(double bytes, const std::string& what, const std::string& advice) {
 
 void require(double bytes, const std::string& what, const std::string& advice, double available) {
     if (bytes <= available) return;
-    throw what + " needs " + bytes_text(bytes) + " of memory, more than this machine has available (" +
-        bytes_text(available) + "); " + advice;
+    throw kels::Error(what + " needs " + bytes_text(bytes) + " of memory, more than this machine has available (" +
+                      bytes_text(available) + "); " + advice);
 }
 
 }  // namespace MemoryNeed

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/Error.h"
+
 namespace StatFunc {
 
 double lngamma(double x) {
@@ -163,7 +165,7 @@ double ran_gamma(int& seed, double a) {
 }
 
 double chidev(int& seed, double df) {
-    if (df <= 2.0) throw "Invalid degree of freedom! StatFunc::chidev";
+    if (df <= 2.0) throw kels::Error("Invalid degree of freedom! StatFunc::chidev");
     return 2.0 * ran_gamma(seed, df / 2.0);
 }
 
@@ -205,7 +207,7 @@ double splint(const dvec& xa, const dvec& ya, const dvec& y2a, double x) {
         else lo = k;
     }
     const double h = xa[hi] - xa[lo];
-    if (h == 0.0) throw "Bad xa input to routine splint";
+    if (h == 0.0) throw kels::Error("Bad xa input to routine splint");
     const double A = (xa[hi] - x) / h, B = (x - xa[lo]) / h;
     return A * ya[lo] + B * ya[hi] + ((A * A * A - A) * y2a[lo] + (B * B * B - B) * y2a[hi]) * (h * h) / 6.0;
 }
@@ -264,7 +266,7 @@ double fdr_cutoff(dvec& P, dvec& q, double alpha, double& fdr) {
 }  // namespace StatFunc
 
 double betai(double a, double b, double x) {
-    if (x < 0.0 || x > 1.0) throw "Bad x in routine betai!";
+    if (x < 0.0 || x > 1.0) throw kels::Error("Bad x in routine betai!");
     const double bt = (x == 0.0 || x == 1.0)
                           ? 0.0
                           : std::exp(StatFunc::lngamma(a + b) - StatFunc::lngamma(a) - StatFunc::lngamma(b) +

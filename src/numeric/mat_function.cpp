@@ -1,5 +1,6 @@
 #include "numeric/mat_function.h"
 
+#include "base/Error.h"
 #include "numeric/nr_function.h"
 
 #include <cmath>
@@ -8,19 +9,19 @@
 namespace mat_function {
 
 void multi_multiply(const std::vector<dmat>& L, dmat& out) {
-    if (L.empty()) throw "Empty matrix! mat_funcion::multi_multiply!";
+    if (L.empty()) throw kels::Error("Empty matrix! mat_funcion::multi_multiply!");
     const dmat& first = L.front();
-    if (first.empty()) throw "Empty matrix! mat_funcion::multi_multiply";
+    if (first.empty()) throw kels::Error("Empty matrix! mat_funcion::multi_multiply");
     const std::size_t n = first.size();
     for (const dvec& row : first)
-        if (row.size() != n) throw "Not square matrix! mat_funcion::multi_multiply";
+        if (row.size() != n) throw kels::Error("Not square matrix! mat_funcion::multi_multiply");
     out = first;
     dmat next(n, dvec(n, 0.0));
     for (std::size_t i = 1; i < L.size(); ++i) {
         const dmat& factor = L[i];
-        if (factor.size() != n) throw "Matrices size not equal! mat_funcion::multi_multiply";
+        if (factor.size() != n) throw kels::Error("Matrices size not equal! mat_funcion::multi_multiply");
         for (const dvec& row : factor)
-            if (row.size() != n) throw "Not square matrix! mat_funcion::multi_multiply";
+            if (row.size() != n) throw kels::Error("Not square matrix! mat_funcion::multi_multiply");
         for (std::size_t r = 0; r < n; ++r) {
             for (std::size_t c = 0; c < n; ++c) {
                 double sum = 0.0;
@@ -57,9 +58,9 @@ double invert_flat(double* m, std::size_t n, double tol) {
 
 double inverse_svdcmp(dmat& M, double tol) {
     const std::size_t n = M.size();
-    if (n == 0) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    if (n == 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
     for (const dvec& row : M)
-        if (row.size() != n) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+        if (row.size() != n) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
     std::vector<double> flat(n * n);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t k = 0; k < n; ++k) flat[i * n + k] = M[i][k];
@@ -70,7 +71,7 @@ double inverse_svdcmp(dmat& M, double tol) {
 }
 
 double inverse_svdcmp(double* p, int k, int b, double tol) {
-    if (b <= 0 || k < 0 || p == nullptr) throw "Can not inverse this matrix! mat_function::inverse_svdcmp";
+    if (b <= 0 || k < 0 || p == nullptr) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
     const std::size_t n = static_cast<std::size_t>(b);
     return invert_flat(p + static_cast<std::size_t>(k) * n * n, n, tol);
 }

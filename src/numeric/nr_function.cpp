@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/Error.h"
+
 namespace nr_function {
 
 namespace {
@@ -45,7 +47,7 @@ double Hypot(double a, double b) {
 // caller's absolute tol instead of the matrix norm; a value that has not converged after
 // 30 sweeps stands as it is.
 void svdcmp(double* a, double* w, double* v, int m, int n, double tol) {
-    if (m <= 0) throw "Can not SVD this matrix! nr_function::svdcmp";
+    if (m <= 0) throw kels::Error("Can not SVD this matrix! nr_function::svdcmp");
     if (n <= 0) return;
     const std::size_t N = static_cast<std::size_t>(n);
     auto A = [a, N](int r, int c) -> double& { return a[static_cast<std::size_t>(r) * N + c]; };
@@ -233,14 +235,14 @@ void svdcmp(double* a, double* w, double* v, int m, int n, double tol) {
 void ludcmp(dmat& a, ivec& indx, double& d) {
     const std::size_t n = a.size();
     for (const dvec& row : a)
-        if (row.size() != n) throw "Not square matrix in routine ludcmp";
+        if (row.size() != n) throw kels::Error("Not square matrix in routine ludcmp");
     if (indx.size() < n) indx.resize(n);
     d = 1.0;
     std::vector<double> vv(n);
     for (std::size_t i = 0; i < n; ++i) {
         double big = 0.0;
         for (std::size_t j = 0; j < n; ++j) big = std::max(big, std::fabs(a[i][j]));
-        if (big < DBL_EPSILON) throw "Singular matrix in routine ludcmp";
+        if (big < DBL_EPSILON) throw kels::Error("Singular matrix in routine ludcmp");
         vv[i] = 1.0 / big;
     }
     for (std::size_t j = 0; j < n; ++j) {

@@ -1,5 +1,6 @@
 #include "predict/GenotypeValue.h"
 
+#include "base/Error.h"
 #include "predict/GenotypeLabels.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ void CheckEffects(const ivec& codes, const TraitEffects& e) {
     const std::size_t triplets = std::max(e.aaa.size(), e.ddd.size());
     if (e.a.size() > n || e.d.size() > n || !covers(e.pair_idx, 2, pairs) ||
         !covers(e.triplet_idx, 3, triplets))
-        throw "The effects do not match the prediction loci! CheckEffects";
+        throw kels::Error("The effects do not match the prediction loci! CheckEffects");
 }
 
 double SnpGenotypeValue(const ivec& codes, const TraitEffects& e, const GenotypeCoding& coding) {
@@ -93,7 +94,7 @@ void FixedGenotypeRow(const ivec& codes, const TraitEffects& e, int J, int K, in
     const auto within = [](std::size_t a, std::size_t b, int n) { return std::max(a, b) <= static_cast<std::size_t>(std::max(n, 0)); };
     if (!within(e.a.size(), e.d.size(), J) || !within(std::max(e.aa.size(), e.ad.size()), std::max(e.da.size(), e.dd.size()), K) ||
         !within(e.aaa.size(), e.ddd.size(), T) || codings.size() < codes.size())
-        throw "The effects do not match the prediction loci! CheckEffects";
+        throw kels::Error("The effects do not match the prediction loci! CheckEffects");
     row.assign(static_cast<std::size_t>(J + K + T + 1), 0.0);
     row[0] = add_all(codes, e, [&](int locus) -> const GenotypeCoding& { return codings[locus]; }, &row, J, K);
 }

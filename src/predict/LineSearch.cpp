@@ -1,5 +1,6 @@
 #include "predict/LineSearch.h"
 
+#include "base/Error.h"
 #include "predict/GenotypeLabels.h"
 
 #include <algorithm>
@@ -20,11 +21,11 @@ PredictionLoci MakePredictionLoci(const ivec& qtl_snp, const imat& pair_snp, int
             }
     };
     if (pairs > 0) {
-        if (pair_snp.size() != 2) throw "A pair needs two SNP lists! MakePredictionLoci";
+        if (pair_snp.size() != 2) throw kels::Error("A pair needs two SNP lists! MakePredictionLoci");
         add(pair_snp, pairs, loci.pair_idx);
     }
     if (triplets > 0) {
-        if (triplet_snp.size() != 3) throw "A triplet needs three SNP lists! MakePredictionLoci";
+        if (triplet_snp.size() != 3) throw kels::Error("A triplet needs three SNP lists! MakePredictionLoci");
         add(triplet_snp, triplets, loci.triplet_idx);
     }
     loci.codes_QQ.assign(loci.snps.size(), kQQ);

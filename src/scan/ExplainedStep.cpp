@@ -31,12 +31,12 @@ bool is_internal_error(const std::string& message) {
     return false;
 }
 
-std::string explained_error(const std::string& what_failed, const std::string& internal) {
+kels::Error explained_error(const std::string& what_failed, const std::string& internal) {
     std::string meaning = "a computation failed";
     for (const Meaning& m : kMeanings)
         if (internal.find(m.piece) != std::string::npos) {
             meaning = m.meaning;
             break;
         }
-    return what_failed + ": " + meaning + ". (" + internal + ")";
+    return kels::Error(what_failed + ": " + meaning + ". (" + internal + ")");
 }

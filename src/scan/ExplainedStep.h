@@ -11,8 +11,10 @@
 
 #include <string>
 
+#include "base/Error.h"
+
 // The explained text for an internal message, after "what_failed".
-std::string explained_error(const std::string& what_failed, const std::string& internal);
+kels::Error explained_error(const std::string& what_failed, const std::string& internal);
 
 // Whether a message is one of the numerical layers' (it names an operation "Class::op").
 bool is_internal_error(const std::string& message);
@@ -21,11 +23,8 @@ template <class F>
 void explained_step(const std::string& what_failed, F&& step) {
     try {
         step();
-    } catch (const char* e) {
-        if (!is_internal_error(e)) throw;
-        throw explained_error(what_failed, e);
-    } catch (const std::string& e) {
-        if (!is_internal_error(e)) throw;
-        throw explained_error(what_failed, e);
+    } catch (const kels::Error& e) {
+        if (!is_internal_error(e.what())) throw;
+        throw explained_error(what_failed, e.what());
     }
 }

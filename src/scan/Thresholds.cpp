@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Error.h"
 #include "numeric/StatFunc.h"
 
 namespace scan {
@@ -42,7 +43,7 @@ double PermuCriticalF(dvec& maxima, double level) {
                    " (or to 0 for the false-discovery-rate threshold)!";
         else
             msg += "the level must lie between 0 and 1!";
-        throw msg;
+        throw kels::Error(msg);
     }
     std::stable_sort(maxima.begin(), maxima.end());
     const long long k = QuantileIndex(level, N);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
@@ -52,7 +53,7 @@ void mk_slct::write_plot_MV(int, ivec, std::ostream&, int) const {}
 
 void mk_slct::CheckTrait(int trait, const char* where) const {
     if (trait < 0 || trait >= static_cast<int>(_F_1D.size()) || trait >= static_cast<int>(_design.size()))
-        throw std::string("Trait index out of range! ") + where;
+        throw kels::Error(std::string("Trait index out of range! ") + where);
 }
 
 void mk_slct::init(int permutations) {
@@ -95,7 +96,7 @@ void mk_slct::init(int permutations) {
 
 std::unique_ptr<Hend3_ST> mk_slct::make_test(int trait, int permutations) const {
     if (trait < 0 || trait >= static_cast<int>(_design.size()))
-        throw "Trait index out of range! mk_slct::make_test";
+        throw kels::Error("Trait index out of range! mk_slct::make_test");
     return _design[trait].NewFTest(permutations);
 }
 
@@ -103,7 +104,7 @@ void mk_slct::FlankingColumns(int trait, int interval, bool dominance, bool envi
     const dmat& A = _X_mk_a.at(trait);
     const dmat& D = _X_mk_d.at(trait);
     if (interval < 1 || interval >= static_cast<int>(A.size()))
-        throw "Interval out of range! mk_slct::interval_markers";
+        throw kels::Error("Interval out of range! mk_slct::interval_markers");
     dmat cols{A[interval - 1], A[interval]};
     if (dominance) {
         cols.push_back(D.at(interval - 1));
@@ -143,7 +144,7 @@ mk_slct::TestRun mk_slct::TestAll(int trait, int count, const std::vector<const 
         test->InitPermu(sequences);
         // The trait-group selectors' joint tests bring their own permutation path.
         auto* permu = dynamic_cast<Hend3_Permu*>(test.get());
-        if (!permu) throw "The permutation scan needs a permutation F-test object! mk_slct::TestAll";
+        if (!permu) throw kels::Error("The permutation scan needs a permutation F-test object! mk_slct::TestAll");
         const int chunk = std::min(kPermuChunk, Hend3_Permu::Window());
 
         run.maxima.assign(static_cast<std::size_t>(N), 0.0);

@@ -3,6 +3,7 @@
 // the input's triplet request.
 #include <string>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
@@ -27,7 +28,7 @@ Coding CodingOf(int pop_code) {
 [[noreturn]] void NotYet(const std::string& engine, bool epistasis) {
     std::string msg = "The SNP engine " + engine + " is not available yet";
     msg += epistasis ? "; run without epistasis with \"-me 0\"!" : "!";
-    throw msg;
+    throw kels::Error(msg);
 }
 
 }  // namespace
@@ -36,13 +37,13 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData) {
     const data* d = &pData;
     const Coding coding = CodingOf(d->Pop_code());
     const bool env = d->Env_num() >= 2;
-    if (d->Founder_num() != 2) throw "Invalid marker type for SNP mapping!";
-    if (d->Is_multi_trait()) throw "Invalid QTL mapping model selection!";
+    if (d->Founder_num() != 2) throw kels::Error("Invalid marker type for SNP mapping!");
+    if (d->Is_multi_trait()) throw kels::Error("Invalid QTL mapping model selection!");
     if (g_MapEpi && g_MapTriplet) {
-        if (coding != Coding::additive) throw "Invalid triplet interaction model selection!";
+        if (coding != Coding::additive) throw kels::Error("Invalid triplet interaction model selection!");
         NotYet(env ? "MCIM_S_TE" : "MCIM_S_T", true);
     }
-    if (coding == Coding::none) throw "Invalid QTL mapping model selection!";
+    if (coding == Coding::none) throw kels::Error("Invalid QTL mapping model selection!");
     if (g_MapEpi) {
         if (coding == Coding::additive) {
             if (env) NotYet("MCIM_S_IE", true);

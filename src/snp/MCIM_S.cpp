@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
@@ -86,7 +87,8 @@ scan::GenotypeCodes MCIM_S::PackCodes(int t) {
             const int snp = _snp_list[k];
             for (std::size_t j = 0; j < T; ++j) {
                 TermCoeff(terms[j], col, t, snp);
-                if (col.size() < n) throw "The genotype codes are shorter than the trait! MCIM_S::PackCodes";
+                if (col.size() < n)
+                    throw kels::Error("The genotype codes are shorter than the trait! MCIM_S::PackCodes");
                 std::copy_n(col.begin(), n, codes.Codes(k, j).begin());
             }
             codes.Missing(k) = SnpMissing(t, snp);

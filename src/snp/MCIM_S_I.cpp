@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
@@ -97,7 +98,7 @@ scan::GenotypeCodes MCIM_S_I::PairCodes(int t) {
         static_cast<int>(S), [] { return dvec(); },
         [&](dvec& col, int s) {
             TermCoeff(QtlTerm::additive, col, t, s);
-            if (col.size() < n) throw "The genotype codes are shorter than the trait! MCIM_S_I::PairCodes";
+            if (col.size() < n) throw kels::Error("The genotype codes are shorter than the trait! MCIM_S_I::PairCodes");
             std::copy_n(col.begin(), n, codes.Codes(static_cast<std::size_t>(s), 0).begin());
             codes.Missing(static_cast<std::size_t>(s)) = SnpMissing(t, s);
         });

@@ -9,6 +9,7 @@
 #include "cfg/Console.h"
 #include "cfg/cfg.h"
 #include "support/CaseName.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -153,13 +154,7 @@ class OptionRanges : public BoundOptions, public ::testing::WithParamInterface<R
 TEST_P(OptionRanges, RefusesValuesThatBreakARun) {
     const RangeCase& c = GetParam();
     ASSERT_EQ(cfg::assign(cfg::config_pairs(c.entry), cfg::mask_config_file), 0);
-    std::string message;
-    try {
-        check_option_ranges();
-    } catch (const std::string& m) {
-        message = m;
-    }
-    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(error_text([] { check_option_ranges(); }), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,7 +82,7 @@ std::string variant(const std::vector<std::pair<std::string, std::string>>& chan
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const auto& [from, to] : changes) {
         const auto at = text.find(from);
-        if (at == std::string::npos) throw "fixture text not found: " + from;
+        if (at == std::string::npos) throw kels::Error("fixture text not found: " + from);
         text.replace(at, from.size(), to);
     }
     const auto path = std::filesystem::temp_directory_path() /

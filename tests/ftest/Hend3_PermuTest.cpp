@@ -249,14 +249,7 @@ TEST(Hend3_PermuBatch, WindowsCoverARunOfTests) {
 }
 
 TEST(Hend3_PermuErrors, RefusedInputs) {
-    auto expect_msg = [](auto&& f, const char* msg) {
-        try {
-            f();
-            ADD_FAILURE() << "expected: " << msg;
-        } catch (const char* m) {
-            EXPECT_STREQ(m, msg);
-        }
-    };
+    auto expect_msg = [](auto&& f, const char* msg) { EXPECT_EQ(error_text(f), msg); };
     const imat seqs = Sequences(12, 3, 7);
     expect_msg([&] { MakePermu(kY, {}, seqs); }, "Can not inverse this matrix! mat_function::inverse_svdcmp");
     expect_msg([&] { ftest_test::Make<Hend3_Permu>(kY, {{Ones(12)}}, 4)->InitPermu(seqs); },
@@ -270,7 +263,7 @@ TEST(Hend3_PermuErrors, RefusedInputs) {
 
     auto fresh = ftest_test::Make<Hend3_Permu>(kY, {{Ones(12)}}, 3);
     dvec F;
-    EXPECT_THROW(fresh->FValPermu({kW1}, F), const char*);
+    EXPECT_THROW(fresh->FValPermu({kW1}, F), kels::Error);
 
     auto t = MakePermu(kY, {{Ones(12)}}, seqs);
     expect_msg([&] { t->FValPermu({}, F); }, "Can not inverse this matrix! mat_function::inverse_svdcmp");
@@ -278,8 +271,8 @@ TEST(Hend3_PermuErrors, RefusedInputs) {
     expect_msg([&] { t->FValBatch(2, {{kW1}, {kW1, kW2}}, results); },
                "The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch");
     expect_msg([&] { t->FValBatch(2, {{kW1}}, results); }, "Fewer tests than asked for! Hend3_Permu::FValBatch");
-    EXPECT_THROW(t->FValBatch(1, {{dvec(5, 1.0)}}, results), const char*);
-    EXPECT_THROW(Hend3_Permu(-1), const char*);
+    EXPECT_THROW(t->FValBatch(1, {{dvec(5, 1.0)}}, results), kels::Error);
+    EXPECT_THROW(Hend3_Permu(-1), kels::Error);
 }
 
 namespace {

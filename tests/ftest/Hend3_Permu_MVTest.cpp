@@ -8,7 +8,7 @@
 #include "ftest/FtestData.h"
 #include "ftest/Hend3_Permu.h"
 #include "numeric/StatFunc.h"
-#include "numeric/ThrownMessage.h"
+#include "support/ErrorText.h"
 
 using ftest_test::Lcg;
 using ftest_test::Ones;
@@ -233,19 +233,20 @@ TEST(Hend3_Permu_MVF, LambdaAboveOneByRoundingGivesZeroNotANegativeF) {
 TEST(Hend3_Permu_MVErrors, RefusedInputs) {
     const dmat Y = {kA, kB};
     const imat seqs = Sequences(8, 3, 7);
-    EXPECT_EQ(thrown_message([&] { MakePermu<Hend3_Permu_MV>(Y, {}, seqs); }),
+    EXPECT_EQ(error_text([&] { MakePermu<Hend3_Permu_MV>(Y, {}, seqs); }),
               "Can not inverse this matrix! mat_function::inverse_svdcmp");
-    EXPECT_EQ(thrown_message([&] { ftest_test::Make<Hend3_Permu_MV>(Y, {{Ones(8)}}, 4)->InitPermu(seqs); }),
+    EXPECT_EQ(error_text([&] { ftest_test::Make<Hend3_Permu_MV>(Y, {{Ones(8)}}, 4)->InitPermu(seqs); }),
               "Too few permutation sequences! Hend3_Permu_MV::InitPermu");
     imat bad = seqs;
     bad[0][2] = -1;
-    EXPECT_EQ(thrown_message([&] { MakePermu<Hend3_Permu_MV>(Y, {{Ones(8)}}, bad); }),
+    EXPECT_EQ(error_text([&] { MakePermu<Hend3_Permu_MV>(Y, {{Ones(8)}}, bad); }),
               "Illegal permutation sequence! Hend3_Permu_MV::InitPermu");
     dvec F;
     auto fresh = ftest_test::Make<Hend3_Permu_MV>(Y, {{Ones(8)}}, 3);
-    EXPECT_EQ(thrown_message([&] { fresh->FValPermu({kW}, F); }),
+    EXPECT_EQ(error_text([&] { fresh->FValPermu({kW}, F); }),
               "InitPermu must run before the permutation tests! Hend3_Permu_MV::FValPermu");
     auto t = MakePermu<Hend3_Permu_MV>(Y, {{Ones(8)}}, seqs);
-    EXPECT_EQ(thrown_message([&] { t->FValPermu({}, F); }), "Can not inverse this matrix! mat_function::inverse_svdcmp");
-    EXPECT_EQ(thrown_message([] { Hend3_Permu_MV bad_count(-1); }), "Illegal permutation times! Hend3_Permu_MV::Hend3_Permu_MV");
+    EXPECT_EQ(error_text([&] { t->FValPermu({}, F); }), "Can not inverse this matrix! mat_function::inverse_svdcmp");
+    EXPECT_EQ(error_text([] { Hend3_Permu_MV bad_count(-1); }),
+              "Illegal permutation times! Hend3_Permu_MV::Hend3_Permu_MV");
 }

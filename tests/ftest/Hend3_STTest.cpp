@@ -9,6 +9,7 @@
 
 #include "ftest/FtestData.h"
 #include "support/CaseName.h"
+#include "support/ErrorText.h"
 
 using ftest_test::LoadReferenceCases;
 using ftest_test::Ones;
@@ -151,12 +152,7 @@ TEST(Hend3_STGroups, PopBackXCountsAreChecked) {
     t->PopBackX(0);
     t->PopBackX(-2);
     EXPECT_EQ(t->PushedColumns(), 3u);
-    try {
-        t->PopBackX(3);
-        FAIL() << "popping more groups than pushed must throw";
-    } catch (const char* msg) {
-        EXPECT_STREQ(msg, "Illegal operation! Hend3_ST::PopBackX");
-    }
+    EXPECT_EQ(error_text([&] { t->PopBackX(3); }), "Illegal operation! Hend3_ST::PopBackX");
     EXPECT_EQ(t->level_num(), (std::vector<int>{1, 2}));
     t->PopBackX(2);
     EXPECT_TRUE(t->level_num().empty());
@@ -166,20 +162,15 @@ TEST(Hend3_STGroups, PopBackXCountsAreChecked) {
 TEST(Hend3_STGroups, ShortColumnsAreRefused) {
     auto t = MakeTest(kY, {{Ones(12)}});
     const dmat short_group{dvec(11, 1.0)};
-    EXPECT_THROW(t->PushBackX(short_group), const char*);
+    EXPECT_THROW(t->PushBackX(short_group), kels::Error);
     EXPECT_EQ(t->PushedColumns(), 1u);
     double F = 0.0;
-    EXPECT_THROW(t->FTest({dvec(5, 1.0)}, &F, true), const char*);
+    EXPECT_THROW(t->FTest({dvec(5, 1.0)}, &F, true), kels::Error);
 }
 
 TEST(Hend3_STInit, EmptyTraitThrows) {
     Hend3_ST t;
-    try {
-        t.init(dvec{});
-        FAIL() << "an empty trait must throw";
-    } catch (const char* msg) {
-        EXPECT_STREQ(msg, "Y is a empty vector! Hend3_ST::init");
-    }
+    EXPECT_EQ(error_text([&] { t.init(dvec{}); }), "Y is a empty vector! Hend3_ST::init");
     EXPECT_EQ(t.n(), 0);
     EXPECT_TRUE(t.Y().empty());
 }
@@ -194,7 +185,7 @@ TEST(Hend3_STResidual, MatchesSimpleRegression) {
     for (int i = 0; i < 12; ++i) sxy += (kX[i] - mx) * (kY[i] - my), sxx += (kX[i] - mx) * (kX[i] - mx);
     const double b = sxy / sxx;
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(e[i], kY[i] - my - b * (kX[i] - mx), 1e-12);
-    EXPECT_THROW(t->Residual(dvec(11), e), const char*);
+    EXPECT_THROW(t->Residual(dvec(11), e), kels::Error);
 }
 
 TEST(Hend3_STTransformY, RemovesTheMeanUnderTheCovariateMetric) {

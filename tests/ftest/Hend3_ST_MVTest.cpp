@@ -7,7 +7,7 @@
 
 #include "ftest/FtestData.h"
 #include "numeric/StatFunc.h"
-#include "numeric/ThrownMessage.h"
+#include "support/ErrorText.h"
 
 using ftest_test::Lcg;
 using ftest_test::FResult;
@@ -171,12 +171,14 @@ TEST(Hend3_ST_MVFTest, ModelSelectionTestsTheGroupJointly) {
 
 TEST(Hend3_ST_MVErrors, RefusedInputs) {
     Hend3_ST_MV t;
-    EXPECT_EQ(thrown_message([&] { t.init(dmat{}); }), "Y is a empty vector! Hend3_ST::init");
-    EXPECT_EQ(thrown_message([&] { t.init(dmat{{}}); }), "Y is a empty vector! Hend3_ST::init");
-    EXPECT_EQ(thrown_message([&] { t.init(dmat{{1, 2}, {1}}); }), "The traits of a group differ in length! Hend3_ST_MV::init");
+    EXPECT_EQ(error_text([&] { t.init(dmat{}); }), "Y is a empty vector! Hend3_ST::init");
+    EXPECT_EQ(error_text([&] { t.init(dmat{{}}); }), "Y is a empty vector! Hend3_ST::init");
+    EXPECT_EQ(error_text([&] { t.init(dmat{{1, 2}, {1}}); }),
+              "The traits of a group differ in length! Hend3_ST_MV::init");
     t.init(dmat{kA, kB});
-    EXPECT_EQ(thrown_message([&] { t.SetX(); }), "CalcuYtY must run before SetX! Hend3_ST_MV::SetX");
+    EXPECT_EQ(error_text([&] { t.SetX(); }), "CalcuYtY must run before SetX! Hend3_ST_MV::SetX");
     dvec out(8);
     t.CalcuYtY();
-    EXPECT_EQ(thrown_message([&] { t.Residual(kA, out); }), "The vectors are shorter than the trait group! Hend3_ST_MV::Residual");
+    EXPECT_EQ(error_text([&] { t.Residual(kA, out); }),
+              "The vectors are shorter than the trait group! Hend3_ST_MV::Residual");
 }

@@ -13,6 +13,7 @@
 
 #include "interval/IntervalTestData.h"
 #include "support/CaseName.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -171,12 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     support::CaseNames([](const FrequencyCase& c) { return c.name; }));
 
 TEST(GenotypeFrequencies, RefusesAnUnknownCode) {
-    try {
-        MCIM::GenotypeFrequencies({{0, 7}}, {1.0});
-        FAIL();
-    } catch (const char* e) {
-        EXPECT_STREQ(e, "Invalid population type in data file! MCIM::CalcuCoeff");
-    }
+    EXPECT_EQ(error_text([] { MCIM::GenotypeFrequencies({{0, 7}}, {1.0}); }),
+              "Invalid population type in data file! MCIM::CalcuCoeff");
 }
 
 // Without a genotype-by-environment factor V(GE) is 0, whatever the share held before.

@@ -3,7 +3,7 @@
 // mixed-model tests.
 
 #include "mixed/mixed_model.h"
-#include "numeric/ThrownMessage.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "mixed/mixed_model.h"
 #include "MixedTestData.h"
 #include "support/CaseName.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ class DesignMessages : public ::testing::TestWithParam<ModelMessage> {};
 TEST_P(DesignMessages, RefuseWithTheMessage) {
     ModelProbe m;
     small_design(m);
-    EXPECT_EQ(thrown_message([&] { GetParam().call(m); }), GetParam().message);
+    EXPECT_EQ(error_text([&] { GetParam().call(m); }), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MixedModelDesign, LaterColumnOfWrongLengthLeavesDesignUntouched) {
     ModelProbe m;
     small_design(m);
-    EXPECT_THROW(m.push_back_X(dmat{dvec(6, 2.0), dvec(4, 1.0)}), const char*);
-    EXPECT_THROW(m.push_back_U(dmat{dvec(6, 1.0), dvec(5, 1.0)}), const char*);
+    EXPECT_THROW(m.push_back_X(dmat{dvec(6, 2.0), dvec(4, 1.0)}), kels::Error);
+    EXPECT_THROW(m.push_back_U(dmat{dvec(6, 1.0), dvec(5, 1.0)}), kels::Error);
     EXPECT_EQ(m._p, 1);
     EXPECT_EQ(m._nf, 1);
     EXPECT_EQ(m._nU, 2);
@@ -132,9 +133,9 @@ TEST(MixedModelResults, PositionsCountFromTheLastComponentPushed) {
     EXPECT_NEAR(est, 7.0, 1e-6);
     m.output_b(est, se, p, 3);
     EXPECT_NEAR(est, 2.0, 1e-6);
-    EXPECT_EQ(thrown_message([&] { m.output_b(est, se, p, 4); }),
+    EXPECT_EQ(error_text([&] { m.output_b(est, se, p, 4); }),
               "\"pos\" exceed the size of \"_b\"! mixed_model::output_b");
-    EXPECT_EQ(thrown_message([&] { m.output_b(est, se, p, -1); }),
+    EXPECT_EQ(error_text([&] { m.output_b(est, se, p, -1); }),
               "\"pos\" must not be negative! mixed_model::output_b");
 
     dvec e, s, pv, first;
@@ -149,13 +150,13 @@ TEST(MixedModelResults, PositionsCountFromTheLastComponentPushed) {
     EXPECT_EQ(e.size(), 8u);
     EXPECT_TRUE(s.empty());
     EXPECT_TRUE(pv.empty());
-    EXPECT_EQ(thrown_message([&] { m.output_e(e, s, pv, 3); }),
+    EXPECT_EQ(error_text([&] { m.output_e(e, s, pv, 3); }),
               "pos exceed the size of _e! mixed_model::output_e");
-    EXPECT_EQ(thrown_message([&] { m.output_e(e, s, pv, -1); }),
+    EXPECT_EQ(error_text([&] { m.output_e(e, s, pv, -1); }),
               "\"pos\" must not be negative! mixed_model::output_e");
-    EXPECT_EQ(thrown_message([&] { m.e(e, 3); }),
+    EXPECT_EQ(error_text([&] { m.e(e, 3); }),
               "r is too large, no random effect in this position! mixed_model::e");
-    EXPECT_EQ(thrown_message([&] { m.e(e, -2); }), "\"pos\" must not be negative! mixed_model::e");
+    EXPECT_EQ(error_text([&] { m.e(e, -2); }), "\"pos\" must not be negative! mixed_model::e");
 }
 
 TEST(MixedModelResults, ModelWithoutRandomFactor) {
@@ -169,5 +170,5 @@ TEST(MixedModelResults, ModelWithoutRandomFactor) {
     dvec e, s, p;
     m.output_e(e, s, p, 0);
     EXPECT_EQ(e.size(), 10u);
-    EXPECT_THROW(m.output_e(e, s, p, 1), const char*);
+    EXPECT_THROW(m.output_e(e, s, p, 1), kels::Error);
 }

@@ -297,7 +297,7 @@ TEST(MixedModelMT, OneEnvironmentHasNoInteractionTables) {
     m.RandEffect(est, se, p, 0, 0);
     EXPECT_TRUE(est.empty() && se.empty() && p.empty());
     // Without dominance groups there are no dominance tables.
-    EXPECT_EQ(thrown_message([&] { m.FixedEffect(est, se, p, 0, 1); }),
+    EXPECT_EQ(error_text([&] { m.FixedEffect(est, se, p, 0, 1); }),
               "\"QTL\" exceed the size of total QTL number! mixed_model_MT::FixedEffect");
 }
 
@@ -329,9 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MixedModelMT, ErrorsAndTablesBeforeATest) {
     mixed_model_MT m;
     m.set_founder_num(4);
-    EXPECT_EQ(thrown_message([&] { m.push_back_HomoEffects({}, 0, 3); }),
+    EXPECT_EQ(error_text([&] { m.push_back_HomoEffects({}, 0, 3); }),
               "Illegal SN of fixed effects! mixed_model_MT::push_back_HomoEffects");
-    EXPECT_EQ(thrown_message([&] { m.push_back_HomoEffects({{{0}}}, 2, 0); }),
+    EXPECT_EQ(error_text([&] { m.push_back_HomoEffects({{{0}}}, 2, 0); }),
               "The effect count exceeds the group lists! mixed_model_MT::push_back_HomoEffects");
     m.push_back_HomoEffects({{{0}, {1, 2, 3}}}, 1, 0);
     dvec est, se, p;
@@ -348,14 +348,14 @@ TEST(MixedModelMT, ErrorsAndTablesBeforeATest) {
         {"serial 2", [&] { m.EffGrpSN(sn, 0, 2); }, "\"Epistatic QTL\" exceed the size of total epistatic QTL number! mixed_model_MT::EffGrpSN case 2"},
         {"serial type", [&] { m.EffGrpSN(sn, 0, -1); }, "Illegal SN of effect groups! mixed_model_MT::EffGrpSN"},
     };
-    for (const MessageCase& c : cases) EXPECT_EQ(thrown_message(c.call), c.message) << c.what;
+    for (const MessageCase& c : cases) EXPECT_EQ(error_text(c.call), c.message) << c.what;
 
     // A design with fewer factors than effects is refused, not read past its end.
     support::Lcg g(5);
     mixed_model_MT short_design;
     one_qtl(short_design, founder_trait({1, 1, -1, -1}, 10, g));
     short_design.push_back_HomoEffects({{{0}, {1}, {2}, {3}}, {{0}, {1}, {2}, {3}}}, 2, 0);
-    EXPECT_EQ(thrown_message([&] { short_design.gibbs_test(false, 20); }),
+    EXPECT_EQ(error_text([&] { short_design.gibbs_test(false, 20); }),
               "The design does not match the effect groups! mixed_model_MT::build_tables");
 }
 

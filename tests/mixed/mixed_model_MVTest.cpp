@@ -189,15 +189,15 @@ TEST(MixedModelMV, ReplacesSmallVariancesOnlyNotCovariances) {
 TEST(MixedModelMV, RefusedCallsAndInputs) {
     const Group d = three_traits();
     mixed_model_MV m;
-    EXPECT_EQ(thrown_message([&] { m.import_data({}); }), "\"Y\" is a empty vector! mixed_model::import");
-    EXPECT_EQ(thrown_message([&] { m.import_data({{1.0, 2.0}, {1.0}}); }),
+    EXPECT_EQ(error_text([&] { m.import_data({}); }), "\"Y\" is a empty vector! mixed_model::import");
+    EXPECT_EQ(error_text([&] { m.import_data({{1.0, 2.0}, {1.0}}); }),
               "The size of Y is mismatch! mixed_model_MV::import_data");
     dmat v;
-    EXPECT_EQ(thrown_message([&] { m.var_cmp(v); }), "No variance found! mixed_model::var_cmp");
+    EXPECT_EQ(error_text([&] { m.var_cmp(v); }), "No variance found! mixed_model::var_cmp");
     m.import_data(d.Y);
     design(m, d);
     for (int method : {2, 3, 5, -1})
-        EXPECT_EQ(thrown_message([&] {
+        EXPECT_EQ(error_text([&] {
                       m._var_method = method;
                       m.estimate_variance();
                   }),
@@ -209,16 +209,16 @@ TEST(MixedModelMV, RefusedCallsAndInputs) {
     dvec one;
     double b = 0, se = 0, p = 0;
     dvec e, ese, ep;
-    EXPECT_EQ(thrown_message([&] { m.var_cmp(one); }), "No variance found! mixed_model::var_cmp");
-    EXPECT_EQ(thrown_message([&] { m.estimate_fixed(true); }),
+    EXPECT_EQ(error_text([&] { m.var_cmp(one); }), "No variance found! mixed_model::var_cmp");
+    EXPECT_EQ(error_text([&] { m.estimate_fixed(true); }),
               "A trait group has no fixed-effect estimates! mixed_model_MV::estimate_fixed");
-    EXPECT_EQ(thrown_message([&] { m.jackknife(true, 1); }),
+    EXPECT_EQ(error_text([&] { m.jackknife(true, 1); }),
               "A trait group has no fixed-effect estimates! mixed_model_MV::estimate_fixed");
-    EXPECT_EQ(thrown_message([&] { m.gibbs_test(false, 10); }),
+    EXPECT_EQ(error_text([&] { m.gibbs_test(false, 10); }),
               "A trait group has no effect tests! mixed_model_MV::gibbs_test");
-    EXPECT_NE(thrown_message([&] { m.predict_random_effects(); }), "");
-    EXPECT_NE(thrown_message([&] { m.output_b(b, se, p, 0); }), "");
-    EXPECT_NE(thrown_message([&] { m.output_e(e, ese, ep, 1); }), "");
+    EXPECT_NE(error_text([&] { m.predict_random_effects(); }), "");
+    EXPECT_NE(error_text([&] { m.output_b(b, se, p, 0); }), "");
+    EXPECT_NE(error_text([&] { m.output_e(e, ese, ep, 1); }), "");
     // The group's estimates are still there after the refusals.
     m.var_cmp(v);
     EXPECT_EQ(v.size(), 3u);

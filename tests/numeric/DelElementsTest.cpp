@@ -1,4 +1,5 @@
 #include "numeric/DelElements.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,7 @@ TEST(DelElements, RemovesListedRowsFromEveryColumn) {
 
 TEST(DelElements, ABlockWithoutColumnsIsRefused) {
     dmat out;
-    try {
-        DelElements({}, {}, out);
-        ADD_FAILURE();
-    } catch (const char* msg) {
-        EXPECT_STREQ(msg, "Invalid covariate matrix! mk_slct::DelElements");
-    }
+    EXPECT_EQ(error_text([&] { DelElements({}, {}, out); }), "Invalid covariate matrix! mk_slct::DelElements");
 }
 
 TEST(DelElements, UnionOfDropListsIsAscendingWithoutRepeats) {

@@ -1,6 +1,6 @@
 #include "numeric/MatFunc.h"
 
-#include "numeric/ThrownMessage.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(Shuffle, SingleEntryIsCopiedWithoutDrawing) {
 class MatFuncMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MatFuncMessage, ThrowsTheText) {
-    EXPECT_EQ(thrown_message(GetParam().call), GetParam().message) << GetParam().what;
+    EXPECT_EQ(error_text(GetParam().call), GetParam().message) << GetParam().what;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numeric/ParallelFor.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -47,22 +48,12 @@ TEST(ParallelFor, EveryIndexOnceWithOneScratchPerThread) {
 }
 
 TEST(ParallelFor, AnErrorReachesTheCaller) {
-    std::string what;
-    try {
-        ParallelFor(100, [](int i) {
-            if (i == 37) throw std::runtime_error("index 37");
-        });
-    } catch (const std::runtime_error& e) {
-        what = e.what();
-    }
-    EXPECT_EQ(what, "index 37");
-    const char* message = nullptr;
-    try {
-        ParallelFor(
-            10, []() -> int { throw "no scratch"; }, [](int&, int) {});
-    } catch (const char* m) {
-        message = m;
-    }
-    ASSERT_NE(message, nullptr);
-    EXPECT_STREQ(message, "no scratch");
+    EXPECT_EQ(error_text([] {
+                  ParallelFor(100, [](int i) {
+                      if (i == 37) throw kels::Error("index 37");
+                  });
+              }),
+              "index 37");
+    const auto no_scratch = []() -> int { throw kels::Error("no scratch"); };
+    EXPECT_EQ(error_text([&] { ParallelFor(10, no_scratch, [](int&, int) {}); }), "no scratch");
 }

@@ -1,6 +1,6 @@
 #include "numeric/StatFunc.h"
 
-#include "numeric/ThrownMessage.h"
+#include "support/ErrorText.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@ TEST(Betai, EndsAndKnownValues) {
         }
     EXPECT_NEAR(betai(1, 1, 0.3), 0.3, 1e-12);
     EXPECT_NEAR(betai(2.5, 4, 0.3), 0.352197585906767, 1e-7 * 0.352197585906767);
-    EXPECT_EQ(thrown_message([] { betai(1, 1, -0.1); }), "Bad x in routine betai!");
-    EXPECT_EQ(thrown_message([] { betai(1, 1, 1.1); }), "Bad x in routine betai!");
+    EXPECT_EQ(error_text([] { betai(1, 1, -0.1); }), "Bad x in routine betai!");
+    EXPECT_EQ(error_text([] { betai(1, 1, 1.1); }), "Bad x in routine betai!");
 }
 
 struct FCase {
@@ -98,7 +98,7 @@ TEST(FInv, AnswersFarAboveAreReachedInBoundedSteps) {
 }
 
 TEST(FInv, EdgesOfTheProbability) {
-    EXPECT_EQ(thrown_message([] { StatFunc::finv(2, 10, 1.0); }), "Bad x in routine betai!");
+    EXPECT_EQ(error_text([] { StatFunc::finv(2, 10, 1.0); }), "Bad x in routine betai!");
     EXPECT_EQ(StatFunc::finv(2, 10, 0.0), std::numeric_limits<double>::infinity());
 }
 
@@ -176,7 +176,7 @@ TEST(RanGamma, MeanIsTheShapeAndChidevDoublesIt) {
 
     int s1 = -11, s2 = -11;
     EXPECT_EQ(StatFunc::chidev(s1, 3.0), 2.0 * StatFunc::ran_gamma(s2, 1.5));
-    EXPECT_EQ(thrown_message([] { int s = -1; StatFunc::chidev(s, 2.0); }), "Invalid degree of freedom! StatFunc::chidev");
+    EXPECT_EQ(error_text([] { int s = -1; StatFunc::chidev(s, 2.0); }), "Invalid degree of freedom! StatFunc::chidev");
 }
 
 TEST(Spline, ClampedSplineOfACubicIsExact) {

@@ -1,6 +1,6 @@
 #include "numeric/function.h"
 
-#include "numeric/ThrownMessage.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(MatMinusMat, EmptyOperandCountsAsZero) {
 class FunctionMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(FunctionMessage, ThrowsTheText) {
-    EXPECT_EQ(thrown_message(GetParam().call), GetParam().message) << GetParam().what;
+    EXPECT_EQ(error_text(GetParam().call), GetParam().message) << GetParam().what;
 }
 
 namespace {

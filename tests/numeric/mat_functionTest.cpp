@@ -1,6 +1,6 @@
 #include "numeric/mat_function.h"
 
-#include "numeric/ThrownMessage.h"
+#include "support/ErrorText.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +99,7 @@ TEST(GeneralizedInverse, BatchFormInvertsOnlyTheKthMatrix) {
 class MatFunctionMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MatFunctionMessage, ThrowsTheText) {
-    EXPECT_EQ(thrown_message(GetParam().call), GetParam().message) << GetParam().what;
+    EXPECT_EQ(error_text(GetParam().call), GetParam().message) << GetParam().what;
 }
 
 namespace {

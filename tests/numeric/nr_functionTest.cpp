@@ -1,6 +1,6 @@
 #include "numeric/nr_function.h"
 
-#include "numeric/ThrownMessage.h"
+#include "support/ErrorText.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Svd, NoRowsIsAnError) {
     double x = 0;
-    EXPECT_EQ(thrown_message([&] { nr_function::svdcmp(&x, &x, &x, 0, 1, 1e-8); }),
+    EXPECT_EQ(error_text([&] { nr_function::svdcmp(&x, &x, &x, 0, 1, 1e-8); }),
               "Can not SVD this matrix! nr_function::svdcmp");
 }
 
@@ -108,9 +108,9 @@ TEST(Ludcmp, ZeroRowIsAnErrorBeforeTheMatrixChanges) {
     dmat a{{1, 2}, {0, 0}};
     ivec indx(2);
     double d = 0;
-    EXPECT_EQ(thrown_message([&] { ludcmp(a, indx, d); }), "Singular matrix in routine ludcmp");
+    EXPECT_EQ(error_text([&] { ludcmp(a, indx, d); }), "Singular matrix in routine ludcmp");
     EXPECT_EQ(a, (dmat{{1, 2}, {0, 0}}));
     EXPECT_EQ(d, 1.0);
     dmat ragged{{1, 2}, {3}};
-    EXPECT_EQ(thrown_message([&] { ludcmp(ragged, indx, d); }), "Not square matrix in routine ludcmp");
+    EXPECT_EQ(error_text([&] { ludcmp(ragged, indx, d); }), "Not square matrix in routine ludcmp");
 }

@@ -23,15 +23,13 @@ TEST(ExplainedStep, InternalTextsFollowWhatWentWrong) {
         {"Something else! MatFunc::At_B_A", "a computation failed"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(error_text([&] { explained_step("Step of trait \"y\" failed", [&] { throw c.internal; }); }),
+        const auto step = [&] { throw kels::Error(c.internal); };
+        EXPECT_EQ(error_text([&] { explained_step("Step of trait \"y\" failed", step); }),
                   std::string("Step of trait \"y\" failed: ") + c.meaning + ". (" + c.internal + ")");
-        EXPECT_EQ(error_text([&] {
-                      explained_step("Step failed", [&] { throw std::string(c.internal); });
-                  }).substr(0, 13),
-                  "Step failed: ");
     }
     // Messages meant for the user pass unchanged, and so does a step that succeeds.
-    EXPECT_EQ(error_text([] { explained_step("Step failed", [] { throw "set \"_Permutation_times\" to at least 2"; }); }),
+    const auto user_step = [] { throw kels::Error("set \"_Permutation_times\" to at least 2"); };
+    EXPECT_EQ(error_text([&] { explained_step("Step failed", user_step); }),
               "set \"_Permutation_times\" to at least 2");
     int ran = 0;
     explained_step("Step failed", [&] { ++ran; });

@@ -8,6 +8,7 @@
 
 #include "scan/Thresholds.h"
 #include "support/CaseName.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -49,14 +50,10 @@ TEST(PermuCritical, TooFewPermutationsNameTheSmallestCountThatWorks) {
                           // (1 - 0.9) x 10 is just below 1 in doubles, so 10 is not enough
                           Case{3, 0.9, "at least 11 "}, Case{50, 0.0, "between 0 and 1"}}) {
         dvec m = Descending(c.N);
-        try {
-            scan::PermuCriticalF(m, c.level);
-            ADD_FAILURE() << "N = " << c.N << " level " << c.level << " was accepted";
-        } catch (const std::string& msg) {
-            EXPECT_NE(msg.find(c.needle), std::string::npos) << msg;
-            if (c.needle.starts_with("at least")) {
-                EXPECT_NE(msg.find("\"_Permutation_times\""), std::string::npos) << msg;
-            }
+        const std::string msg = error_text([&] { scan::PermuCriticalF(m, c.level); });
+        EXPECT_NE(msg.find(c.needle), std::string::npos) << "N = " << c.N << " level " << c.level << ": " << msg;
+        if (c.needle.starts_with("at least")) {
+            EXPECT_NE(msg.find("\"_Permutation_times\""), std::string::npos) << msg;
         }
     }
     EXPECT_EQ(scan::SmallestPermuCount(0.05), 2);

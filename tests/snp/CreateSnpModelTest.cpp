@@ -14,6 +14,7 @@
 #include "snp/MCIM_S_I.h"
 #include "snp/SnpTestData.h"
 #include "support/CaseName.h"
+#include "support/ErrorText.h"
 #include "support/KeepGlobals.h"
 
 namespace {
@@ -44,7 +45,7 @@ std::string Outcome(const FactoryCase& c) {
     g_MapEpi = c.epistasis;
     g_MapTriplet = c.triplet;
     std::string out;
-    try {
+    const std::string error = error_text([&] {
         const auto engine = CreateSnpModel(d);
         out = !engine                                          ? "null"
               : dynamic_cast<const MCIM_S_DE*>(engine.get()) ? "MCIM_S_DE"
@@ -52,12 +53,8 @@ std::string Outcome(const FactoryCase& c) {
               : dynamic_cast<const MCIM_S_E*>(engine.get())  ? "MCIM_S_E"
               : dynamic_cast<const MCIM_S_I*>(engine.get())  ? "MCIM_S_I"
                                                               : "MCIM_S";
-    } catch (const char* msg) {
-        out = msg;
-    } catch (const std::string& msg) {
-        out = msg;
-    }
-    return out;
+    });
+    return error.empty() ? out : error;
 }
 
 const std::string kMarker = "Invalid marker type for SNP mapping!";

@@ -15,6 +15,7 @@
 #include "cfg/Options.h"
 #include "numeric/StatFunc.h"
 #include "snp/PairTestEngine.h"
+#include "support/ErrorText.h"
 #include "support/KeepGlobals.h"
 #include "support/Lcg.h"
 
@@ -225,12 +226,8 @@ TEST(PairScanThreads, AnErrorInAWorkerThreadReachesTheCaller) {
         e._snp_num = 6;
         e.SetQtl(0, {}, {}, {});
         e.PairList(e._pair_list);
-        try {
-            e.Scan2D();
-            ADD_FAILURE() << "no error";
-        } catch (const char* msg) {
-            EXPECT_STREQ(msg, "The genotype codes are shorter than the trait! MCIM_S_I::PairCodes");
-        }
+        EXPECT_EQ(error_text([&] { e.Scan2D(); }),
+                  "The genotype codes are shorter than the trait! MCIM_S_I::PairCodes");
     }
 }
 

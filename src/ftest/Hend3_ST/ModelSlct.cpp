@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numeric>
 
+#include "base/Error.h"
 #include "ftest/Hend3_ST.h"
 
 namespace {
@@ -138,7 +139,7 @@ std::vector<int> Hend3_ST::ModelSlct(const std::vector<dmat>& candidates, double
         case 0: return ForwardSlct(candidates, entry_level);
         case 1: return BackwardSlct(candidates, exit_level);
         case 2: return StepwiseSlct(candidates, entry_level, exit_level);
-        default: throw "Illegal method Option! Hend3_ST::ModelSlct";
+        default: throw kels::Error("Illegal method Option! Hend3_ST::ModelSlct");
     }
 }
 

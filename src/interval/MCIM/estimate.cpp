@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
@@ -88,7 +89,7 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
     _eff_1D_blocks[0][i] = _eff_1D_rows[i];
     dvec components;
     model->var_cmp(components);
-    if (components.empty()) throw "No variance found! mixed_model::var_cmp";
+    if (components.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
     CalcuHeritability(t, components);
 }
 
@@ -129,8 +130,7 @@ std::array<double, 3> MCIM::GenotypeFrequencies(const std::vector<ivec>& generat
                 case 2: case -4:  // backcross to the second parent
                     qq += Qq / 2.0, Qq = Qq / 2.0 + QQ, QQ = 0.0;
                     break;
-                default:
-                    throw "Invalid population type in data file! MCIM::CalcuCoeff";
+                default: throw kels::Error("Invalid population type in data file! MCIM::CalcuCoeff");
             }
         }
         const double wgt = g < weights.size() ? weights[g] : 1.0;
@@ -243,7 +243,7 @@ void MCIM::CalcuGenVar(int t) {
     model.estimate_variance();
     dvec c;
     model.var_cmp(c);
-    if (c.empty()) throw "No variance found! mixed_model::var_cmp";
+    if (c.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
     const std::size_t n = c.size();
     const double ve = c[n - 1];
     // Without a genotype-by-environment factor there is no such variance.

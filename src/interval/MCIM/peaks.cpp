@@ -11,6 +11,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
@@ -149,7 +150,7 @@ void MCIM::SortQTL(int t) {
     // on it; equal places keep their order.
     auto genome_order = [this](const ivec& intervals, const dvec& pos, std::size_t count) {
         if (intervals.size() != count || pos.size() != count)
-            throw "Can not rearrange this vector! MatFunc::RearrangeVec";
+            throw kels::Error("Can not rearrange this vector! MatFunc::RearrangeVec");
         ivec order(count);
         std::iota(order.begin(), order.end(), 0);
         auto key = [&](int q) {

@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
@@ -214,7 +215,8 @@ void MCIM::IndividualValues(int t) {
     const auto i = static_cast<std::size_t>(t);
     const std::size_t n = _ind_pred[i].size();
     auto add = [&](dvec& part, const dvec& coeff, double effect) {
-        if (coeff.size() != n) throw "The size of the coefficients and the observations mismatch! MCIM::IndividualValues";
+        if (coeff.size() != n)
+            throw kels::Error("The size of the coefficients and the observations mismatch! MCIM::IndividualValues");
         for (std::size_t o = 0; o < n; ++o) {
             const double v = coeff[o] * effect;
             _ind_pred[i][o] += v;

@@ -1,5 +1,6 @@
 // Fixed effects of the mixed model by generalized or ordinary least squares, and the
 // three prediction rules of the random effects.
+#include "base/Error.h"
 #include "mixed/mixed_model.h"
 #include "mixed/column_ops.h"
 #include "mixed/EffectTest.h"
@@ -21,7 +22,7 @@ void mixed_model::estimate_fixed(bool se) {
     switch (_fixed_method) {
     case 0: ols(se); break;
     case 1: gls(se); break;
-    default: throw "Illegal method option for fixed effect estimation!";
+    default: throw kels::Error("Illegal method option for fixed effect estimation!");
     }
 }
 
@@ -43,8 +44,7 @@ void mixed_model::gls(bool se) { gls_with(se, nullptr); }
 void mixed_model::gls_with(bool se, const dmat* penalty) {
     require_response("No observation found! mixed_model::gls");
     if (!keeps_iteration_Vinv(_var_method)) {
-        if (_var.size() != static_cast<std::size_t>(_nf + 1))
-            throw "No variance found! mixed_model::gls";
+        if (_var.size() != static_cast<std::size_t>(_nf + 1)) throw kels::Error("No variance found! mixed_model::gls");
         set_Vinv(_var);
     }
     form_XtVinvX();
@@ -95,8 +95,7 @@ void mixed_model::ols(bool se) {
     _b.assign(_p, 0.0);
     for (int j = 0; j < _p; ++j) _b[j] = dot(_Y, H[j]);
     if (!se) return;
-    if (_var.size() != static_cast<std::size_t>(_nf + 1))
-        throw "No variance found! mixed_model::ols";
+    if (_var.size() != static_cast<std::size_t>(_nf + 1)) throw kels::Error("No variance found! mixed_model::ols");
     // Sandwich variance H V H', V applied in factored form.
     dmat VH(_p);
     for (int j = 0; j < _p; ++j) apply_V(_var, H[j], VH[j]);
@@ -110,13 +109,13 @@ void mixed_model::predict_random_effects() {
     case 0: predict_est(); break;
     case 1: predict_lup(); break;
     case 2: predict_aup(); break;
-    default: throw "Illegal method option for random prediction!";
+    default: throw kels::Error("Illegal method option for random prediction!");
     }
 }
 
 void mixed_model::predict_est() {
     if (_var.size() != static_cast<std::size_t>(_nf + 1))
-        throw "No variance found! mixed_model::predict_est";
+        throw kels::Error("No variance found! mixed_model::predict_est");
     if (!keeps_iteration_Vinv(_var_method)) {
         set_Vinv(_var);
         calc_Q();
@@ -137,7 +136,7 @@ void mixed_model::predict_est() {
 
 void mixed_model::predict_lup() {
     if (_t.size() != static_cast<std::size_t>(_nf + 1) || _prior.size() != _t.size())
-        throw "No variance found! mixed_model::predict_lup";
+        throw kels::Error("No variance found! mixed_model::predict_lup");
     _e.assign(_nf + 1, dvec());
     for (int i = 0; i <= _nf; ++i) {
         _e[i] = _t[i];
@@ -148,7 +147,7 @@ void mixed_model::predict_lup() {
 void mixed_model::predict_aup() {
     if (_t.size() != static_cast<std::size_t>(_nf + 1) || _prior.size() != _t.size() ||
         _var.size() != _t.size())
-        throw "No variance found! mixed_model::predict_aup";
+        throw kels::Error("No variance found! mixed_model::predict_aup");
     dvec w(_nf + 1, 0.0);
     for (int i = 0; i <= _nf; ++i) {
         double ss = 0.0;

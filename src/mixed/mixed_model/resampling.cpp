@@ -1,5 +1,6 @@
 // Significance tests of the mixed model: the delete-group jackknife and the Gibbs
 // sampler on the mixed-model equations.
+#include "base/Error.h"
 #include "mixed/mixed_model.h"
 #include "mixed/EffectTest.h"
 #include "numeric/StatFunc.h"
@@ -39,7 +40,7 @@ EffectTest jackknife_test(double full, const dvec& refits) {
 }  // namespace
 
 void mixed_model::jackknife(bool predict_random, int group_size) {
-    if (group_size < 1) throw "The group size must be at least 1! mixed_model::jackknife";
+    if (group_size < 1) throw kels::Error("The group size must be at least 1! mixed_model::jackknife");
     require_response("No observation found! mixed_model::jackknife");
     clear_test_results();
     if (!predict_random) _e.clear();  // predictions of an earlier fit would not match
@@ -112,7 +113,7 @@ void mixed_model::jackknife(bool predict_random, int group_size) {
     if (predict_random) _e = e_full;
 
     const std::size_t k = b_refits.size();
-    if (k <= 4) throw "Too few jackknife sampling times!";
+    if (k <= 4) throw kels::Error("Too few jackknife sampling times!");
     _effect_df = static_cast<double>(k) - 1.0;
 
     _b_se.assign(_p, 0.0);
@@ -167,7 +168,7 @@ void mixed_model::gibbs_test(bool resample, int N) {
 }
 
 void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool announce) {
-    if (N <= 0) throw "The Gibbs sample size must be positive! mixed_model::gibbs_test";
+    if (N <= 0) throw kels::Error("The Gibbs sample size must be positive! mixed_model::gibbs_test");
     require_response("No observation found! mixed_model::gibbs_test");
     clear_test_results();
 

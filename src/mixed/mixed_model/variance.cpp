@@ -1,5 +1,6 @@
 // Variance components of the mixed model: MINQUE at given prior values, MINQUE(0),
 // MINQUE(1), iterated MINQUE, the EM-type iteration and the two-step method.
+#include "base/Error.h"
 #include "mixed/mixed_model.h"
 #include "mixed/column_ops.h"
 #include "numeric/StatFunc.h"
@@ -19,7 +20,7 @@ using column_ops::sparse_dot;
 void mixed_model::estimate_variance() {
     switch (_var_method) {
     case 0: case 1: case 2: case 3: case 5: break;
-    default: throw "Illegal method option of variance estimation!";
+    default: throw kels::Error("Illegal method option of variance estimation!");
     }
     require_response("No observation found! mixed_model::estimate_variance");
     switch (_var_method) {
@@ -41,8 +42,7 @@ void mixed_model::set_Vinv_identity() { _Vinv.reset(static_cast<std::size_t>(_n)
 void mixed_model::set_Vinv_diag(const dvec& prior) {
     // A zero residual prior would make V singular; the small-estimate replacement keeps
     // every fed-back residual estimate positive, so this only guards misuse.
-    if (!(prior.back() > 0.0))
-        throw "The residual variance must be positive! mixed_model::set_Vinv";
+    if (!(prior.back() > 0.0)) throw kels::Error("The residual variance must be positive! mixed_model::set_Vinv");
     _Vinv.reset(static_cast<std::size_t>(_n), 1.0 / prior.back());
 }
 

@@ -2,6 +2,7 @@
 // factors, tested by Gibbs sampling or a delete-group jackknife.
 #include <algorithm>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/data.h"
 #include "mixed/mixed_model.h"
@@ -35,7 +36,7 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
             TakeQtlEffects(*model, t);
             dvec components;
             model->var_cmp(components);
-            if (components.empty()) throw "No variance found! mixed_model::var_cmp";
+            if (components.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
             CalcuHeritability(t, components);
         });
     explained_step("The effect tables could not be written", [&] { OutTables(g_precision, 15); });

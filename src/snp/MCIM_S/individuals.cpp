@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/Hemizygous.h"
 #include "data/InputFlags.h"
@@ -143,7 +144,7 @@ void MCIM_S::LineCoeffs(int t, int snp, dvec& A, dvec* D) {
     }
     const std::size_t n = static_cast<std::size_t>(LineNum(t));
     if (A.size() < n || (D && D->size() < n))
-        throw "The SNP coding does not cover every line! MCIM_S::IndividualValues";
+        throw kels::Error("The SNP coding does not cover every line! MCIM_S::IndividualValues");
 }
 
 void MCIM_S::IndividualValues(int env, const std::vector<ivec>& lines, dmat& total, std::vector<dmat>& qtl,

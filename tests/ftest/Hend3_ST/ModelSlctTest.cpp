@@ -8,6 +8,7 @@
 
 #include "ftest/FtestData.h"
 #include "ftest/Hend3_ST.h"
+#include "support/ErrorText.h"
 
 using ftest_test::Lcg;
 using ftest_test::Ones;
@@ -199,12 +200,8 @@ TEST(ModelSlct, MethodsAgreeOnAClearModel) {
 
 TEST(ModelSlct, IllegalMethodThrows) {
     auto t = MakeTest({1, 2, 3, 4});
-    try {
-        t->ModelSlct({{{1, 0, 1, 0}}}, 0.05, 0.05, 3);
-        FAIL() << "method 3 must throw";
-    } catch (const char* msg) {
-        EXPECT_STREQ(msg, "Illegal method Option! Hend3_ST::ModelSlct");
-    }
+    EXPECT_EQ(error_text([&] { t->ModelSlct({{{1, 0, 1, 0}}}, 0.05, 0.05, 3); }),
+              "Illegal method Option! Hend3_ST::ModelSlct");
 }
 
 TEST(ModelSlct, ForwardStopsAtOneHundredSelected) {

@@ -91,9 +91,9 @@ TEST(Ols, LeastSquaresWithSandwichVariance) {
 TEST(Ols, NeedsFixedColumnsAndVariances) {
     ModelProbe m;
     m.import({1, 2, 3});
-    EXPECT_EQ(thrown_message([&] { m.ols(false); }), "The column number of A matrix is zero! MatFunc::At_A");
+    EXPECT_EQ(error_text([&] { m.ols(false); }), "The column number of A matrix is zero! MatFunc::At_A");
     m.push_back_X(ones(3));
-    EXPECT_EQ(thrown_message([&] { m.ols(true); }), "No variance found! mixed_model::ols");
+    EXPECT_EQ(error_text([&] { m.ols(true); }), "No variance found! mixed_model::ols");
 }
 
 TEST(FixedTests, DegreesOfFreedomFromObservationsAndColumns) {
@@ -191,9 +191,9 @@ TEST(MethodOptions, IllegalValuesAreRefused) {
     ModelProbe m;
     build(m, balanced_one_way());
     m._fixed_method = 2;
-    EXPECT_EQ(thrown_message([&] { m.estimate_fixed(true); }),
+    EXPECT_EQ(error_text([&] { m.estimate_fixed(true); }),
               "Illegal method option for fixed effect estimation!");
     m._fixed_method = 1;
     m._rand_method = 3;
-    EXPECT_EQ(thrown_message([&] { m.jackknife(true, 1); }), "Illegal method option for random prediction!");
+    EXPECT_EQ(error_text([&] { m.jackknife(true, 1); }), "Illegal method option for random prediction!");
 }

@@ -2,6 +2,7 @@
 #include "mixed/MixedTestData.h"
 #include "numeric/StatFunc.h"
 #include "support/CaseName.h"
+#include "support/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST_P(JackknifeBlocks, NeedsFiveRefits) {
     const BlockCase c = GetParam();
     ModelProbe m;
     two_groups(m, c.n);
-    const std::string msg = thrown_message([&] { m.jackknife(false, c.g); });
+    const std::string msg = error_text([&] { m.jackknife(false, c.g); });
     EXPECT_EQ(msg, c.accepted ? "" : "Too few jackknife sampling times!");
     // the full-data design and fit are back in any case
     EXPECT_EQ(m._n, c.n);
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JackknifeBlocks,
 TEST(Jackknife, GroupSizeBelowOneIsRefused) {
     ModelProbe m;
     two_groups(m, 10);
-    EXPECT_EQ(thrown_message([&] { m.jackknife(false, 0); }),
+    EXPECT_EQ(error_text([&] { m.jackknife(false, 0); }),
               "The group size must be at least 1! mixed_model::jackknife");
 }
 
@@ -117,7 +118,7 @@ TEST(Jackknife, WithoutRandomPredictionLeavesNoPredictionsToRead) {
     m.gibbs_test(false, 3);
     m.jackknife(false, 1);
     dvec e, se, p;
-    EXPECT_THROW(m.output_e(e, se, p, 1), const char*);
+    EXPECT_THROW(m.output_e(e, se, p, 1), kels::Error);
     double b, bse, bp;
     m.output_b(b, bse, bp, 0);
     EXPECT_GT(bse, 0.0);
@@ -127,7 +128,7 @@ TEST(Gibbs, SampleSizeMustBePositive) {
     for (int N : {0, -5}) {
         ModelProbe m;
         two_groups(m, 10);
-        EXPECT_EQ(thrown_message([&] { m.gibbs_test(false, N); }),
+        EXPECT_EQ(error_text([&] { m.gibbs_test(false, N); }),
                   "The Gibbs sample size must be positive! mixed_model::gibbs_test");
     }
 }

@@ -219,7 +219,7 @@ TEST(Minque, IllegalMethodChangesNothing) {
     const dvec before = m._var;
     for (int method : {-1, 4, 6}) {
         m._var_method = method;
-        EXPECT_EQ(thrown_message([&] { m.estimate_variance(); }),
+        EXPECT_EQ(error_text([&] { m.estimate_variance(); }),
                   "Illegal method option of variance estimation!");
         EXPECT_EQ(m._var, before);
     }

@@ -244,12 +244,7 @@ TEST(Scan1D, ATraitWithoutObservationsIsReportedNotCrashed) {
     SnpTestData d{{2}, 3};
     d.AddTrait("empty", {NaN, NaN, NaN});
     TableEngine e(&d, {{}, {}});
-    try {
-        e.InitTraits(0);
-        ADD_FAILURE();
-    } catch (const char* msg) {
-        EXPECT_STREQ(msg, "Empty vector! MatFunc::coeff_X");
-    }
+    EXPECT_EQ(error_text([&] { e.InitTraits(0); }), "Empty vector! MatFunc::coeff_X");
     // A trait left without values reaches the scan's worker threads, which hand the
     // F test's message back to the caller.
     SnpTestData full{{2}, 3};
@@ -259,11 +254,6 @@ TEST(Scan1D, ATraitWithoutObservationsIsReportedNotCrashed) {
         f.InitTraits(permutations);
         f._design[0].Y.clear();
         f.SnpList(f._snp_list);
-        try {
-            f.Scan1D();
-            ADD_FAILURE() << permutations;
-        } catch (const char* msg) {
-            EXPECT_STREQ(msg, "Y is a empty vector! Hend3_ST::init");
-        }
+        EXPECT_EQ(error_text([&] { f.Scan1D(); }), "Y is a empty vector! Hend3_ST::init") << permutations;
     }
 }
