@@ -7,10 +7,6 @@
 // The data set is written to WORKDIR as geno.txt (one subject per row, allele
 // tokens "A G", the layout closest to PLINK's .ped) plus geno.ped and geno.map.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,28 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "RunMeasured.h"
+
 namespace {
-
-struct Measure {
-    double seconds;
-    long peakKiB;
-    int status;
-};
-
-// Runs a shell command as a child and reports its wall time and peak resident memory.
-Measure runMeasured(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
 
 void generate(std::size_t snps, std::size_t subjects, const std::filesystem::path& dir) {
     std::mt19937_64 rng(20261216);
