@@ -76,11 +76,36 @@ void GatherRows(const double* e, const std::int32_t* idx, std::size_t n, std::si
     }
 }
 
+// W_t'e_r of every test through the class sums of its columns (see ClassSums.h), when
+// every column of the T tests has few distinct values; false (nothing done) otherwise.
+template <class Sink>
+bool ClassTile(PermuScratch& s, const ftest_detail::ClassTable& table, std::size_t T, std::size_t q,
+               Sink&& sink) {
+    const std::size_t n = table.n(), rows = table.rows(), w = T * q;
+    s.col_classes.resize(w);
+    for (std::size_t c = 0; c < w; ++c) {
+        auto& k = s.col_classes[c];
+        if (!ftest_detail::Classify(s.cols[c], n, k.value, k.count, k.label)) return false;
+    }
+    s.classes.resize(q);
+    s.acc.resize(rows * q);
+    for (std::size_t t = 0; t < T; ++t) {
+        for (std::size_t j = 0; j < q; ++j) {
+            const auto& k = s.col_classes[t * q + j];
+            ftest_detail::ClassProducts(table, s.classes[j], k.value, k.count, k.label, s.acc.data() + j, q);
+        }
+        for (std::size_t r = 0; r < rows; ++r) sink(t, r, s.acc.data() + r * q);
+    }
+    return true;
+}
+
 // Runs T tests of q columns each (column j of test t at s.cols[t*q + j]) against all
-// rows of the index table; sink(t, r, acc) receives W_t'e_r of row r (q values).
+// rows of the index table; sink(t, r, acc) receives W_t'e_r of row r (q values). With a
+// class table the products come from class sums where the columns allow.
 template <class Sink>
 void GatherTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const double* e,
-                const std::int32_t* idx, std::size_t rows, Sink&& sink) {
+                const std::int32_t* idx, std::size_t rows, const ftest_detail::ClassTable* table, Sink&& sink) {
+    if (table && !table->empty() && ClassTile(s, *table, T, q, sink)) return;
     const std::size_t w = T * q;
     const std::size_t pw = PaddedWidth(w);
     s.Wt.assign(n * pw, 0.0);
@@ -110,7 +135,7 @@ void GatherTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, co
 // e_r'W(W'W)^-W'e_r of row r and the rank of W'W.
 template <class Sink>
 void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const double* e,
-             const std::int32_t* idx, std::size_t rows, Sink&& sink) {
+             const std::int32_t* idx, std::size_t rows, const ftest_detail::ClassTable* table, Sink&& sink) {
     s.A.resize(T * q * q);
     s.rank.resize(T);
     for (std::size_t t = 0; t < T; ++t) {
@@ -126,9 +151,19 @@ void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const
         s.rank[t] = mat_function::inverse_svdcmp(s.A.data(), static_cast<int>(t), static_cast<int>(q),
                                                   kSvdTolerance);
     }
-    GatherTile(s, T, q, n, e, idx, rows, [&](std::size_t t, std::size_t r, const double* acc) {
+    GatherTile(s, T, q, n, e, idx, rows, table, [&](std::size_t t, std::size_t r, const double* acc) {
         sink(t, r, MatFunc::At_B_A(acc, s.A.data() + t * q * q, 0, static_cast<int>(q)), s.rank[t]);
     });
+}
+
+// Whether the columns of a test have few enough distinct values for the class sums.
+bool FewValues(const std::vector<const double*>& cols, std::size_t n) {
+    double values[ftest_detail::kMaxClasses];
+    int count = 0;
+    std::vector<std::uint8_t> label;
+    for (const double* w : cols)
+        if (!ftest_detail::Classify(w, n, values, count, label)) return false;
+    return true;
 }
 
 double Dot(const double* a, const double* b, std::size_t n) {
@@ -172,6 +207,8 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
     ftest_detail::BuildPermuIdx(sequences, n, static_cast<std::size_t>(_PermuTimes), _PermuIdx,
                                 "Too few permutation sequences! Hend3_Permu::InitPermu",
                                 "Illegal permutation sequence! Hend3_Permu::InitPermu");
+    _classes = {};
+    _scratch.classes.clear();
     BuildX();
     // The background stays for the tests on kept rows.
     const std::size_t N = static_cast<std::size_t>(_PermuTimes);
@@ -249,6 +286,14 @@ double Hend3_Permu::KeptF(const KeptTerms& k, std::size_t r, const double* acc, 
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t p = _bg.p();
     const std::size_t q = k.q;
+    if (q == 1 && k.drop->empty()) {
+        // One column on every row: the sums below written out, in the same order.
+        const double* xz = &_Xz[r * p];
+        double v = acc[0];
+        for (std::size_t a = 0; a < p; ++a) v -= k.C[a] * xz[a];
+        const double fit = _fit_bg[r];
+        return FRule(fit + v * (k.Mi[0] * v), k.rank_x + k.rank_w, fit, k.rank_x, _YtY, _n).F;
+    }
     // v'Mv of a symmetric m x m matrix M (row after row); 0 without rows.
     auto quadratic = [](const double* x, const double* M, std::size_t m) {
         return m > 0 ? MatFunc::At_B_A(x, M, 0, static_cast<int>(m)) : 0.0;
@@ -327,6 +372,13 @@ void Hend3_Permu::RequirePermu(const char* where) const {
     if (_PermuIdx.empty()) throw kels::Error(where);
 }
 
+const ftest_detail::ClassTable& Hend3_Permu::Classes() {
+    if (_classes.empty())
+        _classes = ftest_detail::ClassTable(_Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_n),
+                                            static_cast<std::size_t>(_PermuTimes) + 1);
+    return _classes;
+}
+
 void Hend3_Permu::ReductionPermu(double* R, double* rank) {
     RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::ReductionPermu");
     const std::size_t n = static_cast<std::size_t>(_n);
@@ -334,7 +386,8 @@ void Hend3_Permu::ReductionPermu(double* R, double* rank) {
     if (q == 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
     _scratch.cols.resize(q);
     for (std::size_t j = 0; j < q; ++j) _scratch.cols[j] = &_TestMat[j * n];
-    RunTile(_scratch, 1, q, n, _Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_PermuTimes) + 1,
+    const ftest_detail::ClassTable* table = FewValues(_scratch.cols, n) ? &Classes() : nullptr;
+    RunTile(_scratch, 1, q, n, _Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_PermuTimes) + 1, table,
             [&](std::size_t, std::size_t r, double Rr, double) { R[r] = Rr; });
     *rank = _scratch.rank[0];
 }
@@ -379,6 +432,10 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
     std::exception_ptr error;
     const double R_X = _R_X, rank_X = _rank_X, YtY = _YtY;
     const int n_obs = _n;
+    // The class table is made when the batch's first test can use it.
+    std::vector<const double*> first;
+    for (const dvec& w : tests[0]) first.push_back(w.data());
+    const ftest_detail::ClassTable* table = FewValues(first, n) ? &Classes() : nullptr;
 
 #pragma omp parallel
     {
@@ -394,7 +451,7 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
                     results[t0 + t].resize(rows);
                 }
                 if (!drops) {
-                    RunTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows,
+                    RunTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows, table,
                             [&](std::size_t t, std::size_t r, double R, double rank) {
                                 results[t0 + t][r] = FRule(R, rank, R_X, rank_X, YtY, n_obs).F;
                             });
@@ -403,10 +460,10 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
                     continue;
                 }
                 // Tests on kept rows: the columns with their dropped rows set to 0.
-                s.kept_cols.assign(T * q * n, 0.0);
+                s.kept_cols.resize(T * q * n);
                 s.kept.resize(T);
                 for (std::size_t t = 0; t < T; ++t) {
-                    for (std::size_t j = 0; j < q; ++j) {
+                    for (std::size_t j = 0; j < q && !drops[t0 + t].empty(); ++j) {
                         double* col = &s.kept_cols[(t * q + j) * n];
                         std::copy(s.cols[t * q + j], s.cols[t * q + j] + n, col);
                         for (int i : drops[t0 + t]) col[static_cast<std::size_t>(i)] = 0.0;
@@ -424,7 +481,7 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
                 std::size_t most = 0;
                 for (std::size_t t = 0; t < T; ++t) most = std::max(most, drops[t0 + t].size());
                 s.z.resize(most);
-                GatherTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows,
+                GatherTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows, table,
                            [&](std::size_t t, std::size_t r, const double* acc) {
                                results[t0 + t][r] = KeptF(s.kept[t], r, acc, s);
                            });

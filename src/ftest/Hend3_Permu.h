@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ftest/ClassSums.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/Projector.h"
 
@@ -42,6 +43,9 @@ struct PermuScratch {
     std::vector<double> kept_cols;
     std::vector<KeptTerms> kept;
     std::vector<double> b, v, wx, z;
+    // Products through class sums: each column's classes, and per column position the
+    // class sums of the thread's previous test, from which the next test's follow.
+    std::vector<ColumnClasses> col_classes, classes;
 };
 
 // The (N + 1) x n index table of the permutation tests: row 0 the identity, row r the
@@ -149,7 +153,11 @@ private:
     double KeptF(const ftest_detail::KeptTerms& k, std::size_t r, const double* acc,
                  ftest_detail::PermuScratch& s) const;
 
+    // The trait rows as integers for the class sums, made at the first test that uses them.
+    const ftest_detail::ClassTable& Classes();
+
     ftest_detail::PermuScratch _scratch;
+    ftest_detail::ClassTable _classes;
     std::vector<double> _R;
     // The background as pushed, kept by InitPermu for the tests on kept rows (its
     // columns, X'X, its generalized inverse and rank), and per index-table row r the

@@ -72,12 +72,13 @@ void MCIM_S::Scan1D() {
 }
 
 void MCIM_S::RequirePermuMemory1D() const {
-    // Per trait: the permutation sequences and the F test's index table (4-byte indices),
-    // and each SNP of a batch's observed and permuted F values; the maxima of all traits.
+    // Per trait: the permutation sequences, the F test's index table (4-byte indices) and
+    // its trait rows for the class sums (8-byte integers), and each SNP of a batch's
+    // observed and permuted F values; the maxima of all traits.
     const double N = _PermuTimes, W = std::min(Hend3_Permu::Window(), _snp_num);
     int n = 0;
     for (int t = 0; t < _trait_num; ++t) n = std::max(n, _obs_num[t]);
-    const double bytes = N * (n * 4.0 + 24.0) + (N + 1.0) * n * 4.0 + W * ((N + 1.0) * 8.0 + 24.0) +
+    const double bytes = N * (n * 4.0 + 24.0) + (N + 1.0) * n * 12.0 + W * ((N + 1.0) * 8.0 + 24.0) +
                          _trait_num * N * 8.0;
     MemoryNeed::require(bytes,
                         "The 1D scan with " + std::to_string(_PermuTimes) + " permutations of " +
@@ -140,11 +141,15 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
                 df2[k] = dfs[i].df2;
                 F[k] = results[i][0];
             }
+            // Blocks of permutations, each running through the window's tests.
+            constexpr int kBlock = 256;
             const int N = _PermuTimes;
-            ParallelFor(N, [&](int j) {
+            ParallelFor((N + kBlock - 1) / kBlock, [&](int b) {
+                const int end = std::min(N, (b + 1) * kBlock);
                 for (int i = 0; i < count; ++i) {
-                    const double v = results[i][1 + j];
-                    if (v > maxima[j]) maxima[j] = v;
+                    const double* row = results[i].data() + 1;
+                    for (int j = b * kBlock; j < end; ++j)
+                        if (row[j] > maxima[j]) maxima[j] = row[j];
                 }
             });
         }

@@ -1,0 +1,148 @@
+#include "ftest/ClassSums.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace ftest_detail {
+
+namespace {
+
+// Four sums at a time (two vector registers on any x86-64); integer additions give the
+// same sums whatever the width.
+typedef std::int64_t Lanes __attribute__((vector_size(32), aligned(8), may_alias));
+
+void Add(std::int64_t* s, const std::int64_t* z, std::size_t stride) {
+    auto* a = reinterpret_cast<Lanes*>(s);
+    const auto* b = reinterpret_cast<const Lanes*>(z);
+    for (std::size_t r = 0; r < stride / 4; ++r) a[r] += b[r];
+}
+
+void Sub(std::int64_t* s, const std::int64_t* z, std::size_t stride) {
+    auto* a = reinterpret_cast<Lanes*>(s);
+    const auto* b = reinterpret_cast<const Lanes*>(z);
+    for (std::size_t r = 0; r < stride / 4; ++r) a[r] -= b[r];
+}
+
+// Integer class values small enough that the weighted sum of the classes stays exact.
+bool SmallIntegers(const double* values, int count) {
+    for (int k = 0; k < count; ++k)
+        if (values[k] != std::nearbyint(values[k]) || std::fabs(values[k]) > 4.0) return false;
+    return true;
+}
+
+}  // namespace
+
+ClassTable::ClassTable(const double* e, const std::int32_t* idx, std::size_t n, std::size_t rows) {
+    double most = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(e[i])) return;
+        most = std::max(most, std::fabs(e[i]));
+    }
+    int exponent = 0;
+    std::frexp(most, &exponent);  // every |e| < 2^exponent
+    // Every |value| below 2^(59 - bit_width(n)), so n of them add up to less than 2^59,
+    // and four classes weighted by up to 4 to less than 2^61.
+    _shift = most > 0.0 ? 59 - exponent - static_cast<int>(std::bit_width(n)) : 0;
+    std::vector<std::int64_t> q(n);
+    for (std::size_t i = 0; i < n; ++i) q[i] = std::llrint(std::ldexp(e[i], _shift));
+    _n = n;
+    _rows = rows;
+    _stride = (rows + 3) / 4 * 4;
+    _z.assign(n * _stride, 0);
+    _total.assign(_stride, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::int32_t* ix = idx + r * n;
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t v = q[static_cast<std::size_t>(ix[i])];
+            _z[i * _stride + r] = v;
+            total += v;
+        }
+        _total[r] = total;
+    }
+}
+
+bool Classify(const double* col, std::size_t n, double* values, int& count, std::vector<std::uint8_t>& label) {
+    count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = col[i];
+        if (!std::isfinite(v)) return false;
+        int k = 0;
+        while (k < count && values[k] != v) ++k;
+        if (k == count) {
+            if (count == kMaxClasses) return false;
+            values[count++] = v;
+        }
+    }
+    std::sort(values, values + count);
+    label.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t k = 0;
+        while (values[k] != col[i]) ++k;
+        label[i] = k;
+    }
+    return true;
+}
+
+void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* values, int count,
+                   const std::vector<std::uint8_t>& label, double* acc, std::size_t step) {
+    const std::size_t n = table.n(), stride = table.stride();
+    std::size_t sizes[kMaxClasses] = {};
+    for (std::size_t i = 0; i < n; ++i) ++sizes[label[i]];
+    const int largest = static_cast<int>(std::max_element(sizes, sizes + count) - sizes);
+    const std::size_t fresh = n - sizes[largest];
+
+    bool same = state.table == &table && state.count == count;
+    for (int k = 0; same && k < count; ++k) same = state.value[k] == values[k];
+    std::size_t changed = 0;
+    if (same)
+        for (std::size_t i = 0; i < n; ++i) changed += state.label[i] != label[i];
+    if (same && 2 * changed <= fresh) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (state.label[i] != label[i]) {
+                Sub(&state.sum[state.label[i] * stride], table.Row(i), stride);
+                Add(&state.sum[label[i] * stride], table.Row(i), stride);
+            }
+    } else {
+        // Every class but the largest summed, the largest as the rest of the total.
+        state.sum.assign(static_cast<std::size_t>(count) * stride, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (label[i] != largest) Add(&state.sum[label[i] * stride], table.Row(i), stride);
+        std::int64_t* rest = &state.sum[static_cast<std::size_t>(largest) * stride];
+        std::copy(table.Total(), table.Total() + stride, rest);
+        for (int k = 0; k < count; ++k)
+            if (k != largest) Sub(rest, &state.sum[static_cast<std::size_t>(k) * stride], stride);
+    }
+    state.table = &table;
+    state.count = count;
+    std::copy(values, values + count, state.value);
+    state.label.assign(label.begin(), label.end());
+
+    const std::size_t rows = table.rows();
+    const int shift = table.shift();
+    // Multiplying by 2^-shift rounds as ldexp does; only a scale outside the normal
+    // range needs ldexp itself.
+    const double scale = std::ldexp(1.0, -shift);
+    const bool normal = std::isnormal(scale);
+    auto unscaled = [&](double v) { return normal ? v * scale : std::ldexp(v, -shift); };
+    if (SmallIntegers(values, count)) {
+        std::int64_t weight[kMaxClasses];
+        for (int k = 0; k < count; ++k) weight[k] = static_cast<std::int64_t>(values[k]);
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::int64_t c = 0;
+            for (int k = 0; k < count; ++k) c += weight[k] * state.sum[static_cast<std::size_t>(k) * stride + r];
+            acc[r * step] = unscaled(static_cast<double>(c));
+        }
+        return;
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        double a = 0.0;
+        for (int k = 0; k < count; ++k)
+            if (values[k] != 0.0)
+                a += values[k] * unscaled(static_cast<double>(state.sum[static_cast<std::size_t>(k) * stride + r]));
+        acc[r * step] = a;
+    }
+}
+
+}  // namespace ftest_detail

@@ -1,0 +1,68 @@
+#pragma once
+// Products of test columns with the residual trait and its permuted copies through
+// sums over the column's classes. A genotype code column takes a few distinct values
+// (two homozygotes; a heterozygote; 0 where the genotype is missing), so its product
+// with a trait row is sum_k value_k * (the row's sum over the observations of class k):
+// additions only. Adjacent SNPs share most of their classes, so a column's class sums
+// follow from the previous column's through the observations whose class changed.
+//
+// The sums are exact: the trait rows are held as fixed-point integers (each value times
+// 2^shift, rounded once), so a class sum is the same whichever way it was reached, in
+// whatever order, on however many threads or vector lanes. The shift leaves room for
+// the sum of every |value| with a few bits to spare.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ftest_detail {
+
+// A column with more distinct values (or a value that is not finite) takes the
+// multiply-add path.
+constexpr int kMaxClasses = 4;
+
+// The residual trait reordered by every permutation, observation after observation:
+// row i holds observation i of every trait row r (0 .. rows-1, 0 as observed), as
+// integers; the rows are padded with zeros to a multiple of 4.
+class ClassTable {
+public:
+    ClassTable() = default;
+    // e: the n residual trait values; idx: the rows x n index table (row r, observation
+    // i: the observation of e it takes). Empty when a value of e is not finite.
+    ClassTable(const double* e, const std::int32_t* idx, std::size_t n, std::size_t rows);
+
+    bool empty() const { return _z.empty(); }
+    std::size_t n() const { return _n; }
+    std::size_t rows() const { return _rows; }
+    std::size_t stride() const { return _stride; }
+    int shift() const { return _shift; }
+    const std::int64_t* Row(std::size_t i) const { return _z.data() + i * _stride; }
+    const std::int64_t* Total() const { return _total.data(); }
+
+private:
+    std::size_t _n = 0, _rows = 0, _stride = 0;
+    int _shift = 0;
+    std::vector<std::int64_t> _z, _total;
+};
+
+// The classes of one test column and their sums over every trait row; kept by a thread
+// from one column to the next of its tests.
+struct ColumnClasses {
+    int count = 0;  // 0: no sums held
+    double value[kMaxClasses] = {};
+    std::vector<std::uint8_t> label;  // each observation's class
+    std::vector<std::int64_t> sum;    // class k's sums at k * stride
+    const ClassTable* table = nullptr;
+};
+
+// Classes of col (n values): values (ascending) and each observation's class. False
+// when the column has more than kMaxClasses distinct values or one that is not finite.
+bool Classify(const double* col, std::size_t n, double* values, int& count, std::vector<std::uint8_t>& label);
+
+// Brings state to the classes (values, count, label) of a new column, from the
+// previous column's sums where fewer observations change class than a fresh sum
+// reads, and writes the column's product with trait row r at acc[r * step].
+void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* values, int count,
+                   const std::vector<std::uint8_t>& label, double* acc, std::size_t step);
+
+}  // namespace ftest_detail

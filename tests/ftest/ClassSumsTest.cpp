@@ -1,0 +1,121 @@
+#include "ftest/ClassSums.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ftest/FtestData.h"
+
+using ftest_detail::ClassProducts;
+using ftest_detail::ClassTable;
+using ftest_detail::Classify;
+using ftest_detail::ColumnClasses;
+using ftest_test::Lcg;
+using ftest_test::Sequences;
+
+namespace {
+
+// The index table of BuildPermuIdx: row 0 the identity, then the sequences.
+std::vector<std::int32_t> IndexTable(const imat& seqs, std::size_t n) {
+    std::vector<std::int32_t> idx(n);
+    for (std::size_t i = 0; i < n; ++i) idx[i] = static_cast<std::int32_t>(i);
+    for (const auto& s : seqs) idx.insert(idx.end(), s.begin(), s.end());
+    return idx;
+}
+
+struct Products {
+    std::vector<double> acc;
+    std::string failure;
+};
+
+// The products of col with every trait row through the class sums of state.
+Products ClassRun(const ClassTable& table, ColumnClasses& state, const dvec& col) {
+    double values[ftest_detail::kMaxClasses];
+    int count = 0;
+    std::vector<std::uint8_t> label;
+    Products p;
+    if (!Classify(col.data(), col.size(), values, count, label)) {
+        p.failure = "not classified";
+        return p;
+    }
+    p.acc.assign(table.rows(), 0.0);
+    ClassProducts(table, state, values, count, label, p.acc.data(), 1);
+    return p;
+}
+
+}  // namespace
+
+TEST(ClassSums, ClassifyTakesUpToFourFiniteValues) {
+    double values[ftest_detail::kMaxClasses];
+    int count = 0;
+    std::vector<std::uint8_t> label;
+    const dvec three = {1, -1, 0, 1, -1, 1};
+    ASSERT_TRUE(Classify(three.data(), three.size(), values, count, label));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ((std::vector<double>(values, values + 3)), (dvec{-1, 0, 1}));
+    EXPECT_EQ(label, (std::vector<std::uint8_t>{2, 0, 1, 2, 0, 2}));
+    const dvec five = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(Classify(five.data(), five.size(), values, count, label));
+    const dvec nan = {1, std::nan(""), 1};
+    EXPECT_FALSE(Classify(nan.data(), nan.size(), values, count, label));
+}
+
+// Products against every permuted row summed directly, for columns met one after the
+// other (from the previous column's sums or afresh, whichever reads fewer rows) and
+// for each column met alone: the same numbers, bit for bit, either way.
+TEST(ClassSums, ProductsMatchDirectSumsWhateverTheColumnBefore) {
+    Lcg g(31);
+    const std::size_t n = 257, N = 37;
+    const dvec e = g.Normals(n);
+    const imat seqs = Sequences(n, N, 9);
+    const auto idx = IndexTable(seqs, n);
+    const ClassTable table(e.data(), idx.data(), n, N + 1);
+    ASSERT_FALSE(table.empty());
+
+    // Neighbours differ in a few rows; at column 4 a row turns 0, at 6 the classes take
+    // other values, and column 9 starts afresh with integer values 0, 1 and 2.
+    std::vector<dvec> cols;
+    std::vector<int> label(n);
+    for (auto& l : label) l = g.Uniform() < 0.5 ? 0 : 1;
+    for (int k = 0; k < 12; ++k) {
+        for (auto& l : label)
+            if (l < 2 && g.Uniform() < 0.03) l = 1 - l;
+        if (k == 4) label[7] = 2;
+        const dvec values = k < 6 ? dvec{1.0, -1.0, 0.0} : (k < 9 ? dvec{0.5, -1.5, 0.0} : dvec{2.0, 0.0, 1.0});
+        if (k == 9)
+            for (auto& l : label) l = static_cast<int>(g.Uniform() * 3.0);
+        dvec w(n);
+        for (std::size_t i = 0; i < n; ++i) w[i] = values[static_cast<std::size_t>(label[i])];
+        cols.push_back(w);
+    }
+    ColumnClasses chained;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        SCOPED_TRACE("column " + std::to_string(k));
+        const Products p = ClassRun(table, chained, cols[k]);
+        ASSERT_EQ(p.failure, "");
+        ColumnClasses alone;
+        EXPECT_EQ(ClassRun(table, alone, cols[k]).acc, p.acc);
+        for (std::size_t r = 0; r <= N; ++r) {
+            double direct = 0.0, size = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double z = e[static_cast<std::size_t>(idx[r * n + i])];
+                direct += cols[k][i] * z;
+                size += std::fabs(cols[k][i] * z);
+            }
+            EXPECT_NEAR(p.acc[r], direct, 1e-13 * size) << "row " << r;
+        }
+    }
+}
+
+TEST(ClassSums, TraitWithoutFiniteValuesHasNoTable) {
+    const dvec e = {1.0, std::numeric_limits<double>::infinity(), 2.0};
+    const auto idx = IndexTable({{2, 0, 1}}, 3);
+    EXPECT_TRUE(ClassTable(e.data(), idx.data(), 3, 2).empty());
+    const dvec zero(3, 0.0);
+    const ClassTable table(zero.data(), idx.data(), 3, 2);
+    ColumnClasses state;
+    EXPECT_EQ(ClassRun(table, state, {1, -1, 1}).acc, dvec(2, 0.0));
+}
