@@ -257,7 +257,7 @@ public:
     dvec _crit_P_1D, _crit_F_1D;
 
     // ---- 3. pair and triplet scans ----
-    dmat _crit_F_3D;
+    dvec _crit_F_3D;
 
     // ---- 4. counts ----
     ivec _qtl_num, _qtl_shown;

@@ -1,7 +1,8 @@
 #pragma once
 // Small pieces of the pair and triplet scans: a pair's test column from the packed
-// codes, the rows a pair's test leaves out, the merge of a window's permutation maxima
-// and the trait's degrees of freedom gathered from many threads.
+// codes, the rows a pair's test leaves out, the merge of a window's permutation maxima,
+// the trait's degrees of freedom gathered from many threads, the runs of product
+// columns tested against the permuted traits, and the batch test in windows.
 
 #include <omp.h>
 
@@ -10,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/MatFunc.h"
 #include "numeric/ParallelFor.h"
@@ -66,5 +68,99 @@ private:
     }
     std::vector<TestDF> _slots;
 };
+
+// The residual trait rows of a permutation object line after line: the value of line i
+// in row r at i * R + r (R = permutations + 1), as the runs of products read them.
+inline std::vector<double> LineMajorResiduals(const Hend3_Permu& permu, std::size_t n, std::size_t R) {
+    std::vector<double> Z, Zt(n * R);
+    permu.PermutedResiduals(Z);
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t i = 0; i < n; ++i) Zt[i * R + r] = Z[r * n + i];
+    return Zt;
+}
+
+// A run of test columns u * c_k that share the factor u (a SNP's codes, or the product
+// of two SNPs' codes) and differ in the codes c_k of one more SNP, tested one after the
+// other on one thread against every trait row. The sums of the next column with every
+// row follow from the previous column's through the lines where the two c differ
+// (few, where SNPs along a chromosome are linked); every kRefresh columns they are
+// formed in full again, so that rounding cannot pile up along a long run. The F of
+// each row then follows as in the batch test, and does not depend on the thread.
+class ProductRun {
+public:
+    static constexpr int kRefresh = 64;
+    ProductRun(const Hend3_Permu& permu, const std::vector<double>& Zt, std::size_t n, std::size_t R)
+        : _permu(permu), _Zt(Zt), _n(n), _R(R), _acc(R), _F(R), _w(n), _cols(1) {}
+    // Starts a run of columns with the factor u.
+    void Begin(std::span<const double> u) {
+        _u = u;
+        _prev = nullptr;
+        _since = 0;
+    }
+    // Tests u * c: F of row 0 (as observed) and of each permutation at F()[r]; df
+    // receives the test's degrees of freedom. c must stay alive until the next test.
+    void Test(std::span<const double> c, TestDF& df) {
+        if (!_prev || _since >= kRefresh) {
+            std::fill(_acc.begin(), _acc.end(), 0.0);
+            for (std::size_t i = 0; i < _n; ++i)
+                if (c[i] * _u[i] != 0.0) Accumulate(c[i] * _u[i], i);
+            _since = 0;
+        } else {
+            for (std::size_t i = 0; i < _n; ++i)
+                if (c[i] != _prev[i]) Accumulate((c[i] - _prev[i]) * _u[i], i);
+            ++_since;
+        }
+        _prev = c.data();
+        for (std::size_t i = 0; i < _n; ++i) _w[i] = _u[i] * c[i];
+        _cols[0] = _w.data();
+        _permu.FValFromProducts(_cols, _acc.data(), _F.data(), &df, _scratch);
+    }
+    const std::vector<double>& F() const { return _F; }
+    // maxima[r] takes F of permutation r when it is larger.
+    void KeepMaxima(dvec& maxima) const {
+        for (std::size_t r = 0; r < maxima.size(); ++r) maxima[r] = std::max(maxima[r], _F[r + 1]);
+    }
+
+private:
+    // acc[r] += w * z_r at line i.
+    void Accumulate(double w, std::size_t i) {
+        const double* z = &_Zt[i * _R];
+        for (std::size_t r = 0; r < _R; ++r) _acc[r] += w * z[r];
+    }
+    const Hend3_Permu& _permu;
+    const std::vector<double>& _Zt;
+    std::size_t _n, _R;
+    std::vector<double> _acc, _F, _w;
+    std::vector<const double*> _cols;
+    ftest_detail::PermuScratch _scratch;
+    std::span<const double> _u;
+    const double* _prev = nullptr;
+    int _since = 0;
+};
+
+// The batch test on kept rows of H tests in windows of the permutation object's size:
+// test j is number k = number(j) of the scan; fill(k, test, drop, tmp) writes its
+// columns and left-out rows (on any thread; tmp is scratch). F[k] takes its observed F,
+// the maxima the larger F of each permutation, best the degrees of freedom.
+template <class Number, class Fill>
+void TestInWindows(Hend3_Permu& permu, std::size_t H, Number number, Fill fill, std::vector<float>& F,
+                   dvec& maxima, BestDF& best) {
+    const auto window = static_cast<std::size_t>(std::max(Hend3_Permu::Window(), 1));
+    std::vector<dmat> tests(std::min(window, H));
+    std::vector<ivec> drops(tests.size()), tmp(tests.size());
+    dmat results;
+    std::vector<TestDF> dfs;
+    for (std::size_t a = 0; a < H; a += window) {
+        const std::size_t count = std::min(window, H - a);
+        ParallelFor(static_cast<int>(count),
+                    [&](int i) { fill(number(a + static_cast<std::size_t>(i)), tests[i], drops[i], tmp[i]); });
+        permu.FValBatchKept(0, static_cast<int>(count), tests, drops, results, &dfs);
+        for (std::size_t i = 0; i < count; ++i) {
+            F[number(a + i)] = static_cast<float>(results[i][0]);
+            best.Offer(dfs[i]);
+        }
+        MergeMaxima(results, count, maxima);
+    }
+}
 
 }  // namespace pair_scan

@@ -1,0 +1,72 @@
+// The triplet engine's frame: its search, the candidate triplet lists, the triplet
+// columns and the background of the triplet tests.
+#include "snp/MCIM_S_T.h"
+
+#include <iostream>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "ftest/Hend3_ST.h"
+#include "numeric/DelElements.h"
+#include "snp/TraitTables.h"
+
+namespace {
+
+void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
+
+}  // namespace
+
+void MCIM_S_T::Search() {
+    Search1D();
+    Search2D();
+    Search3D();
+}
+
+int MCIM_S_T::TripletNum(int t) { return trait_tables::Entry(_triplet_num, t); }
+
+void MCIM_S_T::Search3D() {
+    TripletLists(_triplet_list);
+    Console("3D genome scan for epistasis ......");
+    Scan3D();
+    CriticalValue3D();
+    PeakSearch3D(_peak_cell_3D, _triplet_snp, true);
+    if (g_ShowAllPeaks) PeakSearch3D(_all_peak_cell_3D, _all_peak_triplet, false);
+    SupportRange3D();
+    // The F values are only read again by the F-value plots.
+    if (!g_ShowF_val) {
+        for (auto& F : _F_3D) std::vector<float>().swap(F);
+        for (auto& P : _P_3D) dvec().swap(P);
+    }
+    Console("3D genome scan complete!");
+    _triplet_num.assign(_trait_num, 0);
+    for (int t = 0; t < _trait_num; ++t) _triplet_num[t] = static_cast<int>(_triplet_snp[t][0].size());
+}
+
+void MCIM_S_T::TripletLists(std::vector<TripletList>& lists) {
+    lists.assign(_trait_num, {});
+    for (int t = 0; t < _trait_num; ++t) {
+        if (g_3D_scan) {
+            lists[t] = TripletList::AllTriplets(_snp_num);
+            continue;
+        }
+        const imat& range = trait_tables::Entry(_pair_range, t);
+        if (range.size() < 4 || range[0].empty()) continue;
+        lists[t] = TripletList::AroundPairs(_snp_num, range);
+    }
+}
+
+ivec MCIM_S_T::TripletCoeff(int t, int s1, int s2, int s3, const dvec& a1, const dvec& a2, const dvec& a3,
+                            dmat& out) {
+    out.resize(1);
+    MatFunc::comp_product(a1, a2, out[0]);
+    MatFunc::comp_product(out[0], a3, out[0]);
+    return UnionDrop(UnionDrop(SnpMissing(t, s1), SnpMissing(t, s2)), SnpMissing(t, s3));
+}
+
+const ivec& MCIM_S_T::PairDrop(int t) const { return trait_tables::Entry(_left_out_qtl, t); }
+
+std::unique_ptr<Hend3_ST> MCIM_S_T::NewTripletFTest(int t, int permutations) {
+    auto f = NewPairFTest(t, permutations);
+    for (const dmat& p : trait_tables::Entry(_X_pair, t)) f->PushBackX(p);
+    return f;
+}

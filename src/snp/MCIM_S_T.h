@@ -1,0 +1,90 @@
+#pragma once
+// The SNP engine with additive-by-additive-by-additive triplets (model code 8): the
+// pair engine's one- and two-dimensional scans followed by a three-dimensional scan.
+// Per trait the candidate triplets (every triplet of the genome with "3D" after the
+// population's "T", else the triplets grown from the trait's epistatic pairs) are
+// tested, each with its product column a1*a2*a3 against the trait's background, its
+// one-dimensional QTL and its pairs; critical values come from the permutations'
+// maxima or the false-discovery-rate rule, peaks from the grid of triplets, support
+// ranges from walks along each of the three SNP axes. Then the triplets among the
+// loci already found, the merging of triplet SNPs onto those loci, the final
+// selection and the kept triplets' columns.
+//
+// A triplet's test leaves out the observations untyped at any of its SNPs (or at a
+// QTL or pair SNP), exactly: the trait's background, and with permutations its one set
+// of permuted residuals, are formed once per trait and every test corrects them for
+// its own few left-out observations. Only the tested triplets hold an F (one float
+// each): the exhaustive list is numbered by formula, never stored as a dense cube.
+//
+// The engine's parts: MCIM_S_T.cpp (class, search, lists), MCIM_S_T/scan.cpp (the
+// scan on the CPU threads), MCIM_S_T/detect.cpp (critical values, peaks, ranges).
+
+#include <array>
+#include <vector>
+
+#include "scan/GenotypeCodes.h"
+#include "scan/Peaks.h"
+#include "snp/MCIM_S_I.h"
+#include "snp/PairScan.h"
+#include "snp/TripletList.h"
+
+class Hend3_Permu;
+
+class MCIM_S_T : public virtual MCIM_S_I {
+public:
+    explicit MCIM_S_T(const data* d) : MCIM_S(d), MCIM_S_I(d) { _model = 8; }
+    ~MCIM_S_T() override = default;
+
+    // ---- the engine interface ----
+    void Search() override;
+    int TripletNum(int t) override;
+
+    // ---- triplet interface ----
+    // Replaces out by the test columns of the triplet of SNPs s1, s2, s3 for trait t,
+    // from their additive columns (here the product of the three), and returns the
+    // observations missing a genotype at any of the three SNPs.
+    virtual ivec TripletCoeff(int t, int s1, int s2, int s3, const dvec& a1, const dvec& a2, const dvec& a3,
+                              dmat& out);
+
+    // ---- three-dimensional scan ----
+    void Search3D();
+    // The candidate triplets of every trait.
+    void TripletLists(std::vector<TripletList>& lists);
+    void Scan3D();
+    void Scan3DTrait(int t, const imat& sequences);
+    // The permutation scan of the triplets typed everywhere, run by run of triplets
+    // sharing their first two SNPs (MCIM_S_T/scan.cpp); the numbers of the triplets
+    // with a missing genotype are appended to host, ascending.
+    void Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu,
+                    std::vector<std::size_t>& host, pair_scan::BestDF& best);
+    // The background of trait t's triplet tests: the trait's design, its 1D QTL and
+    // its pairs.
+    std::unique_ptr<Hend3_ST> NewTripletFTest(int t, int permutations);
+    // The observations left out of every triplet test of trait t: those untyped at a
+    // QTL or at a SNP of a pair.
+    const ivec& PairDrop(int t) const;
+
+    // ---- critical values, peaks, ranges (MCIM_S_T/detect.cpp) ----
+    void CriticalValue3D();
+    // Per trait three lists of grid positions and three of SNPs; with use_critical the
+    // cells must pass the critical value.
+    void PeakSearch3D(std::vector<imat>& cells, std::vector<imat>& snps, bool use_critical);
+    void SupportRange3D();
+    // F and P of the tested triplet k of trait t.
+    double TripletF(int t, std::int64_t k) const;
+    double TripletP(int t, std::int64_t k) const;
+    // The blocks of grid axis d (0, 1, 2): chromosomes on axis 3 and, with the
+    // exhaustive scan, on all three; otherwise runs of consecutive SNPs on axes 1, 2.
+    scan::Blocks AxisBlocks(int t, int d) const;
+
+    // ---- three-dimensional scan tables, one entry per trait ----
+    std::vector<TripletList> _triplet_list;
+    // F of every candidate triplet, in triplet order.
+    std::vector<std::vector<float>> _F_3D;
+    // Without permutations: P of every candidate triplet, in triplet order.
+    std::vector<dvec> _P_3D;
+    dvec _df1_3D, _df2_3D;
+    dvec _crit_3D;
+    std::vector<imat> _peak_cell_3D, _all_peak_cell_3D, _all_peak_triplet;
+    ivec _triplet_num;
+};

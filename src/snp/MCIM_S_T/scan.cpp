@@ -1,0 +1,196 @@
+// The three-dimensional scan of the triplet engine on CPU threads: every candidate
+// triplet of a trait is tested against the trait's background, its one-dimensional
+// QTL and its epistatic pairs; with permutations the largest F of each permutation
+// over all triplets is kept.
+//
+// Without permutations each thread has its own F-test object, made after the trait's
+// background is set, and tests its runs of triplets one by one. With permutations the
+// background and the permuted residual traits are formed once per trait. The triplets
+// that share their first two SNPs a and b form a run of product columns (a*b)*c, which
+// one thread tests (pair_scan::ProductRun). Triplets with a missing genotype go in
+// windows to the batched test on kept rows, which corrects the trait's sums for each
+// test's few left-out rows. Every triplet's F is the same whatever the thread count.
+#include <omp.h>
+
+#include <algorithm>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "cfg/Options.h"
+#include "data/data.h"
+#include "ftest/Hend3_Permu.h"
+#include "ftest/Hend3_ST.h"
+#include "numeric/MemoryNeed.h"
+#include "numeric/ParallelFor.h"
+#include "snp/MCIM_S_T.h"
+
+namespace {
+
+// Runs tested per parallel loop (each loop gives every thread a fresh F-test object
+// without permutations, so a loop should hold many runs).
+constexpr std::size_t kRunChunk = std::size_t{1} << 16;
+// out: one column, u times the codes c.
+void TimesCodes(const dvec& u, std::span<const double> c, dmat& out) {
+    out.resize(1);
+    out[0].resize(u.size());
+    for (std::size_t i = 0; i < u.size(); ++i) out[0][i] = u[i] * c[i];
+}
+
+void ProductOf(std::span<const double> a, std::span<const double> b, dvec& u) {
+    u.resize(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) u[i] = a[i] * b[i];
+}
+
+// out = the ascending union of a and b.
+void Union(const ivec& a, const ivec& b, ivec& out) {
+    out.clear();
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+}
+
+}  // namespace
+
+void MCIM_S_T::Scan3D() {
+    _F_3D.assign(_trait_num, {});
+    _P_3D.assign(_trait_num, {});
+    _df1_3D.assign(_trait_num, 0.0);
+    _df2_3D.assign(_trait_num, 0.0);
+    _permu_max_3D.clear();
+    if (_PermuTimes > 0) _permu_max_3D.assign(_trait_num, dvec(_PermuTimes, 0.0));
+    for (int t = 0; t < _trait_num; ++t) {
+        if (_triplet_list[t].empty()) continue;
+        imat sequences;
+        if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
+        Scan3DTrait(t, sequences);
+    }
+}
+
+void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
+    const TripletList& list = _triplet_list[t];
+    const std::size_t K = list.size();
+    MemoryNeed::require((_PermuTimes > 0 ? 4.0 : 12.0) * static_cast<double>(K),
+                        "The 3D scan of " + std::to_string(K) + " SNP triplets",
+                        "scan the triplets around the epistatic pairs (no \"3D\" after \"T\" on the "
+                        "\"_Population\" line).");
+    const scan::GenotypeCodes codes = PairCodes(t);
+    const ivec& drop0 = PairDrop(t);
+    std::vector<float>& F = _F_3D[t];
+    F.assign(K, 0.0f);
+    pair_scan::BestDF best;
+    const std::size_t runs = list.RunCount();
+
+    if (_PermuTimes <= 0) {
+        dvec& Pv = _P_3D[t];
+        Pv.assign(K, 1.0);
+        for (std::size_t first = 0; first < runs; first += kRunChunk) {
+            const std::size_t count = std::min(kRunChunk, runs - first);
+            ParallelFor(
+                static_cast<int>(count),
+                [&] {
+                    struct Scratch {
+                        std::unique_ptr<Hend3_ST> f;
+                        dmat W;
+                        dvec u;
+                        ivec tmp, ab_drop, drop;
+                    } s{NewTripletFTest(t, 0), {}, {}, {}, {}, {}};
+                    s.f->SetX();
+                    return s;
+                },
+                [&](auto& s, int i) {
+                    const TripletList::Run run = list.RunAt(first + static_cast<std::size_t>(i));
+                    ProductOf(codes.Codes(run.a, 0), codes.Codes(run.b, 0), s.u);
+                    pair_scan::PairDrop(codes.Missing(run.a), codes.Missing(run.b), drop0, s.tmp, s.ab_drop);
+                    for (std::size_t k = run.begin; k < run.end; ++k) {
+                        const int c = list.ThirdOf(run, k);
+                        TimesCodes(s.u, codes.Codes(c, 0), s.W);
+                        Union(s.ab_drop, codes.Missing(c), s.drop);
+                        double f = 0.0;
+                        Pv[k] = s.f->FTest(s.W, s.drop, &f, true);
+                        F[k] = static_cast<float>(f);
+                        best.Offer({s.f->DF_A(), s.f->DF_E()});
+                    }
+                });
+        }
+    } else {
+        auto f = NewTripletFTest(t, _PermuTimes);
+        auto& permu = static_cast<Hend3_Permu&>(*f);
+        permu.InitPermu(sequences);
+        // The triplets tested in windows of the batch test: every triplet when rows are
+        // left out of all of them, else those the runs leave (a missing genotype).
+        std::vector<std::size_t> host;
+        const bool all_on_host = !drop0.empty();
+        if (!all_on_host) Scan3DRuns(t, codes, permu, host, best);
+        pair_scan::TestInWindows(
+            permu, all_on_host ? K : host.size(), [&](std::size_t j) { return all_on_host ? j : host[j]; },
+            [&](std::size_t k, dmat& test, ivec& drop, ivec& tmp) {
+                const auto [s1, s2, s3] = list.Triplet(k);
+                test.resize(1);
+                ProductOf(codes.Codes(s1, 0), codes.Codes(s2, 0), test[0]);
+                const std::span<const double> c = codes.Codes(s3, 0);
+                for (std::size_t i = 0; i < test[0].size(); ++i) test[0][i] *= c[i];
+                pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), codes.Missing(s3), tmp, drop);
+                if (!drop0.empty()) {
+                    tmp.swap(drop);
+                    Union(tmp, drop0, drop);
+                }
+            },
+            F, _permu_max_3D[t], best);
+    }
+    const TestDF df = best.Best();
+    _df1_3D[t] = df.df1;
+    _df2_3D[t] = df.df2;
+}
+
+void MCIM_S_T::Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu,
+                          std::vector<std::size_t>& host, pair_scan::BestDF& best) {
+    const TripletList& list = _triplet_list[t];
+    const std::size_t n = codes.n(), N = static_cast<std::size_t>(_PermuTimes), R = N + 1;
+    const std::vector<double> Zt = pair_scan::LineMajorResiduals(permu, n, R);
+    std::vector<float>& F = _F_3D[t];
+    // Per thread its permutation maxima and the triplets it leaves to the batch test,
+    // merged after the loop.
+    const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
+    dmat thread_max(threads, dvec(N, 0.0));
+    std::vector<std::vector<std::size_t>> thread_host(threads);
+    const std::size_t runs = list.RunCount();
+    for (std::size_t first = 0; first < runs; first += kRunChunk) {
+        const std::size_t count = std::min(kRunChunk, runs - first);
+        ParallelFor(
+            static_cast<int>(count),
+            [&] {
+                struct Scratch {
+                    pair_scan::ProductRun run;
+                    dvec u;
+                } s{pair_scan::ProductRun(permu, Zt, n, R), {}};
+                return s;
+            },
+            [&](auto& s, int j) {
+                const TripletList::Run run = list.RunAt(first + static_cast<std::size_t>(j));
+                const auto me = static_cast<std::size_t>(omp_get_thread_num()) % threads;
+                std::vector<std::size_t>& left = thread_host[me];
+                if (!codes.Missing(run.a).empty() || !codes.Missing(run.b).empty()) {
+                    for (std::size_t k = run.begin; k < run.end; ++k) left.push_back(k);
+                    return;
+                }
+                ProductOf(codes.Codes(run.a, 0), codes.Codes(run.b, 0), s.u);
+                s.run.Begin(s.u);
+                for (std::size_t k = run.begin; k < run.end; ++k) {
+                    const auto c = static_cast<std::size_t>(list.ThirdOf(run, k));
+                    if (!codes.Missing(c).empty()) {
+                        left.push_back(k);
+                        continue;
+                    }
+                    TestDF df;
+                    s.run.Test(codes.Codes(c, 0), df);
+                    F[k] = static_cast<float>(s.run.F()[0]);
+                    s.run.KeepMaxima(thread_max[me]);
+                    best.Offer(df);
+                }
+            });
+    }
+    dvec& maxima = _permu_max_3D[t];
+    for (const dvec& m : thread_max)
+        for (std::size_t r = 0; r < N; ++r) maxima[r] = std::max(maxima[r], m[r]);
+    for (const auto& h : thread_host) host.insert(host.end(), h.begin(), h.end());
+    std::sort(host.begin(), host.end());
+}
