@@ -13,25 +13,26 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/Lcg.h"
+
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
     const std::string what = argc > 2 ? argv[2] : "fit";
     const int N = argc > 3 ? std::atoi(argv[3]) : 20000;
 
     // Deterministic pseudo data: 4 replications, QTL columns of genotype coefficients
-    // (-1, 0, 1 by a simple hash), trait = rep effect + QTL effects + noise.
+    // (-1, 0, 1), trait = rep effect + QTL effects + noise.
     dvec y(n);
     dmat qtl(5, dvec(n)), rep(4, dvec(n, 0.0));
-    unsigned s = 12345u;
-    auto next = [&s] { s = s * 1103515245u + 12345u; return (s >> 16) & 0x7fff; };
+    support::Lcg gen(12345);
     for (int i = 0; i < n; ++i) {
         rep[i % 4][i] = 1.0;
         double v = 0.3 * (i % 4);
         for (int k = 0; k < 5; ++k) {
-            qtl[k][i] = static_cast<double>(next() % 3) - 1.0;
+            qtl[k][i] = static_cast<double>(static_cast<int>(gen.Uniform() * 3.0) - 1);
             v += (k + 1) * 0.4 * qtl[k][i];
         }
-        y[i] = 10.0 + v + (static_cast<double>(next()) / 32768.0 - 0.5) * 2.0;
+        y[i] = 10.0 + v + gen.Between(-1.0, 1.0);
     }
 
     mixed_model m;

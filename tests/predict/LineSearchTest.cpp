@@ -2,11 +2,11 @@
 
 #include "predict/GenotypeLabels.h"
 #include "support/CaseName.h"
+#include "support/Lcg.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace {
 
@@ -24,12 +24,11 @@ double brute_force(int L, const ivec& alphabet, const TraitEffects& e, int direc
     return best;
 }
 
-TraitEffects random_model(std::mt19937& gen, int L, bool dominance) {
-    std::uniform_real_distribution<double> u(-2.0, 2.0);
+TraitEffects random_model(support::Lcg& gen, int L, bool dominance) {
     TraitEffects e;
     for (int j = 0; j < L; ++j) {
-        e.a.push_back(u(gen));
-        if (dominance) e.d.push_back(2 * u(gen));
+        e.a.push_back(gen.Between(-2.0, 2.0));
+        if (dominance) e.d.push_back(2 * gen.Between(-2.0, 2.0));
     }
     return e;
 }
@@ -38,7 +37,7 @@ TraitEffects random_model(std::mt19937& gen, int L, bool dominance) {
 
 // Without epistasis each locus counts on its own, so ten passes reach the optimum.
 TEST(SearchLine, FindsTheBestHomozygousLineOfAdditiveModels) {
-    std::mt19937 gen(7);
+    support::Lcg gen(7);
     for (int L = 1; L <= 8; ++L)
         for (int rep = 0; rep < 5; ++rep) {
             const TraitEffects e = random_model(gen, L, rep % 2 == 1);
@@ -56,7 +55,7 @@ TEST(SearchLine, FindsTheBestHomozygousLineOfAdditiveModels) {
 }
 
 TEST(SearchHybrid, FromTheSuperiorLineFindsTheBestOfAllGenotypesWithoutEpistasis) {
-    std::mt19937 gen(11);
+    support::Lcg gen(11);
     for (int L = 1; L <= 6; ++L)
         for (int rep = 0; rep < 6; ++rep) {
             const TraitEffects e = random_model(gen, L, true);
@@ -194,14 +193,13 @@ TEST(SearchLine, FindsTheBestLineWhenPairsInteract) {
     codes = {kQQ, kQQ};
     EXPECT_EQ(SearchLine(codes, e, kHighest, kMarkTie), 3.0);
     EXPECT_EQ(codes, (ivec{kqq, kQQ}));
-    std::mt19937 gen(23);
-    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    support::Lcg gen(23);
     for (int L = 2; L <= 9; ++L)
         for (int rep = 0; rep < 5; ++rep) {
             TraitEffects r = random_model(gen, L, rep % 2 == 0);
             r.pair_idx.assign(2, {});
             for (int k = 0; k + 1 < L; ++k) {
-                r.aa.push_back(u(gen));
+                r.aa.push_back(gen.Between(-2.0, 2.0));
                 r.pair_idx[0].push_back(k);
                 r.pair_idx[1].push_back((k + 2) % L);
             }
@@ -217,7 +215,7 @@ TEST(SearchLine, FindsTheBestLineWhenPairsInteract) {
 // More loci than are enumerated: the coordinate search runs to a line no swap
 // improves, which for additive effects is the best.
 TEST(SearchLine, ManyAdditiveLociAndTiesMarkedOnRequest) {
-    std::mt19937 gen(5);
+    support::Lcg gen(5);
     TraitEffects e = random_model(gen, kEnumeratedLoci + 5, false);
     e.a[3] = 0.0;
     ivec codes(e.a.size(), kQQ);
