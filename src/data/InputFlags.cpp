@@ -2,7 +2,6 @@
 
 bool g_MapTriplet = false;
 bool g_3D_scan = false;
-bool g_RepBlock = false;
 bool g_EstIndGeno = false;
 double g_EstIndRatio = 0.1;
 bool g_Prediction = false;
@@ -14,7 +13,6 @@ int g_MapFunc = 0;
 void reset_input_flags() {
     g_MapTriplet = false;
     g_3D_scan = false;
-    g_RepBlock = false;
     g_EstIndGeno = false;
     g_EstIndRatio = 0.1;
     g_Prediction = false;

@@ -6,7 +6,6 @@
 // From the data or phenotype file.
 extern bool g_MapTriplet;     // "_Population" NAME T: map triplet interactions
 extern bool g_3D_scan;        // "_Population" NAME T 3D: three-dimensional scan
-extern bool g_RepBlock;       // replications are a block factor (not averaged)
 extern bool g_EstIndGeno;     // "_Genotypes" n r: estimate individual genotypes
 extern double g_EstIndRatio;  // ... and show this fraction of them
 // From the phenotype file only.

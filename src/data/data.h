@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
 
 struct MapLayout;
@@ -104,6 +105,9 @@ public:
     virtual void Pheno_mat_geno(int group, dmat& out) const;
     virtual void Pheno_vec_geno(int trait, std::vector<double>& out) const;
     virtual bool Has_HetQTL() const;
+    // Replicate lines enter the analyses as a block factor instead of being averaged:
+    // under the SNP algorithm, or with "_Replications yes B".
+    bool Rep_blocks() const { return _rep_blocks; }
     virtual bool Flag_b() const;
     virtual bool Set_RIX();
     // Genotype coefficients. Per marker: one vector (two-founder) or one list of
@@ -176,6 +180,9 @@ public:
     void SNP_miss_ind(ivec& out, int trait, const ivec& snps) const;
 
     // ---- Loading (called by the loader and the readers; never after loading) ----
+    // The run's options the readers follow (the algorithm, epistasis, the 2D scan); the
+    // options' defaults until set.
+    void set_run_settings(const RunSettings& settings) { _run = settings; }
     // Fills the object from its input files by source format: the map file (when a
     // path is given), then the data file or, with a genotype-file path, the phenotype
     // file at the data path and the genotype file; then the sample ratios.
@@ -261,6 +268,8 @@ protected:
     bool _paternal = false, _maternal = false, _hetQTL = false;
     bool _flag_b = false;
     bool _has_rep = false, _has_env = false, _has_cof = false;
+    bool _rep_blocks = false;
+    RunSettings _run;
 
     // Map
     std::string _unit, _map_func_txt;

@@ -78,6 +78,8 @@ void data_MV::group_names() {
 void data_MV::copy_base() {
     const data& w = wrapped();
     _pop_name = w._pop_name;
+    _run = w._run;
+    _rep_blocks = w._rep_blocks;
     _rep_of_obs = w._rep_of_obs;
     _env_of_obs = w._env_of_obs;
     _env_of_obs_g = w._env_of_obs_g;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data_BC.h"
 #include "data/data_BxFy.h"
 #include "data/data_DH.h"
@@ -313,8 +312,8 @@ PopulationChoice data_creator::select(int src_form, int alg, const std::string& 
     return choose(alg, s.word, s.founders, s.organism);
 }
 
-std::unique_ptr<data> data_creator::create(int src_form, const std::string& map_path, const std::string& gno_path,
-                                           const std::string& data_path) {
+std::unique_ptr<data> data_creator::create(const RunSettings& settings, int src_form, const std::string& map_path,
+                                           const std::string& gno_path, const std::string& data_path) {
     {
         // The data path of a genotype/phenotype pair is the phenotype file.
         std::ifstream first;
@@ -324,8 +323,9 @@ std::unique_ptr<data> data_creator::create(int src_form, const std::string& map_
     }
     const Sniffed s = sniff(src_form, data_path);
     const int trait_type = read_trait_type(data_path);
-    if (g_QTLMapping != 0 && g_QTLMapping != 1) return nullptr;
-    std::unique_ptr<data> pop = construct(choose(g_QTLMapping, s.word, s.founders, s.organism), src_form);
+    if (settings.algorithm != 0 && settings.algorithm != 1) return nullptr;
+    std::unique_ptr<data> pop = construct(choose(settings.algorithm, s.word, s.founders, s.organism), src_form);
+    pop->set_run_settings(settings);
     pop->load(map_path, gno_path, data_path);
     if (trait_type == 1) {
         if (s.word == "RIX") return std::make_unique<data_MV_RIX>(pop, data_path);

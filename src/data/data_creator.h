@@ -32,10 +32,10 @@ struct PopulationChoice {
 class data_creator {
 public:
     // srcForm: 0 own format, 1 QTL Cartographer, 2 MapMaker/QTL. The data path is the single
-    // data file or, with a genotype file, the phenotype file. Gives no object when
-    // "alg_type" names no algorithm.
-    static std::unique_ptr<data> create(int src_form, const std::string& map_path, const std::string& gno_path,
-                                        const std::string& data_path);
+    // data file or, with a genotype file, the phenotype file. The readers follow the run's
+    // algorithm and options. Gives no object when "alg_type" names no algorithm.
+    static std::unique_ptr<data> create(const RunSettings& settings, int src_form, const std::string& map_path,
+                                        const std::string& gno_path, const std::string& data_path);
 
     // Organism: 0 silkworm, 3 animal, 2 any other word or none.
     static int read_organism(const std::string& path);

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "io/NativeMapFile.h"
 
 void data::read_map(const std::string& path) {
     NativeMapFile map = read_native_map_file(path);
-    if (map.base_pairs && g_QTLMapping != 1)
+    if (map.base_pairs && _run.algorithm != 1)
         throw kels::Error(
             "The map file \"" + path +
             "\" gives base-pair positions (\"_DistanceUnit bp\"): the marker-interval algorithm needs genetic "

@@ -7,7 +7,6 @@
 #include <set>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "io/InputPlace.h"
@@ -82,11 +81,11 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
             const auto t = values("_Population", "population name");
             _pop_name = t[0];
             if (t.size() > 1 && upper_copy(t[1]) == "T") {
-                if (!g_MapEpi)
+                if (!_run.map_epistasis)
                     throw at_token(
                         "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!", t[1]);
                 g_MapTriplet = true;
-                if (t.size() > 2 && upper_copy(t[2]) == "3D" && g_2D_scan) g_3D_scan = true;
+                if (t.size() > 2 && upper_copy(t[2]) == "3D" && _run.scan_2d) g_3D_scan = true;
             }
         } else if (!pheno && (word == "_PATERNALEFFECTS" || word == "_MATERNALEFFECTS" || word == "_HETEROSISQTL")) {
             const std::string key = word == "_PATERNALEFFECTS"   ? "_PaternalEffects"
@@ -129,7 +128,7 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
                 _mk_num_chr.clear();
                 for (std::size_t i = 1; i < t.size(); ++i) _mk_num_chr.push_back(leading_int(t[i]));
                 counts_line = line;
-            } else if ((g_QTLMapping == 0 || has_map()) &&
+            } else if ((_run.algorithm == 0 || has_map()) &&
                        _mk_num != std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL)) {
                 // the markers are dealt to the map's chromosomes by position
                 throw at_token("The total marker number are not the same in the map and data files!", t[0]);
@@ -169,7 +168,7 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         } else if (word == "_REPLICATIONS") {
             const auto t = values("_Replications", "information");
             _has_rep = is_yes(t);
-            if (_has_rep && (g_QTLMapping == 1 || (t.size() > 1 && upper_copy(t[1]) == "B"))) g_RepBlock = true;
+            if (_has_rep && (_run.algorithm == 1 || (t.size() > 1 && upper_copy(t[1]) == "B"))) _rep_blocks = true;
         }
     }
     if (!begin)
@@ -298,7 +297,7 @@ void data::take_as_read_copy() {
     _obs_num_g = _obs_num;
 }
 
-bool data::averages_replicates() const { return _has_rep && !g_RepBlock; }
+bool data::averages_replicates() const { return _has_rep && !_rep_blocks; }
 
 void data::count_labels() {
     _env_num = _env_set.empty() ? 1 : static_cast<int>(_env_set.size());
@@ -317,7 +316,7 @@ void data::read_data(const std::string& path) {
     refuse_averaged_cofactors("data file", path);
     // Under the SNP algorithm a data set without a map lies on one chromosome; a map the
     // user gave keeps its chromosomes (names, sex chromosomes) and marker order.
-    if (g_QTLMapping == 1 && !has_map()) default_map();
+    if (_run.algorithm == 1 && !has_map()) default_map();
     read_marker_genotypes(in, false, path, body_line);
 
     in.clear();

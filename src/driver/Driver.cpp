@@ -15,6 +15,7 @@
 
 #include "base/Error.h"
 #include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "cfg/cfg.h"
 #include "data/data_creator.h"
 #include "driver/Paths.h"
@@ -140,29 +141,31 @@ std::string time_used(std::uint32_t seconds) {
 namespace {
 
 template <class Engine>
-void run_engine(std::unique_ptr<Engine> engine, std::ostream& report) {
+void run_engine(std::unique_ptr<Engine> engine, const RunSettings& settings, std::ostream& report) {
     engine->Run();
-    engine->OutResult(report, g_precision, 15, g_ShowF_val, g_ShowF_val);
+    engine->OutResult(report, settings.precision, 15, settings.show_F, settings.show_F);
 }
 
 }  // namespace
 
 void run_mapping() {
     const auto start = std::chrono::steady_clock::now();
+    // The options are settled: the run reads them once, here.
+    const RunSettings settings = RunSettings::FromSettings();
     // A genotype/phenotype pair is always read without a map file.
-    std::unique_ptr<data> pData = srcType == 0 ? data_creator::create(srcForm, mapPath, "", txtPath)
-                                               : data_creator::create(srcForm, "", gnoPath, pnoPath);
+    std::unique_ptr<data> pData = srcType == 0 ? data_creator::create(settings, srcForm, mapPath, "", txtPath)
+                                               : data_creator::create(settings, srcForm, "", gnoPath, pnoPath);
     // Opened (and emptied) after the input is read, so that an error of the analysis
     // leaves an empty report behind.
     std::ofstream report(prePath, std::ios::trunc);
     if (!report) throw kels::Error("Can not open report(*.pre) file \"" + prePath + "\".");
-    if (g_QTLMapping != 0 && g_QTLMapping != 1)
+    if (settings.algorithm != 0 && settings.algorithm != 1)
         throw kels::Error("Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).");
     if (!pData) throw kels::Error("No input data set was loaded!");
-    if (g_QTLMapping == 0)
-        run_engine(CreateIntervalModel(*pData), report);
+    if (settings.algorithm == 0)
+        run_engine(CreateIntervalModel(*pData, settings), settings, report);
     else
-        run_engine(CreateSnpModel(*pData), report);
+        run_engine(CreateSnpModel(*pData, settings), settings, report);
     pData.reset();
     const auto used = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     const std::string line = "\n" + time_used(static_cast<std::uint32_t>(used.count())) + "\n";

@@ -2,7 +2,7 @@
 #include "interval/CreateIntervalModel.h"
 
 #include "base/Error.h"
-#include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "select/mk_slct.h"
@@ -65,16 +65,16 @@ Builder BuilderOf(const IntervalModelChoice& choice) {
 
 }  // namespace
 
-IntervalModelInputs IntervalModelInputs::Of(const data& pData) {
+IntervalModelInputs IntervalModelInputs::Of(const data& pData, const RunSettings& settings) {
     IntervalModelInputs in;
     in.heterosis_qtl = pData.Has_HetQTL();
     in.pop_code = pData.Pop_code();
     in.env_num = pData.Env_num();
     in.founder_num = pData.Founder_num();
     in.trait_groups = pData.Is_multi_trait();
-    in.epistasis = g_MapEpi;
-    in.high_order = g_MapHighOrderEpi;
-    in.scan_2D = g_2D_scan;
+    in.epistasis = settings.map_epistasis;
+    in.high_order = settings.high_order_epistasis;
+    in.scan_2D = settings.scan_2d;
     in.triplets = g_MapTriplet;
     in.scan_3D = g_3D_scan;
     return in;
@@ -121,8 +121,8 @@ IntervalModelChoice ChooseIntervalModel(const IntervalModelInputs& in) {
 
 bool IntervalModelAvailable(const IntervalModelChoice& choice) { return BuilderOf(choice) != nullptr; }
 
-std::unique_ptr<MCIM> CreateIntervalModel(const data& pData) {
-    const IntervalModelInputs in = IntervalModelInputs::Of(pData);
+std::unique_ptr<MCIM> CreateIntervalModel(const data& pData, const RunSettings& settings) {
+    const IntervalModelInputs in = IntervalModelInputs::Of(pData, settings);
     const IntervalModelChoice choice = ChooseIntervalModel(in);
     if (const Builder build = BuilderOf(choice)) return build(pData);
     std::string msg = "The marker-interval engine " + choice.engine + " (with " + choice.selector +

@@ -15,6 +15,7 @@
 #include "interval/MCIM.h"
 
 class data;
+struct RunSettings;
 
 // What the choice reads: the data set's kind and the options.
 struct IntervalModelInputs {
@@ -29,8 +30,8 @@ struct IntervalModelInputs {
     bool triplets = false;       // the data file's triplet request
     bool scan_3D = false;        // the data file's three-dimensional scan request
 
-    // The inputs of a loaded data set under the current options.
-    static IntervalModelInputs Of(const data& pData);
+    // The inputs of a loaded data set under the run's settings.
+    static IntervalModelInputs Of(const data& pData, const RunSettings& settings);
 };
 
 // The engine class and the selector class a data set and the options call for.
@@ -50,4 +51,4 @@ bool IntervalModelAvailable(const IntervalModelChoice& choice);
 
 // The chosen engine; an engine that is not built yet is refused in one line, which
 // suggests "-me 0" when the model without epistasis is available.
-std::unique_ptr<MCIM> CreateIntervalModel(const data& pData);
+std::unique_ptr<MCIM> CreateIntervalModel(const data& pData, const RunSettings& settings);

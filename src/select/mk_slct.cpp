@@ -73,7 +73,7 @@ void mk_slct::init(int permutations) {
     _rep_num = _data->Rep_num();
     _env_num = _data->Env_num();
     scan::DesignOptions options;
-    options.rep_blocks = g_RepBlock;
+    options.rep_blocks = _data->Rep_blocks();
     _design.clear();
     _X_mk_a.assign(static_cast<std::size_t>(_trait_num), {});
     _X_mk_d.assign(static_cast<std::size_t>(_trait_num), {});

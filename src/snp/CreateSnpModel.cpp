@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "snp/CreateSnpModel.h"
@@ -33,18 +33,18 @@ Coding CodingOf(int pop_code) {
 
 }  // namespace
 
-std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData) {
+std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData, const RunSettings& settings) {
     const data* d = &pData;
     const Coding coding = CodingOf(d->Pop_code());
     const bool env = d->Env_num() >= 2;
     if (d->Founder_num() != 2) throw kels::Error("Invalid marker type for SNP mapping!");
     if (d->Is_multi_trait()) throw kels::Error("Invalid QTL mapping model selection!");
-    if (g_MapEpi && g_MapTriplet) {
+    if (settings.map_epistasis && g_MapTriplet) {
         if (coding != Coding::additive) throw kels::Error("Invalid triplet interaction model selection!");
         NotYet(env ? "MCIM_S_TE" : "MCIM_S_T", true);
     }
     if (coding == Coding::none) throw kels::Error("Invalid QTL mapping model selection!");
-    if (g_MapEpi) {
+    if (settings.map_epistasis) {
         if (coding == Coding::additive) {
             if (env) NotYet("MCIM_S_IE", true);
             return std::make_unique<MCIM_S_I>(d);

@@ -1,6 +1,6 @@
 #pragma once
 // Chooses and makes the SNP engine that fits a loaded data set (population type,
-// environments, epistasis options). The caller owns the engine; the engine keeps a
+// environments) and the run's epistasis option. The caller owns the engine; the engine keeps a
 // reference to the data set, which must outlive it.
 
 #include <memory>
@@ -8,5 +8,6 @@
 #include "snp/MCIM_S.h"
 
 class data;
+struct RunSettings;
 
-std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData);
+std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData, const RunSettings& settings);

@@ -31,7 +31,7 @@ void MCIM_S::InitTraits(int permutations) {
     _design.assign(_trait_num, {});
     _obs_num.assign(_trait_num, 0);
     for (int t = 0; t < _trait_num; ++t) {
-        _design[t] = scan::TraitDesign::Of(*_data, t, {.rep_blocks = g_RepBlock, .cofactors = true});
+        _design[t] = scan::TraitDesign::Of(*_data, t, {.rep_blocks = _data->Rep_blocks(), .cofactors = true});
         _obs_num[t] = _design[t].n();
     }
     _ind_num = _trait_num > 0 ? static_cast<int>(_design[0].missing.size()) + _obs_num[0] : 0;

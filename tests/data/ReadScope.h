@@ -1,29 +1,26 @@
 #pragma once
-// Sets the options a reader consults for one test and puts them, and the input-file
-// flags the reader sets, back afterwards.
+// The run settings a reader follows in one test (a data object takes them with
+// set_run_settings); the input-file flags the reader sets are cleared before and after.
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
-#include "support/KeepGlobals.h"
 
 struct ReadScope {
     ReadScope(int alg_type, bool map_epi = true, bool scan_2d = true) {
         reset_input_flags();
-        g_QTLMapping = alg_type;
-        g_MapEpi = map_epi;
-        g_2D_scan = scan_2d;
+        settings.algorithm = alg_type;
+        settings.map_epistasis = map_epi;
+        settings.scan_2d = scan_2d;
     }
     ~ReadScope() { reset_input_flags(); }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
 
-private:
-    support::KeepGlobals<std::int32_t, bool, bool> _keep{g_QTLMapping, g_MapEpi, g_2D_scan};
+    RunSettings settings;
 };
 
 inline std::string write_temp_file(const std::string& name, const std::string& text) {

@@ -8,11 +8,10 @@
 #include <memory>
 #include <typeinfo>
 
-#include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "data/data_MV.h"
 #include "support/ErrorText.h"
-#include "support/KeepGlobals.h"
 #include "support/TextFile.h"
 
 namespace {
@@ -26,14 +25,15 @@ std::string class_name(const data& d) {
     return status == 0 ? name.get() : typeid(d).name();
 }
 
-// Sets "alg_type" for one test.
+// The run settings of one test's "alg_type"; the input flags the loads set are cleared
+// at the end.
 struct AlgScope {
     explicit AlgScope(int alg) {
-        g_QTLMapping = alg;
+        settings.algorithm = alg;
         reset_input_flags();
     }
     ~AlgScope() { reset_input_flags(); }
-    support::KeepGlobals<std::int32_t> _keep{g_QTLMapping};
+    RunSettings settings;
 };
 
 struct SelectCase {
@@ -241,7 +241,7 @@ TEST(DataCreator, SelectsFromTheFileOfEachDialect) {
 
 TEST(DataCreator, CreatesAndLoadsForeignDialectsUnderTheSnpAlgorithm) {
     AlgScope alg(1);
-    const auto qc = data_creator::create(1, kDir + "qtlcart_f2.map", "", kDir + "qtlcart_f2.cro");
+    const auto qc = data_creator::create(alg.settings, 1, kDir + "qtlcart_f2.map", "", kDir + "qtlcart_f2.cro");
     ASSERT_NE(qc, nullptr);
     EXPECT_EQ(class_name(*qc), "data");
     EXPECT_EQ(qc->Pop_code(), 11);
@@ -249,7 +249,7 @@ TEST(DataCreator, CreatesAndLoadsForeignDialectsUnderTheSnpAlgorithm) {
     EXPECT_EQ(qc->Trait_num(), 2);
     EXPECT_FALSE(qc->Is_multi_trait());
 
-    const auto mm = data_creator::create(2, kDir + "mapmaker_f2.maps", "", kDir + "mapmaker_bc.raw");
+    const auto mm = data_creator::create(alg.settings, 2, kDir + "mapmaker_f2.maps", "", kDir + "mapmaker_bc.raw");
     ASSERT_NE(mm, nullptr);
     EXPECT_EQ(mm->Pop_code(), 10);
     EXPECT_EQ(mm->Trait_name(0), "w");
@@ -257,10 +257,10 @@ TEST(DataCreator, CreatesAndLoadsForeignDialectsUnderTheSnpAlgorithm) {
 
 TEST(DataCreator, NoObjectForAnUnknownAlgorithm) {
     AlgScope alg(2);
-    EXPECT_EQ(data_creator::create(1, kDir + "qtlcart_f2.map", "", kDir + "qtlcart_f2.cro"), nullptr);
+    EXPECT_EQ(data_creator::create(alg.settings, 1, kDir + "qtlcart_f2.map", "", kDir + "qtlcart_f2.cro"), nullptr);
     // the file's own refusals come first
     const TextFile f("alg2.dat", "_Organism silkworm\n_Population DH\n");
-    EXPECT_EQ(error_text([&] { data_creator::create(0, "", "", f.path()); }), kNoMethod);
+    EXPECT_EQ(error_text([&] { data_creator::create(alg.settings, 0, "", "", f.path()); }), kNoMethod);
 }
 
 // The system's own inputs: a data file (with the default map of the SNP algorithm), a
@@ -268,7 +268,7 @@ TEST(DataCreator, NoObjectForAnUnknownAlgorithm) {
 TEST(DataCreator, CreatesAndLoadsNativeInputsUnderTheSnpAlgorithm) {
     AlgScope alg(1);
     const std::string f2 = KELS_FIXTURES "/native_data_f2_rows.dat";
-    const auto d = data_creator::create(0, "", "", f2);
+    const auto d = data_creator::create(alg.settings, 0, "", "", f2);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(class_name(*d), "data");
     EXPECT_EQ(d->Pop_code(), 11);
@@ -283,7 +283,7 @@ TEST(DataCreator, CreatesAndLoadsNativeInputsUnderTheSnpAlgorithm) {
                                    {"0 . i2", "i2"}, {"1 1.5 i3", "i3"}, {"0 2 I4", "I4"}})
         pno = replaced(pno, from, to);
     const TextFile pheno("pair.pno", pno);
-    const auto pair = data_creator::create(0, "", KELS_FIXTURES "/pair_cofactors.gno", pheno.path());
+    const auto pair = data_creator::create(alg.settings, 0, "", KELS_FIXTURES "/pair_cofactors.gno", pheno.path());
     ASSERT_NE(pair, nullptr);
     EXPECT_EQ(pair->Pop_code(), 11);
     EXPECT_EQ(pair->Mk_num(), 5);
@@ -291,7 +291,7 @@ TEST(DataCreator, CreatesAndLoadsNativeInputsUnderTheSnpAlgorithm) {
     EXPECT_DOUBLE_EQ(pair->Total_len(), 30.0);  // markers 10 cM apart on each chromosome
 
     const TextFile grouped("grouped.dat", replaced(file_text(f2), "_TraitNumber 2", "_TraitNumber 2 1+2 2"));
-    const auto mv = data_creator::create(0, "", "", grouped.path());
+    const auto mv = data_creator::create(alg.settings, 0, "", "", grouped.path());
     ASSERT_NE(mv, nullptr);
     EXPECT_EQ(class_name(*mv), "data_MV");
     EXPECT_TRUE(mv->Is_multi_trait());
@@ -319,7 +319,7 @@ TEST(DataCreator, CreatesThePopulationClassesUnderTheIntervalAlgorithm) {
         {2, kDir + "mapmaker_f2.maps", kDir + "mapmaker_f2.raw", "data_F2", 5, 0.5},
     };
     for (const auto& c : cases) {
-        const auto d = data_creator::create(c.src_form, c.map, "", c.data);
+        const auto d = data_creator::create(alg.settings, c.src_form, c.map, "", c.data);
         ASSERT_NE(d, nullptr) << c.data;
         EXPECT_EQ(class_name(*d), c.cls) << c.data;
         EXPECT_EQ(d->Pop_code(), c.code) << c.data;
@@ -335,8 +335,8 @@ TEST(DataCreator, TraitGroupsOfAPopulationClass) {
     AlgScope alg(0);
     const std::string f2 = KELS_FIXTURES "/native_data_f2_rows.dat";
     const TextFile grouped("grouped_f2.dat", replaced(file_text(f2), "_TraitNumber 2", "_TraitNumber 2 2 1+2"));
-    const auto mv = data_creator::create(0, KELS_FIXTURES "/native_map_3_2.map", "", grouped.path());
-    const auto single = data_creator::create(0, KELS_FIXTURES "/native_map_3_2.map", "", f2);
+    const auto mv = data_creator::create(alg.settings, 0, KELS_FIXTURES "/native_map_3_2.map", "", grouped.path());
+    const auto single = data_creator::create(alg.settings, 0, KELS_FIXTURES "/native_map_3_2.map", "", f2);
     ASSERT_NE(mv, nullptr);
     EXPECT_EQ(class_name(*mv), "data_MV");
     EXPECT_EQ(mv->Homo_freq(), 0.5);

@@ -48,6 +48,7 @@ TEST(ReadMap, BasePairMapUnderTheSnpAlgorithmOnly) {
     {
         ReadScope scope(1);
         TestData d(0, 10, {-1});
+        d.set_run_settings(scope.settings);
         d.read_map(path);
         EXPECT_EQ(d.Chr_num(), 2);
         EXPECT_EQ(d._mk_num_chr, (std::vector<int>{3, 1}));
@@ -57,6 +58,7 @@ TEST(ReadMap, BasePairMapUnderTheSnpAlgorithmOnly) {
     }
     ReadScope scope(0);
     TestData d(0, 10, {-1});
+    d.set_run_settings(scope.settings);
     EXPECT_EQ(error_text([&] { d.read_map(path); }),
               "The map file \"" + path +
                   "\" gives base-pair positions (\"_DistanceUnit bp\"): the marker-interval algorithm needs genetic "

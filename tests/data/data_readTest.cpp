@@ -17,6 +17,7 @@ using Values = std::vector<double>;
 TEST(ReadData, F2WithIndividualsAsColumns) {
     ReadScope scope(0);
     TestData d(0, 5, {0});
+    d.set_run_settings(scope.settings);
     d.read_map(KELS_FIXTURES "/native_map_3_2.map");
     d.read_data(KELS_FIXTURES "/native_data_f2_rows.dat");
     EXPECT_EQ(d._mk_names, (std::vector<Texts>{{"M1", "M2", "M3"}, {"M4", "M5"}}));  // dealt by position
@@ -47,8 +48,9 @@ TEST(ReadData, F2WithIndividualsAsColumns) {
 TEST(ReadData, SnpAlgorithmKeepsReplicationBlocksAndLaysADefaultMap) {
     ReadScope scope(1);
     TestData d(0, 10, {-1});
+    d.set_run_settings(scope.settings);
     d.read_data(KELS_FIXTURES "/native_data_bc_cols.dat");
-    EXPECT_TRUE(g_RepBlock);
+    EXPECT_TRUE(d.Rep_blocks());
     EXPECT_EQ(d.Chr_num(), 1);
     EXPECT_EQ(d.Mk_num_chr(0), 5);
     EXPECT_EQ(d.Chr_short_name(0), "1");
@@ -69,6 +71,7 @@ TEST(ReadData, SnpAlgorithmKeepsReplicationBlocksAndLaysADefaultMap) {
 TEST(ReadData, SnpAlgorithmKeepsTheMapTheUserGave) {
     ReadScope scope(1);
     TestData d(0, 11, {0});
+    d.set_run_settings(scope.settings);
     const std::string map = write_temp_file("snp_x.map", replaced(file_text(KELS_FIXTURES "/native_map_3_2.map"),
                                                                   "Marker Chr1 Chr2", "Marker Chr4 ChrX"));
     d.read_map(map);
@@ -94,6 +97,7 @@ TEST(ReadData, SnpAlgorithmKeepsTheMapTheUserGave) {
 
     for (const char* total : {"_TotalMarker 4", "_TotalMarker 6"}) {
         TestData e(0, 11, {0});
+        e.set_run_settings(scope.settings);
         e.read_map(map);
         const std::string data = write_temp_file(
             "snp_count.dat", replaced(file_text(KELS_FIXTURES "/native_data_f2_rows.dat"), "_TotalMarker 5", total));
@@ -117,6 +121,7 @@ TEST(ReadData, CofactorColumns) {
     for (const char* line : {"i2 11 .;", "i3 9.5 98;", "I4 12 102;", "i5 . 99;", "i6 10 101;"})
         data = replaced(data, line, std::string(line == std::string("i3 9.5 98;") ? ". " : "31 ") + line);
     TestData d(0, 11, {0});
+    d.set_run_settings(scope.settings);
     d.read_data(write_temp_file("cof.dat", data));
     EXPECT_EQ(d._cof_txt, (std::vector<Texts>{{"30", "31", ".", "31", "31", "31"}}));
     EXPECT_EQ(d.Trait_name(0), "yield");
@@ -129,6 +134,7 @@ TEST(ReadData, CofactorColumns) {
 #endif
     ReadScope marker(0);
     TestData e(0, 5, {0});
+    e.set_run_settings(marker.settings);
     e.read_map(KELS_FIXTURES "/native_map_3_2.map");
     const std::string reps = write_temp_file(
         "cof_reps.dat", replaced(replaced(data, "_Replications no", "_Replications yes"), "age Ind", "age rep Ind"));
@@ -139,9 +145,10 @@ TEST(ReadData, CofactorColumns) {
 TEST(ReadData, MarkerAlgorithmAveragesReplicates) {
     ReadScope scope(0);
     TestData d(0, 2, {1});
+    d.set_run_settings(scope.settings);
     d.read_map(KELS_FIXTURES "/native_map_3_2.map");
     d.read_data(KELS_FIXTURES "/native_data_bc_cols.dat");
-    EXPECT_FALSE(g_RepBlock);
+    EXPECT_FALSE(d.Rep_blocks());
     EXPECT_EQ(d._obs_num, 6);
     EXPECT_EQ(d._pheno[0], (Texts{"10.5", ".", "12", "13.5", "9", "8"}));
     EXPECT_EQ(d.Ind_labels_all(), (Texts{"I1", "I1", "I2", "I2", "I3", "I3"}));
@@ -156,6 +163,7 @@ TEST(ReadData, MarkerAlgorithmAveragesReplicates) {
 TEST(ReadPair, PhenotypeAndGenotypeFiles) {
     ReadScope scope(1);
     TestData d(0, 11, {0});
+    d.set_run_settings(scope.settings);
     d.read_phenotype_file(KELS_FIXTURES "/pair_cofactors.pno");
     d.read_genotype_file(KELS_FIXTURES "/pair_cofactors.gno");
     EXPECT_EQ(d._cof_txt, (std::vector<Texts>{{"1", "0", "1", "0"}, {"0.5", ".", "1.5", "2"}}));
@@ -229,6 +237,7 @@ class DataFileHeader : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(DataFileHeader, ThrowsTheMessage) {
     ReadScope scope(1, false);
     TestData d(0, 5, {0});
+    d.set_run_settings(scope.settings);
     const auto path = write_temp_file(GetParam().name + ".dat", data_file(GetParam().changes));
     EXPECT_EQ(without_path(error_text([&] { d.read_data(path); }), path), GetParam().message);
 }
@@ -272,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
     ReadScope scope(1);
     TestData d(0, 5, {0});
+    d.set_run_settings(scope.settings);
     // a trait body before the marker body, and a keyword after a "#" (no comments in a header)
     const auto path = write_temp_file(
         "anywhere.dat", "*TraitBegin* ind y; a 1; b 2; *TraitEnd*;\n" +
@@ -280,6 +290,7 @@ TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
     EXPECT_EQ(d.Pop_labels(0), (Texts{"BC1", "BC1"}));
 
     TestData e(0, 5, {0});
+    e.set_run_settings(scope.settings);
     const auto colon = write_temp_file("colon.dat", data_file({{"_Population", "_Population: F2"}}));
     EXPECT_EQ(without_path(error_text([&] { e.read_data(colon); }), colon),
               "Can not find the key word \"_Population\" in data file! (file \"@\")");
@@ -288,28 +299,33 @@ TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
 TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
     ReadScope scope(1);
     TestData a(0, 5, {0});
+    a.set_run_settings(scope.settings);
     const auto no_traits = write_temp_file("no_traits.dat", data_file({}, "\n"));
     EXPECT_EQ(without_path(error_text([&] { a.read_data(no_traits); }), no_traits),
               "Can not find the key word \"*TraitBegin*\" in data file! (file \"@\")");
 
     TestData b(0, 5, {0});
+    b.set_run_settings(scope.settings);
     const auto one_env = write_temp_file(
         "one_env.dat", data_file({{"_Environments", "_Environments yes"}}, "*TraitBegin* e i y; e1 a 1; E1 b 2; *TraitEnd*;"));
     EXPECT_EQ(error_text([&] { b.read_data(one_env); }),
               "Your data is actually collected from one environment, please set \"_Environments\" to \"no\"!");
 
     TestData c(0, 5, {0});
+    c.set_run_settings(scope.settings);
     const auto one_rep = write_temp_file(
         "one_rep.dat", data_file({{"_Replications", "_Replications yes"}}, "*TraitBegin* r i y; r1 a 1; r1 b 2; *TraitEnd*;"));
     EXPECT_EQ(error_text([&] { c.read_data(one_rep); }),
               "Your data actually have no replication, please set \"_Replications\" to \"no\"!");
 
     TestData e(0, 5, {0});
+    e.set_run_settings(scope.settings);
     const auto unknown = write_temp_file("unknown.dat", data_file({}, "*TraitBegin* i y; a 1; c 2; *TraitEnd*;"));
     EXPECT_EQ(without_path(error_text([&] { e.read_data(unknown); }), unknown),
               "No predefined ind. C in data file! (file \"@\", line 11, token \"C\")");
     // A name of 70000 characters is shown cut, in the message and in the place.
     TestData long_name(0, 5, {0});
+    long_name.set_run_settings(scope.settings);
     const std::string name(70000, 'Q');
     const auto named = write_temp_file("long_name.dat", data_file({}, "*TraitBegin* i y; a 1; " + name + " 2; *TraitEnd*;"));
     EXPECT_EQ(without_path(error_text([&] { long_name.read_data(named); }), named),
@@ -317,6 +333,7 @@ TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
                   name.substr(0, 60) + "...\")");
 
     TestData f(0, 5, {0});
+    f.set_run_settings(scope.settings);
     const auto dup = write_temp_file(
         "dup.dat", "_Population F2\n_Genotypes 2\n_Observations 2\n_TotalMarker 2\n_TraitNumber 1\n"
                    "_MarkerCode P1=A P2=B F1=H\n_Environments no\n_Replications no\n*MarkerBegin*\n"
@@ -326,6 +343,7 @@ TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
 
     ReadScope marker(0);
     TestData g(0, 5, {0});
+    g.set_run_settings(marker.settings);
     const auto total = write_temp_file("total.dat", data_file({}));
     EXPECT_EQ(without_path(error_text([&] { g.read_data(total); }), total),
               "The total marker number are not the same in the map and data files! (file \"@\", line 4, token \"2\")");
@@ -335,6 +353,7 @@ TEST(ReadPair, CountsOfThePhenotypeFileAreHeldToTheGenotypeFile) {
     // A phenotype file's marker count sizes nothing before the genotype file has shown it.
     ReadScope scope(1);
     TestData d(0, 11, {0});
+    d.set_run_settings(scope.settings);
     const auto pno = write_temp_file(
         "huge.pno", "_Population F2\n_Genotypes 2\n_Observations 2\n_Chromosomes 1 C1\n"
                     "_TotalMarker 2147483647 2147483647\n_TraitNumber 1\n_MarkerCode P1=A P2=B F1=H\n"
@@ -348,6 +367,7 @@ TEST(ReadPair, CountsOfThePhenotypeFileAreHeldToTheGenotypeFile) {
 TEST(ReadData, FolderOrMissingFileSaysSo) {
     ReadScope scope(1);
     TestData d(0, 11, {0});
+    d.set_run_settings(scope.settings);
     const std::string folder = std::filesystem::temp_directory_path().string();
     EXPECT_EQ(error_text([&] { d.read_data(folder); }),
               "Can not open the data file \"" + folder + "\" ! (file \"" + folder + "\": a folder)");
@@ -374,6 +394,7 @@ TEST_P(InputFlags, FollowTheHeaderAndTheOptions) {
     const bool rep = c.replications.substr(0, 3) == "yes";
     ReadScope scope(c.alg, c.map_epi, c.scan_2d);
     TestData d(0, 5, {0});
+    d.set_run_settings(scope.settings);
     d._chr_num = 1;  // as if a map of two markers had been read
     d._mk_num_chr = {2};
     const auto path = write_temp_file(
@@ -386,7 +407,7 @@ TEST_P(InputFlags, FollowTheHeaderAndTheOptions) {
     ASSERT_EQ(error_text([&] { d.read_data(path); }), "");
     EXPECT_EQ(g_MapTriplet, c.triplet);
     EXPECT_EQ(g_3D_scan, c.scan_3d);
-    EXPECT_EQ(g_RepBlock, c.rep_block);
+    EXPECT_EQ(d.Rep_blocks(), c.rep_block);
     EXPECT_EQ(g_EstIndGeno, c.est_ind);
     EXPECT_DOUBLE_EQ(g_EstIndRatio, c.ratio);
 }
@@ -430,6 +451,7 @@ class PhenotypeFileHeader : public ::testing::TestWithParam<PhenoCase> {};
 TEST_P(PhenotypeFileHeader, ThrowsTheMessage) {
     ReadScope scope(0);
     TestData d(0, 5, {0});
+    d.set_run_settings(scope.settings);
     const auto path = write_temp_file(GetParam().name + ".pno", pheno_file(GetParam().changes, GetParam().traits));
     EXPECT_EQ(without_path(error_text([&] { d.read_phenotype_file(path); }), path), GetParam().message);
 }
@@ -487,6 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PhenotypeFileSettings, SelectionLetterAndPredictionLimits) {
     ReadScope scope(1);
     TestData a(0, 11, {0});
+    a.set_run_settings(scope.settings);
     a.read_phenotype_file(write_temp_file(
         "letter.pno", pheno_file({{"_Observations", "_Observations 2 B"}, {"extra", "_Prediction no 0.01 0.002"}}, kBody)));
     EXPECT_EQ(g_SlctMethod, 1);
@@ -495,6 +518,7 @@ TEST(PhenotypeFileSettings, SelectionLetterAndPredictionLimits) {
     EXPECT_DOUBLE_EQ(g_PredVarRatio, 0.002);
 
     TestData b(0, 11, {0});
+    b.set_run_settings(scope.settings);
     b.read_phenotype_file(write_temp_file("extra_letter.pno", pheno_file({{"_Observations", "_Observations 2 S x"}}, kBody)));
     EXPECT_EQ(g_SlctMethod, 1);  // three tokens: the method is left as it was
     b.read_genotype_file(write_temp_file("extra_letter.gno", "#MK a b\nm1 A B\nm2 H B\nm3 B A\n"));
@@ -508,6 +532,7 @@ TEST(ExampleDataSet, LoadsUnderBothAlgorithms) {
     {
         ReadScope scope(0);
         TestData d(0, 5, {0});
+        d.set_run_settings(scope.settings);
         d.read_map(dir + "f2_example.map");
         d.read_data(dir + "f2_example.dat");
         EXPECT_EQ(d.Chr_num(), 3);
@@ -520,6 +545,7 @@ TEST(ExampleDataSet, LoadsUnderBothAlgorithms) {
     {
         ReadScope scope(1);
         TestData d(0, 11, {0});
+        d.set_run_settings(scope.settings);
         d.read_data(dir + "f2_example.dat");
         EXPECT_EQ(d.Chr_num(), 1);
         EXPECT_EQ(d.Mk_num_chr(0), 19);

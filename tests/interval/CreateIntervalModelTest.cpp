@@ -145,8 +145,10 @@ TEST(IntervalFactory, InputsAreTheDataSetAndTheOptions) {
     IntervalScope scope;
     ModelData d;
     d.pop = 9, d.env = 3, d.founders = 4, d.groups = true, d.het = true;
-    g_MapEpi = true, g_MapHighOrderEpi = false, g_2D_scan = true, g_MapTriplet = false, g_3D_scan = true;
-    const IntervalModelInputs in = IntervalModelInputs::Of(d);
+    RunSettings settings;
+    settings.map_epistasis = true, settings.high_order_epistasis = false, settings.scan_2d = true;
+    g_MapTriplet = false, g_3D_scan = true;
+    const IntervalModelInputs in = IntervalModelInputs::Of(d, settings);
     EXPECT_EQ(in.pop_code, 9);
     EXPECT_EQ(in.env_num, 3);
     EXPECT_EQ(in.founder_num, 4);
@@ -159,7 +161,7 @@ TEST(IntervalFactory, BuildsTheAdditiveEngineWithItsSelector) {
     ModelData d;
     for (int pop : {0, 1, 2, 3, 4}) {
         d.pop = pop;
-        const auto engine = CreateIntervalModel(d);
+        const auto engine = CreateIntervalModel(d, RunSettings::FromSettings());
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(typeid(*engine), typeid(MCIM));
         ASSERT_NE(engine->_slct, nullptr);
@@ -174,34 +176,35 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     IntervalScope scope;
     ModelData d;
     d.pop = 5;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+    RunSettings settings = RunSettings::FromSettings();
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_D (with mk_slct_D) is not available yet!");
-    g_MapEpi = true;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+    settings.map_epistasis = true;
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet!");
     d.het = true;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine HetQTL (with HetMkSlct) is not available yet!");
     d.het = false;
     d.pop = 1;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
               "\"-me 0\"!");
     g_MapTriplet = true;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_T (with mk_slct_I) is not available yet; run without epistasis with "
               "\"-me 0\"!");
     g_MapTriplet = false;
     d.groups = true;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_MV_I (with mk_slct_MV_I) is not available yet!");
     d.groups = false;
     d.founders = 4;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }),
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_MT_I (with mk_slct_MT_I) is not available yet!");
     d.founders = 2;
     d.pop = 8;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d); }), kNoModel);
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }), kNoModel);
 }
 
 }  // namespace

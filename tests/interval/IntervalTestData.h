@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "data/data_creator.h"
@@ -42,7 +43,7 @@ struct IntervalScope {
 
 // A native map and data file read as the marker-interval algorithm reads them.
 inline std::unique_ptr<data> LoadNative(const std::string& map, const std::string& dat) {
-    return data_creator::create(0, map, "", dat);
+    return data_creator::create(RunSettings::FromSettings(), 0, map, "", dat);
 }
 
 // The simulated backcross of tests/fixtures/interval (make_fixtures.R): Chr1 markers 1-5

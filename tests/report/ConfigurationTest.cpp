@@ -8,20 +8,20 @@
 
 namespace {
 
-report::Configuration Defaults() {
-    report::Configuration c;
-    c.SL_marker = c.SL_QTL = c.SL_effect = 0.05;
-    c.test_window = 10.0;
-    c.walk_speed = 1.0;
-    c.filter_window = 10.0;
-    return c;
+// The default settings without epistasis, counts or predictions.
+RunSettings Defaults() {
+    RunSettings s;
+    s.map_epistasis = s.high_order_epistasis = s.scan_2d = false;
+    s.permutations = s.gibbs_size = 0;
+    s.superior_prediction = false;
+    return s;
 }
 
 }  // namespace
 
 TEST(ReportConfiguration, DefaultsWithoutCounts) {
     std::ostringstream os;
-    report::ConfigurationSection(os, Defaults(), 2);
+    report::ConfigurationSection(os, Defaults(), false, 2);
     const std::string pad40(40, ' ');
     EXPECT_EQ(os.str(),
               "_Configuration_setting_in_computation\n"
@@ -40,27 +40,27 @@ TEST(ReportConfiguration, DefaultsWithoutCounts) {
 }
 
 TEST(ReportConfiguration, EpistasisCountsAndSwitches) {
-    report::Configuration c = Defaults();
-    c.epistasis = c.high_order_epistasis = c.scan_2D = true;
-    c.rep_blocks = c.superior_prediction = true;
-    c.permutations = 1000;
-    c.gibbs_size = 200;
+    RunSettings s = Defaults();
+    s.map_epistasis = s.high_order_epistasis = s.scan_2d = true;
+    s.superior_prediction = true;
+    s.permutations = 1000;
+    s.gibbs_size = 200;
     std::ostringstream os;
-    report::ConfigurationSection(os, c, 2);
-    const std::string s = os.str();
-    EXPECT_NE(s.find("estimation,\n as well as epistatic QTLs detection and high-order epistasis effects estimation"
-                     " by 2D genomic scan.\n"),
+    report::ConfigurationSection(os, s, true, 2);
+    const std::string text = os.str();
+    EXPECT_NE(text.find("estimation,\n as well as epistatic QTLs detection and high-order epistasis effects estimation"
+                        " by 2D genomic scan.\n"),
               std::string::npos);
-    EXPECT_NE(s.find("Replication is considered as block                yes       \n"
-                     "Permutation times                                 1000      \n"
-                     "Gibbs Sampling Size                               200       \n"
-                     "Superior Genotype Prediction                      yes       \n"),
+    EXPECT_NE(text.find("Replication is considered as block                yes       \n"
+                        "Permutation times                                 1000      \n"
+                        "Gibbs Sampling Size                               200       \n"
+                        "Superior Genotype Prediction                      yes       \n"),
               std::string::npos);
 }
 
 TEST(ReportConfiguration, LeavesFixedLeftAdjustedNotation) {
     std::ostringstream os;
-    report::ConfigurationSection(os, Defaults(), 2);
+    report::ConfigurationSection(os, Defaults(), false, 2);
     os.str("");
     os << std::setw(8) << 1.5 << ";";
     EXPECT_EQ(os.str(), "1.50    ;");

@@ -15,7 +15,7 @@
 
 inline void ExpectPermutationMaxima(const mk_slct& s, const data& pop, int t, int N) {
     scan::DesignOptions options;
-    options.rep_blocks = g_RepBlock;
+    options.rep_blocks = pop.Rep_blocks();
     const scan::TraitDesign design = scan::TraitDesign::Of(pop, t, options);
     const std::size_t n = design.Y.size();
     auto residual = design.NewFTest(0);

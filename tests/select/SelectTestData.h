@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "data/data_creator.h"
 #include "select/mk_slct.h"
@@ -28,7 +29,7 @@ struct SelectorScope {
 
 // A native map and data file read as the marker-interval algorithm reads them.
 inline std::unique_ptr<data> LoadNative(const std::string& map, const std::string& dat) {
-    return data_creator::create(0, map, "", dat);
+    return data_creator::create(RunSettings::FromSettings(), 0, map, "", dat);
 }
 
 // A selector of class Base whose tables a test sets or reads directly.

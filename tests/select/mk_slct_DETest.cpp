@@ -112,7 +112,7 @@ TEST(EnvironmentSelector, PermutationMaximaAreThoseOfThePermutedTrait) {
     for (const char* dat : {"f2_two_env.dat", "f2_two_env_reps.dat"}) {
         SelectorScope scope;
         auto pop = LoadNative(KELS_FIXTURES "/select/f2_two_env.map", std::string(KELS_FIXTURES "/select/") + dat);
-        EXPECT_EQ(g_RepBlock, std::string(dat) == "f2_two_env_reps.dat");
+        EXPECT_EQ(pop->Rep_blocks(), std::string(dat) == "f2_two_env_reps.dat");
         mk_slct_DE s(*pop);
         s.init(20);
         s.scan();

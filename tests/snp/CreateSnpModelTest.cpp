@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
@@ -41,12 +42,13 @@ std::string Outcome(const FactoryCase& c) {
     d._env_num = c.envs;
     d._founder_num = c.founders;
     d.multi_trait = c.group;
-    const support::KeepGlobals<bool, bool> keep{g_MapEpi, g_MapTriplet};
-    g_MapEpi = c.epistasis;
+    const support::KeepGlobals<bool> keep{g_MapTriplet};
+    RunSettings settings;
+    settings.map_epistasis = c.epistasis;
     g_MapTriplet = c.triplet;
     std::string out;
     const std::string error = error_text([&] {
-        const auto engine = CreateSnpModel(d);
+        const auto engine = CreateSnpModel(d, settings);
         out = !engine                                          ? "null"
               : dynamic_cast<const MCIM_S_DE*>(engine.get()) ? "MCIM_S_DE"
               : dynamic_cast<const MCIM_S_D*>(engine.get())  ? "MCIM_S_D"

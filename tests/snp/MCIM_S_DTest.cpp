@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "snp/SnpModelTestEngine.h"
 #include "support/Lcg.h"
 
@@ -163,12 +164,11 @@ TEST(F2Coding, DominanceColumnIsThePopulationsCodingOfTheBuild) {
     if (!kHasSnpCoding<data>) GTEST_SKIP() << "the population's SNP coding is not in this tree";
     const std::string dir = std::string(KELS_FIXTURES) + "/snp_models/";
     data d(0, 11, {0});
-    {
-        const support::KeepGlobals<std::int32_t> mapping{g_QTLMapping};
-        g_QTLMapping = 1;
-        d.read_phenotype_file(dir + "f2.pno");
-        d.read_genotype_file(dir + "f2.gno");
-    }
+    RunSettings snp;
+    snp.algorithm = 1;
+    d.set_run_settings(snp);
+    d.read_phenotype_file(dir + "f2.pno");
+    d.read_genotype_file(dir + "f2.gno");
 
     MCIM_S_D e(&d);
     e.InitTraits(0);

@@ -99,7 +99,7 @@ void MCIM::OutPlotQTL(int t, std::ostream& os) const {
 }
 
 std::ostream& MCIM::OutConfiguration(std::ostream& os, int precision) {
-    report::ConfigurationSection(os, report::Configuration::FromOptions(), precision);
+    report::ConfigurationSection(os, RunSettings::FromSettings(), _data->Rep_blocks(), precision);
     return os;
 }
 

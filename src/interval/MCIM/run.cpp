@@ -33,7 +33,7 @@ void MCIM::InitTraits(int permutations) {
         scan::PermuCriticalF(probe, g_SL_QTL);
     }
     scan::DesignOptions options;
-    options.rep_blocks = g_RepBlock;
+    options.rep_blocks = _data->Rep_blocks();
     _design.clear();
     _obs_num.clear();
     for (int t = 0; t < _trait_num; ++t) {

@@ -250,7 +250,7 @@ void MCIM_S::OutAllPeaks1D() {
 }
 
 void MCIM_S::OutConfiguration(std::ostream& os) {
-    report::ConfigurationSection(os, report::Configuration::FromOptions(), 2);
+    report::ConfigurationSection(os, RunSettings::FromSettings(), _data->Rep_blocks(), 2);
 }
 
 void MCIM_S::OutResiduals(std::ostream& os) {
