@@ -233,6 +233,8 @@ protected:
     void read_marker_genotypes(std::istream& in, bool genotype_file, const std::string& path,
                                std::size_t first_line);
     void read_trait_lines(std::istream& in, InputFile file, const std::string& path, std::size_t first_line);
+    // The trait body of a data file, found from the file's start, kept as read too.
+    void read_data_file_traits(std::istream& in, const std::string& path);
     void take_as_read_copy();
     void lay_default_distances();
     void count_labels();

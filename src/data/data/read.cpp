@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/Error.h"
+#include "data/HeaderKeys.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "io/InputPlace.h"
@@ -17,8 +18,6 @@
 namespace {
 
 std::string num(long long v) { return std::to_string(v); }
-
-bool is_yes(const std::vector<std::string>& tokens) { return upper_copy(tokens[0]) == "YES"; }
 
 // The keywords of the data-file header and of the phenotype-file header, in the order
 // in which a missing required one is reported.
@@ -36,27 +35,8 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
     const std::string kind = pheno ? "phenotype file" : "data file";
     const std::string end_word = pheno ? "*TRAITBEGIN*" : "*MARKERBEGIN*";
     const auto& required = pheno ? kPhenoRequired : kDataRequired;
-    std::set<std::string> seen;
-
-    // The place of the keyword being read, and of one of its values.
-    std::size_t line = 0;
-    auto at = [&](const std::string& message) { return at_place(message, {path, line}); };
-    auto at_token = [&](const std::string& message, const std::string& token) {
-        return at_place(message, {path, line, 0, token});
-    };
-    auto values = [&](const std::string& key, const std::string& missing_what) {
-        auto tokens = rest_of_line_tokens(in);
-        if (tokens.empty()) throw at("No " + missing_what + " found after \"" + key + "\" in " + kind + "!");
-        seen.insert(key);
-        return tokens;
-    };
-    // A count: the leading integer of its token, at least 1.
-    auto count_of = [&](const std::string& token, const char* what) {
-        const int n = leading_int(token);
-        if (n < 1) throw at_token(std::string("Invalid ") + what + " number in " + kind + "!", token);
-        return n;
-    };
-    auto count = [&](const std::string& key, const char* what) { return count_of(values(key, "number")[0], what); };
+    HeaderKeys keys(in, path, kind);
+    std::size_t& line = keys.line;
     static const std::set<std::string> keywords = {
         "_MULTIWAYCROSS", "_POPULATION",  "_PATERNALEFFECTS", "_MATERNALEFFECTS", "_HETEROSISQTL",
         "_GENOTYPES",     "_OBSERVATIONS", "_CHROMOSOMES",    "_TOTALMARKER",     "_TRAITNUMBER",
@@ -70,19 +50,19 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         to_upper(word);
         if (word == end_word) {
             begin = true;
-            line = current_line(in, path);
+            keys.at_keyword();
             break;
         }
         if (!keywords.count(word)) continue;
-        line = current_line(in, path);
+        keys.at_keyword();
         if (!pheno && word == "_MULTIWAYCROSS") {
-            _founder_num = leading_int(values("_MultiwayCross", "population name")[0]);
+            _founder_num = leading_int(keys.values("_MultiwayCross", "population name")[0]);
         } else if (word == "_POPULATION") {
-            const auto t = values("_Population", "population name");
+            const auto t = keys.values("_Population", "population name");
             _pop_name = t[0];
             if (t.size() > 1 && upper_copy(t[1]) == "T") {
                 if (!_run.map_epistasis)
-                    throw at_token(
+                    throw keys.at_token(
                         "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!", t[1]);
                 g_MapTriplet = true;
                 if (t.size() > 2 && upper_copy(t[2]) == "3D" && _run.scan_2d) g_3D_scan = true;
@@ -91,21 +71,21 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
             const std::string key = word == "_PATERNALEFFECTS"   ? "_PaternalEffects"
                                     : word == "_MATERNALEFFECTS" ? "_MaternalEffects"
                                                                  : "_HeterosisQTL";
-            const bool yes = is_yes(values(key, "information"));
+            const bool yes = HeaderKeys::is_yes(keys.values(key, "information"));
             (word == "_PATERNALEFFECTS" ? _paternal : word == "_MATERNALEFFECTS" ? _maternal : _hetQTL) = yes;
         } else if (word == "_GENOTYPES") {
-            const auto t = values("_Genotypes", "number");
-            _ind_num = count_of(t[0], "genotype");
+            const auto t = keys.values("_Genotypes", "number");
+            _ind_num = keys.count_of(t[0], "genotype");
             g_EstIndGeno = t.size() > 1;
             if (g_EstIndGeno) {
                 const double r = leading_double(t[1]);
                 if (!(r >= 0 && r <= 1))
-                    throw at_token("Invalid display scale of individual genotype estimation in " + kind + "!", t[1]);
+                    throw keys.at_token("Invalid display scale of individual genotype estimation in " + kind + "!", t[1]);
                 g_EstIndRatio = r;
             }
         } else if (word == "_OBSERVATIONS") {
-            const auto t = values("_Observations", "number");
-            _obs_num = count_of(t[0], "observation");
+            const auto t = keys.values("_Observations", "number");
+            _obs_num = keys.count_of(t[0], "observation");
 #ifndef KELS_CPU_ONLY
             if (pheno && t.size() == 2) {
                 const std::string method = upper_copy(t[1]);
@@ -114,15 +94,15 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
 #endif
         } else if (pheno && word == "_CHROMOSOMES") {
             auto t = rest_of_line_tokens(in);
-            if (t.empty()) throw at("No number found after \"_Observations\" in phenotype file!");
-            seen.insert("_Chromosomes");
+            if (t.empty()) throw keys.at("No number found after \"_Observations\" in phenotype file!");
+            keys.mark("_Chromosomes");
             _chr_num = leading_int(t[0]);
             if (_chr_num < 1 || static_cast<long long>(t.size()) != _chr_num + 1LL)
-                throw at_token("Invalid chromosome number in phenotype file!", t[0]);
+                throw keys.at_token("Invalid chromosome number in phenotype file!", t[0]);
             _chr_names.assign(t.begin() + 1, t.end());
         } else if (word == "_TOTALMARKER") {
-            const auto t = values("_TotalMarker", "number");
-            _mk_num = count_of(t[0], "total marker");
+            const auto t = keys.values("_TotalMarker", "number");
+            _mk_num = keys.count_of(t[0], "total marker");
             total_place = {path, line, 0, t[0]};
             if (pheno) {
                 _mk_num_chr.clear();
@@ -131,43 +111,43 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
             } else if ((_run.algorithm == 0 || has_map()) &&
                        _mk_num != std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL)) {
                 // the markers are dealt to the map's chromosomes by position
-                throw at_token("The total marker number are not the same in the map and data files!", t[0]);
+                throw keys.at_token("The total marker number are not the same in the map and data files!", t[0]);
             }
         } else if (word == "_TRAITNUMBER") {
-            _trait_num = count("_TraitNumber", "trait");
+            _trait_num = keys.count("_TraitNumber", "trait");
         } else if (word == "_MARKERCODE") {
             auto t = rest_of_line_tokens(in);
-            if (t.size() > 5) throw at_token("Too many marker codes specified in " + kind + "!", t[5]);
-            if (t.size() < 2) throw at("Too few marker codes specified in " + kind + "!");
-            seen.insert("_MarkerCode");
+            if (t.size() > 5) throw keys.at_token("Too many marker codes specified in " + kind + "!", t[5]);
+            if (t.size() < 2) throw keys.at("Too few marker codes specified in " + kind + "!");
+            keys.mark("_MarkerCode");
             try {
                 set_marker_codes(t);
             } catch (const kels::Error& e) {
-                throw at(e.what());
+                throw keys.at(e.what());
             }
 #ifndef KELS_CPU_ONLY
         } else if (pheno && word == "_PREDICTION") {
-            const auto t = values("_Prediction", "information");
-            if (is_yes(t)) g_Prediction = true;
+            const auto t = keys.values("_Prediction", "information");
+            if (HeaderKeys::is_yes(t)) g_Prediction = true;
             if (t.size() == 2 || t.size() == 3) g_PredPValue = leading_double(t[1]);
             if (t.size() == 3) g_PredVarRatio = leading_double(t[2]);
 #endif
         } else if (word == "_COFACTORS") {
             // leading cofactor columns of the trait body, in the data file as in the
             // phenotype file (filter writes its covariates so)
-            const auto t = values("_Cofactors", "information");
-            _has_cof = is_yes(t);
+            const auto t = keys.values("_Cofactors", "information");
+            _has_cof = HeaderKeys::is_yes(t);
             _cof_num = 0;
             if (_has_cof) {
-                if (t.size() < 2) throw at("No information found about the number of cofactors");
+                if (t.size() < 2) throw keys.at("No information found about the number of cofactors");
                 _cof_num = leading_int(t[1]);
-                if (_cof_num < 0 || !is_number(t[1])) throw at_token("Invalid cofactor number in " + kind + "!", t[1]);
+                if (_cof_num < 0 || !is_number(t[1])) throw keys.at_token("Invalid cofactor number in " + kind + "!", t[1]);
             }
         } else if (word == "_ENVIRONMENTS") {
-            _has_env = is_yes(values("_Environments", "information"));
+            _has_env = HeaderKeys::is_yes(keys.values("_Environments", "information"));
         } else if (word == "_REPLICATIONS") {
-            const auto t = values("_Replications", "information");
-            _has_rep = is_yes(t);
+            const auto t = keys.values("_Replications", "information");
+            _has_rep = HeaderKeys::is_yes(t);
             if (_has_rep && (_run.algorithm == 1 || (t.size() > 1 && upper_copy(t[1]) == "B"))) _rep_blocks = true;
         }
     }
@@ -175,9 +155,8 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         throw at_place(pheno ? "Can not find the key word \"*TraitBegin*\" in phenotype file!"
                              : "Can not find the key word \"*MarkerBegin*\" in data file!",
                        {path});
-    for (const auto& key : required)
-        if (!seen.count(key)) throw at_place("Can not find the key word \"" + key + "\" in " + kind + "!", {path});
-    if (!seen.count("_MultiwayCross")) _founder_num = 2;
+    keys.require(required);
+    if (!keys.seen("_MultiwayCross")) _founder_num = 2;
 #ifdef KELS_CPU_ONLY
     if (_has_cof && _cof_num > 0)
         std::cout << "This build maps without cofactors: the " << _cof_num << " cofactor column(s) of the " << kind
@@ -193,13 +172,13 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         // The genotype file is dealt to the chromosomes by these counts.
         line = counts_line;
         if (static_cast<int>(_mk_num_chr.size()) != _chr_num)
-            throw at("The " + num(_mk_num_chr.size()) + " marker number(s) after \"_TotalMarker\" do not match the " +
+            throw keys.at("The " + num(_mk_num_chr.size()) + " marker number(s) after \"_TotalMarker\" do not match the " +
                      num(_chr_num) + " chromosome(s) in phenotype file!");
         for (int c = 0; c < _chr_num; ++c)
             if (_mk_num_chr[c] < 1)
-                throw at("Invalid marker number of the " + num(c + 1) + "th chromosome in phenotype file!");
+                throw keys.at("Invalid marker number of the " + num(c + 1) + "th chromosome in phenotype file!");
         if (std::accumulate(_mk_num_chr.begin(), _mk_num_chr.end(), 0LL) != _mk_num)
-            throw at("The marker numbers of the chromosomes do not add up to the total marker number in phenotype "
+            throw keys.at("The marker numbers of the chromosomes do not add up to the total marker number in phenotype "
                      "file!");
     }
     return line;
@@ -318,17 +297,20 @@ void data::read_data(const std::string& path) {
     // user gave keeps its chromosomes (names, sex chromosomes) and marker order.
     if (_run.algorithm == 1 && !has_map()) default_map();
     read_marker_genotypes(in, false, path, body_line);
+    read_data_file_traits(in, path);
+    if (averages_replicates()) average_reps();
+    filter_outliers();
+    RemoveMissObs();
+    count_labels();
+}
 
+void data::read_data_file_traits(std::istream& in, const std::string& path) {
     in.clear();
     in.seekg(0);
     if (!seek_keyword(in, "*TraitBegin*"))
         throw at_place("Can not find the key word \"*TraitBegin*\" in data file!", {path});
     read_trait_lines(in, InputFile::data_file, path, current_line(in, path));
     take_as_read_copy();
-    if (averages_replicates()) average_reps();
-    filter_outliers();
-    RemoveMissObs();
-    count_labels();
 }
 
 void data::read_phenotype_file(const std::string& path) {

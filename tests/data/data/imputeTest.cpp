@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestData.h"
+#include "data/TestData.h"
 #include "data/Rand15.h"
 #include "support/ErrorText.h"
 

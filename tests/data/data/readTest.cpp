@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "ReadScope.h"
-#include "TestData.h"
+#include "data/ReadScope.h"
+#include "data/TestData.h"
 #include "support/ErrorText.h"
 #include "support/CaseName.h"
 #include "support/TextFile.h"

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "TestData.h"
+#include "data/TestData.h"
 #include "support/ErrorText.h"
 
 using Texts = std::vector<std::string>;

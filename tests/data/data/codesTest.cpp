@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestData.h"
+#include "data/TestData.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ReadScope.h"
-#include "TestData.h"
+#include "data/ReadScope.h"
+#include "data/TestData.h"
 #include "data/InputFlags.h"
 #include "support/ErrorText.h"
 #include "support/CaseName.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TestData.h"
+#include "data/TestData.h"
 #include "data/TraitEnvironments.h"
 #include "support/ErrorText.h"
 
