@@ -72,9 +72,11 @@ void MCIM_S::SnpColumns(int t, int snp, dmat& out) {
     _design[t].TermColumns(codes, Terms().environment, out);
 }
 
-scan::GenotypeCodes MCIM_S::PackCodes(int t) {
+scan::GenotypeCodes MCIM_S::PackCodes(int t) { return PackCodes(t, _snp_list); }
+
+scan::GenotypeCodes MCIM_S::PackCodes(int t, const ivec& snps) {
     const auto terms = Terms().Terms();
-    const std::size_t S = _snp_list.size(), T = terms.size();
+    const std::size_t S = snps.size(), T = terms.size();
     const auto n = static_cast<std::size_t>(_obs_num[t]);
     MemoryNeed::require(scan::GenotypeCodes::Bytes(n, S, T),
                         "The genotype codes of " + std::to_string(n) + " observations at " + std::to_string(S) +
@@ -84,7 +86,7 @@ scan::GenotypeCodes MCIM_S::PackCodes(int t) {
     ParallelFor(
         static_cast<int>(S), [] { return dvec(); },
         [&](dvec& col, int k) {
-            const int snp = _snp_list[k];
+            const int snp = snps[k];
             for (std::size_t j = 0; j < T; ++j) {
                 TermCoeff(terms[j], col, t, snp);
                 if (col.size() < n)

@@ -147,6 +147,8 @@ public:
     // term's column (TermCoeff) and the missing observations (SnpMissing). Refuses,
     // before it allocates them, codes larger than the machine's memory.
     scan::GenotypeCodes PackCodes(int t);
+    // The same at the SNPs of snps: position k of the codes holds SNP snps[k].
+    scan::GenotypeCodes PackCodes(int t, const ivec& snps);
     // The design columns of scan position k from the packed codes, as SnpColumns gives
     // them.
     void TestColumns(int t, const scan::GenotypeCodes& codes, int k, dmat& out) const;

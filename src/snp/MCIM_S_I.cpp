@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <numeric>
 #include <string>
 
 #include "base/Error.h"
@@ -11,8 +12,6 @@
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
-#include "numeric/MemoryNeed.h"
-#include "numeric/ParallelFor.h"
 #include "snp/TraitTables.h"
 
 namespace {
@@ -87,22 +86,9 @@ ivec MCIM_S_I::PairCoeff(int t, int s1, int s2, const dvec& a1, const dvec& a2, 
 }
 
 scan::GenotypeCodes MCIM_S_I::PairCodes(int t) {
-    const auto n = static_cast<std::size_t>(_obs_num[t]);
-    const auto S = static_cast<std::size_t>(_snp_num);
-    MemoryNeed::require(scan::GenotypeCodes::Bytes(n, S, 1),
-                        "The genotype codes of " + std::to_string(n) + " observations at " + std::to_string(S) +
-                            " SNPs",
-                        "scan fewer SNPs in one run.");
-    scan::GenotypeCodes codes(n, S, 1);
-    ParallelFor(
-        static_cast<int>(S), [] { return dvec(); },
-        [&](dvec& col, int s) {
-            TermCoeff(QtlTerm::additive, col, t, s);
-            if (col.size() < n) throw kels::Error("The genotype codes are shorter than the trait! MCIM_S_I::PairCodes");
-            std::copy_n(col.begin(), n, codes.Codes(static_cast<std::size_t>(s), 0).begin());
-            codes.Missing(static_cast<std::size_t>(s)) = SnpMissing(t, s);
-        });
-    return codes;
+    ivec snps(static_cast<std::size_t>(_snp_num));
+    std::iota(snps.begin(), snps.end(), 0);
+    return PackCodes(t, snps);
 }
 
 const ivec& MCIM_S_I::QtlDrop(int t) const { return trait_tables::Entry(_left_out, t); }

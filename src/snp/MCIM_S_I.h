@@ -13,8 +13,8 @@
 // the trait, on every path (CPU threads, devices, without permutations); an observation
 // untyped at either SNP of a pair, or at a one-dimensional QTL, is left out of that
 // pair's test. The engine's parts: MCIM_S_I.cpp (class, search, pair lists),
-// MCIM_S_I.scan.cpp (the scan on CPU threads), MCIM_S_I.scan_gpu.cpp (the scan on the
-// devices), MCIM_S_I.pairs.cpp (critical values, peaks, ranges, selection, merging).
+// MCIM_S_I/scan.cpp (the scan on CPU threads), MCIM_S_I/scan_gpu.cpp (the scan on the
+// devices), MCIM_S_I/pairs.cpp (critical values, peaks, ranges, selection, merging).
 //
 // The other epistasis and triplet engines derive from this class and change the pair
 // interface (PairCoeff and the report's pair writers).
@@ -49,7 +49,7 @@ public:
     virtual void ScanColumns(const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const;
 
     // ---- two-dimensional scan ----
-    // Trait t's additive codes at every SNP and the observations missing each.
+    // Trait t's packed codes (MCIM_S::PackCodes) of every SNP, at its own index.
     scan::GenotypeCodes PairCodes(int t);
     void Search2D();
     // The candidate pairs of every trait.
@@ -57,7 +57,7 @@ public:
     void Scan2D();
     void Scan2DTrait(int t, const imat& sequences);
     // The permutation scan of the pairs typed everywhere, run by run of pairs sharing
-    // their first SNP (MCIM_S_I.scan.cpp); the numbers of the pairs with a missing
+    // their first SNP (MCIM_S_I/scan.cpp); the numbers of the pairs with a missing
     // genotype are appended to host.
     void Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host);
     // Whether the scan's test column is the product of the two SNPs' codes (the runs
@@ -69,14 +69,14 @@ public:
     // genotype at one of its one-dimensional QTL.
     const ivec& QtlDrop(int t) const;
 #ifndef KELS_CPU_ONLY
-    // The device path of a trait's permutation scan (MCIM_S_I.scan_gpu.cpp): with at
+    // The device path of a trait's permutation scan (MCIM_S_I/scan_gpu.cpp): with at
     // least one CUDA device, tests on the devices every pair whose observations are all
     // typed, puts the numbers of the others in host and returns true; returns false
     // (testing nothing) without a device or when no batch fits the devices' memory.
     bool Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, ivec& host);
 #endif
 
-    // ---- critical values, peaks, ranges, selection, merging (MCIM_S_I.pairs.cpp) ----
+    // ---- critical values, peaks, ranges, selection, merging (MCIM_S_I/pairs.cpp) ----
     void CriticalValue2D();
     void PeakSearch2D(std::vector<imat>& cells, std::vector<imat>& pairs, bool use_critical);
     void SupportRange2D();

@@ -1,0 +1,174 @@
+// From the pair grid to epistatic pairs: critical values, peaks, support ranges,
+// selection among the 1D QTL and merging.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "cfg/Options.h"
+#include "numeric/StatFunc.h"
+#include "snp/PairTestEngine.h"
+#include "support/KeepGlobals.h"
+#include "support/Lcg.h"
+
+// ---- critical values, peaks, ranges ----
+
+namespace {
+
+// An engine over S SNPs (chromosomes of the given sizes) with every pair of the
+// genome as candidates and a hand-made grid.
+struct GridFixture : ::testing::Test {
+    support::KeepGlobals<bool, double> keep{g_2D_scan, g_SL_mk};
+    std::unique_ptr<SnpTestData> d;
+    std::unique_ptr<PairEngine> e;
+    void Make(const std::vector<int>& chromosomes, int permutations) {
+        g_2D_scan = true;
+        g_SL_mk = 0.05;
+        int S = 0;
+        for (int c : chromosomes) S += c;
+        d = std::make_unique<SnpTestData>(chromosomes, 4);
+        d->AddTrait("y", {1, 2, 3, 4});
+        e = std::make_unique<PairEngine>(d.get(), std::vector<std::vector<double>>(S, dvec(4, 1.0)));
+        e->InitTraits(permutations);
+        e->_snp_num = S;
+        e->_pair_list = {PairGrid::AllPairs(S)};
+        e->_F_2D = {std::vector<float>(e->_pair_list[0].size(), 0.0f)};
+        e->_P_2D = {permutations > 0 ? dvec{} : dvec(e->_pair_list[0].size(), 1.0)};
+        e->_df1_2D = {1.0};
+        e->_df2_2D = {100.0};
+        e->_crit_2D = {0.0};
+        e->_crit_F_2D = {0.0};
+        if (permutations > 0) e->_permu_max_2D = {dvec(permutations, 0.0)};
+    }
+    void SetF(int a, int b, float F) {
+        const auto k = static_cast<std::size_t>(e->_pair_list[0].Find(a, b));
+        e->_F_2D[0][k] = F;
+        if (!e->_P_2D[0].empty()) e->_P_2D[0][k] = StatFunc::fprob(1.0, 100.0, F);
+    }
+    imat Peaks(bool use_critical) {
+        std::vector<imat> cells, pairs;
+        e->PeakSearch2D(cells, pairs, use_critical);
+        return pairs[0];
+    }
+};
+
+}  // namespace
+
+TEST_F(GridFixture, CriticalFIsTheMeanOfThe1900thAnd1901stOf2000Maxima) {
+    Make({6}, 2000);
+    dvec& m = e->_permu_max_2D[0];
+    for (int i = 0; i < 2000; ++i) m[i] = (i * 7919) % 2000 + 1;  // 1 .. 2000 shuffled
+    e->CriticalValue2D();
+    EXPECT_DOUBLE_EQ(e->_crit_F_2D[0], 1900.5);
+    EXPECT_DOUBLE_EQ(e->_crit_2D[0], StatFunc::fprob(1.0, 100.0, 1900.5));
+    EXPECT_TRUE(std::is_sorted(m.begin(), m.end()));
+}
+
+TEST_F(GridFixture, PeaksByPermutationThreshold) {
+    Make({8, 8}, 100);
+    e->_crit_F_2D[0] = 0.5;
+    SetF(1, 4, 9.0f);    // a lone peak
+    SetF(1, 5, 3.0f);    // in its window, lower
+    SetF(2, 12, 7.0f);   // two equal values in one window: both peaks
+    SetF(3, 13, 7.0f);
+    SetF(9, 14, 0.9f);   // above the critical F but below 1: never a peak
+    SetF(7, 8, 2.0f);    // its window (rows of SNPs 2..7, columns of SNPs 8..13) holds the 7s
+    SetF(9, 10, 1.5f);   // a window clipped at the start of chromosome 2's rows and columns
+    EXPECT_EQ(Peaks(true), (imat{{1, 2, 3, 9}, {4, 12, 13, 10}}));
+    e->_crit_F_2D[0] = 8.0;
+    EXPECT_EQ(Peaks(true), (imat{{1}, {4}}));
+}
+
+TEST_F(GridFixture, AllPeaksPassListsOnlyTestedCells) {
+    Make({3}, 100);
+    // every cell 0: each tested cell (upper triangle) is a peak of its all-zero window,
+    // the untested cells never
+    EXPECT_EQ(Peaks(false), (imat{{0, 0, 1}, {1, 2, 2}}));
+    EXPECT_EQ(Peaks(true), (imat{{}, {}}));
+}
+
+TEST_F(GridFixture, PeaksAndRangesWithoutPermutations) {
+    Make({10}, 0);
+    e->_crit_2D[0] = 1e-3;
+    SetF(3, 7, 30.0f);
+    SetF(2, 7, 25.0f);   // row below: P within ten times the peak's
+    SetF(1, 7, 1.0f);    // then a P far above: the walk stops there, included
+    SetF(4, 7, 2.0f);    // the row above already above the limit
+    SetF(3, 8, 29.0f);   // the column walk goes right while within the limit
+    SetF(3, 9, 28.0f);   // to the end of the chromosome
+    EXPECT_EQ(Peaks(true), (imat{{3}, {7}}));
+    e->PeakSearch2D(e->_peak_cell_2D, e->_pair_snp, true);
+    e->SupportRange2D();
+    EXPECT_EQ(e->_pair_range[0], (imat{{1}, {4}, {6}, {9}}));
+}
+
+// ---- selection among the 1D QTL and merging ----
+
+TEST(PairSelection, ForwardSelectionFindsTheInteractingQtlPair) {
+    const int n = 120;
+    support::Lcg g(7);
+    std::vector<std::vector<double>> codes(9, dvec(n));
+    for (auto& c : codes)
+        for (auto& v : c) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    dvec y(n);
+    for (int i = 0; i < n; ++i)
+        y[i] = codes[1][i] + codes[4][i] + codes[7][i] + 1.5 * codes[4][i] * codes[7][i] + g.Normal();
+    SnpTestData d{{3, 3, 3}, n};
+    d.AddTrait("y", y);
+    support::KeepGlobals<double> keep{g_SL_mk};
+    g_SL_mk = 0.05;
+    PairEngine e(&d, codes);
+    e.InitTraits(0);
+    e._snp_num = 9;
+    e.SetQtl(0, {1, 4, 7}, {0, 3, 6}, {2, 5, 8});
+    e._pair_snp = {imat(2)};
+    e._pair_range = {imat(4)};
+    e.PairModelSlct();
+    EXPECT_EQ(e._pair_snp[0], (imat{{4}, {7}}));
+    EXPECT_EQ(e._pair_range[0], (imat{{3}, {5}, {6}, {8}}));
+}
+
+namespace {
+
+struct MergeCase {
+    const char* name;
+    ivec qtl, qtl_start, qtl_end;
+    imat pairs, ranges;            // before
+    imat want_pairs, want_ranges;  // after
+};
+
+class PairMerging : public ::testing::TestWithParam<MergeCase> {};
+
+}  // namespace
+
+TEST_P(PairMerging, Table) {
+    const MergeCase& c = GetParam();
+    SnpTestData d{{10, 10}, 3};
+    d.AddTrait("y", {1, 2, 3});
+    PairEngine e(&d, std::vector<std::vector<double>>(20, dvec(3, 1.0)));
+    e.InitTraits(0);
+    e._snp_num = 20;
+    e._qtl_snp = {c.qtl};
+    e._qtl_range = {imat{c.qtl_start, c.qtl_end}};
+    e._pair_snp = {c.pairs};
+    e._pair_range = {c.ranges};
+    e.MergePairs();
+    EXPECT_EQ(e._pair_snp[0], c.want_pairs);
+    EXPECT_EQ(e._pair_range[0], c.want_ranges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, PairMerging,
+    ::testing::Values(
+        MergeCase{"SnpTakesTheQtlWhoseRangeMeetsIt", {3}, {2}, {4}, {{4}, {15}}, {{4}, {6}, {14}, {16}},
+                  {{3}, {15}}, {{2}, {4}, {14}, {16}}},
+        MergeCase{"QtlOnAnotherChromosomeIsNotTaken", {12}, {9}, {12}, {{8}, {15}}, {{7}, {9}, {14}, {16}},
+                  {{8}, {15}}, {{7}, {9}, {14}, {16}}},
+        MergeCase{"NarrowerRangeWinsAndTheLaterCopyStays", {}, {}, {}, {{2, 3}, {12, 13}},
+                  {{0, 2}, {4, 4}, {11, 12}, {14, 13}}, {{3}, {13}}, {{2}, {4}, {12}, {13}}},
+        MergeCase{"PairMergingIntoOneQtlIsRemoved", {5}, {3}, {7}, {{4, 1}, {6, 18}}, {{4, 1}, {4, 1}, {6, 17}, {6, 19}},
+                  {{1}, {18}}, {{1}, {1}, {17}, {19}}},
+        MergeCase{"SamePairInEitherOrderKeepsTheLast", {}, {}, {}, {{2, 15}, {15, 2}}, {{2, 15}, {2, 15}, {15, 2}, {15, 2}},
+                  {{15}, {2}}, {{15}, {15}, {2}, {2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
