@@ -73,17 +73,23 @@ void TraitDesign::TermColumns(const std::vector<std::span<const double>>& codes,
     }
 }
 
-ivec TraitDesign::SelectAmong(std::vector<dmat> candidates, const ivec& drop, double level) const {
+ivec TraitDesign::SelectAmong(std::vector<dmat> candidates, const ivec& drop, double level, int method,
+                              const std::vector<dmat>& background) const {
     if (candidates.empty()) return {};
-    // The F test reads the kept design's blocks in place: kept outlives it.
+    // The F test reads the kept design's blocks and the kept background in place: both
+    // outlive it.
     const TraitDesign kept = Without(drop);
+    std::vector<dmat> extra(background.size());
+    for (std::size_t k = 0; k < extra.size(); ++k) DelElements(background[k], drop, extra[k]);
     const auto f = kept.NewFTest(0);
+    for (const dmat& b : extra) f->PushBackX(b);
     for (dmat& c : candidates) DelElements(c, drop, c);
     const double alpha = 1.0 - std::pow(1.0 - level, 1.0 / static_cast<double>(candidates.size()));
 #ifdef KELS_CPU_ONLY
+    (void)method;
     return f->ModelSlct(candidates, alpha, alpha);
 #else
-    return f->ModelSlct(candidates, alpha, alpha, 2);
+    return f->ModelSlct(candidates, alpha, alpha, method);
 #endif
 }
 

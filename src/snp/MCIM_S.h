@@ -65,6 +65,8 @@ public:
     virtual void CalcuHeritability(int t, const dvec& components);
     virtual void OutTables(int precision, int width);
     virtual void OutVarComp(int precision, int width);
+    // The pair engines' "_2D_effect" and "_2D_heritability" texts; none here.
+    virtual void Out2DTables(int /*precision*/, int /*width*/) {}
     virtual void Out1DEffect(std::ostream& os, int t, int precision, int width);
     virtual void Out1DEffectHead(std::ostream& os, int t, int name_width, int cell_width);
     virtual void Out1DHeritability(std::ostream& os, int t, int precision, int width);
@@ -125,6 +127,9 @@ public:
     void OutQtlLabel(std::ostream& os, int width, int snp);
     void OutPlotInterval(std::ostream& os);
     void OutPlotQtl(int t, std::ostream& os);
+    // The pair engines' plots, after the interval and QTL plots; none here.
+    virtual void OutPlotInteraction(std::ostream& /*os*/) {}
+    virtual void OutPlotEpistasis(int /*t*/, std::ostream& /*os*/) {}
     void OutAllPeaks1D();
     void OutConfiguration(std::ostream& os);
     void OutResiduals(std::ostream& os);
@@ -199,6 +204,17 @@ protected:
     // effects read back from the tested model, both laid out by QtlFactorLayout.
     virtual void PushQtlFactors(mixed_model& model, int t);
     virtual void TakeQtlEffects(mixed_model& model, int t);
+    // The pair and triplet engines' factors, pushed after the QTL factors, and their
+    // effects read back; the number of them that trait t's model holds.
+    virtual void PushEpiFactors(mixed_model& /*model*/, int /*t*/) {}
+    virtual void TakeEpiEffects(mixed_model& /*model*/, int /*t*/) {}
+    virtual int EpiFactorNum(int /*t*/) const { return 0; }
+    // The pair and triplet engines' variance contributions, added to V(P) after the
+    // QTL's, and their heritabilities once V(P) is complete.
+    virtual void CalcuPairVar(int /*t*/) {}
+    virtual void NormPairVar(int /*t*/) {}
+    // The first line of a trait's variance-component text.
+    void OutVarCompHead(std::ostream& os, int t) const;
     // Sizes the effect and heritability tables of the model's terms to the number of
     // traits.
     void SizeTermTables();
@@ -270,6 +286,11 @@ public:
 
     // ---- 6. report texts; pair and triplet QTL ----
     std::vector<std::string> _text_1D, _text_varcomp, _all_peaks_text;
+    // The pair engines' "_2D_effect" and "_2D_heritability" texts and "_all_peaks_2D".
+    std::vector<std::string> _text_2D, _all_peaks_2D_text;
+    // Rows printed by the effect tables; per trait, per QTL, pair or triplet, 1 when its
+    // row was printed (_pair_row_shown: the pair engines' _epi_sig).
+    ivec _pair_shown;
     std::vector<ivec> _row_shown, _pair_row_shown, _triplet_row_shown;
     std::vector<imat> _pair_snp, _pair_range, _triplet_snp, _triplet_range;
 
@@ -278,10 +299,12 @@ public:
     dmat _env_eff;   // per trait, the predicted effect of each environment
     dvec _h2_pair_sum, _h2_triplet_sum, _h2_pair_env_sum;
     dvec _h2_a_sum, _h2_ae_sum, _h2_d_sum, _h2_de_sum;
+    dvec _h2_a_aa_sum;  // h^2(A+AA): the QTL's additive and the pairs' aa heritabilities
     dmat _a, _a_se, _a_p, _h2_a;
     dmat _d, _d_se, _d_p, _h2_d;
     std::vector<dmat> _ae, _ae_se, _ae_p, _h2_ae;
     std::vector<dmat> _de, _de_se, _de_p, _h2_de;
+    dmat _aa_se, _h2_aa;  // per pair: the aa effect's standard error and heritability
     dmat _aa, _aa_p, _ad, _ad_p, _da, _da_p, _dd, _dd_p, _aaa, _aaa_p, _ddd, _ddd_p;
     std::vector<dmat> _aae, _aae_p, _ade, _ade_p, _dae, _dae_p, _dde, _dde_p, _aaae, _aaae_p,
         _ddde, _ddde_p;

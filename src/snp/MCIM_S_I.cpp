@@ -12,13 +12,8 @@
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
+#include "report/Progress.h"
 #include "snp/TraitTables.h"
-
-namespace {
-
-void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
-
-}  // namespace
 
 void MCIM_S_I::Search() {
     Search1D();
@@ -28,19 +23,22 @@ void MCIM_S_I::Search() {
 int MCIM_S_I::EpiPairNum(int t) { return trait_tables::Entry(_pair_num, t); }
 
 void MCIM_S_I::Search2D() {
-    Console("2D genome scan for epistasis ......");
+    report::Progress("2D genome scan for epistasis ......");
     PairList(_pair_list);
 #ifndef KELS_CPU_ONLY
-    Console("GPU computing for 2D begin...... ");
+    report::Progress("GPU computing for 2D begin...... ");
 #endif
     Scan2D();
 #ifndef KELS_CPU_ONLY
-    Console("GPU computing for 2D complete! ");
+    report::Progress("GPU computing for 2D complete! ");
 #endif
     CriticalValue2D();
     PeakSearch2D(_peak_cell_2D, _pair_snp, true);
     _pair_snp_scan = _pair_snp;
-    if (g_ShowAllPeaks) PeakSearch2D(_all_peak_cell, _all_peak_pair, false);
+    if (g_ShowAllPeaks) {
+        PeakSearch2D(_all_peak_cell, _all_peak_pair, false);
+        OutAllPeaks2D();
+    }
     SupportRange2D();
     // The grids are only read again by the F-value plots.
     if (!g_ShowF_val) {
@@ -50,9 +48,14 @@ void MCIM_S_I::Search2D() {
     PairModelSlct();
     MergePairs();
     OutPairsFound();
-    Console("2D genome scan complete!");
+    EpiModelSlct();
+    QtlModelSlct(false);
+    QtlCoeff();
     PairCoeffAll();
-    _pair_num.assign(_trait_num, 0);
+    // The effect models leave out the observations untyped at a QTL or a pair's SNP.
+    _left_out = _left_out_qtl;
+    CountPairs();
+    report::Progress("2D genome scan complete!");
 }
 
 void MCIM_S_I::OutPairsFound() const {

@@ -7,19 +7,24 @@
 // one-dimensional QTL, critical values, peaks of the pair grid, support ranges on both
 // SNP axes, the pairs forward selection finds among the one-dimensional QTL, the
 // merging of pairs that point at the same loci, and the design columns of the kept
-// pairs.
+// pairs; then the joint selection of QTL and pairs. The estimation fits the trait's
+// QTL and its pairs (one random factor of additive-by-additive columns) in one mixed
+// model, and the report gains the pair sections.
 //
 // The pair's column is tested with the background taken out of it as well as out of
 // the trait, on every path (CPU threads, devices, without permutations); an observation
 // untyped at either SNP of a pair, or at a one-dimensional QTL, is left out of that
 // pair's test. The engine's parts: MCIM_S_I.cpp (class, search, pair lists),
 // MCIM_S_I/scan.cpp (the scan on CPU threads), MCIM_S_I/scan_gpu.cpp (the scan on the
-// devices), MCIM_S_I/pairs.cpp (critical values, peaks, ranges, selection, merging).
+// devices), MCIM_S_I/pairs.cpp (critical values, peaks, ranges, selection, merging,
+// the joint selection), MCIM_S_I/effects.cpp (pair effects, heritabilities, variance
+// components), MCIM_S_I/report.cpp (the pair sections of the report).
 //
 // The other epistasis and triplet engines derive from this class and change the pair
 // interface (PairCoeff and the report's pair writers).
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "scan/GenotypeCodes.h"
@@ -36,6 +41,11 @@ public:
     // ---- the engine interface ----
     void Search() override;
     int EpiPairNum(int t) override;
+    void EstimateEffects(int precision) override;
+    void OutVarComp(int precision, int width) override;
+    void Out2DTables(int precision, int width) override;
+    void OutPlotInteraction(std::ostream& os) override;
+    void OutPlotEpistasis(int t, std::ostream& os) override;
 
     // ---- pair interface ----
     // Replaces out by the test columns of the pair of SNPs s1 and s2 for trait t, from
@@ -88,7 +98,12 @@ public:
     // Replaces the SNP and its range by the narrowest range of the trait's pairs on its
     // chromosome that meets it (a later one on equal width).
     void MergeWithPairs(int t, int& snp, int& start, int& end);
+    // Joins the pairs' SNPs to the trait's QTL and keeps the pairs that a selection
+    // among all of them, with every QTL in the background, chooses.
+    void EpiModelSlct();
     void PairCoeffAll();
+    // _pair_num: the number of pairs of every trait.
+    void CountPairs();
     // One console line per trait naming its pairs after the merge.
     void OutPairsFound() const;
 
@@ -100,6 +115,23 @@ public:
     scan::Blocks RowBlocks(int t) const;
     scan::Blocks ColBlocks(int t) const;
 
+    // ---- pair effects and report (MCIM_S_I/effects.cpp, MCIM_S_I/report.cpp) ----
+    virtual void Out2DEffect(std::ostream& os, int t, int precision);
+    virtual void Out2DEffectHead(std::ostream& os, int t, int name_width, int cell_width);
+    virtual void Out2DHeritability(std::ostream& os, int t, int precision, int width);
+    void OutAllPeaks2D();
+
+protected:
+    void PushEpiFactors(mixed_model& model, int t) override;
+    void TakeEpiEffects(mixed_model& model, int t) override;
+    int EpiFactorNum(int t) const override;
+    void CalcuPairVar(int t) override;
+    void NormPairVar(int t) override;
+    // The pair factor of trait t: each pair's test columns without the left-out
+    // observations.
+    dmat PairFactorColumns(int t);
+
+public:
     // ---- two-dimensional scan tables, one entry per trait ----
     std::vector<PairGrid> _pair_list;
     // F of every candidate pair, in pair order; released once the trait's ranges are

@@ -5,7 +5,7 @@ std::vector<QtlTerm> SnpModelTerms::Terms() const {
     return {QtlTerm::additive};
 }
 
-QtlFactorPositions QtlFactorLayout(const SnpModelTerms& model, int n) {
+QtlFactorPositions QtlFactorLayout(const SnpModelTerms& model, int n, int after) {
     // Walk the push order once, numbering the factors from the first QTL factor; a
     // factor's position from the end is then total - number.
     struct Slot {
@@ -24,7 +24,7 @@ QtlFactorPositions QtlFactorLayout(const SnpModelTerms& model, int n) {
         }
         if (n > 0) slots.push_back({additive ? &out.a : &out.d, count++});
     }
-    for (const Slot& s : slots) *s.pos = count - s.number;
-    if (model.environment) out.env = count + 1;
+    for (const Slot& s : slots) *s.pos = count - s.number + after;
+    if (model.environment) out.env = count + 1 + after;
     return out;
 }

@@ -28,12 +28,13 @@ struct SnpModelTerms {
     std::vector<QtlTerm> Terms() const;
 };
 
-// Positions counted from the end of the factor list of a trait with n QTL; 0 where
-// the model has no such factor.
+// Positions counted from the end of the factor list of a trait with n QTL, after which
+// the model holds `after` more factors (the pair engines' pair factor); 0 where the
+// model has no such factor.
 struct QtlFactorPositions {
     int a = 0, d = 0;  // the additive and dominance factors (one level per QTL)
     ivec ae{}, de{};   // per QTL in sorted order: its term-by-environment factor
     int env = 0;       // the background's environment factor (environment models)
 };
 
-QtlFactorPositions QtlFactorLayout(const SnpModelTerms& model, int n);
+QtlFactorPositions QtlFactorLayout(const SnpModelTerms& model, int n, int after = 0);

@@ -295,8 +295,8 @@ TEST_F(KelsSnp, AFailureAfterTheScanSaysWhatWentWrongWithTheDataFirst) {
 
 // With epistasis (the default) the SNP algorithm runs the two-dimensional scan after
 // the one-dimensional one and finds the planted additive-by-additive pair c1_10 x c2_06
-// of tests/fixtures/snp_epistasis/planted (the report's pair sections come later: the
-// console names the pairs), with and without permutations.
+// of tests/fixtures/snp_epistasis/planted (the console names the pairs after the
+// merge), with and without permutations.
 TEST_F(KelsSnp, EpistasisFindsThePlantedPair) {
     const struct {
         const char* permutations;
@@ -316,6 +316,17 @@ TEST_F(KelsSnp, EpistasisFindsThePlantedPair) {
             EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
         EXPECT_NE(report.find("1-4       C1_04"), std::string::npos) << report;
     }
+}
+
+// The complete report with a pair: variance components with the pair's share, the
+// "_2D_effect" and "_2D_heritability" sections, the pair plots, "_all_peaks_2D" and
+// the superior lines over the QTL and the pair's SNPs. The joint selection drops the
+// pair's SNPs as QTL (they have no main effect).
+TEST_F(KelsSnp, EpistasisReportMatchesTheGoldenReport) {
+    ExpectGolden(Report({"-at", "1", "-st", "1", "-g", kFix + "/snp_epistasis/planted.gno", "-p",
+                         kFix + "/snp_epistasis/planted.pno", "-pt", "100", "-_show_F_value", "yes", "-sp", "yes",
+                         "-oc", "no"}),
+                 kFix + "/snp_epistasis/planted_pt100.pre");
 }
 
 namespace {
@@ -360,15 +371,57 @@ std::vector<EffectRow> EffectRows(const std::string& report) {
     return rows;
 }
 
-// A bundled example and the QTL its generator (examples/snp/make_example.py) planted:
-// trait, chromosome, SNP within the chromosome and the planted effects by report column.
+// One row of a "_2D_effect" table: trait (from 1), the two SNPs (chromosome, SNP within
+// the chromosome) and the AA cell.
+struct PairRow {
+    int trait, chr1, snp1, chr2, snp2;
+    std::string aa;
+};
+
+std::vector<PairRow> PairRows(const std::string& report) {
+    std::vector<PairRow> rows;
+    std::istringstream in(report);
+    std::string line;
+    int trait = 0;
+    bool in_pairs = false, header = false;
+    const std::regex locus(R"(([0-9]+)-([0-9]+))");
+    while (std::getline(in, line)) {
+        if (line.rfind("_trait ", 0) == 0) ++trait;
+        if (line == "_2D_effect") {
+            in_pairs = header = true;
+            continue;
+        }
+        if (line.empty()) in_pairs = false;
+        if (!in_pairs) continue;
+        if (header) {  // QTL_i SNPID_i QTL_j SNPID_j AA SE P-Value
+            header = false;
+            continue;
+        }
+        const std::vector<std::string> words = Words(line);
+        std::smatch a, b;
+        const bool ok = words.size() == 7 && std::regex_match(words[0], a, locus) && std::regex_match(words[2], b, locus);
+        EXPECT_TRUE(ok) << line;
+        if (ok) rows.push_back({trait, std::stoi(a[1]), std::stoi(a[2]), std::stoi(b[1]), std::stoi(b[2]), words[4]});
+    }
+    return rows;
+}
+
+// A bundled example and the QTL and additive-by-additive pairs its generator
+// (examples/snp/make_example.py) planted: trait, chromosome, SNP within the chromosome
+// and the planted effects by report column; the pairs' two SNPs and aa effect. An
+// example with pairs is mapped with epistasis and a few permutations.
 struct PlantedQtl {
     int trait, chr, snp;
     std::map<std::string, double> effects;
 };
+struct PlantedPair {
+    int trait, chr1, snp1, chr2, snp2;
+    double aa;
+};
 struct ExampleCase {
     std::string name;  // folder under examples/
     std::vector<PlantedQtl> planted;
+    std::vector<PlantedPair> pairs{};
 };
 
 void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.name; }
@@ -379,12 +432,35 @@ class KelsSnpExample : public KelsSnp, public ::testing::WithParamInterface<Exam
 
 // Every planted QTL is reported within five SNPs on its chromosome; each effect column of
 // its row shows the planted effect's sign and size (within 0.25), an effect not planted is
-// "---" or smaller than 0.25; nothing else is reported.
+// "---" or smaller than 0.25; nothing else is reported. So is every planted pair, both
+// SNPs within five SNPs, in either order, with its aa effect's sign and size.
 TEST_P(KelsSnpExample, FindsItsPlantedQtl) {
     const ExampleCase& c = GetParam();
     const std::string ex = KELS_EXAMPLES "/" + c.name;
-    const std::string report =
-        Report({"-at", "1", "-me", "0", "-st", "1", "-g", ex + "/example.gno", "-p", ex + "/example.pno"});
+    std::vector<std::string> args{"-at", "1", "-st", "1", "-g", ex + "/example.gno", "-p", ex + "/example.pno"};
+    if (c.pairs.empty()) {
+        args.insert(args.end(), {"-me", "0"});
+    } else {
+        // The pair scan of 2000 SNPs: few permutations keep the test short.
+        args.insert(args.end(), {"-me", "1", "-pt", "20"});
+    }
+    const std::string report = Report(args);
+    const std::vector<PairRow> pairs = PairRows(report);
+    ASSERT_EQ(pairs.size(), c.pairs.size()) << report;
+    for (const PlantedPair& p : c.pairs) {
+        auto near = [](int chr, int snp, int want_chr, int want_snp) {
+            return chr == want_chr && std::abs(snp - want_snp) <= 5;
+        };
+        auto row = std::find_if(pairs.begin(), pairs.end(), [&](const PairRow& f) {
+            return f.trait == p.trait && ((near(f.chr1, f.snp1, p.chr1, p.snp1) && near(f.chr2, f.snp2, p.chr2, p.snp2)) ||
+                                          (near(f.chr1, f.snp1, p.chr2, p.snp2) && near(f.chr2, f.snp2, p.chr1, p.snp1)));
+        });
+        ASSERT_NE(row, pairs.end()) << "trait " << p.trait << " pair " << p.chr1 << "-" << p.snp1 << " x " << p.chr2
+                                    << "-" << p.snp2 << "\n" << report;
+        ASSERT_NE(row->aa, "---") << report;
+        EXPECT_NEAR(std::stod(row->aa), p.aa, 0.25) << report;
+        EXPECT_GT(std::stod(row->aa) * p.aa, 0.0) << report;
+    }
     const std::vector<EffectRow> found = EffectRows(report);
     ASSERT_EQ(found.size(), c.planted.size()) << report;
     for (const PlantedQtl& p : c.planted) {
@@ -412,13 +488,14 @@ TEST_P(KelsSnpExample, FindsItsPlantedQtl) {
 INSTANTIATE_TEST_SUITE_P(
     Bundled, KelsSnpExample,
     ::testing::Values(
-        // Inbred lines, additive QTL.
+        // Inbred lines, additive QTL and an additive-by-additive pair without main effects.
         ExampleCase{"snp",
                     {{1, 1, 120, {{"A", 1.0}}},
                      {1, 3, 250, {{"A", -0.8}}},
                      {1, 5, 60, {{"A", 0.6}}},
                      {2, 2, 300, {{"A", 0.9}}},
-                     {2, 4, 100, {{"A", 0.7}}}}},
+                     {2, 4, 100, {{"A", 0.7}}}},
+                    {{2, 1, 300, 4, 250, -0.6}}},
         // F2 lines: additive and dominance effects.
         ExampleCase{"snp_f2",
                     {{1, 1, 60, {{"A", 1.0}, {"D", 0.8}}},

@@ -14,13 +14,13 @@
 void MCIM_S::EstimateEffects(int /*precision*/) {
     using trait_tables::Reset;
     const int T = _trait_num;
-    Reset<ivec>({&_qtl_num, &_qtl_shown}, T);
+    Reset<ivec>({&_qtl_num, &_qtl_shown, &_pair_shown}, T);
     Reset<dvec>({&_mean, &_var_P, &_h2_pair_sum, &_h2_triplet_sum, &_h2_pair_env_sum, &_ve_ratio, &_h2_a_sum,
-                 &_h2_ae_sum, &_h2_d_sum, &_h2_de_sum},
+                 &_h2_ae_sum, &_h2_d_sum, &_h2_de_sum, &_h2_a_aa_sum},
                 T);
     Reset<dmat>({&_a, &_a_se, &_a_p, &_h2_a}, T);
-    Reset<std::vector<std::string>>({&_text_1D}, T);
-    Reset<std::vector<ivec>>({&_row_shown}, T);
+    Reset<std::vector<std::string>>({&_text_1D, &_text_2D}, T);
+    Reset<std::vector<ivec>>({&_row_shown, &_pair_row_shown}, T);
     SizeTermTables();
     for (int t = 0; t < _trait_num; ++t)
         explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated", [&] {
@@ -28,12 +28,14 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
             SortQtl(t);
             auto model = NewMixedModel(t, _left_out[t]);
             if (_qtl_num[t] > 0) PushQtlFactors(*model, t);
+            PushEpiFactors(*model, t);
             if (g_GibbsSmplSize != 0)
                 model->gibbs_test(false, g_GibbsSmplSize);
             else
                 model->jackknife(true, _design[t].JackknifeGroup());
             _mean[t] = model->_b.empty() ? 0.0 : model->_b[0];
             TakeQtlEffects(*model, t);
+            TakeEpiEffects(*model, t);
             dvec components;
             model->var_cmp(components);
             if (components.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
@@ -80,7 +82,7 @@ void MCIM_S::TakeQtlEffects(mixed_model& model, int t) {
     const SnpModelTerms terms = Terms();
     const int n = _qtl_num[t];
     const auto N = static_cast<std::size_t>(n);
-    const QtlFactorPositions pos = QtlFactorLayout(terms, n);
+    const QtlFactorPositions pos = QtlFactorLayout(terms, n, EpiFactorNum(t));
     for (QtlTerm term : terms.Terms()) {
         const TermTables tab = Tables(term);
         dvec& eff = (*tab.eff)[t];

@@ -22,10 +22,12 @@ void MCIM_S::SortQtl(int t) {
 void MCIM_S::CalcuHeritability(int t, const dvec& components) {
     _var_P[t] = 0.0;
     CalcuQtlVar(t);
+    CalcuPairVar(t);
     const double ve = components.back();
     _var_P[t] += ve;
     _ve_ratio[t] = _var_P[t] != 0.0 ? ve / _var_P[t] : 0.0;
     NormQtlVar(t);
+    NormPairVar(t);
 }
 
 void MCIM_S::CalcuQtlVar(int t) {

@@ -12,6 +12,7 @@
 #include "report/ReportCells.h"
 #include "report/ResidualTables.h"
 #include "snp/MCIM_S.h"
+#include "snp/TraitTables.h"
 
 namespace {
 
@@ -30,12 +31,23 @@ void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width
             const std::string line = _design[t].env.UnobservedLine(_data->Env_names());
             if (!line.empty()) os << line << "\n\n";
         }
-        if (plot_interval) OutPlotInterval(os);
-        if (plot_QTL) OutPlotQtl(t, os);
-        if (t < static_cast<int>(_qtl_shown.size()) && _qtl_shown[t] > 0) {
-            os << _text_varcomp[t] << "\n";
-            if (g_ShowAllPeaks && t < static_cast<int>(_all_peaks_text.size())) os << _all_peaks_text[t];
+        if (plot_interval) {
+            OutPlotInterval(os);
+            OutPlotInteraction(os);
+        }
+        if (plot_QTL) {
+            OutPlotQtl(t, os);
+            OutPlotEpistasis(t, os);
+        }
+        const bool qtl = trait_tables::Entry(_qtl_shown, t) > 0, pairs = trait_tables::Entry(_pair_shown, t) > 0;
+        if (qtl || pairs) os << _text_varcomp[t] << "\n";
+        if (qtl) {
+            if (g_ShowAllPeaks) os << trait_tables::Entry(_all_peaks_text, t);
             os << _text_1D[t] << "\n";
+        }
+        if (pairs) {
+            if (g_ShowAllPeaks) os << trait_tables::Entry(_all_peaks_2D_text, t);
+            os << _text_2D[t] << "\n";
         }
         if (g_SupGenPre && t < static_cast<int>(_text_superior.size())) os << _text_superior[t] << "\n";
         if (g_EstIndGeno && t < static_cast<int>(_ind_text.size())) os << _ind_text[t] << "\n";
@@ -46,6 +58,7 @@ void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width
 
 void MCIM_S::OutTables(int precision, int width) {
     Out1DTables(precision, width);
+    Out2DTables(precision, width);
     OutVarComp(precision, width);
 }
 
@@ -150,10 +163,7 @@ void MCIM_S::OutVarComp(int /*precision*/, int w) {
     _text_varcomp.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
         std::ostringstream os;
-        report::TableFormat(os, g_precision);
-        os << "_variance_components ( population mean: " << _mean[t] << "\t"
-           << "phenotypic variance: " << _var_P[t] << "\t"
-           << "Total Heritability: " << 1.0 - _ve_ratio[t] << " )\n";
+        OutVarCompHead(os, t);
         // The total of the terms ("h^2(A+D)"), then, with dominance and a printed row,
         // each term on its own.
         std::string name, env_name;
@@ -183,6 +193,13 @@ void MCIM_S::OutVarComp(int /*precision*/, int w) {
         }
         _text_varcomp[t] = os.str();
     }
+}
+
+void MCIM_S::OutVarCompHead(std::ostream& os, int t) const {
+    report::TableFormat(os, g_precision);
+    os << "_variance_components ( population mean: " << _mean[t] << "\t"
+       << "phenotypic variance: " << _var_P[t] << "\t"
+       << "Total Heritability: " << 1.0 - _ve_ratio[t] << " )\n";
 }
 
 void MCIM_S::OutQtlLabel(std::ostream& os, int width, int snp) {

@@ -3,13 +3,17 @@
 // merging of pairs that point at the same loci, and the kept pairs' columns.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <string>
 
 #include "cfg/Options.h"
+#include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
 #include "numeric/ParallelFor.h"
 #include "numeric/StatFunc.h"
+#include "report/Progress.h"
 #include "scan/Peaks.h"
 #include "scan/Thresholds.h"
 #include "snp/MCIM_S_I.h"
@@ -135,21 +139,8 @@ void MCIM_S_I::PairModelSlct() {
                 drop = UnionDrop(drop, PairCoeff(t, qtl[a], qtl[b], additive[a], additive[b], cands.back()));
                 which.emplace_back(a, b);
             }
-        // The background and the candidates without the observations missing a genotype
-        // at any QTL.
-        const scan::TraitDesign kept = _design[t].Without(drop);
-        std::vector<dmat> qtl_cols(_X_qtl[t].size());
-        for (std::size_t q = 0; q < qtl_cols.size(); ++q) DelElements(_X_qtl[t][q], drop, qtl_cols[q]);
-        for (dmat& c : cands) DelElements(c, drop, c);
-        const auto f = kept.NewFTest(0);
-        for (const dmat& q : qtl_cols) f->PushBackX(q);
-        const double K = static_cast<double>(cands.size());
-        const double alpha = 1.0 - std::pow(1.0 - g_SL_mk, 1.0 / K);
-#ifdef KELS_CPU_ONLY
-        ivec chosen = f->ModelSlct(cands, alpha, alpha);
-#else
-        ivec chosen = f->ModelSlct(cands, alpha, alpha, 0);
-#endif
+        // Forward selection, without the observations missing a genotype at any QTL.
+        ivec chosen = _design[t].SelectAmong(std::move(cands), drop, g_SL_mk, 0, _X_qtl[t]);
         std::sort(chosen.begin(), chosen.end());
         imat& pairs = _pair_snp[t];
         imat& range = _pair_range[t];
@@ -162,6 +153,95 @@ void MCIM_S_I::PairModelSlct() {
             range[1].push_back(_qtl_range[t][1][a]);
             range[2].push_back(_qtl_range[t][0][b]);
             range[3].push_back(_qtl_range[t][1][b]);
+        }
+    }
+}
+
+namespace {
+
+// A locus of the joint selection: a SNP with its support range, and whether it is one
+// of the trait's one-dimensional QTL.
+struct Locus {
+    int snp, start, end;
+    bool qtl;
+};
+
+// The key that orders the QTL of the joint selection: SNP, range start and end joined
+// by "+", compared as text.
+std::string LocusKey(const Locus& l) {
+    return std::to_string(l.snp) + "+" + std::to_string(l.start) + "+" + std::to_string(l.end);
+}
+
+// The QTL after the joint selection: the loci in the order of their keys as text, one
+// per SNP. A SNP met with several ranges keeps one: its own range as a
+// one-dimensional QTL, otherwise the narrowest (the first in key order of equal
+// width). Two QTL of one SNP would carry identical columns and split its effect.
+std::vector<Locus> JointQtl(std::vector<Locus> loci) {
+    std::vector<std::pair<std::string, Locus>> keyed;
+    for (const Locus& l : loci) keyed.emplace_back(LocusKey(l), l);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Locus> out;
+    for (const auto& [key, l] : keyed) {
+        // The keys of one SNP are neighbours: "12+" sorts before "120".
+        if (!out.empty() && out.back().snp == l.snp) {
+            Locus& kept = out.back();
+            const bool narrower = l.end - l.start < kept.end - kept.start;
+            if (!kept.qtl && (l.qtl || narrower)) kept = l;
+            continue;
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+}  // namespace
+
+void MCIM_S_I::EpiModelSlct() {
+#ifndef KELS_CPU_ONLY
+    std::cout << "\n";
+    report::Progress("Model Selection Begin in Mapping Epistasis....");
+#endif
+    for (int t = 0; t < _trait_num; ++t) {
+        imat& pairs = _pair_snp[t];
+        imat& range = _pair_range[t];
+        const std::size_t m = pairs[0].size();
+        std::vector<Locus> loci;
+        for (std::size_t q = 0; q < _qtl_snp[t].size(); ++q)
+            loci.push_back({_qtl_snp[t][q], _qtl_range[t][0][q], _qtl_range[t][1][q], true});
+        for (std::size_t j = 0; j < m; ++j)
+            for (int side = 0; side < 2; ++side)
+                loci.push_back({pairs[side][j], range[2 * side][j], range[2 * side + 1][j], false});
+        _qtl_snp[t].clear();
+        _qtl_range[t] = imat(2);
+        _X_qtl[t].clear();
+        for (const Locus& l : JointQtl(std::move(loci))) {
+            _qtl_snp[t].push_back(l.snp);
+            _qtl_range[t][0].push_back(l.start);
+            _qtl_range[t][1].push_back(l.end);
+            _X_qtl[t].emplace_back();
+            SnpCoeff(t, l.snp, _X_qtl[t].back());
+        }
+#ifndef KELS_CPU_ONLY
+        std::cout << m << " Candidate Epistasis Remained in Model Selection!\n" << std::flush;
+#endif
+        // A single pair stays without a joint test.
+        if (m < 2) continue;
+        std::vector<dmat> cands(m);
+        ivec drop = QtlDrop(t);
+        dvec a1, a2;
+        for (std::size_t j = 0; j < m; ++j) {
+            TermCoeff(QtlTerm::additive, a1, t, pairs[0][j]);
+            TermCoeff(QtlTerm::additive, a2, t, pairs[1][j]);
+            drop = UnionDrop(drop, PairCoeff(t, pairs[0][j], pairs[1][j], a1, a2, cands[j]));
+        }
+        const ivec chosen = _design[t].SelectAmong(std::move(cands), drop, g_SL_mk, g_SlctMethod, _X_qtl[t]);
+        std::vector<char> keep(m, 0);
+        for (int k : chosen)
+            if (k >= 0 && k < static_cast<int>(m)) keep[static_cast<std::size_t>(k)] = 1;
+        for (std::size_t j = m; j-- > 0;) {
+            if (keep[j]) continue;
+            for (ivec& v : pairs) v.erase(v.begin() + static_cast<std::ptrdiff_t>(j));
+            for (ivec& v : range) v.erase(v.begin() + static_cast<std::ptrdiff_t>(j));
         }
     }
 }

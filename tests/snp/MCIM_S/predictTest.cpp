@@ -3,6 +3,7 @@
 // per-environment predictions and the hybrids of the dominance engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cfg/Options.h"
@@ -78,6 +79,38 @@ TEST_F(Superior, ASnpOfAQtlAndAPairIsOneLocus) {
     EXPECT_EQ(e._SL_minus_code[0], (ivec{1, 0}));
     EXPECT_NE(e._text_superior[0].find("1-2       QQ        qq        \n2-2       QQ        QQ        \n"),
               std::string::npos);
+}
+
+// Interacting pairs (a SNP in two pairs, a pair of QTL SNPs, a pair against a QTL's
+// sign): the engine's superior lines are the best and the worst of all homozygous
+// lines over the prediction loci.
+TEST_F(Superior, LinesWithPairsAreTheBestOfAllLines) {
+    e.SetUp({0, 1, 2}, {0.5, -0.3, 0.2}, {0.01, 0.01, 0.01});
+    e.SetPairs({0, 1, 3}, {3, 2, 4}, {-1.0, 0.8, 0.6}, {0.01, 0.02, 0.03});
+    e.PredictSuperior();
+    ASSERT_EQ(e._sup_snp[0], (ivec{0, 1, 2, 3, 4}));
+    const dvec a{0.5, -0.3, 0.2}, aa{-1.0, 0.8, 0.6};
+    const int first[] = {0, 1, 3}, second[] = {3, 2, 4};
+    // code 0 (QQ) counts +1, code 1 (qq) -1
+    auto value = [&](const ivec& c) {
+        auto x = [&](int locus) { return c[locus] == 0 ? 1.0 : -1.0; };
+        double v = 0.0;
+        for (int k = 0; k < 3; ++k) v += a[k] * x(k) + aa[k] * x(first[k]) * x(second[k]);
+        return v;
+    };
+    double best = -1e300, worst = 1e300;
+    for (int bits = 0; bits < 32; ++bits) {
+        ivec c(5);
+        for (int l = 0; l < 5; ++l) c[l] = (bits >> l) & 1;
+        best = std::max(best, value(c));
+        worst = std::min(worst, value(c));
+    }
+    EXPECT_NEAR(e._SL_plus[0], best, 1e-12);
+    EXPECT_NEAR(e._SL_minus[0], worst, 1e-12);
+    EXPECT_NEAR(value(e._SL_plus_code[0]), best, 1e-12);
+    EXPECT_NEAR(value(e._SL_minus_code[0]), worst, 1e-12);
+    EXPECT_NEAR(e._gv_QQ[0], value(ivec(5, 0)), 1e-12);
+    EXPECT_NEAR(e._gv_qq[0], value(ivec(5, 1)), 1e-12);
 }
 
 TEST_F(Superior, EnvironmentsPredictWithTheirInteractionEffects) {

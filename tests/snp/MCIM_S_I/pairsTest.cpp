@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cfg/Options.h"
 #include "numeric/StatFunc.h"
 #include "snp/PairTestEngine.h"
+#include "data/InputFlags.h"
+#include "support/CaseName.h"
 #include "support/KeepGlobals.h"
 #include "support/Lcg.h"
 
@@ -172,3 +175,127 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"SamePairInEitherOrderKeepsTheLast", {}, {}, {}, {{2, 15}, {15, 2}}, {{2, 15}, {2, 15}, {15, 2}, {15, 2}},
                   {{15}, {2}}, {{15}, {15}, {2}, {2}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- joint selection of QTL and pairs ----
+
+namespace {
+
+struct JointCase {
+    const char* name;
+    ivec qtl, qtl_start, qtl_end;
+    imat pairs, ranges;                 // one pair: no selection runs
+    ivec want_qtl, want_start, want_end;
+};
+
+void PrintTo(const JointCase& c, std::ostream* os) { *os << c.name; }
+
+class JointQtl : public ::testing::TestWithParam<JointCase> {};
+
+}  // namespace
+
+TEST_P(JointQtl, PairSnpsJoinTheQtlOncePerSnp) {
+    const JointCase& c = GetParam();
+    SnpTestData d{{10, 10}, 6};
+    d.AddTrait("y", {1, 3, 2, 5, 4, 6});
+    support::Lcg g(3);
+    std::vector<std::vector<double>> codes(20, dvec(6));
+    for (auto& col : codes)
+        for (auto& v : col) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    PairEngine e(&d, codes);
+    e.InitTraits(0);
+    e._snp_num = 20;
+    e.SetQtl(0, c.qtl, c.qtl_start, c.qtl_end);
+    e._pair_snp = {c.pairs};
+    e._pair_range = {c.ranges};
+    e.EpiModelSlct();
+    EXPECT_EQ(e._qtl_snp[0], c.want_qtl);
+    EXPECT_EQ(e._qtl_range[0], (imat{c.want_start, c.want_end}));
+    EXPECT_EQ(e._X_qtl[0].size(), c.want_qtl.size());
+    EXPECT_EQ(e._pair_snp[0], c.pairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loci, JointQtl,
+    ::testing::Values(
+        // keys "10+8+12" and "9+7+11": text order puts SNP 10 first
+        JointCase{"KeysSortAsText", {9, 10}, {7, 8}, {11, 12}, {{}, {}}, {{}, {}, {}, {}}, {10, 9}, {8, 7}, {12, 11}},
+        JointCase{"PairAddsBothSnps", {3}, {2}, {4}, {{5}, {15}}, {{5}, {6}, {14}, {16}}, {15, 3, 5},
+                  {14, 2, 5}, {16, 4, 6}},
+        // one SNP, two ranges: one QTL with the one-dimensional QTL's own range
+        JointCase{"QtlSnpKeepsItsOwnRange", {3}, {2}, {4}, {{3}, {15}}, {{1}, {5}, {14}, {16}}, {15, 3},
+                  {14, 2}, {16, 4}},
+        JointCase{"QtlRangeWinsOverANarrowerPairRange", {3}, {1}, {6}, {{3}, {15}}, {{3}, {3}, {14}, {16}},
+                  {15, 3}, {14, 1}, {16, 6}}),
+    support::ByName());
+
+TEST(JointQtl, SnpOfTwoPairsWithTwoRangesKeepsTheNarrower) {
+    SnpTestData d{{10, 10}, 40};
+    support::Lcg g(5);
+    std::vector<std::vector<double>> codes(20, dvec(40));
+    for (auto& col : codes)
+        for (auto& v : col) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    dvec y(40);
+    for (int i = 0; i < 40; ++i) y[i] = g.Normal();
+    d.AddTrait("y", y);
+    PairEngine e(&d, codes);
+    e.InitTraits(0);
+    e._snp_num = 20;
+    e.SetQtl(0, {}, {}, {});
+    e._pair_snp = {{{4, 4}, {12, 17}}};
+    e._pair_range = {{{2, 3}, {6, 5}, {12, 17}, {12, 17}}};
+    e.EpiModelSlct();
+    EXPECT_EQ(e._qtl_snp[0], (ivec{12, 17, 4}));
+    EXPECT_EQ(e._qtl_range[0], (imat{{12, 17, 3}, {12, 17, 5}}));
+}
+
+// Two pairs whose columns nearly agree and whose difference alone moves the trait:
+// neither enters a forward or stepwise selection on its own, while backward
+// elimination from both keeps both. The phenotype file's "S" (stepwise) and "B"
+// (backward) and any other word (forward) reach the joint selection; the CPU-only
+// build selects stepwise whatever the file says.
+TEST(EpiModelSlct, SelectionMethodOfThePhenotypeFile) {
+    const int n = 200;
+    support::Lcg g(11);
+    std::vector<std::vector<double>> codes(8, dvec(n));
+    for (auto& col : codes)
+        for (auto& v : col) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    // SNPs 5 and 6 copy 0 and 1 but for two lines each (one of either allele at the
+    // other SNP of the pair), so x5 x6 follows x0 x1 closely and their difference is no
+    // combination of the four SNPs' own columns
+    codes[5] = codes[0];
+    codes[6] = codes[1];
+    for (const auto& [flip, other] : {std::pair{5, 1}, std::pair{6, 0}})
+        for (double allele : {1.0, -1.0}) {
+            int i = flip == 5 ? 0 : n / 2;
+            while (codes[other][i] != allele) ++i;
+            codes[flip][i] = -codes[flip][i];
+        }
+    dvec y(n);
+    for (int i = 0; i < n; ++i)
+        y[i] = 10.0 + 3.0 * (codes[0][i] * codes[1][i] - codes[5][i] * codes[6][i]) + 0.3 * g.Normal();
+    SnpTestData d{{4, 4}, n};
+    d.AddTrait("y", y);
+    support::KeepGlobals<int, double> keep{g_SlctMethod, g_SL_mk};
+    g_SL_mk = 0.05;
+    const struct {
+        int method;  // as the reader sets it: "S" 2, "B" 1, another word 0
+        imat pairs;
+    } cases[] = {{0, {{}, {}}}, {1, {{0, 5}, {1, 6}}}, {2, {{}, {}}}};
+    for (const auto& c : cases) {
+        g_SlctMethod = c.method;
+        PairEngine e(&d, codes);
+        e.InitTraits(0);
+        e._snp_num = 8;
+        e.SetQtl(0, {}, {}, {});
+        e._pair_snp = {imat{{0, 5}, {1, 6}}};
+        e._pair_range = {imat{{0, 5}, {0, 5}, {1, 6}, {1, 6}}};
+        e.EpiModelSlct();
+#ifdef KELS_CPU_ONLY
+        EXPECT_EQ(e._pair_snp[0], (imat{{}, {}})) << "method " << c.method;
+#else
+        EXPECT_EQ(e._pair_snp[0], c.pairs) << "method " << c.method;
+#endif
+        // the QTL list gains the four SNPs whatever the selection keeps
+        EXPECT_EQ(e._qtl_snp[0], (ivec{0, 1, 5, 6}));
+    }
+}
