@@ -2,7 +2,8 @@
 """Writes the simulated SNP examples, each a genotype/phenotype pair (example.gno,
 example.pno) with planted QTL of known effect and two traits:
 
-  snp      300 inbred lines x 2000 SNPs on 5 chromosomes, additive QTL (this folder);
+  snp      300 inbred lines x 2000 SNPs on 5 chromosomes, additive QTL and one
+           additive-by-additive pair of SNPs without main effects (this folder);
   snp_f2   300 F2 lines x 1000 SNPs on 5 chromosomes, additive and dominance QTL
            (../snp_f2);
   snp_env  300 inbred lines x 1000 SNPs on 5 chromosomes, measured in environments E1
@@ -14,7 +15,8 @@ gamete. About 0.5 % of the genotypes are missing. A trait value is 10, plus the
 environment's shift, plus the planted effects, plus a standard normal deviate: an
 additive effect a counts +a for genotype A (AA), -a for B (BB), 0 for H (AB); a
 dominance effect d counts +d for H; a QTL-by-environment effect counts like an
-additive one in its environment only. Every example has its own fixed seed: the
+additive one in its environment only; an additive-by-additive effect aa of a pair of
+SNPs counts aa times the product of their codes (+1 A, -1 B). Every example has its own fixed seed: the
 output is the same on every run.
   make_example.py            writes all examples
   make_example.py snp_f2 ... writes the named ones
@@ -28,14 +30,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Per example: folder, seed, population, number of SNPs per chromosome, recombination
 # fraction, environments (name, shift of the mean) or None, and per trait the planted
 # QTL (chromosome from 1, SNP within the chromosome from 1, effects by report column:
-# "A" additive, "D" dominance, "AE1"/"AE2" additive by environment 1/2).
+# "A" additive, "D" dominance, "AE1"/"AE2" additive by environment 1/2), and per trait
+# the planted additive-by-additive pairs (two SNPs as (chromosome, SNP), effect aa).
 EXAMPLES = {
     "snp": dict(
         folder=HERE, seed=20261216, population="HOM", per_chr=400, r=0.01, envs=None,
         qtl={
             "height": [(1, 120, {"A": 1.0}), (3, 250, {"A": -0.8}), (5, 60, {"A": 0.6})],
             "weight": [(2, 300, {"A": 0.9}), (4, 100, {"A": 0.7})],
-        }),
+        },
+        pairs={"weight": [((1, 300), (4, 250), -0.6)]}),
     "snp_f2": dict(
         folder=os.path.join(HERE, "..", "snp_f2"), seed=20261219, population="F2", per_chr=200, r=0.01,
         envs=None,
@@ -101,6 +105,8 @@ def write(name):
             values = []
             for t in traits:
                 v = 10.0 + shift + sum(qtl_value(e, geno[c - 1][s - 1][i], k) for c, s, e in qtl[t])
+                v += sum(aa * geno[c1 - 1][s1 - 1][i] * geno[c2 - 1][s2 - 1][i]
+                         for (c1, s1), (c2, s2), aa in ex.get("pairs", {}).get(t, []))
                 values.append(v + rng.gauss(0.0, 1.0))
             rows.append(([env] if env else []) + [names[i]] + [f"{v:.3f}" for v in values])
 
