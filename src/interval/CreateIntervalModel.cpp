@@ -5,7 +5,9 @@
 #include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
+#include "interval/MCIM_D.h"
 #include "select/mk_slct.h"
+#include "select/mk_slct_D.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ struct BuiltEngine {
 
 const BuiltEngine kBuilt[] = {
     {"MCIM", "mk_slct", &Build<MCIM, mk_slct>},
+    {"MCIM_D", "mk_slct_D", &Build<MCIM_D, mk_slct_D>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

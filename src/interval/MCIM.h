@@ -33,6 +33,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numeric/MatFunc.h"
@@ -105,8 +106,11 @@ public:
     void Run();
 
     // ---- One-dimensional scan and critical values (MCIM/scan.cpp) ----
-    // The additive coefficient column of a putative QTL of trait t at pos.
+    // The additive coefficient column of a putative QTL of trait t at pos:
+    // P(QQ) - P(qq) of every observation, from its flanking markers.
     void PositionCoeff(dvec& out, int t, int interval, double pos) const;
+    // Its dominance coefficient column: (P(Qq) - P(QQ) - P(qq)) / 2.
+    void PositionDomCoeff(dvec& out, int t, int interval, double pos) const;
     // The test positions of an interval: 0, w, 2w, ... below its length (w the walk
     // speed), each taken as a multiple of w; none for an interval of length 0.
     dvec ScanPositions(int interval) const;
@@ -153,21 +157,43 @@ public:
     int IntervalWidth() const;
 
     // ---- Effects, heritabilities and variance components (MCIM/estimate.cpp) ----
+    // The fixed QTL terms of a model; each QTL gets one column of every term.
+    enum class QtlTerm { additive, dominance };
+    // The column of one term of a putative QTL of trait t (PositionCoeff or DomCoeff).
+    void TermCoeff(QtlTerm term, dvec& out, int t, int interval, double pos) const;
     // The frequencies of QQ, Qq and qq of a population made by the generation lists
     // (codes 0, -2, -5 selfing; -1 doubled haploids; 1, -3 and 2, -4 backcrosses to the
     // first and the second parent), each started from the F1 and weighted.
     static std::array<double, 3> GenotypeFrequencies(const std::vector<ivec>& generations, const dvec& weights);
-    // Trait t's model, effects, "_1D_effect" rows and heritabilities (the tables sized).
+    // Trait t's model, effects, "_1D_effect" rows and variance shares (the tables
+    // sized). The model's fixed columns end with every QTL's column of the first fixed
+    // term, then every QTL's column of the next; a QTL's row is written when one of its
+    // effects is significant.
     void EstimateTraitEffects(int t, int precision);
-    // Adds the variances of trait t's significant effects to its V(P).
-    void CalcuQTLVar(int t);
+    // Fits and tests a trait's model: Gibbs sampling with "_Gibbs_sample_size" draws,
+    // or the jackknife (random effects tested too with test_random).
+    void FitEffects(mixed_model& model, bool test_random) const;
+    // The variances of trait t's significant effects in its heritability tables, not
+    // yet divided by V(P); returns their sum.
+    double CalcuQTLVar(int t);
     // Divides them by V(P) and adds them to the trait's totals.
     void ScaleQTLVar(int t);
+    // Labels and their variance shares: a line of the labels and a line of the values,
+    // each in a cell of the width.
+    using ShareCells = std::vector<std::pair<std::string, double>>;
+    static void OutShareLines(std::ostream& os, int width, const ShareCells& cells);
+    // The first line of trait t's "_variance_components" block (mean, V(P), total
+    // heritability); sets the table format with the precision.
+    void OutVarCompHead(std::ostream& os, int t, int precision) const;
     // V(G), V(GE) (0 without a genotype-by-environment factor) and V(e) of trait t's
     // QTL-free model as shares of their sum, which becomes V(P).
     void CalcuGenVar(int t);
 
     // ---- Predictions (MCIM/predict.cpp) ----
+    // The parents' values and the superior lines of every trait from its significant
+    // effects (the prediction tables sized, insignificant effects set to 0); a locus
+    // whose homozygotes give the line's value within the epsilon is marked "QQ/qq".
+    void PredictLines();
     // Trait t's effect lists and pair loci as the prediction library reads them.
     TraitEffects EffectsOf(int t) const;
     // The observations of trait t (all with env < 0, else environment env's) and their count.
@@ -181,6 +207,19 @@ public:
     void OutFPlotForR(std::ostream& os) const;
 
 protected:
+    // ---- Estimation steps a model extends ----
+    // The fixed terms of every QTL, in the order their columns enter the mixed model:
+    // additive here.
+    virtual std::vector<QtlTerm> FixedQtlTerms() const;
+    // After trait t's model is fitted and its rows written: the variance shares from the
+    // model's components (models with heterosis add the trait's heterosis).
+    virtual void TraitVariances(int t, mixed_model& model);
+    // The share lines of trait t's "_variance_components" block after its first line:
+    // "h^2(A)" (with environments "h^2(AE)") and "V(e)/V(P)" here.
+    virtual std::vector<ShareCells> VarCompCells(int t) const;
+    // Whether a trait's QTL are put in genome order before their effects are estimated.
+    bool _sort_qtl = true;
+
     // ---- Report blocks a model extends (each writes one part of a trait's block) ----
     virtual void OutTraitBlock(std::ostream& os, int t, bool selector_plot, bool qtl_plot);
     // The selector's "_plot_interval" and "_plot_QTL" (GPU builds only).

@@ -53,14 +53,11 @@ int UpdateLineCode(int old, double v_old, double& v, int direction) {
     return old;
 }
 
-int UpdateHybridCode(int old, double v_old, double& v, int direction) {
+int UpdateHybridCode(int old, double v_old, double& v, int direction, TieRule ties) {
     const bool homozygous = old == kQQ || old == kqq || old == kTieQQqq;
     if (homozygous && is_equal(v_old, v)) {
-#ifdef KELS_CPU_ONLY
+        if (ties == kKeepTie) return old;
         return old == kQQ ? kTieQQQq : old == kqq ? kTieQqqq : kTieAll;
-#else
-        return old;
-#endif
     }
     if (homozygous && improves(v_old, v, direction)) return kQq;
     v = v_old;
@@ -129,6 +126,7 @@ double SearchLine(ivec& codes, const TraitEffects& e, int direction, TieRule tie
     return best;
 }
 
-double SearchHybrid(ivec& codes, const TraitEffects& e, int direction) {
-    return search(codes, e, direction, [](int) { return static_cast<int>(kQq); }, UpdateHybridCode);
+double SearchHybrid(ivec& codes, const TraitEffects& e, int direction, TieRule ties) {
+    return search(codes, e, direction, [](int) { return static_cast<int>(kQq); },
+                  [ties](int old, double v_old, double& v, int dir) { return UpdateHybridCode(old, v_old, v, dir, ties); });
 }

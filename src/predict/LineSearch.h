@@ -29,25 +29,6 @@ struct PredictionLoci {
 PredictionLoci MakePredictionLoci(const ivec& qtl_snp, const imat& pair_snp, int pairs,
                                   const imat& triplet_snp, int triplets);
 
-// State rule of the line search. old is the locus's code before the step, v_old the
-// value before it and v (in/out) the value with the swapped homozygote. Returns the code
-// to keep: the swapped one when v moved beyond the epsilon in the direction (v kept);
-// the old one otherwise (v := v_old unless the step was a tie). The CPU-only build marks
-// a tie "QQ/qq" (code 3).
-int UpdateLineCode(int old, double v_old, double& v, int direction);
-
-// State rule of the hybrid search: a homozygous locus (code 0, 1, or the tie code 3)
-// becomes Qq only when that moves the value beyond the epsilon in the direction; a
-// locus already heterozygous, or marked with a heterozygous tie, stays. The CPU-only
-// build marks a tie with "QQ/Qq" from QQ, "Qq/qq" from qq and "ALL" from "QQ/qq".
-int UpdateHybridCode(int old, double v_old, double& v, int direction);
-
-// The homozygote a line-search step tries at a locus holding code.
-int SwapHomozygote(int code);
-
-// Loci up to which the line search tries every line.
-constexpr int kEnumeratedLoci = 20;
-
 // How the line search names a locus whose other homozygote gives the best line's value
 // within the epsilon: kKeepTie leaves the line's code, kMarkTie writes "QQ/qq" (code 3).
 // kBuildTie is the SNP engines' rule: marked in the CPU-only build, kept otherwise.
@@ -58,9 +39,30 @@ constexpr TieRule kBuildTie = kMarkTie;
 constexpr TieRule kBuildTie = kKeepTie;
 #endif
 
+// State rule of the line search. old is the locus's code before the step, v_old the
+// value before it and v (in/out) the value with the swapped homozygote. Returns the code
+// to keep: the swapped one when v moved beyond the epsilon in the direction (v kept);
+// the old one otherwise (v := v_old unless the step was a tie). The CPU-only build marks
+// a tie "QQ/qq" (code 3).
+int UpdateLineCode(int old, double v_old, double& v, int direction);
+
+// State rule of the hybrid search: a homozygous locus (code 0, 1, or the tie code 3)
+// becomes Qq only when that moves the value beyond the epsilon in the direction; a
+// locus already heterozygous, or marked with a heterozygous tie, stays. With kMarkTie a
+// tie is marked "QQ/Qq" from QQ, "Qq/qq" from qq and "ALL" from "QQ/qq" (valued later
+// as the first genotype the label names); kKeepTie leaves the code.
+int UpdateHybridCode(int old, double v_old, double& v, int direction, TieRule ties = kBuildTie);
+
+// The homozygote a line-search step tries at a locus holding code.
+int SwapHomozygote(int code);
+
+// Loci up to which the line search tries every line.
+constexpr int kEnumeratedLoci = 20;
+
 // The best homozygous line in the direction, from codes (in: the start, whose
 // homozygote at each locus wins ties; out: the line, ties named by the rule); returns
 // its value (0 for no loci). A tie code counts as its first alternative.
 double SearchLine(ivec& codes, const TraitEffects& e, int direction, TieRule ties = kBuildTie);
-// Ten passes of the hybrid search, starting from a superior line's codes.
-double SearchHybrid(ivec& codes, const TraitEffects& e, int direction);
+// Ten passes of the hybrid search, starting from a superior line's codes; ties named
+// by the rule.
+double SearchHybrid(ivec& codes, const TraitEffects& e, int direction, TieRule ties = kBuildTie);

@@ -8,6 +8,8 @@
 #include <typeinfo>
 
 #include "interval/IntervalTestData.h"
+#include "interval/MCIM_D.h"
+#include "select/mk_slct_D.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
@@ -156,18 +158,25 @@ TEST(IntervalFactory, InputsAreTheDataSetAndTheOptions) {
     EXPECT_FALSE(in.high_order || in.triplets);
 }
 
-TEST(IntervalFactory, BuildsTheAdditiveEngineWithItsSelector) {
+// The engines built so far, each with its selector, on the population codes of its model.
+TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
     IntervalScope scope;
     ModelData d;
-    for (int pop : {0, 1, 2, 3, 4}) {
-        d.pop = pop;
-        const auto engine = CreateIntervalModel(d, RunSettings::FromSettings());
-        ASSERT_NE(engine, nullptr);
-        EXPECT_EQ(typeid(*engine), typeid(MCIM));
-        ASSERT_NE(engine->_slct, nullptr);
-        EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct));
-        EXPECT_EQ(engine->_data, &d);
-    }
+    struct Built {
+        ivec pops;
+        const std::type_info &engine, &selector;
+    };
+    for (const Built& b : {Built{{0, 1, 2, 3, 4}, typeid(MCIM), typeid(mk_slct)},
+                           Built{{5, 6, 9}, typeid(MCIM_D), typeid(mk_slct_D)}})
+        for (int pop : b.pops) {
+            d.pop = pop;
+            const auto engine = CreateIntervalModel(d, RunSettings::FromSettings());
+            ASSERT_NE(engine, nullptr);
+            EXPECT_EQ(typeid(*engine), b.engine) << pop;
+            ASSERT_NE(engine->_slct, nullptr);
+            EXPECT_EQ(typeid(*engine->_slct), b.selector) << pop;
+            EXPECT_EQ(engine->_data, &d);
+        }
 }
 
 // An engine not built yet is refused in one line, which suggests "-me 0" only when the
@@ -177,11 +186,14 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     ModelData d;
     d.pop = 5;
     RunSettings settings = RunSettings::FromSettings();
+    d.env = 2;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_D (with mk_slct_D) is not available yet!");
+              "The marker-interval engine MCIM_DE (with mk_slct_DE) is not available yet!");
+    d.env = 1;
     settings.map_epistasis = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet!");
+              "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without epistasis "
+              "with \"-me 0\"!");
     d.het = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine HetQTL (with HetMkSlct) is not available yet!");

@@ -2,9 +2,11 @@
 // The marker-interval engine tests' data sets, the settings the engine reads, and a
 // selector that leaves every tested interval without cofactors.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cfg/Options.h"
 #include "cfg/RunSettings.h"
@@ -52,6 +54,9 @@ inline std::unique_ptr<data> LoadNative(const std::string& map, const std::strin
 const std::string kBcMap = KELS_FIXTURES "/interval/bc_hk.map";
 const std::string kBcDat = KELS_FIXTURES "/interval/bc_hk.dat";
 const std::string kDhDat = KELS_FIXTURES "/interval/dh_hk.dat";
+// The simulated F2 of make_f2_fixtures.R on the same map: 150 individuals, trait y with
+// a QTL at Chr1 23 cM (a and d) and one at Chr2 32 cM (d alone), trait z without.
+const std::string kF2Dat = KELS_FIXTURES "/interval/f2_hk.dat";
 
 // A selector that gives no tested interval any cofactor: the scan then tests every
 // position against the trait's own background only.
@@ -65,10 +70,19 @@ struct NoCofactors : mk_slct {
 
 // An engine on d whose scan walks every usable interval without cofactors; InitTraits
 // has run with the given permutation count.
-inline std::unique_ptr<MCIM> ScanWithoutCofactors(const data& d, int permutations) {
-    auto engine = std::make_unique<MCIM>(d, std::make_unique<NoCofactors>(d));
+template <class Engine = MCIM>
+std::unique_ptr<Engine> ScanWithoutCofactors(const data& d, int permutations) {
+    auto engine = std::make_unique<Engine>(d, std::make_unique<NoCofactors>(d));
     engine->InitTraits(permutations);
     for (int m = 1; m <= d.Mk_num(); ++m)
         if (!d.Is_chr_last(m)) engine->_usable_iv.push_back(m);
     return engine;
+}
+
+// Where scan position k of trait t lies: the chromosome (from 1) and the whole cM from
+// its start, as the R/qtl tables of tests/fixtures/interval list them.
+inline std::pair<int, int> ScanPlace(const MCIM& engine, const data& d, int t, std::size_t k) {
+    const int iv = engine._grid_interval_1D.at(t).at(k);
+    const double at = d.Mk_pos(iv) + engine._grid_dist_1D.at(t).at(k);
+    return {d.Chr_of_mk(iv) + 1, static_cast<int>(std::lround(at))};
 }

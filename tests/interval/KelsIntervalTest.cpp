@@ -98,6 +98,14 @@ TEST_F(KelsInterval, BackcrossGoldenReport) {
                  kFix + "/interval/bc_hk_pt200." + kFamily + ".pre");
 }
 
+// The simulated F2 (make_f2_fixtures.R) with the dominance model: its QTL at Chr1 27 cM
+// (A and D) and Chr2 32 cM (D alone), where R/qtl's Haley-Knott scan peaks (27 and 32
+// cM), with the effects of R's lm at those positions (f2_hk_lm.tsv).
+TEST_F(KelsInterval, F2GoldenReport) {
+    ExpectGolden(Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk.dat"}, kShowAll)),
+                 kFix + "/interval/f2_hk_pt200." + kFamily + ".pre");
+}
+
 // Doubled haploids have the backcross's two-class transitions: the same scan, and
 // half the backcross's effects (coefficients +1 and -1 in place of 1 and 0; checked
 // against R's lm in bc_hk_lm.tsv).
@@ -226,9 +234,13 @@ TEST_F(KelsInterval, StopsInOneLine) {
         std::vector<std::string> args;
         std::string line;
     };
+    // Heterosis QTL of a backcross, which has no dominance to map them by.
+    std::string bc_het = support::ReadAll(kFix + "/interval/bc_hk.dat");
+    bc_het.replace(bc_het.find("*MarkerBegin*"), 0, "_HeterosisQTL yes\n");
+    std::ofstream(dir / "bc_het.dat", std::ios::binary) << bc_het;
     for (const Case& c :
-         {Case{{"-me", "0", "-m", f + "native_f2dom.map", "-t", f + "native_f2dom.dat"},
-               "The marker-interval engine MCIM_D (with mk_slct_D) is not available yet!\n"},
+         {Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", (dir / "bc_het.dat").string()},
+               "Invalid QTL mapping model selection!\n"},
           Case{{"-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
                "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
                "\"-me 0\"!\n"},

@@ -49,12 +49,11 @@ TEST(IntervalScan, FProfileMatchesRqtlHaleyKnottAtEveryPosition) {
     ASSERT_EQ(engine->_F_1D[0].size(), 110u);
     for (int t = 0; t < 2; ++t)
         for (std::size_t k = 0; k < engine->_F_1D[t].size(); ++k) {
-            const int iv = engine->_grid_interval_1D[t][k];
-            const double at = d->Mk_pos(iv) + engine->_grid_dist_1D[t][k];
-            const auto row = rqtl.find({d->Chr_of_mk(iv) + 1, static_cast<int>(std::lround(at))});
-            ASSERT_NE(row, rqtl.end()) << "position " << at;
+            const auto place = ScanPlace(*engine, *d, t, k);
+            const auto row = rqtl.find(place);
+            ASSERT_NE(row, rqtl.end()) << "position " << place.second;
             const double F = t == 0 ? row->second.first : row->second.second;
-            EXPECT_NEAR(engine->_F_1D[t][k], F, 1e-6 * std::max(1.0, F)) << "trait " << t << " at " << at;
+            EXPECT_NEAR(engine->_F_1D[t][k], F, 1e-6 * std::max(1.0, F)) << "trait " << t << " at " << place.second;
             EXPECT_NEAR(engine->_P_1D[t][k], StatFunc::fprob(1, 98, F), 1e-7);
         }
     for (const auto& df : engine->_df_1D) {

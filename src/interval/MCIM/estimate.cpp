@@ -1,5 +1,5 @@
-// Effect estimation of the QTL (one mixed model per trait with the QTL's additive
-// columns as fixed effects), the "_1D_effect" rows, heritabilities, the variance
+// Effect estimation of the QTL (one mixed model per trait with the QTL's columns of
+// the model's terms as fixed effects), the "_1D_effect" rows, heritabilities, the variance
 // components and the QTL-free variance partition.
 #include <algorithm>
 #include <iomanip>
@@ -9,6 +9,7 @@
 #include "cfg/Options.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
+#include "interval/TraitEntry.h"
 #include "mixed/mixed_model.h"
 #include "report/ReportCells.h"
 #include "scan/ExplainedStep.h"
@@ -20,12 +21,6 @@ double Share(double v, double var_P) { return var_P != 0.0 ? v / var_P : 0.0; }
 
 bool Significant(double p) { return p < g_SL_effect; }
 
-template <class Table>
-const typename Table::value_type& EntryOf(const Table& table, std::size_t t) {
-    static const typename Table::value_type none{};
-    return t < table.size() ? table[t] : none;
-}
-
 }  // namespace
 
 void MCIM::EstimateEffects(int precision) {
@@ -34,9 +29,14 @@ void MCIM::EstimateEffects(int precision) {
     _mu.assign(T, 0.0);
     for (dvec* v : {&_var_P, &_vg_share, &_vge_share, &_ve_share, &_h2_A, &_h2_AE, &_h2_D, &_h2_DE})
         v->assign(T, 0.0);
-    _a.assign(T, {});
-    _a_p.assign(T, {});
-    _a_h2.assign(T, {});
+    for (dmat* m : {&_a, &_a_p, &_a_h2}) m->assign(T, {});
+    const std::vector<QtlTerm> terms = FixedQtlTerms();
+    if (std::find(terms.begin(), terms.end(), QtlTerm::dominance) != terms.end())
+        for (dmat* m : {&_d, &_d_p, &_d_h2}) m->assign(T, {});
+    if (_env_num > 1) {
+        _ae_h2.assign(T, {});
+        if (!_d.empty()) _de_h2.assign(T, {});
+    }
     _eff_1D_rows.assign(T, {});
     _eff_1D_blocks.assign(1, std::vector<Lines>(T));
     _qtl_sig.assign(T, {});
@@ -49,27 +49,49 @@ void MCIM::EstimateEffects(int precision) {
     });
 }
 
+std::vector<MCIM::QtlTerm> MCIM::FixedQtlTerms() const { return {QtlTerm::additive}; }
+
+void MCIM::TermCoeff(QtlTerm term, dvec& out, int t, int interval, double pos) const {
+    if (term == QtlTerm::additive)
+        PositionCoeff(out, t, interval, pos);
+    else
+        DomCoeff(out, t, interval, pos);
+}
+
+void MCIM::FitEffects(mixed_model& model, bool test_random) const {
+    if (g_GibbsSmplSize != 0)
+        model.gibbs_test(false, g_GibbsSmplSize);
+    else
+        model.jackknife(test_random, std::max(_env_num, 1));
+}
+
 void MCIM::EstimateTraitEffects(int t, int precision) {
     const int w = IntervalWidth();
     const int vw = precision + 8;
     const auto i = static_cast<std::size_t>(t);
     _qtl_num[i] = static_cast<int>(_qtl_interval[i].size());
-    SortQTL(t);
+    if (_sort_qtl) SortQTL(t);
     const int Q = _qtl_num[i];
+    const std::vector<QtlTerm> terms = FixedQtlTerms();
+    const int M = static_cast<int>(terms.size());
+    const bool dominance = std::find(terms.begin(), terms.end(), QtlTerm::dominance) != terms.end();
     auto model = NewMixedModel(t);
     dvec col;
-    for (int k = 0; k < Q; ++k) {
-        PositionCoeff(col, t, _qtl_interval[i][k], _qtl_pos[i][k]);
-        model->push_back_X(col);
-    }
-    if (g_GibbsSmplSize != 0)
-        model->gibbs_test(false, g_GibbsSmplSize);
-    else
-        model->jackknife(false, std::max(_env_num, 1));
+    for (QtlTerm term : terms)
+        for (int k = 0; k < Q; ++k) {
+            TermCoeff(term, col, t, _qtl_interval[i][k], _qtl_pos[i][k]);
+            model->push_back_X(col);
+        }
+    FitEffects(*model, false);
     _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
     if (Q > 0) Out1DEffectHead(t, w, vw);
+    // A model without a term keeps its effects at 0 with P-value 1.
     _a[i].assign(static_cast<std::size_t>(Q), 0.0);
     _a_p[i].assign(static_cast<std::size_t>(Q), 1.0);
+    if (dominance) {
+        _d[i].assign(static_cast<std::size_t>(Q), 0.0);
+        _d_p[i].assign(static_cast<std::size_t>(Q), 1.0);
+    }
     for (int k = 0; k < Q; ++k) {
         std::ostringstream row;
         report::TableFormat(row, precision);
@@ -78,17 +100,26 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
         const auto kk = static_cast<std::size_t>(k);
         OutQTLCells(_qtl_interval[i][k], _qtl_pos[i][k], kk < start.size() ? start[kk] : 0.0,
                     kk < end.size() ? end[kk] : 0.0, row, w, true);
-        double b = 0.0, se = 0.0, p = 1.0;
-        model->output_b(b, se, p, Q - k - 1);
-        _a[i][kk] = b;
-        _a_p[i][kk] = p;
-        const bool shown = OutEffectCells(b, se, p, row, precision, vw);
+        bool shown = false;
+        for (int s = 0; s < M; ++s) {
+            double b = 0.0, se = 0.0, p = 1.0;
+            model->output_b(b, se, p, (M - s) * Q - k - 1);
+            dmat& eff = terms[s] == QtlTerm::additive ? _a : _d;
+            dmat& eff_p = terms[s] == QtlTerm::additive ? _a_p : _d_p;
+            eff[i][kk] = b;
+            eff_p[i][kk] = p;
+            if (OutEffectCells(b, se, p, row, precision, vw)) shown = true;
+        }
         if (shown) _eff_1D_rows[i].push_back(row.str());
         _qtl_sig[i].push_back(shown ? 1 : 0);
     }
     _eff_1D_blocks[0][i] = _eff_1D_rows[i];
+    TraitVariances(t, *model);
+}
+
+void MCIM::TraitVariances(int t, mixed_model& model) {
     dvec components;
-    model->var_cmp(components);
+    model.var_cmp(components);
     if (components.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
     CalcuHeritability(t, components);
 }
@@ -96,8 +127,10 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
 void MCIM::Out1DEffectHead(int t, int interval_width, int value_width) {
     std::ostringstream head;
     head << std::left << std::setw(10) << "QTL" << std::setw(interval_width) << "interval" << std::setw(12)
-         << "position" << std::setw(15) << "range" << std::setw(value_width) << "A" << std::setw(12) << "SE"
-         << std::setw(12) << "P-Value";
+         << "position" << std::setw(15) << "range";
+    for (QtlTerm term : FixedQtlTerms())
+        head << std::setw(value_width) << (term == QtlTerm::additive ? "A" : "D") << std::setw(12) << "SE"
+             << std::setw(12) << "P-Value";
     Lines& rows = _eff_1D_rows.at(static_cast<std::size_t>(t));
     rows.insert(rows.begin(), head.str());
 }
@@ -105,7 +138,7 @@ void MCIM::Out1DEffectHead(int t, int interval_width, int value_width) {
 void MCIM::CalcuHeritability(int t, const dvec& components) {
     const auto i = static_cast<std::size_t>(t);
     CalcuCoeff();
-    CalcuQTLVar(t);
+    _var_P[i] += CalcuQTLVar(t);
     const double ve = components.back();
     _var_P[i] += ve;
     _ve_share[i] = Share(ve, _var_P[i]);
@@ -148,7 +181,7 @@ void MCIM::CalcuCoeff() {
     _geno_freq = GenotypeFrequencies(generations, weights);
 }
 
-void MCIM::CalcuQTLVar(int t) {
+double MCIM::CalcuQTLVar(int t) {
     const auto i = static_cast<std::size_t>(t);
     const auto [fQQ, fQq, fqq] = _geno_freq;
     const double add_factor = 1.0 - fQq - (fQQ - fqq) * (fQQ - fqq);
@@ -189,7 +222,7 @@ void MCIM::CalcuQTLVar(int t) {
             if (dominance) sum += env_shares(EntryOf(_de, i), EntryOf(_de_p, i), wd, j, _de_h2[i][j]);
         }
     }
-    _var_P[i] += sum;
+    return sum;
 }
 
 void MCIM::ScaleQTLVar(int t) {
@@ -257,37 +290,57 @@ void MCIM::CalcuGenVar(int t) {
 
 void MCIM::Out1DHeritability(int precision, int width) {
     _herit_1D_txt.assign(static_cast<std::size_t>(_trait_num), {});
+    const std::vector<QtlTerm> terms = FixedQtlTerms();
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
         std::ostringstream os;
         report::TableFormat(os, precision);
-        if (_qtl_num[i] > 0 && EntryOf(_eff_1D_rows, i).size() > 1)
-            os << "_1D_heritability\n" << std::setw(10) << "QTL" << std::setw(width) << "h^2(a)" << "\n";
+        if (_qtl_num[i] > 0 && EntryOf(_eff_1D_rows, i).size() > 1) {
+            os << "_1D_heritability\n" << std::setw(10) << "QTL";
+            for (QtlTerm term : terms) os << std::setw(width) << (term == QtlTerm::additive ? "h^2(a)" : "h^2(d)");
+            os << "\n";
+        }
         for (std::size_t j = 0; j < EntryOf(_qtl_sig, i).size(); ++j) {
             if (_qtl_sig[i][j] != 1) continue;
             OutIntervalId(os, _qtl_interval[i][j]);
-            OutHeritCell(_a_p[i][j], _a_h2[i][j], os, width);
+            for (QtlTerm term : terms) {
+                const bool a = term == QtlTerm::additive;
+                OutHeritCell((a ? _a_p : _d_p)[i][j], (a ? _a_h2 : _d_h2)[i][j], os, width);
+            }
             os << "\n";
         }
         _herit_1D_txt[i] = os.str();
     }
 }
 
+void MCIM::OutVarCompHead(std::ostream& os, int t, int precision) const {
+    const auto i = static_cast<std::size_t>(t);
+    report::TableFormat(os, precision);
+    os << "_variance_components ( population mean: " << _mu.at(i) << "\tphenotypic variance: " << _var_P.at(i)
+       << "\tTotal Heritability: " << 1.0 - _ve_share.at(i) << " )\n";
+}
+
+void MCIM::OutShareLines(std::ostream& os, int width, const ShareCells& cells) {
+    for (const auto& cell : cells) os << std::setw(width) << cell.first;
+    os << "\n";
+    for (const auto& cell : cells) os << std::setw(width) << cell.second;
+    os << "\n";
+}
+
 void MCIM::OutVarComp(int precision, int width) {
     _var_comp_txt.assign(static_cast<std::size_t>(_trait_num), {});
-    const bool env = _env_num > 1;
     for (int t = 0; t < _trait_num; ++t) {
-        const auto i = static_cast<std::size_t>(t);
         std::ostringstream os;
-        report::TableFormat(os, precision);
-        os << "_variance_components ( population mean: " << _mu[i] << "\tphenotypic variance: " << _var_P[i]
-           << "\tTotal Heritability: " << 1.0 - _ve_share[i] << " )\n";
-        os << std::setw(width) << "h^2(A)";
-        if (env) os << std::setw(width) << "h^2(AE)";
-        os << std::setw(width) << "V(e)/V(P)" << "\n";
-        os << std::setw(width) << _h2_A[i];
-        if (env) os << std::setw(width) << _h2_AE[i];
-        os << std::setw(width) << _ve_share[i] << "\n";
-        _var_comp_txt[i] = os.str();
+        OutVarCompHead(os, t, precision);
+        for (const ShareCells& cells : VarCompCells(t)) OutShareLines(os, width, cells);
+        _var_comp_txt[static_cast<std::size_t>(t)] = os.str();
     }
+}
+
+std::vector<MCIM::ShareCells> MCIM::VarCompCells(int t) const {
+    const auto i = static_cast<std::size_t>(t);
+    ShareCells cells{{"h^2(A)", _h2_A.at(i)}};
+    if (_env_num > 1) cells.push_back({"h^2(AE)", _h2_AE.at(i)});
+    cells.push_back({"V(e)/V(P)", _ve_share.at(i)});
+    return {cells};
 }

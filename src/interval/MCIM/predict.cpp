@@ -13,6 +13,7 @@
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
+#include "interval/TraitEntry.h"
 #include "predict/EffectFilter.h"
 #include "predict/GenotypeLabels.h"
 #include "predict/GenotypeValue.h"
@@ -21,17 +22,12 @@
 #include "predict/SuperiorTables.h"
 #include "report/ReportCells.h"
 
-namespace {
-
-template <class Table>
-const typename Table::value_type& EntryOf(const Table& table, std::size_t t) {
-    static const typename Table::value_type none{};
-    return t < table.size() ? table[t] : none;
+void MCIM::PredictSuperior() {
+    PredictLines();
+    OutSuperior(g_precision, 15);
 }
 
-}  // namespace
-
-void MCIM::PredictSuperior() {
+void MCIM::PredictLines() {
     EnumGenotypes();
     InitPrediction();
     DropInsignificant();
@@ -49,7 +45,6 @@ void MCIM::PredictSuperior() {
         _val_SL_max[t] = SearchLine(_gen_SL_max[t], e, kHighest, kMarkTie);
         _val_SL_min[t] = SearchLine(_gen_SL_min[t], e, kLowest, kMarkTie);
     }
-    OutSuperior(g_precision, 15);
 }
 
 void MCIM::EnumGenotypes() {

@@ -65,11 +65,26 @@ void MCIM::Search1D() {
     Console("1D genome scan complete!");
 }
 
+namespace {
+
+// A coefficient of the population (additive or dominance) at pos cM from the interval's
+// left marker, from the recombination fractions to both flanking markers.
+template <class Coeff>
+void CoeffAt(const data& pop, Coeff coeff, dvec& out, int t, int interval, double pos) {
+    const int c = pop.Chr_of_mk(interval);
+    const int k = pop.Mk_in_chr(interval);
+    const double L = pop.Intv_len(c, k + 1);
+    (pop.*coeff)(out, t, c, k, GenetFunc::r(pos), GenetFunc::r(L - pos));
+}
+
+}  // namespace
+
 void MCIM::PositionCoeff(dvec& out, int t, int interval, double pos) const {
-    const int c = _data->Chr_of_mk(interval);
-    const int k = _data->Mk_in_chr(interval);
-    const double L = _data->Intv_len(c, k + 1);
-    _data->Coeff_a_pos(out, t, c, k, GenetFunc::r(pos), GenetFunc::r(L - pos));
+    CoeffAt(*_data, &data::Coeff_a_pos, out, t, interval, pos);
+}
+
+void MCIM::PositionDomCoeff(dvec& out, int t, int interval, double pos) const {
+    CoeffAt(*_data, &data::Coeff_d_pos, out, t, interval, pos);
 }
 
 void MCIM::QtlCoeff(int t, int interval, double pos, dmat& out) const {

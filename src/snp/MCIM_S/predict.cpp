@@ -106,7 +106,8 @@ void MCIM_S::SearchSuperiorLine(const std::vector<ivec>& start, int env, dvec& v
 
 void MCIM_S::SearchSuperiorHybrid(const std::vector<ivec>& start, int env, dvec& values,
                                   std::vector<ivec>& codes, int direction) const {
-    SearchTraits(*this, start, env, values, codes, direction, SearchHybrid);
+    SearchTraits(*this, start, env, values, codes, direction,
+                 [](ivec& c, const TraitEffects& e, int dir) { return SearchHybrid(c, e, dir); });
 }
 
 void MCIM_S::PredictGenotypes(bool hybrids) {
