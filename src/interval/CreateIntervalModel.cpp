@@ -5,7 +5,9 @@
 #include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
+#include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
+#include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
 
@@ -58,6 +60,7 @@ struct BuiltEngine {
 const BuiltEngine kBuilt[] = {
     {"MCIM", "mk_slct", &Build<MCIM, mk_slct>},
     {"MCIM_D", "mk_slct_D", &Build<MCIM_D, mk_slct_D>},
+    {"HetQTL", "HetMkSlct", &Build<HetQTL, HetMkSlct>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

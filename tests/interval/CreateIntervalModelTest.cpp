@@ -8,7 +8,9 @@
 #include <typeinfo>
 
 #include "interval/IntervalTestData.h"
+#include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
+#include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
@@ -164,12 +166,15 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
     ModelData d;
     struct Built {
         ivec pops;
+        bool het;
         const std::type_info &engine, &selector;
     };
-    for (const Built& b : {Built{{0, 1, 2, 3, 4}, typeid(MCIM), typeid(mk_slct)},
-                           Built{{5, 6, 9}, typeid(MCIM_D), typeid(mk_slct_D)}})
+    for (const Built& b : {Built{{0, 1, 2, 3, 4}, false, typeid(MCIM), typeid(mk_slct)},
+                           Built{{5, 6, 9}, false, typeid(MCIM_D), typeid(mk_slct_D)},
+                           Built{{5, 6, 9}, true, typeid(HetQTL), typeid(HetMkSlct)}})
         for (int pop : b.pops) {
             d.pop = pop;
+            d.het = b.het;
             const auto engine = CreateIntervalModel(d, RunSettings::FromSettings());
             ASSERT_NE(engine, nullptr);
             EXPECT_EQ(typeid(*engine), b.engine) << pop;
@@ -194,10 +199,6 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without epistasis "
               "with \"-me 0\"!");
-    d.het = true;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine HetQTL (with HetMkSlct) is not available yet!");
-    d.het = false;
     d.pop = 1;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "

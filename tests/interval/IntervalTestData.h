@@ -2,9 +2,16 @@
 // The marker-interval engine tests' data sets, the settings the engine reads, and a
 // selector that leaves every tested interval without cofactors.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -86,3 +93,57 @@ inline std::pair<int, int> ScanPlace(const MCIM& engine, const data& d, int t, s
     const double at = d.Mk_pos(iv) + engine._grid_dist_1D.at(t).at(k);
     return {d.Chr_of_mk(iv) + 1, static_cast<int>(std::lround(at))};
 }
+
+// A reference F profile of traits y and z by (chromosome from 1, whole cM from its start).
+using FProfile = std::map<std::pair<int, int>, std::array<double, 2>>;
+
+// Two columns (y_col and z_col, counted from the first after chromosome and cM) of a
+// tab-separated table of tests/fixtures/interval that starts with a comment and a header.
+inline FProfile ReadFProfile(const std::string& file, std::size_t y_col, std::size_t z_col) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    FProfile rows;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        int chr = 0;
+        double pos = 0.0;
+        row >> chr >> pos;
+        dvec values;
+        for (double v = 0.0; row >> v;) values.push_back(v);
+        rows[{chr, static_cast<int>(pos)}] = {values.at(y_col), values.at(z_col)};
+    }
+    return rows;
+}
+
+// Every scan position's F of both traits against the reference at its place.
+inline void ExpectFProfile(const MCIM& engine, const data& d, const FProfile& ref) {
+    for (int t = 0; t < 2; ++t)
+        for (std::size_t k = 0; k < engine._F_1D.at(t).size(); ++k) {
+            const auto row = ref.find(ScanPlace(engine, d, t, k));
+            ASSERT_NE(row, ref.end()) << "position " << k;
+            const double F = row->second[static_cast<std::size_t>(t)];
+            EXPECT_NEAR(engine._F_1D[t][k], F, 1e-6 * std::max(1.0, F)) << "trait " << t << " at " << k;
+        }
+}
+
+// The rows of a term table of tests/fixtures/interval (a comment, a header, then a term
+// and its values per line): term -> values.
+inline std::map<std::string, dvec> TermTable(const std::string& file) {
+    std::ifstream in(file);
+    std::map<std::string, dvec> rows;
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string key;
+        row >> key;
+        dvec values;
+        for (double v = 0.0; row >> v;) values.push_back(v);
+        rows[key] = values;
+    }
+    return rows;
+}
+

@@ -106,6 +106,17 @@ TEST_F(KelsInterval, F2GoldenReport) {
                  kFix + "/interval/f2_hk_pt200." + kFamily + ".pre");
 }
 
+// The same F2 asking for heterosis QTL: the scan on dominance alone finds the QTL
+// planted with a dominance effect only (Chr2 32 cM, where lm's F of the dominance
+// coefficient peaks in f2_hk_rqtl.tsv), its d near lm's (f2_hk_lm.tsv).
+TEST_F(KelsInterval, HeterosisQtlGoldenReport) {
+    const std::string report =
+        Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk_het.dat"}, kShowAll));
+    ExpectGolden(report, kFix + "/interval/f2_hk_het_pt200." + kFamily + ".pre");
+    EXPECT_NE(report.find("\n2-3       C2M3-C2M4    32.0        "), std::string::npos) << report;
+    EXPECT_NE(report.find("_QTL_heritability\n"), std::string::npos);
+}
+
 // Doubled haploids have the backcross's two-class transitions: the same scan, and
 // half the backcross's effects (coefficients +1 and -1 in place of 1 and 0; checked
 // against R's lm in bc_hk_lm.tsv).

@@ -23,56 +23,14 @@
 
 namespace {
 
-// Rows of a fixture table after its comment and header: first column -> the others.
-std::map<std::string, dvec> TableRows(const std::string& file) {
-    std::ifstream in(file);
-    std::map<std::string, dvec> rows;
-    std::string line;
-    std::getline(in, line);  // comment
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        std::string key;
-        row >> key;
-        dvec values;
-        for (double v = 0.0; row >> v;) values.push_back(v);
-        rows[key] = values;
-    }
-    return rows;
-}
-
-// R/qtl's two-df F of y and z and the lm F of the dominance column alone, at
-// (chromosome from 1, cM from its start).
-struct RqtlRow {
-    double F_y, Fd_y, F_z, Fd_z;
-};
-std::map<std::pair<int, int>, RqtlRow> RqtlProfile() {
-    std::ifstream in(KELS_FIXTURES "/interval/f2_hk_rqtl.tsv");
-    std::string line;
-    std::getline(in, line);
-    std::getline(in, line);
-    std::map<std::pair<int, int>, RqtlRow> rows;
-    int chr = 0;
-    double pos = 0;
-    RqtlRow r{};
-    while (in >> chr >> pos >> r.F_y >> r.Fd_y >> r.F_z >> r.Fd_z) rows[{chr, static_cast<int>(pos)}] = r;
-    return rows;
-}
-
 TEST(DominanceScan, TwoDfFProfileMatchesRqtlHaleyKnottAtEveryPosition) {
     IntervalScope scope;
     const auto d = LoadNative(kBcMap, kF2Dat);
     auto engine = ScanWithoutCofactors<MCIM_D>(*d, 0);
     engine->GenomeScan1D();
-    const auto rqtl = RqtlProfile();
     ASSERT_EQ(engine->_F_1D[0].size(), 110u);
-    for (int t = 0; t < 2; ++t)
-        for (std::size_t k = 0; k < engine->_F_1D[t].size(); ++k) {
-            const auto row = rqtl.find(ScanPlace(*engine, *d, t, k));
-            ASSERT_NE(row, rqtl.end()) << "position " << k;
-            const double F = t == 0 ? row->second.F_y : row->second.F_z;
-            EXPECT_NEAR(engine->_F_1D[t][k], F, 1e-6 * std::max(1.0, F)) << "trait " << t << " at " << k;
-        }
+    // Columns: F of y, F of y's dominance alone, F of z, F of z's dominance alone.
+    ExpectFProfile(*engine, *d, ReadFProfile(KELS_FIXTURES "/interval/f2_hk_rqtl.tsv", 0, 2));
     for (const auto& df : engine->_df_1D) EXPECT_EQ(df, (std::array<double, 2>{2.0, 147.0}));
 }
 
@@ -84,7 +42,7 @@ protected:
     IntervalScope scope;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kF2Dat);
     std::unique_ptr<MCIM_D> engine = ScanWithoutCofactors<MCIM_D>(*pop, 0);
-    std::map<std::string, dvec> lm = TableRows(KELS_FIXTURES "/interval/f2_hk_lm.tsv");
+    std::map<std::string, dvec> lm = TermTable(KELS_FIXTURES "/interval/f2_hk_lm.tsv");
 
     void SetUp() override {
         g_GibbsSmplSize = 0;
