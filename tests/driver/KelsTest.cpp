@@ -255,13 +255,14 @@ TEST_F(Kels, UnreadableConfigurationStopsTheRun) {
 TEST_F(Kels, AnalysisNotAvailableYet) {
     // A data set that loads (QTL Cartographer files), so that the engines answer.
     const std::string foreign = std::string(KELS_FIXTURES) + "/foreign/qtlcart_f2.";
-    // (Under the SNP algorithm this F2 data set now has its engine, MCIM_S_D.)
+    // (Without epistasis this F2 data set now has its engines under both algorithms,
+    // MCIM_S_D and MCIM_D; the marker-interval engine with epistasis is still to come.)
     for (const char* alg : {"0"}) {
         const Result r = run(
-            {"-at", alg, "-me", "0", "-sf", "1", "-t", foreign + "cro", "-m", foreign + "map", "-c", "run.cfg", "-o",
+            {"-at", alg, "-me", "1", "-sf", "1", "-t", foreign + "cro", "-m", foreign + "map", "-c", "run.cfg", "-o",
              (dir / "r.pre").string()});  // not beside the fixtures
         EXPECT_EQ(r.status, 255);
-        const std::string tail = " is not available yet!\n";
+        const std::string tail = " is not available yet; run without epistasis with \"-me 0\"!\n";
         ASSERT_GE(r.out.size(), tail.size());
         EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     }
