@@ -151,4 +151,29 @@ TEST(HetEstimateEdge, InsignificantDominanceKeepsAHeritabilityRow) {
     EXPECT_EQ(engine->_herit_1D_txt[0], "");
 }
 
+// Several environments: the same model (no environment terms), the heterosis by
+// environment equal to the general one, the variance block with its environment columns.
+TEST(HetEstimateEdge, SeveralEnvironments) {
+    IntervalScope scope;
+    g_GibbsSmplSize = 0;
+    g_SL_effect = 1.0;  // every effect shown
+    const auto pop = LoadNative(KELS_FIXTURES "/select/f2_two_env.map", KELS_FIXTURES "/select/f2_two_env.dat");
+    ASSERT_EQ(pop->Env_num(), 2);
+    auto engine = ScanWithoutCofactors<HetQTL>(*pop, 0);
+    engine->_qtl_interval = {{1}};
+    engine->_qtl_pos = {{5.0}};
+    engine->_qtl_idx = {{0}};
+    engine->_qtl_range = {{dvec{0.0}, dvec{10.0}}};
+    engine->EstimateEffects(4);
+    const double hmp = engine->_d[0][0] / 2;
+    EXPECT_DOUBLE_EQ(engine->_HMP_total[0], hmp);
+    EXPECT_EQ(engine->_HMP_env_total[0], (dvec{hmp, hmp}));
+    EXPECT_EQ(engine->_h2_AE[0], 0.0);
+    EXPECT_NE(engine->_var_comp_txt[0].find("h^2(A+D)       h^2(AE+DE)     V(e)/V(P)      \n"), std::string::npos);
+    EXPECT_EQ(engine->_het_txt[0].rfind("_heterosis\nHr             e1             e2             \nmid-parent     ", 0),
+              0u);
+    EXPECT_NE(engine->_het_txt[0].find("\nbetter parent  ---            ---            \n"), std::string::npos);
+    EXPECT_NE(engine->_qtl_het_txt[0].find("HBP(qe2)       \n1-1       "), std::string::npos) << engine->_qtl_het_txt[0];
+}
+
 }  // namespace
