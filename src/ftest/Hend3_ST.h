@@ -20,6 +20,10 @@
 #include "numeric/MatFunc.h"
 #include "numeric/Projector.h"
 
+namespace gpu {
+class SelectionSet;
+}
+
 // Degrees of freedom of one test of a batch: df1 = rank gained by the test columns,
 // df2 = n - rank of the full model.
 struct TestDF {
@@ -65,6 +69,20 @@ public:
                      std::vector<int>& remaining, double level);
     bool BackwardStep(const std::vector<dmat>& candidates, std::vector<int>& selected,
                       std::vector<int>& other, double level);
+#ifndef KELS_CPU_ONLY
+    // ForwardStep with the remaining candidates' P-values computed on the current CUDA
+    // device, in single precision, from the candidates' columns that set holds there
+    // (Hend3_ST/ForwardGPU.cpp). The full GPU build takes it for every step of a forward
+    // selection that starts with more than 100 candidates on a single trait.
+    bool ForwardStepGPU(const std::vector<dmat>& candidates, std::vector<int>& selected,
+                        std::vector<int>& remaining, double level, gpu::SelectionSet& set);
+    // Makes the device with the most free memory (the lowest number among equals) the
+    // calling thread's current device and returns its number; it stays current.
+    static int SelectDevice();
+#endif
+    // Whether the object tests one trait; the trait-group forms test several jointly
+    // and always select on the CPU.
+    virtual bool SingleTrait() const { return true; }
 
     // The F-test interface shared by the single-trait, permutation and trait-group forms.
     virtual void init(const dmat& Y);
@@ -178,6 +196,10 @@ private:
     // groups were pushed: an empty candidate pushes none.
     int PushCandidates(const std::vector<dmat>& candidates, const std::vector<int>& list,
                        std::size_t skip);
+    // The last part of a forward step: the remaining candidate with the smallest P-value
+    // (the first among equals) enters when that P-value is below level.
+    static bool EnterBest(const std::vector<double>& P, std::vector<int>& selected,
+                          std::vector<int>& remaining, double level);
 
     // X'X (p x p, row after row) and X'y of the last SetX, so that a test only forms
     // the blocks that involve W; the sums are those a full reduction would form.

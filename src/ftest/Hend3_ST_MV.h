@@ -30,6 +30,7 @@ public:
     // v and out hold t vectors of n values, trait after trait; each out vector is its v
     // vector minus its least-squares fit on the X of the last SetX.
     void Residual(std::span<const double> v, std::span<double> out) override;
+    bool SingleTrait() const override { return false; }
 
     // R = Y'[X W]([X W]'[X W])^-[X W]'Y (t x t) for W the columns set by SetTestMat, and
     // the rank of [X W]; with no column at all R is zero and the rank is left alone.

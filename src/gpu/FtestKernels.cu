@@ -3,6 +3,8 @@
 // phases around a barrier.
 #include "gpu/FtestKernels.h"
 
+#include "gpu/DeviceStart.cuh"
+
 namespace gpu {
 
 namespace {
@@ -24,16 +26,6 @@ __global__ void d_MatMul_bit(MatMulBit k) { k(ThreadCtx::here()); }
 __global__ void ker_SVDCMP(Svdcmp k) { k(ThreadCtx::here()); }
 __global__ void ker_psudoInversion_(PseudoInverse k) { k(ThreadCtx::here()); }
 __global__ void Fval_kernel_bit(FvalBit k) { k(ThreadCtx::here()); }
-
-namespace {
-
-template <class K, void (*Kernel)(K)>
-void Start(Dim3 grid, Dim3 block, std::size_t shared_bytes, const void* args) {
-    Kernel<<<dim3(grid.x, grid.y, grid.z), dim3(block.x, block.y, block.z), shared_bytes>>>(
-        *static_cast<const K*>(args));
-}
-
-}  // namespace
 
 const KernelEntries& DeviceKernels() {
     static const KernelEntries entries{

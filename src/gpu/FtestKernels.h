@@ -111,10 +111,62 @@ struct MatMulBit {
     }
 };
 
-// ker_SVDCMP: A = U diag(w) V' of every test's q x q matrix in u, U written over it. The
-// matrices are symmetric, so the cyclic Jacobi method gives A = V diag(l) V'; then
-// w = |l| and U = V with the sign of l. Singular values at or below the tolerance, or
-// below kRelativeRankTolerance of the test's scale, count as zero.
+// A = U diag(w) V' of thread t's symmetric q x q matrix in u (element (i, j) at
+// (i * q + j) * T + t), U written over it: the cyclic Jacobi method gives A = V diag(l) V';
+// then w = |l| and U = V with the sign of l. No singular value is set to zero here.
+KELS_HD inline void SymmetricSvd(float* u, float* w, float* v, int q, std::size_t T, std::size_t t) {
+    auto at = [&](float* m, int i, int j) -> float& { return m[static_cast<std::size_t>(i * q + j) * T + t]; };
+    for (int i = 0; i < q; ++i)
+        for (int j = 0; j < q; ++j) at(v, i, j) = i == j ? 1.0f : 0.0f;
+    const float eps = 5.9604645e-08f;  // half the float epsilon
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        bool rotated = false;
+        for (int p = 0; p + 1 < q; ++p)
+            for (int r = p + 1; r < q; ++r) {
+                const float apr = at(u, p, r);
+                if (apr == 0.0f) continue;
+                const float app = at(u, p, p), arr = at(u, r, r);
+                if (fabsf(apr) <= eps * sqrtf(fabsf(app)) * sqrtf(fabsf(arr))) {
+                    at(u, p, r) = 0.0f;
+                    at(u, r, p) = 0.0f;
+                    continue;
+                }
+                const float theta = (arr - app) / (2.0f * apr);
+                const float ta = fabsf(theta);
+                float tn = ta > 1e15f ? 0.5f / ta : 1.0f / (ta + sqrtf(1.0f + theta * theta));
+                if (theta < 0.0f) tn = -tn;
+                const float cs = 1.0f / sqrtf(1.0f + tn * tn), sn = tn * cs;
+                for (int k = 0; k < q; ++k) {
+                    const float akp = at(u, k, p), akr = at(u, k, r);
+                    at(u, k, p) = cs * akp - sn * akr;
+                    at(u, k, r) = sn * akp + cs * akr;
+                }
+                for (int k = 0; k < q; ++k) {
+                    const float apk = at(u, p, k), ark = at(u, r, k);
+                    at(u, p, k) = cs * apk - sn * ark;
+                    at(u, r, k) = sn * apk + cs * ark;
+                }
+                at(u, p, r) = 0.0f;
+                at(u, r, p) = 0.0f;
+                for (int k = 0; k < q; ++k) {
+                    const float vkp = at(v, k, p), vkr = at(v, k, r);
+                    at(v, k, p) = cs * vkp - sn * vkr;
+                    at(v, k, r) = sn * vkp + cs * vkr;
+                }
+                rotated = true;
+            }
+        if (!rotated) break;
+    }
+    for (int j = 0; j < q; ++j) {
+        const float l = at(u, j, j);
+        w[static_cast<std::size_t>(j) * T + t] = fabsf(l);
+        for (int i = 0; i < q; ++i) at(u, i, j) = l < 0.0f ? -at(v, i, j) : at(v, i, j);
+    }
+}
+
+// ker_SVDCMP: the decomposition of every test's q x q matrix in u (SymmetricSvd).
+// Singular values at or below the tolerance, or below kRelativeRankTolerance of the
+// test's scale, count as zero.
 struct Svdcmp {
     Batch batch;
     int q;
@@ -127,55 +179,12 @@ struct Svdcmp {
     KELS_HD void operator()(const ThreadCtx& c) const {
         const std::size_t t = c.global_x(), T = batch.T;
         if (!batch.Has(t)) return;
-        auto at = [&](float* m, int i, int j) -> float& { return m[static_cast<std::size_t>(i * q + j) * T + t]; };
-        for (int i = 0; i < q; ++i)
-            for (int j = 0; j < q; ++j) at(v, i, j) = i == j ? 1.0f : 0.0f;
-        const float eps = 5.9604645e-08f;  // half the float epsilon
-        for (int sweep = 0; sweep < 60; ++sweep) {
-            bool rotated = false;
-            for (int p = 0; p + 1 < q; ++p)
-                for (int r = p + 1; r < q; ++r) {
-                    const float apr = at(u, p, r);
-                    if (apr == 0.0f) continue;
-                    const float app = at(u, p, p), arr = at(u, r, r);
-                    if (fabsf(apr) <= eps * sqrtf(fabsf(app)) * sqrtf(fabsf(arr))) {
-                        at(u, p, r) = 0.0f;
-                        at(u, r, p) = 0.0f;
-                        continue;
-                    }
-                    const float theta = (arr - app) / (2.0f * apr);
-                    const float ta = fabsf(theta);
-                    float tn = ta > 1e15f ? 0.5f / ta : 1.0f / (ta + sqrtf(1.0f + theta * theta));
-                    if (theta < 0.0f) tn = -tn;
-                    const float cs = 1.0f / sqrtf(1.0f + tn * tn), sn = tn * cs;
-                    for (int k = 0; k < q; ++k) {
-                        const float akp = at(u, k, p), akr = at(u, k, r);
-                        at(u, k, p) = cs * akp - sn * akr;
-                        at(u, k, r) = sn * akp + cs * akr;
-                    }
-                    for (int k = 0; k < q; ++k) {
-                        const float apk = at(u, p, k), ark = at(u, r, k);
-                        at(u, p, k) = cs * apk - sn * ark;
-                        at(u, r, k) = sn * apk + cs * ark;
-                    }
-                    at(u, p, r) = 0.0f;
-                    at(u, r, p) = 0.0f;
-                    for (int k = 0; k < q; ++k) {
-                        const float vkp = at(v, k, p), vkr = at(v, k, r);
-                        at(v, k, p) = cs * vkp - sn * vkr;
-                        at(v, k, r) = sn * vkp + cs * vkr;
-                    }
-                    rotated = true;
-                }
-            if (!rotated) break;
-        }
+        SymmetricSvd(u, w, v, q, T, t);
         const float floor = kRelativeRankTolerance * scale[t];
         const float zero = tolerance > floor ? tolerance : floor;
         for (int j = 0; j < q; ++j) {
-            const float l = at(u, j, j);
-            const float wj = fabsf(l);
-            w[static_cast<std::size_t>(j) * T + t] = wj > zero ? wj : 0.0f;
-            for (int i = 0; i < q; ++i) at(u, i, j) = l < 0.0f ? -at(v, i, j) : at(v, i, j);
+            float& wj = w[static_cast<std::size_t>(j) * T + t];
+            if (!(wj > zero)) wj = 0.0f;
         }
     }
 };

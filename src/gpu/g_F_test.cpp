@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "gpu/FtestKernels.h"
+#include "gpu/KernelLaunch.h"
 #include "gpu/PackedCodes.h"
 
 namespace gpu {
@@ -36,10 +37,6 @@ private:
 constexpr CallSite Fixed(int line, const char* text) { return CallSite{kSource, line, text}; }
 
 template <class K>
-void HostBody(const void* args, const ThreadCtx& c, unsigned char*) {
-    (*static_cast<const K*>(args))(c);
-}
-template <class K>
 void HostLoad(const void* args, const ThreadCtx& c, unsigned char* shared) {
     static_cast<const K*>(args)->Load(c, shared);
 }
@@ -48,20 +45,9 @@ void HostStore(const void* args, const ThreadCtx& c, unsigned char* shared) {
     static_cast<const K*>(args)->Store(c, shared);
 }
 
-unsigned GridSize(std::size_t blocks) { return static_cast<unsigned>(std::min<std::size_t>(blocks, 0xFFFFFFFFu)); }
-
-// One thread per test, blocks of THREADS_PER_BLOCK.
 template <class K>
 void Launch1D(const char* name, DeviceEntry entry, std::size_t blocks, const K& k, int line) {
-    LaunchSpec s;
-    s.name = name;
-    s.grid = {GridSize(blocks), 1, 1};
-    s.block = {kThreadsPerBlock, 1, 1};
-    s.args = &k;
-    s.phases[0] = &HostBody<K>;
-    s.device = entry;
-    backend().Launch(s);
-    check_launch(name, kSource, line);
+    gpu::Launch1D(name, entry, blocks, k, kSource, line);
 }
 
 // Tiles of kTile x kTile; the grid's x dimension walks the rows when rows_on_x.

@@ -1,5 +1,6 @@
 // The epistasis engine's frame: candidate pair lists and a planted
-// additive-by-additive pair found by the whole search.
+// additive-by-additive pair found by the whole search, also with the selection among
+// the QTL's pairs on the device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include <utility>
 
 #include "cfg/Options.h"
+#ifndef KELS_CPU_ONLY
+#include "gpu/CudaDevices.h"
+#include "gpu/EmulatedDevice.h"
+#endif
 #include "snp/PairTestEngine.h"
 #include "support/KeepGlobals.h"
 #include "support/Lcg.h"
@@ -135,3 +140,63 @@ TEST(PairSearch, PlantedAdditiveByAdditivePairIsFoundAtItsSnps) {
         EXPECT_TRUE(e._F_2D[0].empty());
     }
 }
+
+#ifndef KELS_CPU_ONLY
+// Sixteen QTL make 120 candidate pairs for the selection among the QTL's pairs: in the
+// full GPU build that selection runs on the (emulated) device, and the whole search
+// finds the same pairs as on the host, the planted one among them.
+TEST(PairSearch, SelectionAmongManyQtlPairsRunsOnTheDevice) {
+    const int n = 400, chromosomes = 16, per_chr = 5, S = chromosomes * per_chr;
+    support::Lcg g(1733);
+    std::vector<std::vector<double>> codes(S, dvec(n));
+    for (auto& c : codes)
+        for (auto& v : c) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    auto qtl = [&](int chr) { return chr * per_chr + 2; };
+    dvec y(n);
+    for (int i = 0; i < n; ++i) {
+        y[i] = 50.0 + g.Normal() + 1.2 * codes[qtl(3)][i] * codes[qtl(9)][i];
+        for (int c = 0; c < chromosomes; ++c) y[i] += (c % 2 ? 1.0 : -0.8) * codes[qtl(c)][i];
+    }
+    SnpTestData d{std::vector<int>(chromosomes, per_chr), n};
+    d.AddTrait("y", y);
+    support::KeepGlobals<bool, bool, double, bool, int> keep{g_2D_scan, g_ShowAllPeaks, g_SL_mk, g_ShowF_val,
+                                                             g_CudaDeviceCount};
+    g_2D_scan = false;
+    g_ShowAllPeaks = false;
+    g_ShowF_val = false;
+    g_SL_mk = 0.05;
+    struct Found {
+        ivec qtl;
+        imat pairs;
+        int device_steps;
+        std::string out;
+    };
+    auto search = [&](int devices) {
+        gpu_test::EmulatedDevice dev;
+        g_CudaDeviceCount = devices;
+        PairEngine e(&d, codes);
+        e.InitTraits(0);
+        testing::internal::CaptureStdout();
+        e.Search();
+        const std::string out = testing::internal::GetCapturedStdout();
+        return Found{e._qtl_snp[0], e._pair_snp[0],
+                     static_cast<int>(std::count(dev->Launches().begin(), dev->Launches().end(), "d_MatMul_slct")), out};
+    };
+    const Found host = search(0), device = search(1);
+    ASSERT_EQ(host.qtl.size(), 16u);
+    EXPECT_EQ(host.device_steps, 0);
+#ifdef KELS_GPU_FORWARD
+    EXPECT_GT(device.device_steps, 1);
+    EXPECT_NE(device.out.find("Selected:0, Remained:120\n"), std::string::npos) << device.out;
+    EXPECT_NE(device.out.find("Device 0 is selected."), std::string::npos) << device.out;
+#else
+    EXPECT_EQ(device.device_steps, 0);
+#endif
+    EXPECT_EQ(device.qtl, host.qtl);
+    EXPECT_EQ(device.pairs, host.pairs);
+    bool planted = false;
+    for (std::size_t k = 0; k < host.pairs[0].size(); ++k)
+        planted = planted || (host.pairs[0][k] == qtl(3) && host.pairs[1][k] == qtl(9));
+    EXPECT_TRUE(planted) << host.out;
+}
+#endif

@@ -1,11 +1,20 @@
 // Forward, backward and stepwise selection among candidate column groups, on the
-// P-values of the object's own F test.
+// P-values of the object's own F test. In the full GPU build a forward selection among
+// more than 100 candidates of a single trait takes every step on a device
+// (Hend3_ST/ForwardGPU.cpp), when one was counted at start-up.
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 
 #include "base/Error.h"
 #include "ftest/Hend3_ST.h"
+
+#ifndef KELS_CPU_ONLY
+#include <optional>
+
+#include "gpu/CudaDevices.h"
+#include "gpu/g_model_slct.h"
+#endif
 
 namespace {
 
@@ -15,6 +24,14 @@ namespace {
 constexpr std::size_t kMaxForwardSelected = 100;
 constexpr int kMaxStepwiseCycles = 50;
 constexpr int kMaxBackwardSteps = 50;
+// A forward selection among more candidates than this runs its steps on a device in the
+// full GPU build.
+constexpr std::size_t kMaxHostCandidates = 100;
+#ifdef KELS_GPU_FORWARD
+constexpr bool kForwardOnDevice = true;
+#else
+constexpr bool kForwardOnDevice = false;
+#endif
 #endif
 
 std::vector<int> AllIndices(std::size_t k) {
@@ -48,7 +65,11 @@ bool Hend3_ST::ForwardStep(const std::vector<dmat>& candidates, std::vector<int>
     for (std::size_t i = 0; i < remaining.size(); ++i)
         P[i] = FTest(candidates[static_cast<std::size_t>(remaining[i])], &F, true);
     PopBackX(pushed);
+    return EnterBest(P, selected, remaining, level);
+}
 
+bool Hend3_ST::EnterBest(const std::vector<double>& P, std::vector<int>& selected,
+                         std::vector<int>& remaining, double level) {
     // min_element keeps the first of equal smallest values: ties go by list order.
     const auto best = std::min_element(P.begin(), P.end());
     if (!(*best < level)) return false;
@@ -115,10 +136,19 @@ std::vector<int> Hend3_ST::ModelSlct(const std::vector<dmat>& candidates, double
 std::vector<int> Hend3_ST::ForwardSlct(const std::vector<dmat>& candidates, double entry_level) {
     std::vector<int> selected;
     std::vector<int> remaining = AllIndices(candidates.size());
+    // The choice of the device step is made once, from the number of candidates.
+    std::optional<gpu::SelectionSet> device;
+    if (kForwardOnDevice && candidates.size() > kMaxHostCandidates && g_CudaDeviceCount >= 1 && SingleTrait()) {
+        for (const dmat& c : candidates) CheckColumns(c, "A test column is shorter than the trait! Hend3_ST::SetTestMat");
+        SelectDevice();
+        device.emplace(candidates, _n, "src\\Hend3_ST");
+    }
     while (!remaining.empty()) {
         std::printf("Selected:%d, Remained:%d\n", static_cast<int>(selected.size()),
                     static_cast<int>(remaining.size()));
-        if (!ForwardStep(candidates, selected, remaining, entry_level)) break;
+        const bool moved = device ? ForwardStepGPU(candidates, selected, remaining, entry_level, *device)
+                                  : ForwardStep(candidates, selected, remaining, entry_level);
+        if (!moved) break;
         if (selected.size() == kMaxForwardSelected) break;
     }
     std::fflush(stdout);
