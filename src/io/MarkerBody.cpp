@@ -1,6 +1,8 @@
 #include "io/MarkerBody.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_map>
 
 #include "io/InputPlace.h"
@@ -27,6 +29,43 @@ private:
     std::string _what, _kind, _path;
     std::unordered_map<std::string, std::size_t> _lines;
 };
+
+// One record of the body, parsed on any thread: what the reader needs of a record
+// whose counts are right, so that only a faulty record or the header is split again.
+struct ParsedRecord {
+    std::size_t begin = 0, end = 0;  // its text in the chunk
+    std::size_t newlines = 0;        // line feeds in it
+    std::size_t lead = 0;            // line feeds before its first token
+    std::size_t count = 0;           // its tokens
+    std::string first;               // the first token, upper-cased
+    std::string symbols;             // the first character of every other token
+};
+
+void parse_record(const std::string& text, const std::array<bool, 256>& token_char, ParsedRecord& r) {
+    r.newlines = r.lead = r.count = 0;
+    r.first.clear();
+    r.symbols.clear();
+    const char* p = text.data();
+    std::size_t i = r.begin;
+    while (i < r.end) {
+        const auto ch = static_cast<unsigned char>(p[i]);
+        if (!token_char[ch]) {
+            if (ch == '\n') {
+                ++r.newlines;
+                if (r.count == 0) ++r.lead;
+            }
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < r.end && token_char[static_cast<unsigned char>(p[i])]) ++i;
+        if (r.count++ == 0)
+            r.first.assign(p + start, i - start);
+        else
+            r.symbols.push_back(p[start]);
+    }
+    to_upper(r.first);
+}
 
 }  // namespace
 
@@ -60,16 +99,41 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     const auto fail = [&](const std::string& message, std::size_t k, bool with_token) {
         return at_place(message, with_token ? InputPlace{path, line_of(k), 0, tokens[k]} : InputPlace{path, line_of(k)});
     };
-    while (std::getline(in, text, record_end)) {
+    // Takes one record in file order; false after "*MarkerEnd*". Records whose counts are
+    // right take the parsed form; the header and faulty records are split again here.
+    const auto take = [&](const std::string& chunk, ParsedRecord& parsed) {
         record_line = line;
-        line += data_file ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) : 1;
-        if (split_tokens(text, tokens, kValueDelims, &starts) == 0) continue;
-        to_upper(tokens[0]);
-        if (data_file && tokens[0] == "*MARKEREND*") {
+        line += data_file ? parsed.newlines : 1;
+        if (parsed.count == 0) return true;
+        if (data_file && parsed.first == "*MARKEREND*") {
             ended = true;
-            end_line = line_of(0);
-            break;
+            end_line = record_line + parsed.lead;
+            return false;
         }
+        if (records > 0 && !whole_tokens) {
+            const long long r = records;  // data record, from 1
+            const long long count = static_cast<long long>(parsed.count);
+            const std::size_t first_line = record_line + parsed.lead;
+            if (by_marker && r <= mk_num && count == ind_num + 1LL) {
+                ++records;
+                table.mk_names.push_back(parsed.first);
+                markers.add(parsed.first, first_line);
+                table.mk_lines.push_back(first_line);
+                table.rows.push_back(std::move(parsed.symbols));
+                return true;
+            }
+            if (!by_marker && r <= ind_num && count == mk_num + 1LL) {
+                ++records;
+                table.ind_names.push_back(parsed.first);
+                individuals.add(parsed.first, first_line);
+                table.ind_lines.push_back(first_line);
+                by_ind.push_back(std::move(parsed.symbols));
+                return true;
+            }
+        }
+        text.assign(chunk, parsed.begin, parsed.end - parsed.begin);
+        split_tokens(text, tokens, kValueDelims, &starts);
+        to_upper(tokens[0]);
         const long long count = static_cast<long long>(tokens.size());
         const std::size_t last = tokens.size() - 1;
         if (records++ == 0) {  // header
@@ -100,7 +164,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                     table.mk_lines.push_back(line_of(k));
                 }
             }
-            continue;
+            return true;
         }
         const long long r = records - 1;  // data record, from 1
         if (by_marker) {
@@ -117,7 +181,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             table.mk_lines.push_back(line_of(0));
             if (whole_tokens) {
                 table.token_rows.emplace_back(tokens.begin() + 1, tokens.end());
-                continue;
+                return true;
             }
             std::string row(ind_num, '.');
             for (int i = 0; i < ind_num; ++i) row[i] = tokens[i + 1][0];
@@ -136,12 +200,44 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             table.ind_lines.push_back(line_of(0));
             if (whole_tokens) {
                 by_ind_tokens.emplace_back(tokens.begin() + 1, tokens.end());
-                continue;
+                return true;
             }
             std::string symbols(mk_num, '.');
             for (int k = 0; k < mk_num; ++k) symbols[k] = tokens[k + 1][0];
             by_ind.push_back(std::move(symbols));
         }
+        return true;
+    };
+
+    const std::array<bool, 256> token_char = token_characters(kValueDelims);
+    const std::size_t step = std::max<std::size_t>(source.chunk_bytes, 1);
+    std::string chunk;
+    std::vector<ParsedRecord> parsed;
+    for (bool more = true; more && !ended;) {
+        // Read on to the end of the stream or the chunk size, then cut the complete
+        // records; the rest waits for the next chunk (at the end it is the last record).
+        const std::size_t kept = chunk.size();
+        chunk.resize(kept + step);
+        in.read(chunk.data() + kept, static_cast<std::streamsize>(step));
+        chunk.resize(kept + static_cast<std::size_t>(in.gcount()));
+        more = static_cast<bool>(in);
+        std::size_t records_in = 0, begin = 0;
+        for (;;) {
+            const void* at = std::memchr(chunk.data() + begin, record_end, chunk.size() - begin);
+            const std::size_t stop = at ? static_cast<std::size_t>(static_cast<const char*>(at) - chunk.data())
+                                        : chunk.size();
+            if (!at && (more || begin == chunk.size())) break;
+            if (parsed.size() <= records_in) parsed.resize(records_in + 1);
+            parsed[records_in].begin = begin;
+            parsed[records_in++].end = stop;
+            begin = at ? stop + 1 : stop;
+        }
+        // Threads only for text worth their start.
+#pragma omp parallel for schedule(dynamic, 16) if (begin > (std::size_t{1} << 18))
+        for (std::size_t k = 0; k < records_in; ++k) parse_record(chunk, token_char, parsed[k]);
+        for (std::size_t k = 0; k < records_in && take(chunk, parsed[k]); ++k) {
+        }
+        chunk.erase(0, begin);
     }
     const InputPlace end{path, end_line};
     if (data_file && !ended) throw at_place("Can not find the key word \"*MarkerEnd*\" in data file!", {path});

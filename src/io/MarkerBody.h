@@ -18,6 +18,8 @@ enum class MarkerBodyFile { data_file, genotype_file };
 struct MarkerBodySource {
     std::string path;
     std::size_t first_line = 1;
+    // The text read per step, whose complete records are parsed on all threads at once.
+    std::size_t chunk_bytes = std::size_t{1} << 24;
 };
 
 struct MarkerTable {
@@ -38,6 +40,7 @@ struct MarkerTable {
 
 // Reads a body of mk_num markers and ind_num individuals, with the record and body ends
 // of the given file, and throws the reader's message at the first count that is wrong,
-// and at a marker or individual named twice (with both lines).
+// and at a marker or individual named twice (with both lines): the first fault in file
+// order, whatever the threads. The stream may be read past the end of the body.
 MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBodyFile file,
                              const MarkerBodySource& source, bool whole_tokens = false);

@@ -38,12 +38,17 @@ std::size_t number_prefix(const std::string& s) {
 
 }  // namespace
 
-int split_tokens(const std::string& text, std::vector<std::string>& out, const std::string& delims,
-                 std::vector<std::size_t>* starts) {
-    if (text.empty()) return 0;
+std::array<bool, 256> token_characters(const std::string& delims) {
     std::array<bool, 256> token_char{};
     for (int c = 0; c < 256; ++c) token_char[c] = in_alphabet(static_cast<unsigned char>(c));
     for (unsigned char d : delims) token_char[d] = false;
+    return token_char;
+}
+
+int split_tokens(const std::string& text, std::vector<std::string>& out, const std::string& delims,
+                 std::vector<std::size_t>* starts) {
+    if (text.empty()) return 0;
+    const std::array<bool, 256> token_char = token_characters(delims);
 
     out.clear();
     if (starts) starts->clear();

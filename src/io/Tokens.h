@@ -3,6 +3,7 @@
 // with a delimiter set, the key and value of KEY=VALUE items, upper-casing, a
 // case-insensitive name lookup and a keyword search on a stream. None keeps state.
 
+#include <array>
 #include <cstddef>
 #include <istream>
 #include <string>
@@ -19,6 +20,8 @@ inline constexpr const char* kValueDelims = " ,\t;\n";
 // With starts, the offset in text of each token's first character is put there too.
 int split_tokens(const std::string& text, std::vector<std::string>& out, const std::string& delims,
                  std::vector<std::size_t>* starts = nullptr);
+// The token characters of split_tokens with the given delimiters, by byte value.
+std::array<bool, 256> token_characters(const std::string& delims);
 
 // The text before the first '=' (empty without one).
 std::string key_of(const std::string& text);

@@ -82,3 +82,35 @@ INSTANTIATE_TEST_SUITE_P(
                       "1 marker data point(s) of marker \"" + std::string(60, 'N') +
                           "...\" absent in data file! (file \"b.txt\", line 1)"}),
     support::ByMessage());
+
+// The body is read in chunks whose records are parsed on all threads: wherever a chunk
+// ends, the table and the first fault are those of one pass through the text.
+TEST(MarkerBody, AnyChunkSizeReadsTheSameBody) {
+    struct Case {
+        std::string body;
+        MarkerBodyFile file;
+    };
+    const Case cases[] = {
+        {"#MK i1 i2 i3;\n\nm1 A B\n H;\nmk2 AB . B\n;\r\nm3 B B B;*MarkerEnd*;\nx A;", D},
+        {"Ind m1 m2 m3\r\n\r\ni1 A B H\r\ni2 H . A\ni3 B B B", G},
+        {"#MK i1 i2 i3\nm1 A B H\nm2 A B\nm3 A A A\n", G},           // a count fault
+        {"#MK i1 i2 i3;\nm1 A B H;\n m2\nA B H;\nM1 A A A;*MarkerEnd*;", D},  // a name twice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto read = [&](std::size_t chunk) {
+            std::istringstream in(c.body);
+            MarkerTable t;
+            const std::string message =
+                error_text([&] { t = read_marker_body(in, 3, 3, c.file, {"b.txt", 4, chunk}); });
+            std::string all = message;
+            for (const auto* names : {&t.mk_names, &t.ind_names, &t.rows})
+                for (const auto& s : *names) all += "|" + s;
+            for (const auto* lines : {&t.mk_lines, &t.ind_lines})
+                for (std::size_t l : *lines) all += "|" + std::to_string(l);
+            return all;
+        };
+        const std::string whole = read(1 << 20);
+        for (std::size_t chunk = 1; chunk <= c.body.size() + 1; ++chunk) EXPECT_EQ(read(chunk), whole) << chunk;
+    }
+}

@@ -1,6 +1,7 @@
 // Reading the native data file and the genotype/phenotype pair into data: header
 // keywords and input-file flags, the marker genotypes, the trait lines.
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <numeric>
@@ -208,30 +209,49 @@ void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std
     for (int c = 0; c < _chr_num; ++c)
         for (int k = 0; k < _mk_num_chr[c]; ++k) _mk_names[c].push_back(table.mk_names[next++]);
 
-    // Every symbol is one of the marker codes or "." (missing).
-    for (std::size_t row = 0; row < table.rows.size(); ++row)
-        for (std::size_t i = 0; i < table.rows[row].size(); ++i) {
-            const char s = table.rows[row][i];
-            bool known = s == '.';
-            for (char m : _mk_sym) known = known || (m != '\0' && m == s);
-            if (!known)
-                throw at_place("Invalid genotype type of marker \"" + table.mk_names[row] + "\" from ind. " +
-                                   table.ind_names[i] + " in " + kind + "!",
-                               {path, table.line_of(row, i), 0, std::string(1, s)});
-        }
+    // Every symbol is one of the marker codes or "." (missing). The rows are checked on
+    // all threads; the first fault in row order is reported.
+    std::array<bool, 256> known{};
+    known[static_cast<unsigned char>('.')] = true;
+    for (char m : _mk_sym)
+        if (m != '\0') known[static_cast<unsigned char>(m)] = true;
+    const std::size_t rows = table.rows.size();
+    std::vector<std::size_t> fault(rows);
+#pragma omp parallel for schedule(static)
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string& symbols = table.rows[row];
+        std::size_t i = 0;
+        while (i < symbols.size() && known[static_cast<unsigned char>(symbols[i])]) ++i;
+        fault[row] = i;
+    }
+    for (std::size_t row = 0; row < rows; ++row)
+        if (const std::size_t i = fault[row]; i < table.rows[row].size())
+            throw at_place("Invalid genotype type of marker \"" + table.mk_names[row] + "\" from ind. " +
+                               table.ind_names[i] + " in " + kind + "!",
+                           {path, table.line_of(row, i), 0, std::string(1, table.rows[row][i])});
     _ind_index = std::move(table.ind_names);
 #ifndef KELS_CPU_ONLY
     impute_genotypes(table.rows);
 #endif
 
+    // One string per chromosome and individual, filled on all threads by blocks of
+    // individuals (a block's symbols of a marker share a cache line).
     _geno.assign(_chr_num, std::vector<std::string>(_ind_num));
-    std::size_t row = 0;
+    constexpr int kBlock = 64;
+    std::size_t first_row = 0;
     for (int c = 0; c < _chr_num; ++c) {
-        for (auto& g : _geno[c]) g.reserve(_mk_num_chr[c]);
-        for (int k = 0; k < _mk_num_chr[c]; ++k, ++row) {
-            const std::string& symbols = table.rows[row];
-            for (int i = 0; i < _ind_num; ++i) _geno[c][i].push_back(symbols[i]);
+        const int markers = _mk_num_chr[c];
+        auto& geno = _geno[c];
+#pragma omp parallel for schedule(static)
+        for (int b = 0; b < (_ind_num + kBlock - 1) / kBlock; ++b) {
+            const int end = std::min(_ind_num, (b + 1) * kBlock);
+            for (int i = b * kBlock; i < end; ++i) geno[i].resize(static_cast<std::size_t>(markers));
+            for (int k = 0; k < markers; ++k) {
+                const std::string& symbols = table.rows[first_row + static_cast<std::size_t>(k)];
+                for (int i = b * kBlock; i < end; ++i) geno[i][k] = symbols[i];
+            }
         }
+        first_row += static_cast<std::size_t>(markers);
     }
 }
 
