@@ -63,6 +63,36 @@ ClassTable::ClassTable(const double* e, const std::int32_t* idx, std::size_t n, 
     }
 }
 
+namespace {
+
+// Each value's class is the number of class values below it: no branch per value, so
+// random genotypes cost no mispredictions. Counts the values that are none of them.
+template <int C>
+std::size_t LabelAs(const double* col, std::size_t n, const double* values, std::uint8_t* label) {
+    std::size_t misses = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = col[i];
+        unsigned k = 0;
+        for (int j = 0; j < C; ++j) k += values[j] < v;
+        label[i] = static_cast<std::uint8_t>(k);
+        misses += k == C || values[k == C ? 0 : k] != v;
+    }
+    return misses;
+}
+
+}  // namespace
+
+bool LabelBy(const double* col, std::size_t n, const double* values, int count, std::vector<std::uint8_t>& label) {
+    label.resize(n);
+    switch (count) {
+        case 1: return LabelAs<1>(col, n, values, label.data()) == 0;
+        case 2: return LabelAs<2>(col, n, values, label.data()) == 0;
+        case 3: return LabelAs<3>(col, n, values, label.data()) == 0;
+        case 4: return LabelAs<4>(col, n, values, label.data()) == 0;
+        default: return false;
+    }
+}
+
 bool Classify(const double* col, std::size_t n, double* values, int& count, std::vector<std::uint8_t>& label) {
     count = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -76,20 +106,15 @@ bool Classify(const double* col, std::size_t n, double* values, int& count, std:
         }
     }
     std::sort(values, values + count);
-    label.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint8_t k = 0;
-        while (values[k] != col[i]) ++k;
-        label[i] = k;
-    }
-    return true;
+    return LabelBy(col, n, values, count, label);
 }
 
 void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* values, int count,
                    const std::vector<std::uint8_t>& label, double* acc, std::size_t step) {
     const std::size_t n = table.n(), stride = table.stride();
     std::size_t sizes[kMaxClasses] = {};
-    for (std::size_t i = 0; i < n; ++i) ++sizes[label[i]];
+    for (std::size_t i = 0; i < n; ++i)
+        for (int k = 0; k < kMaxClasses; ++k) sizes[k] += label[i] == k;
     const int largest = static_cast<int>(std::max_element(sizes, sizes + count) - sizes);
     const std::size_t fresh = n - sizes[largest];
 
@@ -126,7 +151,13 @@ void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* 
     const double scale = std::ldexp(1.0, -shift);
     const bool normal = std::isnormal(scale);
     auto unscaled = [&](double v) { return normal ? v * scale : std::ldexp(v, -shift); };
-    if (SmallIntegers(values, count)) {
+    // Only the classes with members count, so that a column labelled by a wider set of
+    // values (the previous column's) gives the same products.
+    double present[kMaxClasses];
+    int kinds = 0;
+    for (int k = 0; k < count; ++k)
+        if (sizes[k] > 0) present[kinds++] = values[k];
+    if (SmallIntegers(present, kinds)) {
         std::int64_t weight[kMaxClasses];
         for (int k = 0; k < count; ++k) weight[k] = static_cast<std::int64_t>(values[k]);
         for (std::size_t r = 0; r < rows; ++r) {
@@ -139,7 +170,7 @@ void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* 
     for (std::size_t r = 0; r < rows; ++r) {
         double a = 0.0;
         for (int k = 0; k < count; ++k)
-            if (values[k] != 0.0)
+            if (values[k] != 0.0 && sizes[k] > 0)
                 a += values[k] * unscaled(static_cast<double>(state.sum[static_cast<std::size_t>(k) * stride + r]));
         acc[r * step] = a;
     }

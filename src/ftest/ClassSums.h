@@ -59,6 +59,10 @@ struct ColumnClasses {
 // when the column has more than kMaxClasses distinct values or one that is not finite.
 bool Classify(const double* col, std::size_t n, double* values, int& count, std::vector<std::uint8_t>& label);
 
+// Labels col (n values) by the given ascending values (count of them), some of which
+// may be absent from it; false when a value of col is none of them.
+bool LabelBy(const double* col, std::size_t n, const double* values, int count, std::vector<std::uint8_t>& label);
+
 // Brings state to the classes (values, count, label) of a new column, from the
 // previous column's sums where fewer observations change class than a fresh sum
 // reads, and writes the column's product with trait row r at acc[r * step].

@@ -21,7 +21,9 @@ constexpr double kSvdTolerance = 1e-8;
 // trait value read from the table serves this many columns.
 constexpr std::size_t kTileWidth = 16;
 #ifdef KELS_CPU_ONLY
-constexpr int kCpuWindow = 10240;
+// Tests per window in the CPU-only build: enough tiles for every thread, while the
+// window's test columns and F values stay a few MiB each.
+constexpr int kCpuWindow = 2048;
 #endif
 
 // acc[k*W + c] = sum_i e[idx[k*n + i]] * Wt[i*W + c] for R consecutive rows k of the
@@ -83,11 +85,18 @@ bool ClassTile(PermuScratch& s, const ftest_detail::ClassTable& table, std::size
                Sink&& sink) {
     const std::size_t n = table.n(), rows = table.rows(), w = T * q;
     s.col_classes.resize(w);
+    s.classes.resize(q);
     for (std::size_t c = 0; c < w; ++c) {
+        // Neighbouring SNPs mostly have the classes of the one before.
         auto& k = s.col_classes[c];
+        const auto& before = c < q ? s.classes[c] : s.col_classes[c - q];
+        if (before.count > 0 && ftest_detail::LabelBy(s.cols[c], n, before.value, before.count, k.label)) {
+            k.count = before.count;
+            std::copy(before.value, before.value + before.count, k.value);
+            continue;
+        }
         if (!ftest_detail::Classify(s.cols[c], n, k.value, k.count, k.label)) return false;
     }
-    s.classes.resize(q);
     s.acc.resize(rows * q);
     for (std::size_t t = 0; t < T; ++t) {
         for (std::size_t j = 0; j < q; ++j) {

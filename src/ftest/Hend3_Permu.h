@@ -70,7 +70,7 @@ public:
                    dmat& results,
                    std::vector<TestDF>* dfs = nullptr) override;
     // Tests a .. min(a + window, b) - 1 of a run of b tests; entry i of tests and of
-    // results stands for test a + i. The window is THREAD_NUM (10240 in the CPU-only build).
+    // results stands for test a + i. The window is THREAD_NUM (2048 in the CPU-only build).
     void FValBatchRange(int a, int b, const std::vector<dmat>& tests,
                         dmat& results,
                         std::vector<TestDF>* dfs = nullptr) override;

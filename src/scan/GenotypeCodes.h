@@ -8,7 +8,9 @@
 // reads the same spans.
 
 #include <cstddef>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "numeric/MatFunc.h"
@@ -40,8 +42,29 @@ private:
         return _codes.data() + (snp * _terms + term) * _n;
     }
 
+    // Leaves new codes unwritten, so that the constructor writes them on all threads
+    // (each thread first touches the pages it fills later).
+    template <class T>
+    struct Unwritten : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = Unwritten<U>;
+        };
+        Unwritten() = default;
+        template <class U>
+        Unwritten(const Unwritten<U>&) {}
+        template <class U>
+        void construct(U* p) {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U* p, A&&... a) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+
     std::size_t _n = 0, _snps = 0, _terms = 0;
-    std::vector<double> _codes;
+    std::vector<double, Unwritten<double>> _codes;
     std::vector<ivec> _missing;
 };
 

@@ -110,6 +110,29 @@ TEST(ClassSums, ProductsMatchDirectSumsWhateverTheColumnBefore) {
     }
 }
 
+// A column labelled by a wider set of values (its neighbour's) has the products of its
+// own classes: a value without members changes nothing, an integer column stays exact.
+TEST(ClassSums, ValuesWithoutMembersChangeNothing) {
+    Lcg g(5);
+    const std::size_t n = 64, N = 9;
+    const dvec e = g.Normals(n);
+    const auto idx = IndexTable(Sequences(n, N, 3), n);
+    const ClassTable table(e.data(), idx.data(), n, N + 1);
+    dvec w(n);
+    for (auto& v : w) v = g.Uniform() < 0.5 ? 1.0 : -1.0;
+    for (const dvec wider : {dvec{-1.0, 0.5, 1.0}, dvec{-1.0, 0.0, 1.0, 2.0}}) {
+        std::vector<std::uint8_t> label;
+        ASSERT_TRUE(ftest_detail::LabelBy(w.data(), n, wider.data(), static_cast<int>(wider.size()), label));
+        ColumnClasses state, alone;
+        std::vector<double> acc(N + 1);
+        ClassProducts(table, state, wider.data(), static_cast<int>(wider.size()), label, acc.data(), 1);
+        EXPECT_EQ(acc, ClassRun(table, alone, w).acc);
+    }
+    const dvec narrow = {-1.0};
+    std::vector<std::uint8_t> label;
+    EXPECT_FALSE(ftest_detail::LabelBy(w.data(), n, narrow.data(), 1, label));
+}
+
 TEST(ClassSums, TraitWithoutFiniteValuesHasNoTable) {
     const dvec e = {1.0, std::numeric_limits<double>::infinity(), 2.0};
     const auto idx = IndexTable({{2, 0, 1}}, 3);

@@ -212,7 +212,7 @@ TEST(Hend3_PermuBatch, WindowsCoverARunOfTests) {
 #endif
     const int window = Hend3_Permu::Window();
 #ifdef KELS_CPU_ONLY
-    EXPECT_EQ(window, 10240);
+    EXPECT_EQ(window, 2048);
 #else
     EXPECT_EQ(window, 4);
 #endif
