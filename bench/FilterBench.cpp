@@ -99,6 +99,8 @@ int main(int argc, char* argv[]) {
     if (std::system("command -v plink1.9 > /dev/null 2>&1") == 0) {
         const std::string plink = "plink1.9 --file geno --allow-no-sex --silent --threads 1";
         report("plink1.9: read .ped, write .bed", runMeasured(cd + plink + " --make-bed --out p" + quiet));
+        report("plink1.9: read .ped, QC, write .bed",
+               runMeasured(cd + plink + " --geno 0.1 --maf 0.05 --hwe 1e-6 --make-bed --out b" + quiet));
         report("plink1.9: read .ped, exclude, QC, write .ped",
                runMeasured(cd + plink + " --exclude kick.txt --geno 0.1 --maf 0.05 --hwe 1e-6 --recode --out q" +
                            quiet));

@@ -4,6 +4,9 @@
 #include "filter/Progress.h"
 #include "filter/TextFile.h"
 
+#include <cstring>
+#include <vector>
+
 namespace Gwas {
 
 GenotypeFactory::GenotypeFactory(Progress& progress)
@@ -63,6 +66,42 @@ std::shared_ptr<Genotype> GenotypeFactory::readSubjectRowGenotypes(Utility::Text
     return readRows(file, snps, subjects, std::move(locations), false, end.has_value());
 }
 
+namespace {
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The allele pairs of one row of an allele-coded body, read from the row's line alone:
+// a name, numCols genotypes (one two-character token or two one-character tokens) and,
+// in a data body, a closing ";". False for anything else; the serial reader then meets
+// the row and names its fault.
+bool parseAlleleRow(const char* p, const char* end, std::size_t numCols, bool dataBody, char* pairs) {
+    const auto token = [&](const char*& begin) {
+        while (p < end && isBlank(*p)) ++p;
+        begin = p;
+        while (p < end && !isBlank(*p)) ++p;
+        return static_cast<std::size_t>(p - begin);
+    };
+    const char* t = nullptr;
+    if (token(t) == 0) return false;  // the name
+    for (std::size_t c = 0; c < numCols; ++c) {
+        const std::size_t length = token(t);
+        if (length == 2) {
+            pairs[2 * c] = t[0];
+            pairs[2 * c + 1] = t[1];
+            continue;
+        }
+        if (length != 1) return false;
+        pairs[2 * c] = t[0];
+        if (token(t) != 1) return false;
+        pairs[2 * c + 1] = t[0];
+    }
+    std::size_t length = token(t);
+    if (length == 1 && dataBody && *t == ';') length = token(t);
+    return length == 0;
+}
+
+} // namespace
+
 std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, const NameIdxMapPtr& snps,
                                                     const NameIdxMapPtr& subjects, SnpLocations locations,
                                                     bool snpRows, bool dataBody) {
@@ -75,8 +114,7 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
     std::uint8_t* const out = codes.get();
     GenotypeText& text = *genotypeText_;
     std::string name;
-    progress_.start(static_cast<double>(numRows));
-    for (std::size_t r = 0; r < numRows; ++r) {
+    const auto readRow = [&](std::size_t r) {
         file.skipSpaces();
         file.nextToken(name);
         text.startRow();
@@ -95,7 +133,60 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
         }
         file.endRow(1 + numCols, dataBody);
         progress_.advance();
+    };
+    progress_.start(static_cast<double>(numRows));
+    auto* alleles = dynamic_cast<AlleleFormGenotypeText*>(&text);
+    std::size_t r = 0;
+    if (alleles) {
+        // Allele-coded rows in batches: the rows' text is cut into allele pairs on all
+        // threads, then the pairs are classified on all threads, each SNP's in file order
+        // (a SNP learns its alleles as they come). A batch with any fault is read again
+        // by the serial reader from the same state, which names the first fault.
+        std::string batch;
+        std::vector<std::size_t> starts;
+        std::vector<char> pairs;
+        while (r < numRows) {
+            file.remember();
+            const std::vector<AlleleFormGenotypeText::AllelePair> before = alleles->allelePairs();
+            batch.clear();
+            const std::size_t rows = file.takeLines(batch, numRows - r, batchBytes);
+            // Each row's line, blank lines left out.
+            starts.clear();
+            for (std::size_t b = 0; b < batch.size();) {
+                const char* nl = static_cast<const char*>(std::memchr(batch.data() + b, '\n', batch.size() - b));
+                const std::size_t e = nl ? static_cast<std::size_t>(nl - batch.data()) : batch.size();
+                std::size_t i = b;
+                while (i < e && (isBlank(batch[i]) || batch[i] == '\n')) ++i;
+                if (i < e) {
+                    starts.push_back(b);
+                    starts.push_back(e);
+                }
+                b = e + 1;
+            }
+            bool good = starts.size() == 2 * rows && rows > 0;
+            pairs.resize(rows * numCols * 2);
+            int bad = 0;
+            if (good) {
+                // Threads only for text worth their start.
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : bad) if (batch.size() > (std::size_t(1) << 18))
+                for (std::size_t k = 0; k < rows; ++k)
+                    bad += !parseAlleleRow(batch.data() + starts[2 * k], batch.data() + starts[2 * k + 1], numCols,
+                                           dataBody, pairs.data() + k * numCols * 2);
+                good = bad == 0;
+            }
+            if (good) good = alleles->classifyRows(pairs.data(), rows, numCols, r, snpRows, out, rowLen);
+            if (!good) {
+                alleles->restorePairs(before);
+                file.restore();
+                for (std::size_t k = 0; k < rows; ++k) readRow(r + k);
+            } else {
+                for (std::size_t k = 0; k < rows; ++k) progress_.advance();
+            }
+            r += rows;
+            if (rows == 0) break;
+        }
     }
+    for (; r < numRows; ++r) readRow(r);
     progress_.finish();
     return std::make_shared<Genotype>(snps, subjects, std::move(locations), std::move(codes));
 }

@@ -36,6 +36,8 @@ public:
     std::string expectedSubjectsSrc;
     // Texts of the codes 0, 1 and 2 in the coded layouts.
     std::array<std::string, 3> markerCodes{"0", "1", "2"};
+    // Text of allele-coded rows read per step, whose rows are then read on all threads.
+    std::size_t batchBytes = std::size_t(1) << 24;
 
 private:
     void checkPhenotypeSubjects(const std::set<std::string>& subjects) const;

@@ -52,6 +52,15 @@ public:
     std::string valText(std::uint8_t code, std::uint32_t snp) const override;
     const std::vector<AllelePair>& allelePairs() const { return allelePairs_; }
 
+    // Classifies the allele pairs of rows rows that follow row first of the body (numCols
+    // pairs of two characters each, row after row) as nextVal would one by one, on all
+    // threads, each SNP's pairs in row order, and ORs the codes into the packed codes
+    // out (rowLen bytes per subject). False at a pair nextVal would refuse; the pairs
+    // learned are then undone by restorePairs.
+    bool classifyRows(const char* pairs, std::size_t rows, std::size_t numCols, std::size_t first, bool snpRows,
+                      std::uint8_t* out, std::size_t rowLen);
+    void restorePairs(std::vector<AllelePair> pairs) { allelePairs_ = std::move(pairs); }
+
 protected:
     void addAllelePair() { allelePairs_.emplace_back('0', '0'); }
     std::uint8_t readAndClassify(Utility::TextFile& file, AllelePair& pair);

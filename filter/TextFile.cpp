@@ -109,6 +109,27 @@ void TextFile::endRow(std::size_t columns, bool closingSemicolon) {
     skipLine();
 }
 
+std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes) {
+    const std::size_t start = out.size();
+    std::size_t rows = 0;
+    bool filled = false;  // the current line holds a token character
+    while (rows < maxRows) {
+        if (pos_ == end_ && !fill()) break;
+        const void* nl = std::memchr(buf_.data() + pos_, '\n', end_ - pos_);
+        const std::size_t stop = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buf_.data()) + 1 : end_;
+        for (std::size_t i = pos_; i < stop && !filled; ++i) filled = !isSpace(buf_[i]);
+        out.append(buf_.data() + pos_, stop - pos_);
+        pos_ = stop;
+        if (nl) {
+            ++lineNo_;
+            rows += filled;
+            filled = false;
+            if (out.size() - start >= minBytes) break;
+        }
+    }
+    return rows + filled;
+}
+
 bool TextFile::readLineTokens(std::vector<std::string>& tokens) {
     tokens.clear();
     if (!skipSpaces()) return false;

@@ -41,6 +41,11 @@ public:
     std::uint32_t lineNo() const { return lineNo_; }
     const std::string& fileName() const { return fileName_; }
 
+    // Appends to out the text of the next lines up to and including the one that
+    // completes maxRows lines holding more than white space, or the lines that reach
+    // minBytes, or the end of the file; counts them. Returns those rows.
+    std::size_t takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes);
+
     // Remembers the current position and line, and goes back to them.
     void remember();
     void restore();

@@ -115,6 +115,39 @@ TEST(GenotypeReader, CountsEveryRowOnce) {
     EXPECT_EQ(shown.back(), 100u);
 }
 
+// Allele-coded rows are read in batches on all threads: wherever a batch ends, the codes,
+// the learned alleles and the first fault are those of one pass through the file.
+TEST(GenotypeReader, AnyBatchSizeReadsTheSameBody) {
+    filtertest::TempDir dir;
+    const std::string bodies[] = {
+        "#Ind-Allele rs1 rs2 rs3\n\ns1 AG 0 0 C C\ns2 G G T 0 CA\n  \ns3 A A TT A C\ns4 GA 00 AA\n",
+        "#Mk-Allele s1 s2 s3\nrs1 AG G G AA\nrs2 0 0 TC C C\n\nrs3 A A TT 00\nrs4 CG GC CC\nrs5 A A A A A A\n",
+        "#Ind-Allele rs1 rs2\ns1 AG CC\ns2 AT CC\n",           // a third allele in the second row
+        "#Ind-Allele rs1 rs2\ns1 AG CC\ns2 AG CC x\ns3 A\n",  // an extra column, then a short row
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string path = dir.write("g.txt", body);
+        const auto read = [&](std::size_t batch) {
+            Progress progress;
+            GenotypeFactory factory(progress);
+            factory.batchBytes = batch;
+            std::string all;
+            try {
+                const auto g = factory.create(path);
+                for (const auto& row : codeRows(*g)) all += row + "|";
+                all += writeBack({g, factory.genotypeText()});
+            } catch (Exception& e) {
+                all = e.what();
+            }
+            return all;
+        };
+        const std::string whole = read(std::size_t(1) << 20);
+        EXPECT_EQ(whole.find("line") != std::string::npos, &body >= &bodies[2]) << whole;  // the faults name a line
+        for (std::size_t batch = 1; batch <= body.size(); ++batch) EXPECT_EQ(read(batch), whole) << batch;
+    }
+}
+
 namespace {
 struct ErrorCase {
     std::string content;
