@@ -1,6 +1,7 @@
 #include "ftest/Hend3_Permu.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "base/Error.h"
@@ -217,6 +218,7 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
                                 "Too few permutation sequences! Hend3_Permu::InitPermu",
                                 "Illegal permutation sequence! Hend3_Permu::InitPermu");
     _classes = {};
+    _kept_table = nullptr;
     _scratch.classes.clear();
     BuildX();
     // The background stays for the tests on kept rows.
@@ -421,6 +423,42 @@ void Hend3_Permu::FTestPermu(const dmat& W, std::vector<double>& F, std::vector<
     for (std::size_t r = 0; r < F.size(); ++r) P[r] = df_ok ? StatFunc::fprob(_DF_A, _DF_E, F[r]) : 1.0;
 }
 
+std::size_t Hend3_Permu::TileTests(std::size_t q) { return std::max<std::size_t>(1, kTileWidth / std::max<std::size_t>(q, 1)); }
+
+void Hend3_Permu::PrepareKept(const std::vector<const double*>& cols) {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::PrepareKept");
+    _kept_table = FewValues(cols, static_cast<std::size_t>(_n)) ? &Classes() : nullptr;
+}
+
+void Hend3_Permu::KeptTile(PermuScratch& s, std::size_t T, std::size_t q, const ivec* const* drops, double* const* F,
+                           TestDF* dfs) const {
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
+    // The columns with their dropped rows set to 0.
+    s.kept_cols.resize(T * q * n);
+    s.kept.resize(T);
+    for (std::size_t t = 0; t < T; ++t) {
+        for (std::size_t j = 0; j < q && !drops[t]->empty(); ++j) {
+            double* col = &s.kept_cols[(t * q + j) * n];
+            std::copy(s.cols[t * q + j], s.cols[t * q + j] + n, col);
+            for (int i : *drops[t]) col[static_cast<std::size_t>(i)] = 0.0;
+            s.cols[t * q + j] = col;
+        }
+        const std::vector<const double*> own(s.cols.begin() + static_cast<std::ptrdiff_t>(t * q),
+                                             s.cols.begin() + static_cast<std::ptrdiff_t>((t + 1) * q));
+        KeptTermsOf(own, *drops[t], s.wx, s.kept[t]);
+        const double kept = static_cast<double>(n - drops[t]->size());
+        dfs[t] = TestDF{s.kept[t].rank_w, kept - s.kept[t].rank_x - s.kept[t].rank_w};
+    }
+    s.b.resize(_bg.p());
+    s.v.resize(q);
+    std::size_t most = 0;
+    for (std::size_t t = 0; t < T; ++t) most = std::max(most, drops[t]->size());
+    s.z.resize(most);
+    GatherTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows, _kept_table,
+               [&](std::size_t t, std::size_t r, const double* acc) { F[t][r] = KeptF(s.kept[t], r, acc, s); });
+}
+
 void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t count, std::vector<double>* results,
                            std::vector<TestDF>* dfs) {
     RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::FValBatch");
@@ -445,6 +483,7 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
     std::vector<const double*> first;
     for (const dvec& w : tests[0]) first.push_back(w.data());
     const ftest_detail::ClassTable* table = FewValues(first, n) ? &Classes() : nullptr;
+    _kept_table = table;
 
 #pragma omp parallel
     {
@@ -468,32 +507,18 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
                               ranks.begin() + static_cast<std::ptrdiff_t>(t0));
                     continue;
                 }
-                // Tests on kept rows: the columns with their dropped rows set to 0.
-                s.kept_cols.resize(T * q * n);
-                s.kept.resize(T);
+                const ivec* tile_drops[kTileWidth];
+                double* tile_F[kTileWidth];
+                std::array<TestDF, kTileWidth> tile_dfs;
                 for (std::size_t t = 0; t < T; ++t) {
-                    for (std::size_t j = 0; j < q && !drops[t0 + t].empty(); ++j) {
-                        double* col = &s.kept_cols[(t * q + j) * n];
-                        std::copy(s.cols[t * q + j], s.cols[t * q + j] + n, col);
-                        for (int i : drops[t0 + t]) col[static_cast<std::size_t>(i)] = 0.0;
-                        s.cols[t * q + j] = col;
-                    }
-                    const std::vector<const double*> own(s.cols.begin() + static_cast<std::ptrdiff_t>(t * q),
-                                                         s.cols.begin() + static_cast<std::ptrdiff_t>((t + 1) * q));
-                    KeptTermsOf(own, drops[t0 + t], s.wx, s.kept[t]);
-                    const double kept = static_cast<double>(n - drops[t0 + t].size());
-                    ranks[t0 + t] = s.kept[t].rank_w;
-                    if (dfs) (*dfs)[t0 + t] = TestDF{s.kept[t].rank_w, kept - s.kept[t].rank_x - s.kept[t].rank_w};
+                    tile_drops[t] = &drops[t0 + t];
+                    tile_F[t] = results[t0 + t].data();
                 }
-                s.b.resize(_bg.p());
-                s.v.resize(q);
-                std::size_t most = 0;
-                for (std::size_t t = 0; t < T; ++t) most = std::max(most, drops[t0 + t].size());
-                s.z.resize(most);
-                GatherTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows, table,
-                           [&](std::size_t t, std::size_t r, const double* acc) {
-                               results[t0 + t][r] = KeptF(s.kept[t], r, acc, s);
-                           });
+                KeptTile(s, T, q, tile_drops, tile_F, tile_dfs.data());
+                for (std::size_t t = 0; t < T; ++t) {
+                    ranks[t0 + t] = tile_dfs[t].df1;
+                    if (dfs) (*dfs)[t0 + t] = tile_dfs[t];
+                }
             } catch (...) {
 #pragma omp critical(kels_ftest_batch_error)
                 if (!error) error = std::current_exception();

@@ -95,6 +95,19 @@ public:
     // only, so threads may call it at once, each with its own scratch.
     void FValFromProducts(const std::vector<const double*>& cols, const double* acc, double* F, TestDF* df,
                           ftest_detail::PermuScratch& s) const;
+    // For callers that run tests on kept rows on their own threads (KeptTile): makes the
+    // shared class table when the columns of a first test (n values each) allow it.
+    // Called once after InitPermu, before the threads start.
+    void PrepareKept(const std::vector<const double*>& cols);
+    // Tests per tile of KeptTile for tests of q columns.
+    static std::size_t TileTests(std::size_t q);
+    // T (at most TileTests(q)) tests of q columns each on their kept rows, as
+    // FValBatchKept tests them: test t has its columns at s.cols[t*q .. t*q + q-1] (n
+    // values each) and drops[t] (ascending distinct rows); F[t] receives its N + 1 F
+    // values and dfs[t] its pair. Reads the object only, so threads may call it at once,
+    // each with its own scratch.
+    void KeptTile(ftest_detail::PermuScratch& s, std::size_t T, std::size_t q, const ivec* const* drops,
+                  double* const* F, TestDF* dfs) const;
     // The residual trait reordered by every permutation: row r at r * n (row 0 as observed).
     void PermutedResiduals(std::vector<double>& out) const;
 
@@ -158,6 +171,7 @@ private:
 
     ftest_detail::PermuScratch _scratch;
     ftest_detail::ClassTable _classes;
+    const ftest_detail::ClassTable* _kept_table = nullptr;  // the table KeptTile uses, if any
     std::vector<double> _R;
     // The background as pushed, kept by InitPermu for the tests on kept rows (its
     // columns, X'X, its generalized inverse and rank), and per index-table row r the

@@ -156,6 +156,10 @@ public:
     scan::GenotypeCodes PackCodes(int t, const ivec& snps);
     // The design columns of scan position k from the packed codes, as SnpColumns gives
     // them.
+    // The permutation tests of the SNPs host (indices into the trait's codes) on the CPU:
+    // their F, degrees of freedom and the maxima of the permuted F values.
+    void ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, const ivec& host, dvec& F,
+                       dvec& df1, dvec& df2);
     void TestColumns(int t, const scan::GenotypeCodes& codes, int k, dmat& out) const;
 
     // ---- superior-genotype prediction (MCIM_S/predict.cpp) ----

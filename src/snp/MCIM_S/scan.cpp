@@ -7,8 +7,11 @@
 // with the degrees of freedom of those. Every test corrects the sums over all
 // observations by its own few left-out rows, so the paths with and without
 // permutations keep their batched products, and both give the F of that fit.
+#include <omp.h>
+
 #include <algorithm>
 
+#include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
@@ -73,17 +76,77 @@ void MCIM_S::Scan1D() {
 
 void MCIM_S::RequirePermuMemory1D() const {
     // Per trait: the permutation sequences, the F test's index table (4-byte indices) and
-    // its trait rows for the class sums (8-byte integers), and each SNP of a batch's
-    // observed and permuted F values; the maxima of all traits.
-    const double N = _PermuTimes, W = std::min(Hend3_Permu::Window(), _snp_num);
+    // its trait rows for the class sums (8-byte integers); per thread a tile of tests
+    // (their columns and F values) and the maxima; the maxima of all traits.
+    const double N = _PermuTimes, threads = omp_get_max_threads();
     int n = 0;
     for (int t = 0; t < _trait_num; ++t) n = std::max(n, _obs_num[t]);
-    const double bytes = N * (n * 4.0 + 24.0) + (N + 1.0) * n * 12.0 + W * ((N + 1.0) * 8.0 + 24.0) +
-                         _trait_num * N * 8.0;
+    const double bytes = N * (n * 4.0 + 24.0) + (N + 1.0) * n * 12.0 +
+                         threads * (16.0 * ((N + 1.0) * 8.0 + n * 16.0) + N * 8.0) + _trait_num * N * 8.0;
     MemoryNeed::require(bytes,
                         "The 1D scan with " + std::to_string(_PermuTimes) + " permutations of " +
                             std::to_string(n) + " observations and " + std::to_string(_snp_num) + " SNPs",
                         "lower _Permutation_times.");
+}
+
+void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, const ivec& host, dvec& F,
+                           dvec& df1, dvec& df2) {
+    // One pass over tiles of neighbouring SNPs, each thread through its own run of them
+    // (static schedule) with its own maxima of the permuted F values; the maxima are
+    // joined at the end (a maximum does not depend on the order).
+    const int N = _PermuTimes;
+    const std::size_t rows = static_cast<std::size_t>(N) + 1;
+    dmat first;
+    TestColumns(t, codes, host[0], first);
+    std::vector<const double*> cols;
+    for (const dvec& c : first) cols.push_back(c.data());
+    permu.PrepareKept(cols);
+    const std::size_t q = first.size();
+    if (q == 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");
+    const std::size_t per_tile = Hend3_Permu::TileTests(q);
+    const int tiles = static_cast<int>((host.size() + per_tile - 1) / per_tile);
+    std::vector<dvec> maxima(static_cast<std::size_t>(omp_get_max_threads()), dvec(N, 0.0));
+    struct Scratch {
+        ftest_detail::PermuScratch s;
+        std::vector<dmat> tests;
+        std::vector<double> values;
+        std::vector<double*> F;
+        std::vector<const ivec*> drops;
+        std::vector<TestDF> dfs;
+    };
+    ParallelFor(
+        tiles, [&] { return Scratch{{}, std::vector<dmat>(per_tile), std::vector<double>(per_tile * rows),
+                                    std::vector<double*>(per_tile), std::vector<const ivec*>(per_tile),
+                                    std::vector<TestDF>(per_tile)}; },
+        [&](Scratch& x, int tile) {
+            const std::size_t a = static_cast<std::size_t>(tile) * per_tile;
+            const std::size_t T = std::min(per_tile, host.size() - a);
+            x.s.cols.clear();
+            for (std::size_t i = 0; i < T; ++i) {
+                const int k = host[a + i];
+                TestColumns(t, codes, k, x.tests[i]);
+                if (x.tests[i].size() != q)
+                    throw kels::Error("The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch");
+                for (const dvec& c : x.tests[i]) x.s.cols.push_back(c.data());
+                x.drops[i] = &codes.Missing(k);
+                x.F[i] = x.values.data() + i * rows;
+            }
+            permu.KeptTile(x.s, T, q, x.drops.data(), x.F.data(), x.dfs.data());
+            dvec& most = maxima[static_cast<std::size_t>(omp_get_thread_num())];
+            for (std::size_t i = 0; i < T; ++i) {
+                const int k = host[a + i];
+                const double* f = x.F[i];
+                F[k] = f[0];
+                df1[k] = x.dfs[i].df1;
+                df2[k] = x.dfs[i].df2;
+                for (int j = 0; j < N; ++j)
+                    if (f[1 + j] > most[j]) most[j] = f[1 + j];
+            }
+        });
+    dvec& all = _permu_max_1D[t];
+    for (const dvec& most : maxima)
+        for (int j = 0; j < N; ++j)
+            if (most[j] > all[j]) all[j] = most[j];
 }
 
 void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
@@ -122,37 +185,7 @@ void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
 #endif
             for (int k = 0; k < S; ++k) host.push_back(k);
         const int H = static_cast<int>(host.size());
-        const int window = Hend3_Permu::Window();
-        std::vector<dmat> tests(std::min(window, H));
-        std::vector<ivec> drops(tests.size());
-        dmat results;
-        std::vector<TestDF> dfs;
-        dvec& maxima = _permu_max_1D[t];
-        for (int a = 0; a < H; a += window) {
-            const int count = std::min(window, H - a);
-            ParallelFor(count, [&](int i) {
-                TestColumns(t, codes, host[a + i], tests[i]);
-                drops[i] = codes.Missing(host[a + i]);
-            });
-            permu.FValBatchKept(a, H, tests, drops, results, &dfs);
-            for (int i = 0; i < count; ++i) {
-                const int k = host[a + i];
-                df1[k] = dfs[i].df1;
-                df2[k] = dfs[i].df2;
-                F[k] = results[i][0];
-            }
-            // Blocks of permutations, each running through the window's tests.
-            constexpr int kBlock = 256;
-            const int N = _PermuTimes;
-            ParallelFor((N + kBlock - 1) / kBlock, [&](int b) {
-                const int end = std::min(N, (b + 1) * kBlock);
-                for (int i = 0; i < count; ++i) {
-                    const double* row = results[i].data() + 1;
-                    for (int j = b * kBlock; j < end; ++j)
-                        if (row[j] > maxima[j]) maxima[j] = row[j];
-                }
-            });
-        }
+        if (H > 0) ScanHostTiles(t, codes, permu, host, F, df1, df2);
     }
     _F_1D[t] = std::move(F);
     _pos_1D[t].resize(S);
