@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
                                  (defaults ? "" : " -sgp 0") + " > kels.log 2>&1";
         const std::string plinkRun = cd + "plink1.9 --bfile snp --pheno snp.pheno --allow-no-sex --assoc --mperm " +
                                      N + " --threads " + T + " --out assoc > /dev/null 2>&1";
-        std::vector<double> k, p;
+        std::vector<double> k, p, kcpu, pcpu;
         double kmem = 0.0, pmem = 0.0;
         for (int r = 0; r < repeat; ++r) {
             const Measure a = runMeasured(kels);
@@ -140,16 +140,18 @@ int main(int argc, char** argv) {
                 return 1;
             }
             k.push_back(a.seconds);
+            kcpu.push_back(a.cpuSeconds);
             kmem = std::max(kmem, a.peakKiB / 1024.0);
             if (!plink) continue;
             const Measure b = runMeasured(plinkRun);
             p.push_back(b.seconds);
+            pcpu.push_back(b.cpuSeconds);
             pmem = std::max(pmem, b.peakKiB / 1024.0);
         }
-        std::printf("threads %d: Kels %.3f s (%.0f MiB)", t, median(k), kmem);
+        std::printf("threads %d: Kels %.3f s (CPU %.2f s, %.0f MiB)", t, median(k), median(kcpu), kmem);
         if (plink)
-            std::printf("  plink1.9 --assoc --mperm %.3f s (%.0f MiB)  Kels / PLINK %.2f", median(p), pmem,
-                        median(k) / median(p));
+            std::printf("  plink1.9 --assoc --mperm %.3f s (CPU %.2f s, %.0f MiB)  Kels / PLINK %.2f", median(p),
+                        median(pcpu), pmem, median(k) / median(p));
         std::printf("   [runs:");
         for (double s : k) std::printf(" %.3f", s);
         if (plink) {
