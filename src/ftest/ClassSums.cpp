@@ -49,16 +49,23 @@ ClassTable::ClassTable(const double* e, const std::int32_t* idx, std::size_t n, 
     _n = n;
     _rows = rows;
     _stride = (rows + 3) / 4 * 4;
-    _z.assign(n * _stride, 0);
+    _z.resize(n * _stride);
     _total.assign(_stride, 0);
+    // Blocks of observations on all threads; each thread writes its own rows of the table.
+    constexpr std::size_t kBlock = 64;
+#pragma omp parallel for schedule(static) if (n * rows > (std::size_t{1} << 16))
+    for (std::size_t b = 0; b < (n + kBlock - 1) / kBlock; ++b) {
+        const std::size_t end = std::min(n, (b + 1) * kBlock);
+        for (std::size_t i = b * kBlock; i < end; ++i) std::fill_n(&_z[i * _stride + rows], _stride - rows, 0);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::int32_t* ix = idx + r * n;
+            for (std::size_t i = b * kBlock; i < end; ++i) _z[i * _stride + r] = q[static_cast<std::size_t>(ix[i])];
+        }
+    }
     for (std::size_t r = 0; r < rows; ++r) {
         const std::int32_t* ix = idx + r * n;
         std::int64_t total = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t v = q[static_cast<std::size_t>(ix[i])];
-            _z[i * _stride + r] = v;
-            total += v;
-        }
+        for (std::size_t i = 0; i < n; ++i) total += q[static_cast<std::size_t>(ix[i])];
         _total[r] = total;
     }
 }
