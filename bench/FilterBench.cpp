@@ -67,7 +67,8 @@ void generate(std::size_t snps, std::size_t subjects, const std::filesystem::pat
 }
 
 void report(const char* step, const Measure& m) {
-    std::printf("%-44s %9.2f s %10.1f MiB%s\n", step, m.seconds, m.peakKiB / 1024.0, m.status ? "  (failed)" : "");
+    std::printf("%-44s %9.2f s (CPU %6.2f s) %10.1f MiB%s\n", step, m.seconds, m.cpuSeconds, m.peakKiB / 1024.0,
+                m.status ? "  (failed)" : "");
 }
 
 } // namespace

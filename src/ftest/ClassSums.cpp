@@ -8,20 +8,26 @@ namespace ftest_detail {
 
 namespace {
 
-// Four sums at a time (two vector registers on any x86-64); integer additions give the
-// same sums whatever the width.
-typedef std::int64_t Lanes __attribute__((vector_size(32), aligned(8), may_alias));
+// Two sums per vector register of any x86-64, two registers per step (the rows are
+// padded to a multiple of 4); integer additions give the same sums whatever the width.
+typedef std::int64_t Lanes __attribute__((vector_size(16), aligned(8), may_alias));
 
 void Add(std::int64_t* s, const std::int64_t* z, std::size_t stride) {
     auto* a = reinterpret_cast<Lanes*>(s);
     const auto* b = reinterpret_cast<const Lanes*>(z);
-    for (std::size_t r = 0; r < stride / 4; ++r) a[r] += b[r];
+    for (std::size_t r = 0; r < stride / 2; r += 2) {
+        a[r] += b[r];
+        a[r + 1] += b[r + 1];
+    }
 }
 
 void Sub(std::int64_t* s, const std::int64_t* z, std::size_t stride) {
     auto* a = reinterpret_cast<Lanes*>(s);
     const auto* b = reinterpret_cast<const Lanes*>(z);
-    for (std::size_t r = 0; r < stride / 4; ++r) a[r] -= b[r];
+    for (std::size_t r = 0; r < stride / 2; r += 2) {
+        a[r] -= b[r];
+        a[r + 1] -= b[r + 1];
+    }
 }
 
 // Integer class values small enough that the weighted sum of the classes stays exact.
