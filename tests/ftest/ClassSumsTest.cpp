@@ -120,7 +120,7 @@ TEST(ClassSums, ValuesWithoutMembersChangeNothing) {
     const ClassTable table(e.data(), idx.data(), n, N + 1);
     dvec w(n);
     for (auto& v : w) v = g.Uniform() < 0.5 ? 1.0 : -1.0;
-    for (const dvec wider : {dvec{-1.0, 0.5, 1.0}, dvec{-1.0, 0.0, 1.0, 2.0}}) {
+    for (const dvec& wider : {dvec{-1.0, 0.5, 1.0}, dvec{-1.0, 0.0, 1.0, 2.0}}) {
         std::vector<std::uint8_t> label;
         ASSERT_TRUE(ftest_detail::LabelBy(w.data(), n, wider.data(), static_cast<int>(wider.size()), label));
         ColumnClasses state, alone;
