@@ -106,6 +106,20 @@ std::string phenoValueText(float value) {
     return std::string(buf, res.ptr);
 }
 
+// Writes count lines, line k made by make(k, text), in order: the lines of a block of
+// a few MiB are made on all threads, then written one after the other.
+template <class Make>
+void writeLines(std::size_t count, std::size_t lineBytes, std::ostream& out, Make&& make) {
+    const std::size_t block = std::max<std::size_t>(1, (std::size_t(1) << 23) / std::max<std::size_t>(lineBytes, 1));
+    std::vector<std::string> lines(std::min(block, count));
+    for (std::size_t a = 0; a < count; a += block) {
+        const std::size_t n = std::min(block, count - a);
+#pragma omp parallel for schedule(dynamic, 1) if (n > 1 && n * lineBytes > (std::size_t(1) << 18))
+        for (std::size_t k = 0; k < n; ++k) make(a + k, lines[k]);
+        for (std::size_t k = 0; k < n; ++k) out.write(lines[k].data(), static_cast<std::streamsize>(lines[k].size()));
+    }
+}
+
 void writeSubjectRowGenotypes(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept,
                               bool semicolons, std::ostream& out) {
     const auto snps = selected(genotype, kept);
@@ -117,16 +131,14 @@ void writeSubjectRowGenotypes(const GenotypeText& text, const Genotype& genotype
         texts.push_back(codeTexts(text, static_cast<std::uint32_t>(i)));
     }
     out << lineEnd(semicolons);
-    std::string line;
-    for (std::uint32_t j = 0; j < genotype.numSubjects(); ++j) {
-        line = genotype.subjectName(j);
+    writeLines(genotype.numSubjects(), 4 * snps.size() + 16, out, [&](std::size_t j, std::string& line) {
+        line = genotype.subjectName(static_cast<std::uint32_t>(j));
         for (std::size_t k = 0; k < snps.size(); ++k) {
             line += '\t';
-            line += texts[k][genotype.code(j, snps[k])];
+            line += texts[k][genotype.code(static_cast<std::uint32_t>(j), snps[k])];
         }
         line += lineEnd(semicolons);
-        out << line;
-    }
+    });
 }
 
 void writeSnpRowGenotypes(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept, bool semicolons,
@@ -134,8 +146,9 @@ void writeSnpRowGenotypes(const GenotypeText& text, const Genotype& genotype, co
     out << headerWord(text);
     for (std::uint32_t j = 0; j < genotype.numSubjects(); ++j) out << '\t' << genotype.subjectName(j);
     out << lineEnd(semicolons);
-    std::string line;
-    for (const auto i : selected(genotype, kept)) {
+    const auto snps = selected(genotype, kept);
+    writeLines(snps.size(), 4 * std::size_t(genotype.numSubjects()) + 16, out, [&](std::size_t k, std::string& line) {
+        const auto i = snps[k];
         const auto texts = codeTexts(text, static_cast<std::uint32_t>(i));
         line = genotype.snpName(i);
         for (std::uint32_t j = 0; j < genotype.numSubjects(); ++j) {
@@ -143,8 +156,7 @@ void writeSnpRowGenotypes(const GenotypeText& text, const Genotype& genotype, co
             line += texts[genotype.code(j, i)];
         }
         line += lineEnd(semicolons);
-        out << line;
-    }
+    });
 }
 
 void writeGenotypeBody(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept, bool semicolons,
