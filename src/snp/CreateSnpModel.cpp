@@ -12,6 +12,7 @@
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/MCIM_S_I.h"
+#include "snp/MCIM_S_T.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData, const RunSettings& set
     if (d->Is_multi_trait()) throw kels::Error("Invalid QTL mapping model selection!");
     if (settings.map_epistasis && g_MapTriplet) {
         if (coding != Coding::additive) throw kels::Error("Invalid triplet interaction model selection!");
-        NotYet(env ? "MCIM_S_TE" : "MCIM_S_T", true);
+        if (env) NotYet("MCIM_S_TE", true);
+        return std::make_unique<MCIM_S_T>(d);
     }
     if (coding == Coding::none) throw kels::Error("Invalid QTL mapping model selection!");
     if (settings.map_epistasis) {

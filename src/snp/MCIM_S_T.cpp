@@ -37,7 +37,12 @@ void MCIM_S_T::Search3D() {
         for (auto& F : _F_3D) std::vector<float>().swap(F);
         for (auto& P : _P_3D) dvec().swap(P);
     }
+    TriAmongQtl();
+    MergeTriLoci();
+    TriModelSlct();
+    OutTripletsFound();
     Console("3D genome scan complete!");
+    TripletColumns();
     _triplet_num.assign(_trait_num, 0);
     for (int t = 0; t < _trait_num; ++t) _triplet_num[t] = static_cast<int>(_triplet_snp[t][0].size());
 }

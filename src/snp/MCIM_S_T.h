@@ -70,6 +70,37 @@ public:
     // cells must pass the critical value.
     void PeakSearch3D(std::vector<imat>& cells, std::vector<imat>& snps, bool use_critical);
     void SupportRange3D();
+
+    // ---- triplets among the loci, merging, selection, columns (MCIM_S_T/select.cpp) ----
+    // Triplets of each pair with a third locus of the trait's model (a 1D QTL or a pair
+    // SNP neither in nor next to the pair), chosen by forward selection against the
+    // trait's QTL and pairs; appended to the trait's triplets.
+    void TriAmongQtl();
+    // Moves triplet SNPs onto the loci of the model whose ranges meet theirs, then drops
+    // triplets holding a SNP twice and, of equal triplets, all but the last.
+    void MergeTriLoci();
+    // Replaces the SNP and its range by those of the first 1D QTL of trait t on its
+    // chromosome whose range meets it; tells whether there was one.
+    bool SnapToQtl(int t, int& snp, int& start, int& end);
+    // ... by the first pair SNP on its chromosome whose range meets it and is narrower.
+    bool SnapToPair(int t, int& snp, int& start, int& end);
+    // ... by every triplet SNP in turn on its chromosome whose range meets the current
+    // one and is narrower.
+    void SnapToTriplet(int t, int& snp, int& start, int& end);
+    // Forward selection among each trait's triplets (two or more) at "_SL_marker".
+    void TriModelSlct();
+    // The kept triplets' columns, and each trait's observations left out of its effect
+    // model (untyped at a SNP of a QTL, pair or triplet).
+    void TripletColumns();
+    // One console line per trait naming its triplets.
+    void OutTripletsFound() const;
+    // The columns of trait t's triplet of SNPs s; returns the observations untyped at
+    // one of them.
+    ivec TripletCoeffOf(int t, const std::array<int, 3>& s, dmat& out);
+    // The positions among the candidates (column lists over the trait's observations)
+    // that forward selection at the level keeps against trait t's design, QTL and pairs,
+    // all without the observations in drop; ascending.
+    ivec SelectTriplets(int t, std::vector<dmat> candidates, const ivec& drop, double level);
     // F and P of the tested triplet k of trait t.
     double TripletF(int t, std::int64_t k) const;
     double TripletP(int t, std::int64_t k) const;

@@ -1,6 +1,7 @@
 // From triplet F values to triplet peaks: critical values, peaks of the grid of tested
 // triplets (thresholds, plateaus, boxes clipped at chromosomes), support ranges along
-// the three axes, and a planted additive triplet found by the whole search.
+// the three axes, and a planted additive triplet found by the whole search (scans,
+// peaks, selection and merging).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -141,19 +142,14 @@ TEST(TripletSearch, PlantedAdditiveTripletIsFoundAtItsSnps) {
         e.InitTraits(permutations);
         e.Search();
         const imat& found = e._triplet_snp[0];
-        // With permutations the planted triplet is the only peak; the false-discovery
-        // rule lets a few more through, which the selection among triplets then drops.
-        std::size_t planted = found[0].size();
-        for (std::size_t k = 0; k < found[0].size(); ++k)
-            if (found[0][k] == 2 && found[1][k] == 11 && found[2][k] == 20) planted = k;
-        ASSERT_LT(planted, found[0].size()) << permutations;
-        if (permutations > 0) {
-            EXPECT_EQ(found[0].size(), 1u);
-        }
+        // The false-discovery rule lets a few more peaks through, which the selection
+        // among the trait's triplets then drops.
+        ASSERT_EQ(found, (imat{{2}, {11}, {20}})) << permutations;
+        EXPECT_EQ(e.TripletNum(0), 1);
         const imat& r = e._triplet_range[0];
         for (int d3 = 0; d3 < 3; ++d3) {
-            EXPECT_LE(r[2 * d3][planted], found[d3][planted]);
-            EXPECT_GE(r[2 * d3 + 1][planted], found[d3][planted]);
+            EXPECT_LE(r[2 * d3][0], found[d3][0]);
+            EXPECT_GE(r[2 * d3 + 1][0], found[d3][0]);
         }
     }
 }
