@@ -308,7 +308,8 @@ public:
     dmat _d, _d_se, _d_p, _h2_d;
     std::vector<dmat> _ae, _ae_se, _ae_p, _h2_ae;
     std::vector<dmat> _de, _de_se, _de_p, _h2_de;
-    dmat _aa_se, _h2_aa;  // per pair: the aa effect's standard error and heritability
+    dmat _aa_se, _h2_aa;    // per pair: the aa effect's standard error and heritability
+    dmat _aaa_se, _h2_aaa;  // per triplet: the aaa effect's standard error and heritability
     dmat _aa, _aa_p, _ad, _ad_p, _da, _da_p, _dd, _dd_p, _aaa, _aaa_p, _ddd, _ddd_p;
     std::vector<dmat> _aae, _aae_p, _ade, _ade_p, _dae, _dae_p, _dde, _dde_p, _aaae, _aaae_p,
         _ddde, _ddde_p;

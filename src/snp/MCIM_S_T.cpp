@@ -30,7 +30,10 @@ void MCIM_S_T::Search3D() {
     Scan3D();
     CriticalValue3D();
     PeakSearch3D(_peak_cell_3D, _triplet_snp, true);
-    if (g_ShowAllPeaks) PeakSearch3D(_all_peak_cell_3D, _all_peak_triplet, false);
+    if (g_ShowAllPeaks) {
+        PeakSearch3D(_all_peak_cell_3D, _all_peak_triplet, false);
+        OutAllPeaks3D();
+    }
     SupportRange3D();
     // The F values are only read again by the F-value plots.
     if (!g_ShowF_val) {
@@ -43,6 +46,8 @@ void MCIM_S_T::Search3D() {
     OutTripletsFound();
     Console("3D genome scan complete!");
     TripletColumns();
+    // The effect models leave out the observations untyped at a QTL, pair or triplet SNP.
+    _left_out = _left_out_qtl;
     _triplet_num.assign(_trait_num, 0);
     for (int t = 0; t < _trait_num; ++t) _triplet_num[t] = static_cast<int>(_triplet_snp[t][0].size());
 }

@@ -17,9 +17,14 @@
 // each): the exhaustive list is numbered by formula, never stored as a dense cube.
 //
 // The engine's parts: MCIM_S_T.cpp (class, search, lists), MCIM_S_T/scan.cpp (the
-// scan on the CPU threads), MCIM_S_T/detect.cpp (critical values, peaks, ranges).
+// scan on the CPU threads), MCIM_S_T/detect.cpp (critical values, peaks, ranges),
+// MCIM_S_T/select.cpp (triplets among the loci, merging, selection, columns),
+// MCIM_S_T/effects.cpp (effects and heritabilities), MCIM_S_T/report.cpp (the report).
 
 #include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "scan/GenotypeCodes.h"
@@ -108,6 +113,22 @@ public:
     // exhaustive scan, on all three; otherwise runs of consecutive SNPs on axes 1, 2.
     scan::Blocks AxisBlocks(int t, int d) const;
 
+    // ---- effects, heritability, report (MCIM_S_T/effects.cpp, MCIM_S_T/report.cpp) ----
+    // One mixed model per trait with its QTL, pairs and triplets as three random
+    // factors (each present only with its loci), on the observations typed at every
+    // SNP of the model.
+    void EstimateEffects(int precision) override;
+    void OutResult(std::ostream& os, std::int32_t precision, int width, bool plot_interval, bool plot_QTL) override;
+    void OutTables(int precision, int width) override;
+    void OutVarComp(int precision, int width) override;
+    void Out3DTables(int precision, int width);
+    void Out3DEffect(std::ostream& os, int t, int precision);
+    virtual void Out3DEffectHead(std::ostream& os, int t, int name_width, int cell_width);
+    void Out3DHeritability(std::ostream& os, int t, int width);
+    void OutAllPeaks3D();
+    void OutPlotIntervalTriplet(std::ostream& os);
+    void OutPlotTriplet(int t, std::ostream& os);
+
     // ---- three-dimensional scan tables, one entry per trait ----
     std::vector<TripletList> _triplet_list;
     // F of every candidate triplet, in triplet order.
@@ -118,4 +139,16 @@ public:
     dvec _crit_3D;
     std::vector<imat> _peak_cell_3D, _all_peak_cell_3D, _all_peak_triplet;
     ivec _triplet_num;
+    // Printed rows: per trait the number of triplet rows of "_3D_effects".
+    ivec _triplet_shown;
+    std::vector<std::string> _text_3D, _all_peaks_3D_text;
+
+protected:
+    // The pair factor (the pair engine's), then the triplet factor; the triplets' part
+    // of V(P) and their shares of it after the pairs'.
+    void PushEpiFactors(mixed_model& model, int t) override;
+    void TakeEpiEffects(mixed_model& model, int t) override;
+    int EpiFactorNum(int t) const override;
+    void CalcuPairVar(int t) override;
+    void NormPairVar(int t) override;
 };

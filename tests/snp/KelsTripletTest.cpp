@@ -1,13 +1,16 @@
 // Runs the real Kels program with triplets: "T 3D" on the population line of the
 // phenotype file and of a native data file finds the planted triplet of
-// tests/fixtures/snp_triplets (make_planted.py) with and without permutations; "3D"
-// without "_2D_scan" leaves the search around the pairs; "T" without "_map_epistasis"
-// is refused with its message.
+// tests/fixtures/snp_triplets (make_planted.py) with and without permutations, and the
+// report with all peaks and F-value blocks matches its golden file; "3D" without
+// "_2D_scan" leaves the search around the pairs; "T" without "_map_epistasis" is
+// refused with its message.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,19 @@ TEST_F(KelsTriplet, PlantedTripletIsFoundFromBothInputLayouts) {
                                      "3D genome scan complete!", "Computation complete, have fun!"})
                 EXPECT_NE(run.console.find(line), std::string::npos) << line << "\n" << run.console;
         }
+}
+
+TEST_F(KelsTriplet, ReportWithAllPeaksAndFValuesMatchesTheGoldenFile) {
+    // Checked against R (check_planted.R): the F of the 1D QTL and of every triplet of
+    // "_all_peaks_3D"; the effects within 0.3 % of lm's coefficients.
+    std::vector<std::string> args{"-at", "1", "-me", "1", "-2d", "yes", "-pt", "100", "-sp", "yes",
+                                  "-_show_F_value", "yes", "-oc", "no"};
+    args.insert(args.end(), kLayouts[0].args.begin(), kLayouts[0].args.end());
+    const support::KelsRun run = Run(args);
+    EXPECT_EQ(run.status, 0) << run.console;
+    const std::string golden = kFix + "/planted_pt100.pre";
+    if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.report;
+    EXPECT_EQ(run.report, support::ReadAll(golden));
 }
 
 TEST_F(KelsTriplet, ThreeDWithoutTheTwoDimensionalScanSearchesAroundThePairsOnly) {
