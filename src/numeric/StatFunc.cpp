@@ -227,39 +227,62 @@ double pi0(const dvec& P, const dvec& lambda) {
     return std::min(1.0, splint(lambda, estimate, y2, lambda.back()));
 }
 
-double fdr_cutoff(dvec& P, dvec& q, double alpha, double& fdr) {
-    if (P.empty()) return alpha;
+namespace {
+
+// pi0 of P-values sorted ascending over the grid 0, 0.05, .., 0.9.
+double fdr_pi0(const dvec& P) {
     dvec grid;
     for (double l = 0.0; l < 0.9001; l += 0.05) grid.push_back(l);
+    return pi0(P, grid);
+}
+
+}  // namespace
+
+double fdr_cutoff(dvec& P, double alpha, double& fdr) {
+    if (P.empty()) return alpha;
     std::stable_sort(P.begin(), P.end());
     const std::size_t n = P.size();
     const double dn = static_cast<double>(n);
-    const double p0 = pi0(P, grid);
+    const double p0 = fdr_pi0(P);
 
+    // The q-values q[i] = min over j >= i of n p0 P[j] / (j + 1) rise with i, so the
+    // first i with q[i] < alpha < q[i + 1] is the only one; the walk from the end finds
+    // it with q[i + 1] at hand and nothing stored.
+    double g = 1.0;
+    bool crossed = false;
+    const double q_last = p0 * P[n - 1];
+    double q_next = q_last, q_first = q_last;
+    for (std::size_t i = n - 1; i-- > 0;) {
+        const double q = std::min(q_next, dn * p0 * P[i] / static_cast<double>(i + 1));
+        if (q < alpha && alpha < q_next) {
+            g = (P[i] + P[i + 1]) / 2.0;
+            crossed = true;
+        }
+        q_next = q_first = q;
+    }
+    if (!crossed) {
+        if (q_first > alpha) g = P[0];
+        if (alpha > q_last) g = P[n - 1];
+        if (g > alpha) g = alpha;
+    }
+
+    const auto below = std::count_if(P.begin(), P.end(), [g](double p) { return p < g; });
+    fdr = below == 0 ? 0.0 : std::min(1.0, g * dn * p0 / static_cast<double>(below));
+    return g;
+}
+
+double fdr_cutoff(dvec& P, dvec& q, double alpha, double& fdr) {
+    if (P.empty()) return alpha;
+    const double g = fdr_cutoff(P, alpha, fdr);
+    const std::size_t n = P.size();
+    const double dn = static_cast<double>(n);
+    const double p0 = fdr_pi0(P);
     q.resize(n);
     q[n - 1] = p0 * P[n - 1];
     for (std::size_t i = n - 1; i-- > 0;) {
         q[i] = dn * p0 * P[i] / static_cast<double>(i + 1);
         if (q[i + 1] < q[i]) q[i] = q[i + 1];
     }
-
-    double g = 1.0;
-    bool crossed = false;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        if (q[i] < alpha && alpha < q[i + 1]) {
-            g = (P[i] + P[i + 1]) / 2.0;
-            crossed = true;
-            break;
-        }
-    }
-    if (!crossed) {
-        if (q[0] > alpha) g = P[0];
-        if (alpha > q[n - 1]) g = P[n - 1];
-        if (g > alpha) g = alpha;
-    }
-
-    const auto below = std::count_if(P.begin(), P.end(), [g](double p) { return p < g; });
-    fdr = below == 0 ? 0.0 : std::min(1.0, g * dn * p0 / static_cast<double>(below));
     return g;
 }
 

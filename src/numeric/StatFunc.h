@@ -48,6 +48,9 @@ double chidev(int& seed, double df);
 // in place; q receives the q-values; fdr the estimated false-discovery rate at the
 // cut-off. An empty P returns alpha and leaves q and fdr alone.
 double fdr_cutoff(dvec& P, dvec& q, double alpha, double& fdr);
+// The same cut-off without the q-values, which it never holds (a scan's P-values may
+// fill much of the memory).
+double fdr_cutoff(dvec& P, double alpha, double& fdr);
 
 // Proportion of true null hypotheses among the P-values, from the cubic spline through
 // the estimates at the lambda grid, evaluated at the last grid value; at most 1.

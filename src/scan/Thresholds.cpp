@@ -58,10 +58,10 @@ Critical PermutationCritical(dvec& maxima, double level, double df1, double df2)
 }
 
 Critical FdrCritical(const dvec& P, double level, double df1, double df2) {
-    dvec sorted = P, q;
+    dvec sorted = P;
     double fdr = 0.0;
     Critical c;
-    c.P = StatFunc::fdr_cutoff(sorted, q, level, fdr);
+    c.P = StatFunc::fdr_cutoff(sorted, level, fdr);
     c.F = StatFunc::finv(df1, df2, c.P);
     return c;
 }
