@@ -68,7 +68,9 @@ void MCIM_S_T::Scan3D() {
 void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
     const TripletList& list = _triplet_list[t];
     const std::size_t K = list.size();
-    MemoryNeed::require((_PermuTimes > 0 ? 4.0 : 12.0) * static_cast<double>(K),
+    // Per triplet its F as a float; without permutations also its P and, for the
+    // false-discovery-rate cut-off, a sorted copy of the P-values.
+    MemoryNeed::require((_PermuTimes > 0 ? 4.0 : 20.0) * static_cast<double>(K),
                         "The 3D scan of " + std::to_string(K) + " SNP triplets",
                         "scan the triplets around the epistatic pairs (no \"3D\" after \"T\" on the "
                         "\"_Population\" line).");
