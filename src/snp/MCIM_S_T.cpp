@@ -6,7 +6,6 @@
 
 #include "cfg/Options.h"
 #include "data/InputFlags.h"
-#include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
 #include "snp/TraitTables.h"
 
@@ -74,9 +73,3 @@ ivec MCIM_S_T::TripletCoeff(int t, int s1, int s2, int s3, const dvec& a1, const
 }
 
 const ivec& MCIM_S_T::PairDrop(int t) const { return trait_tables::Entry(_left_out_qtl, t); }
-
-std::unique_ptr<Hend3_ST> MCIM_S_T::NewTripletFTest(int t, int permutations) {
-    auto f = NewPairFTest(t, permutations);
-    for (const dmat& p : trait_tables::Entry(_X_pair, t)) f->PushBackX(p);
-    return f;
-}

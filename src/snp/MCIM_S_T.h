@@ -23,17 +23,19 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "ftest/Hend3_Permu.h"
 #include "scan/GenotypeCodes.h"
 #include "scan/Peaks.h"
 #include "snp/MCIM_S_I.h"
 #include "snp/PairScan.h"
 #include "snp/TripletList.h"
 
-class Hend3_Permu;
 
 class MCIM_S_T : public virtual MCIM_S_I {
 public:
@@ -57,14 +59,17 @@ public:
     void TripletLists(std::vector<TripletList>& lists);
     void Scan3D();
     void Scan3DTrait(int t, const imat& sequences);
-    // The permutation scan of the triplets typed everywhere, run by run of triplets
-    // sharing their first two SNPs (MCIM_S_T/scan.cpp); the numbers of the triplets
-    // with a missing genotype are appended to host, ascending.
+    // The scan of the triplets typed everywhere, run by run of triplets
+    // sharing their first two SNPs (MCIM_S_T/scan.cpp), each triplet's F and degrees of
+    // freedom to keep (from any thread); the numbers of the triplets with a missing
+    // genotype are appended to host, ascending.
+    using KeepTriplet = std::function<void(std::size_t k, double F, const TestDF& df)>;
     void Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu,
-                    std::vector<std::size_t>& host, pair_scan::BestDF& best);
-    // The background of trait t's triplet tests: the trait's design, its 1D QTL and
-    // its pairs.
-    std::unique_ptr<Hend3_ST> NewTripletFTest(int t, int permutations);
+                    std::vector<std::size_t>& host, const KeepTriplet& keep);
+    // The triplet tests of trait t: the trait's design, its 1D QTL and its pairs as
+    // background, the trait and its permuted copies (none without permutations) as the
+    // rows every test is made against.
+    std::unique_ptr<Hend3_Permu> NewTripletPermu(int t);
     // The observations left out of every triplet test of trait t: those untyped at a
     // QTL or at a SNP of a pair.
     const ivec& PairDrop(int t) const;

@@ -140,11 +140,11 @@ private:
 
 // The batch test on kept rows of H tests in windows of the permutation object's size:
 // test j is number k = number(j) of the scan; fill(k, test, drop, tmp) writes its
-// columns and left-out rows (on any thread; tmp is scratch). F[k] takes its observed F,
-// the maxima the larger F of each permutation, best the degrees of freedom.
-template <class Number, class Fill>
-void TestInWindows(Hend3_Permu& permu, std::size_t H, Number number, Fill fill, std::vector<float>& F,
-                   dvec& maxima, BestDF& best) {
+// columns and left-out rows (on any thread; tmp is scratch); keep(k, F, df) takes its
+// observed F and degrees of freedom (on the calling thread), and the maxima the larger
+// F of each permutation.
+template <class Number, class Fill, class Keep>
+void TestInWindows(Hend3_Permu& permu, std::size_t H, Number number, Fill fill, Keep keep, dvec& maxima) {
     const auto window = static_cast<std::size_t>(std::max(Hend3_Permu::Window(), 1));
     std::vector<dmat> tests(std::min(window, H));
     std::vector<ivec> drops(tests.size()), tmp(tests.size());
@@ -155,10 +155,7 @@ void TestInWindows(Hend3_Permu& permu, std::size_t H, Number number, Fill fill, 
         ParallelFor(static_cast<int>(count),
                     [&](int i) { fill(number(a + static_cast<std::size_t>(i)), tests[i], drops[i], tmp[i]); });
         permu.FValBatchKept(0, static_cast<int>(count), tests, drops, results, &dfs);
-        for (std::size_t i = 0; i < count; ++i) {
-            F[number(a + i)] = static_cast<float>(results[i][0]);
-            best.Offer(dfs[i]);
-        }
+        for (std::size_t i = 0; i < count; ++i) keep(number(a + i), results[i][0], dfs[i]);
         MergeMaxima(results, count, maxima);
     }
 }

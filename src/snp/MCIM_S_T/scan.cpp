@@ -3,9 +3,8 @@
 // QTL and its epistatic pairs; with permutations the largest F of each permutation
 // over all triplets is kept.
 //
-// Without permutations each thread has its own F-test object, made after the trait's
-// background is set, and tests its runs of triplets one by one. With permutations the
-// background and the permuted residual traits are formed once per trait. The triplets
+// The background and the residual trait (with permutations also its permuted copies)
+// are formed once per trait. The triplets
 // that share their first two SNPs a and b form a run of product columns (a*b)*c, which
 // one thread tests (pair_scan::ProductRun). Triplets with a missing genotype go in
 // windows to the batched test on kept rows, which corrects the trait's sums for each
@@ -23,6 +22,8 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
+#include "numeric/StatFunc.h"
+#include "snp/TraitTables.h"
 #include "snp/MCIM_S_T.h"
 
 namespace {
@@ -30,13 +31,6 @@ namespace {
 // Runs tested per parallel loop (each loop gives every thread a fresh F-test object
 // without permutations, so a loop should hold many runs).
 constexpr std::size_t kRunChunk = std::size_t{1} << 16;
-// out: one column, u times the codes c.
-void TimesCodes(const dvec& u, std::span<const double> c, dmat& out) {
-    out.resize(1);
-    out[0].resize(u.size());
-    for (std::size_t i = 0; i < u.size(); ++i) out[0][i] = u[i] * c[i];
-}
-
 void ProductOf(std::span<const double> a, std::span<const double> b, dvec& u) {
     u.resize(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) u[i] = a[i] * b[i];
@@ -78,77 +72,60 @@ void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
     const ivec& drop0 = PairDrop(t);
     std::vector<float>& F = _F_3D[t];
     F.assign(K, 0.0f);
+    const bool with_P = _PermuTimes <= 0;
+    if (with_P) _P_3D[t].assign(K, 1.0);
     pair_scan::BestDF best;
-    const std::size_t runs = list.RunCount();
-
-    if (_PermuTimes <= 0) {
-        dvec& Pv = _P_3D[t];
-        Pv.assign(K, 1.0);
-        for (std::size_t first = 0; first < runs; first += kRunChunk) {
-            const std::size_t count = std::min(kRunChunk, runs - first);
-            ParallelFor(
-                static_cast<int>(count),
-                [&] {
-                    struct Scratch {
-                        std::unique_ptr<Hend3_ST> f;
-                        dmat W;
-                        dvec u;
-                        ivec tmp, ab_drop, drop;
-                    } s{NewTripletFTest(t, 0), {}, {}, {}, {}, {}};
-                    s.f->SetX();
-                    return s;
-                },
-                [&](auto& s, int i) {
-                    const TripletList::Run run = list.RunAt(first + static_cast<std::size_t>(i));
-                    ProductOf(codes.Codes(run.a, 0), codes.Codes(run.b, 0), s.u);
-                    pair_scan::PairDrop(codes.Missing(run.a), codes.Missing(run.b), drop0, s.tmp, s.ab_drop);
-                    for (std::size_t k = run.begin; k < run.end; ++k) {
-                        const int c = list.ThirdOf(run, k);
-                        TimesCodes(s.u, codes.Codes(c, 0), s.W);
-                        Union(s.ab_drop, codes.Missing(c), s.drop);
-                        double f = 0.0;
-                        Pv[k] = s.f->FTest(s.W, s.drop, &f, true);
-                        F[k] = static_cast<float>(f);
-                        best.Offer({s.f->DF_A(), s.f->DF_E()});
-                    }
-                });
-        }
-    } else {
-        auto f = NewTripletFTest(t, _PermuTimes);
-        auto& permu = static_cast<Hend3_Permu&>(*f);
-        permu.InitPermu(sequences);
-        // The triplets tested in windows of the batch test: every triplet when rows are
-        // left out of all of them, else those the runs leave (a missing genotype).
-        std::vector<std::size_t> host;
-        const bool all_on_host = !drop0.empty();
-        if (!all_on_host) Scan3DRuns(t, codes, permu, host, best);
-        pair_scan::TestInWindows(
-            permu, all_on_host ? K : host.size(), [&](std::size_t j) { return all_on_host ? j : host[j]; },
-            [&](std::size_t k, dmat& test, ivec& drop, ivec& tmp) {
-                const auto [s1, s2, s3] = list.Triplet(k);
-                test.resize(1);
-                ProductOf(codes.Codes(s1, 0), codes.Codes(s2, 0), test[0]);
-                const std::span<const double> c = codes.Codes(s3, 0);
-                for (std::size_t i = 0; i < test[0].size(); ++i) test[0][i] *= c[i];
-                pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), codes.Missing(s3), tmp, drop);
-                if (!drop0.empty()) {
-                    tmp.swap(drop);
-                    Union(tmp, drop0, drop);
-                }
-            },
-            F, _permu_max_3D[t], best);
-    }
+    // Each triplet's F from the observed trait row and, without permutations, its P at
+    // its own degrees of freedom; any thread may keep a triplet, each its own slots.
+    const auto keep = [&](std::size_t k, double f, const TestDF& df) {
+        F[k] = static_cast<float>(f);
+        if (with_P) _P_3D[t][k] = df.df1 > 0.0 && f > 0.0 ? StatFunc::fprob(df.df1, df.df2, f) : 1.0;
+        best.Offer(df);
+    };
+    const auto f = NewTripletPermu(t);
+    f->InitPermu(sequences);
+    // The triplets tested in windows of the batch test: every triplet when rows are left
+    // out of all of them, else those the runs leave (a missing genotype).
+    std::vector<std::size_t> host;
+    const bool all_on_host = !drop0.empty();
+    if (!all_on_host) Scan3DRuns(t, codes, *f, host, keep);
+    dvec none;
+    pair_scan::TestInWindows(
+        *f, all_on_host ? K : host.size(), [&](std::size_t j) { return all_on_host ? j : host[j]; },
+        [&](std::size_t k, dmat& test, ivec& drop, ivec& tmp) {
+            const auto [s1, s2, s3] = list.Triplet(k);
+            test.resize(1);
+            ProductOf(codes.Codes(s1, 0), codes.Codes(s2, 0), test[0]);
+            const std::span<const double> c = codes.Codes(s3, 0);
+            for (std::size_t i = 0; i < test[0].size(); ++i) test[0][i] *= c[i];
+            pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), codes.Missing(s3), tmp, drop);
+            if (!drop0.empty()) {
+                tmp.swap(drop);
+                Union(tmp, drop0, drop);
+            }
+        },
+        keep, with_P ? none : _permu_max_3D[t]);
     const TestDF df = best.Best();
     _df1_3D[t] = df.df1;
     _df2_3D[t] = df.df2;
 }
 
+std::unique_ptr<Hend3_Permu> MCIM_S_T::NewTripletPermu(int t) {
+    auto f = std::make_unique<Hend3_Permu>(std::max(_PermuTimes, 0));
+    const scan::TraitDesign& d = _design[t];
+    f->init(d.Y);
+    f->CalcuYtY();
+    for (const dmat* b : d.Background()) f->PushBackX(*b);
+    for (const dmat& q : trait_tables::Entry(_X_qtl, t)) f->PushBackX(q);
+    for (const dmat& p : trait_tables::Entry(_X_pair, t)) f->PushBackX(p);
+    return f;
+}
+
 void MCIM_S_T::Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu,
-                          std::vector<std::size_t>& host, pair_scan::BestDF& best) {
+                          std::vector<std::size_t>& host, const KeepTriplet& keep) {
     const TripletList& list = _triplet_list[t];
     const std::size_t n = codes.n(), N = static_cast<std::size_t>(_PermuTimes), R = N + 1;
     const std::vector<double> Zt = pair_scan::LineMajorResiduals(permu, n, R);
-    std::vector<float>& F = _F_3D[t];
     // Per thread its permutation maxima and the triplets it leaves to the batch test,
     // merged after the loop.
     const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
@@ -184,15 +161,14 @@ void MCIM_S_T::Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                     }
                     TestDF df;
                     s.run.Test(codes.Codes(c, 0), df);
-                    F[k] = static_cast<float>(s.run.F()[0]);
+                    keep(k, s.run.F()[0], df);
                     s.run.KeepMaxima(thread_max[me]);
-                    best.Offer(df);
                 }
             });
     }
-    dvec& maxima = _permu_max_3D[t];
-    for (const dvec& m : thread_max)
-        for (std::size_t r = 0; r < N; ++r) maxima[r] = std::max(maxima[r], m[r]);
+    if (N > 0)
+        for (const dvec& m : thread_max)
+            for (std::size_t r = 0; r < N; ++r) _permu_max_3D[t][r] = std::max(_permu_max_3D[t][r], m[r]);
     for (const auto& h : thread_host) host.insert(host.end(), h.begin(), h.end());
     std::sort(host.begin(), host.end());
 }
