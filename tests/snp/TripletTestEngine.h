@@ -18,7 +18,7 @@
 struct TripletEngine : MCIM_S_T {
     TripletEngine(const data* d, std::vector<std::vector<double>> codes)
         : MCIM_S(d), MCIM_S_I(d), MCIM_S_T(d), _codes(std::move(codes)) {
-        _snp_num = static_cast<int>(_codes.size());
+        SnpList(_snp_list);
     }
     ivec SnpMissing(int, int snp) override {
         ivec drop;
