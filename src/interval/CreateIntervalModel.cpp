@@ -7,9 +7,11 @@
 #include "data/data.h"
 #include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
+#include "interval/MCIM_E.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
+#include "select/mk_slct_E.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ const BuiltEngine kBuilt[] = {
     {"MCIM", "mk_slct", &Build<MCIM, mk_slct>},
     {"MCIM_D", "mk_slct_D", &Build<MCIM_D, mk_slct_D>},
     {"HetQTL", "HetMkSlct", &Build<HetQTL, HetMkSlct>},
+    {"MCIM_E", "mk_slct_E", &Build<MCIM_E, mk_slct_E>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

@@ -165,6 +165,20 @@ public:
     // (codes 0, -2, -5 selfing; -1 doubled haploids; 1, -3 and 2, -4 backcrosses to the
     // first and the second parent), each started from the F1 and weighted.
     static std::array<double, 3> GenotypeFrequencies(const std::vector<ivec>& generations, const dvec& weights);
+    // Sizes, per trait, the QTL counts, the mean, the variance shares and their sums,
+    // the additive tables, the effect rows and flags.
+    void SizeEffectTables();
+    // The locus cells of trait t's QTL j with its support range.
+    void OutQtlRowCells(int t, int j, std::ostream& os, int interval_width) const;
+    // The start of trait t's estimation: its QTL count, its QTL in genome order; returns
+    // the count.
+    int BeginTraitEffects(int t);
+    // Appends a QTL's row to trait t's effect table when one of its effects is shown,
+    // and the QTL's flag.
+    void KeepEffectRow(int t, const std::string& row, bool shown);
+    // The end of trait t's estimation: its rows become the first block, then the
+    // variance step (TraitVariances).
+    void EndTraitEffects(int t, mixed_model& model);
     // Trait t's model, effects, "_1D_effect" rows and variance shares (the tables
     // sized). The model's fixed columns end with every QTL's column of the first fixed
     // term, then every QTL's column of the next; a QTL's row is written when one of its
@@ -198,12 +212,21 @@ public:
     TraitEffects EffectsOf(int t) const;
     // The observations of trait t (all with env < 0, else environment env's) and their count.
     void ListObservations(int t, int env, ivec& out, int& count) const;
-    // Genotypic value of every observation of trait t, per QTL and per pair too.
-    void IndividualValues(int t);
+    // The general estimation of EstimateIndividuals, before the write-out: the parental
+    // rows, every observation's value, the residual copies and the ranking.
+    void ValueIndividuals();
+    // Adds the genotypic values of trait t's observations obs (positions among the
+    // trait's observations) under the effects e to total (one slot per observation of
+    // the trait) and to each QTL's and pair's list.
+    void IndividualValues(int t, const TraitEffects& e, const ivec& obs, dvec& total, dmat& qtl, dmat& pair) const;
 
     // ---- Report (MCIM/report.cpp) ----
     void OutPlotQTL(int t, std::ostream& os) const;
     void OutResidualTable(std::ostream& os, int t, const dvec& predicted) const;
+    // "_residuals_in_computation" against the fitted values pred (per trait, per
+    // observation) and their QTL and pair parts.
+    std::ostream& OutResidualSection(std::ostream& os, const dmat& pred, const std::vector<dmat>& qtl,
+                                     const std::vector<dmat>& pair);
     void OutFPlotForR(std::ostream& os) const;
 
 protected:

@@ -138,6 +138,25 @@ TEST_F(KelsInterval, RecombinantInbredLines) {
     EXPECT_NE(report.find("_F_plot_for_R\n"), std::string::npos);
 }
 
+// RIL in two environments (make_env_fixtures.R) with the individuals' values asked for
+// (fraction 0.05): the environment engine's report. Its numbers are those of a dense fit
+// of the same mixed model in R (ril_env_jackknife.tsv): trait y's QTL at Chr1 21 cM
+// with a = 0.7624 and no environment effect beyond 3e-4, at Chr2 31 cM with no general
+// effect and the planted opposite effects, 1.0451 in E1 and -1.0451 in E2; trait z,
+// measured in E1 only, with a = 0.8916 at Chr3 7 cM and no column for E2.
+TEST_F(KelsInterval, RilInTwoEnvironmentsGoldenReport) {
+    std::string dat = support::ReadAll(kFix + "/interval/ril_env.dat");
+    dat.replace(dat.find("_Genotypes 120"), 14, "_Genotypes 120 0.05");
+    std::ofstream(dir / "ril_env.dat", std::ios::binary) << dat;
+    const std::string report =
+        Report({"-m", kFix + "/interval/bc_hk.map", "-t", (dir / "ril_env.dat").string(), "-pt", "200", "-gs", "0"});
+    ExpectGolden(report, kFix + "/interval/ril_env_pt200." + kFamily + ".pre");
+    EXPECT_NE(report.find("\n2-3       C2M3-C2M4    31.0        27.0-32.0      ---         ---         ---         "
+                          "1.0451      0.0672      6.601e-030  -1.0451     0.0672      6.601e-030  \n"),
+              std::string::npos);
+    EXPECT_NE(report.find("_trait 2 z\n\nNo observation of this trait in environment 2 (E2)"), std::string::npos);
+}
+
 // The simulated cross as a backcross, as doubled haploids and as RIL, each in the native,
 // QTL Cartographer and MapMaker layouts (make_foreign.R): the three layouts of one
 // population give one report.

@@ -24,6 +24,17 @@ bool Significant(double p) { return p < g_SL_effect; }
 }  // namespace
 
 void MCIM::EstimateEffects(int precision) {
+    SizeEffectTables();
+    for (int t = 0; t < _trait_num; ++t)
+        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated",
+                       [&] { EstimateTraitEffects(t, precision); });
+    explained_step("The effect tables could not be written", [&] {
+        Out1DHeritability(g_precision, 15);
+        OutVarComp(g_precision, 15);
+    });
+}
+
+void MCIM::SizeEffectTables() {
     const auto T = static_cast<std::size_t>(_trait_num);
     _qtl_num.assign(T, 0);
     _mu.assign(T, 0.0);
@@ -40,13 +51,15 @@ void MCIM::EstimateEffects(int precision) {
     _eff_1D_rows.assign(T, {});
     _eff_1D_blocks.assign(1, std::vector<Lines>(T));
     _qtl_sig.assign(T, {});
-    for (int t = 0; t < _trait_num; ++t)
-        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated",
-                       [&] { EstimateTraitEffects(t, precision); });
-    explained_step("The effect tables could not be written", [&] {
-        Out1DHeritability(g_precision, 15);
-        OutVarComp(g_precision, 15);
-    });
+}
+
+void MCIM::OutQtlRowCells(int t, int j, std::ostream& os, int interval_width) const {
+    const auto i = static_cast<std::size_t>(t);
+    const auto k = static_cast<std::size_t>(j);
+    const dvec& start = EntryOf(_qtl_range, i)[0];
+    const dvec& end = EntryOf(_qtl_range, i)[1];
+    OutQTLCells(_qtl_interval[i][k], _qtl_pos[i][k], k < start.size() ? start[k] : 0.0,
+                k < end.size() ? end[k] : 0.0, os, interval_width, true);
 }
 
 std::vector<MCIM::QtlTerm> MCIM::FixedQtlTerms() const { return {QtlTerm::additive}; }
@@ -69,9 +82,7 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
     const int w = IntervalWidth();
     const int vw = precision + 8;
     const auto i = static_cast<std::size_t>(t);
-    _qtl_num[i] = static_cast<int>(_qtl_interval[i].size());
-    if (_sort_qtl) SortQTL(t);
-    const int Q = _qtl_num[i];
+    const int Q = BeginTraitEffects(t);
     const std::vector<QtlTerm> terms = FixedQtlTerms();
     const int M = static_cast<int>(terms.size());
     const bool dominance = std::find(terms.begin(), terms.end(), QtlTerm::dominance) != terms.end();
@@ -95,11 +106,8 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
     for (int k = 0; k < Q; ++k) {
         std::ostringstream row;
         report::TableFormat(row, precision);
-        const dvec& start = EntryOf(_qtl_range, i)[0];
-        const dvec& end = EntryOf(_qtl_range, i)[1];
         const auto kk = static_cast<std::size_t>(k);
-        OutQTLCells(_qtl_interval[i][k], _qtl_pos[i][k], kk < start.size() ? start[kk] : 0.0,
-                    kk < end.size() ? end[kk] : 0.0, row, w, true);
+        OutQtlRowCells(t, k, row, w);
         bool shown = false;
         for (int s = 0; s < M; ++s) {
             double b = 0.0, se = 0.0, p = 1.0;
@@ -110,11 +118,27 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
             eff_p[i][kk] = p;
             if (OutEffectCells(b, se, p, row, precision, vw)) shown = true;
         }
-        if (shown) _eff_1D_rows[i].push_back(row.str());
-        _qtl_sig[i].push_back(shown ? 1 : 0);
+        KeepEffectRow(t, row.str(), shown);
     }
-    _eff_1D_blocks[0][i] = _eff_1D_rows[i];
-    TraitVariances(t, *model);
+    EndTraitEffects(t, *model);
+}
+
+int MCIM::BeginTraitEffects(int t) {
+    const auto i = static_cast<std::size_t>(t);
+    _qtl_num.at(i) = static_cast<int>(_qtl_interval.at(i).size());
+    if (_sort_qtl) SortQTL(t);
+    return _qtl_num[i];
+}
+
+void MCIM::KeepEffectRow(int t, const std::string& row, bool shown) {
+    const auto i = static_cast<std::size_t>(t);
+    if (shown) _eff_1D_rows.at(i).push_back(row);
+    _qtl_sig.at(i).push_back(shown ? 1 : 0);
+}
+
+void MCIM::EndTraitEffects(int t, mixed_model& model) {
+    _eff_1D_blocks.at(0).at(static_cast<std::size_t>(t)) = _eff_1D_rows.at(static_cast<std::size_t>(t));
+    TraitVariances(t, model);
 }
 
 void MCIM::TraitVariances(int t, mixed_model& model) {
@@ -195,8 +219,14 @@ double MCIM::CalcuQTLVar(int t) {
         _ae_h2.at(i).assign(Q, dvec(static_cast<std::size_t>(E) + 1, 0.0));
         if (dominance) _de_h2.at(i).assign(Q, dvec(static_cast<std::size_t>(E) + 1, 0.0));
     }
+    // An environment without observation of the trait has no effect there and no
+    // weight (its sample ratio is 0, which the data set refuses).
     dvec wa(static_cast<std::size_t>(E) + 1, 0.0), wd(wa);
     for (int k = 1; k <= E; ++k) {
+        if (i < _design.size() && _design[i].env.Count() > 0 &&
+            std::find(_design[i].env.observed.begin(), _design[i].env.observed.end(), k - 1) ==
+                _design[i].env.observed.end())
+            continue;
         const double r = _data->Sample_ratio(t, k - 1);
         wa[k] = r * (1.0 - fQq) - r * r * (fQQ - fqq) * (fQQ - fqq);
         wd[k] = r * (1.0 - r * (2.0 * fQq - 1.0) * (2.0 * fQq - 1.0)) / 4.0;

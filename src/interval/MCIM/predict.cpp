@@ -141,6 +141,11 @@ void MCIM::OutSuperior(int precision, int) {
 }
 
 void MCIM::EstimateIndividuals() {
+    ValueIndividuals();
+    OutIndividuals(g_precision, 15);
+}
+
+void MCIM::ValueIndividuals() {
     EnumGenotypes();
     InitIndividuals();
     InitPrediction();
@@ -151,7 +156,7 @@ void MCIM::EstimateIndividuals() {
         const int Q = _qtl_num[i], P = EpiPairNum(t);
         FixedGenotypeRow(_geno_P1[i], e, Q, P, 0, kPredictionCoding, _ind_P1[i]);
         FixedGenotypeRow(_geno_P2[i], e, Q, P, 0, kPredictionCoding, _ind_P2[i]);
-        IndividualValues(t);
+        IndividualValues(t, e, _ind_obs[i][0], _ind_pred[i], _ind_qtl_val[i], _ind_pair_val[i]);
     }
     if (g_outresid) {
         _res_pred = _ind_pred;
@@ -165,7 +170,6 @@ void MCIM::EstimateIndividuals() {
             SortIndividuals(_ind_pred[i], lists, _ind_count[i], _ind_labels[i]);
             _ind_obs[i] = {lists[0], lists[1]};
         }
-    OutIndividuals(g_precision, 15);
 }
 
 void MCIM::InitIndividuals() {
@@ -191,6 +195,31 @@ void MCIM::InitIndividuals() {
         _ind_qtl_val[i].assign(Q, dvec(n, 0.0));
         _ind_pair_val[i].assign(P, dvec(n, 0.0));
     }
+    // With environments the same per environment: each environment's observations, and
+    // one value per observation of the trait, which its own environment's effects give.
+    _ind_obs_env.clear();
+    _ind_count_env.clear();
+    _ind_P1_env.clear();
+    _ind_P2_env.clear();
+    _ind_pred_env.clear();
+    _ind_qtl_val_env.clear();
+    _ind_pair_val_env.clear();
+    if (_env_num <= 1) return;
+    const auto E = static_cast<std::size_t>(_env_num);
+    _ind_obs_env.assign(E, std::vector<std::array<ivec, 2>>(T));
+    _ind_count_env.assign(E, ivec(T, 0));
+    _ind_P1_env.assign(E, dmat(T));
+    _ind_P2_env.assign(E, dmat(T));
+    _ind_pred_env = _ind_pred;
+    _ind_qtl_val_env = _ind_qtl_val;
+    _ind_pair_val_env = _ind_pair_val;
+    for (std::size_t e = 0; e < E; ++e)
+        for (int t = 0; t < _trait_num; ++t) {
+            const auto i = static_cast<std::size_t>(t);
+            ListObservations(t, static_cast<int>(e), _ind_obs_env[e][i][0], _ind_count_env[e][i]);
+            _ind_P1_env[e][i] = _ind_P1[i];
+            _ind_P2_env[e][i] = _ind_P2[i];
+        }
 }
 
 void MCIM::ListObservations(int t, int env, ivec& out, int& count) const {
@@ -199,37 +228,39 @@ void MCIM::ListObservations(int t, int env, ivec& out, int& count) const {
         for (int o = 0; o < _obs_num.at(static_cast<std::size_t>(t)); ++o) out.push_back(o);
     } else {
         const std::vector<std::string> labels = _data->Env_labels(t);
-        const std::string& name = _data->Env_names().at(static_cast<std::size_t>(env));
+        const std::string name = _data->Env_names().at(static_cast<std::size_t>(env));
         for (std::size_t o = 0; o < labels.size(); ++o)
             if (labels[o] == name) out.push_back(static_cast<int>(o));
     }
     count = static_cast<int>(out.size());
 }
 
-void MCIM::IndividualValues(int t) {
+void MCIM::IndividualValues(int t, const TraitEffects& e, const ivec& obs, dvec& total, dmat& qtl,
+                            dmat& pair) const {
     const auto i = static_cast<std::size_t>(t);
-    const std::size_t n = _ind_pred[i].size();
+    const std::size_t n = total.size();
     auto add = [&](dvec& part, const dvec& coeff, double effect) {
-        if (coeff.size() != n)
-            throw kels::Error("The size of the coefficients and the observations mismatch! MCIM::IndividualValues");
-        for (std::size_t o = 0; o < n; ++o) {
-            const double v = coeff[o] * effect;
-            _ind_pred[i][o] += v;
-            part[o] += v;
+        if (coeff.size() != n || part.size() != n)
+            throw kels::Error(
+                "The size of the coefficients and the observations mismatch! MCIM::IndividualValues");
+        for (int o : obs) {
+            const double v = coeff.at(static_cast<std::size_t>(o)) * effect;
+            total[static_cast<std::size_t>(o)] += v;
+            part[static_cast<std::size_t>(o)] += v;
         }
     };
-    const bool dominance = !EntryOf(_d, i).empty();
+    const bool dominance = !e.d.empty();
     dvec x, z;
     for (int j = 0; j < _qtl_num[i]; ++j) {
         const auto jj = static_cast<std::size_t>(j);
         PositionCoeff(x, t, _qtl_interval[i][jj], _qtl_pos[i][jj]);
-        add(_ind_qtl_val[i][jj], x, _a[i][jj]);
+        add(qtl.at(jj), x, e.a.at(jj));
         if (dominance) {
             DomCoeff(z, t, _qtl_interval[i][jj], _qtl_pos[i][jj]);
-            add(_ind_qtl_val[i][jj], z, _d[i][jj]);
+            add(qtl[jj], z, e.d.at(jj));
         }
     }
-    const bool pair_dominance = !EntryOf(_ad, i).empty() && !EntryOf(_da, i).empty() && !EntryOf(_dd, i).empty();
+    const bool pair_dominance = !e.ad.empty() && !e.da.empty() && !e.dd.empty();
     dvec x1, x2, z1, z2, prod;
     for (int k = 0; k < EpiPairNum(t); ++k) {
         const auto kk = static_cast<std::size_t>(k);
@@ -238,63 +269,83 @@ void MCIM::IndividualValues(int t) {
         PositionCoeff(x1, t, iv[0].at(kk), pos[0].at(kk));
         PositionCoeff(x2, t, iv[1].at(kk), pos[1].at(kk));
         MatFunc::comp_product(x1, x2, prod);
-        add(_ind_pair_val[i][kk], prod, EntryOf(_aa, i).at(kk));
+        add(pair.at(kk), prod, e.aa.at(kk));
         if (!pair_dominance) continue;
         DomCoeff(z1, t, iv[0][kk], pos[0][kk]);
         DomCoeff(z2, t, iv[1][kk], pos[1][kk]);
         MatFunc::comp_product(x1, z2, prod);
-        add(_ind_pair_val[i][kk], prod, _ad[i].at(kk));
+        add(pair[kk], prod, e.ad.at(kk));
         MatFunc::comp_product(z1, x2, prod);
-        add(_ind_pair_val[i][kk], prod, _da[i].at(kk));
+        add(pair[kk], prod, e.da.at(kk));
         MatFunc::comp_product(z1, z2, prod);
-        add(_ind_pair_val[i][kk], prod, _dd[i].at(kk));
+        add(pair[kk], prod, e.dd.at(kk));
     }
 }
 
 void MCIM::OutIndividuals(int precision, int) {
     _ind_txt.assign(static_cast<std::size_t>(_trait_num), {});
     const double r = g_EstIndRatio;
+    const bool by_env = _env_num > 1 && !_ind_obs_env.empty();
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
         const int P = EpiPairNum(t);
         if (_qtl_num.at(i) == 0 && P == 0) continue;
-        RankingTable table;
-        table.value_head = "G";
-        table.P1.push_back(_ind_P1[i][0]);
-        table.P2.push_back(_ind_P2[i][0]);
         const int Q = _qtl_num[i];
+        // The shown QTL and pairs: their heads and their entries in the parental rows.
+        std::vector<std::string> heads;
+        std::vector<std::size_t> shown;
         for (int j = 0; j < Q; ++j) {
             const auto jj = static_cast<std::size_t>(j);
             if (EntryOf(_qtl_sig, i).size() <= jj || _qtl_sig[i][jj] != 1) continue;
-            table.column_heads.push_back(IntervalLabel(_qtl_interval[i][jj]));
-            table.P1.push_back(_ind_P1[i][jj + 1]);
-            table.P2.push_back(_ind_P2[i][jj + 1]);
-            table.columns.push_back(&_ind_qtl_val[i][jj]);
+            heads.push_back(IntervalLabel(_qtl_interval[i][jj]));
+            shown.push_back(jj + 1);
         }
         for (int k = 0; k < P; ++k) {
             const auto kk = static_cast<std::size_t>(k);
             if (EntryOf(_epi_sig, i).size() <= kk || _epi_sig[i][kk] != 1) continue;
-            table.column_heads.push_back(IntervalLabel(_epi_interval[i][0][kk]) + "/" +
-                                         IntervalLabel(_epi_interval[i][1][kk]));
-            table.P1.push_back(_ind_P1[i][static_cast<std::size_t>(Q) + 1 + kk]);
-            table.P2.push_back(_ind_P2[i][static_cast<std::size_t>(Q) + 1 + kk]);
-            table.columns.push_back(&_ind_pair_val[i][kk]);
+            heads.push_back(IntervalLabel(_epi_interval[i][0][kk]) + "/" + IntervalLabel(_epi_interval[i][1][kk]));
+            shown.push_back(static_cast<std::size_t>(Q) + 1 + kk);
         }
-        table.names = &_ind_labels[i];
-        table.total = &_ind_pred[i];
-        imat order{_ind_obs[i][0], _ind_obs[i][1]};
-        table.order = &order;
-        table.count = _ind_count[i];
-        table.whole = std::fabs(r - 1.0) < DBL_EPSILON;
-        table.rows = static_cast<int>(_ind_count[i] * r);
-        table.percent = static_cast<int>(r * 100.0);
+        auto write = [&](std::ostream& os, const std::string& value_head, const dvec& P1, const dvec& P2,
+                         const dvec& total, const dmat& qtl, const dmat& pair, const std::array<ivec, 2>& obs,
+                         int count) {
+            RankingTable table;
+            table.value_head = value_head;
+            table.column_heads = heads;
+            table.P1.push_back(P1.at(0));
+            table.P2.push_back(P2.at(0));
+            for (std::size_t c : shown) {
+                table.P1.push_back(P1.at(c));
+                table.P2.push_back(P2.at(c));
+                table.columns.push_back(c <= static_cast<std::size_t>(Q) ? &qtl.at(c - 1)
+                                                                          : &pair.at(c - 1 - static_cast<std::size_t>(Q)));
+            }
+            table.names = &_ind_labels[i];
+            table.total = &total;
+            const imat order{obs[0], obs[1]};
+            table.order = &order;
+            table.count = count;
+            table.whole = std::fabs(r - 1.0) < DBL_EPSILON;
+            // Every block lists as many rows as the trait's whole list asks for.
+            table.rows = static_cast<int>(_ind_count[i] * r);
+            table.percent = static_cast<int>(r * 100.0);
 #ifdef KELS_CPU_ONLY
-        table.name_tab = false;
+            table.name_tab = false;
 #endif
+            OutRankingTables(os, table);
+        };
         std::ostringstream os;
         report::TableFormat(os, precision);
         os << "_individual_genotype_value" << std::setw(20) << "\n_general" << "Mean: " << _mu[i];
-        OutRankingTables(os, table);
+        write(os, "G", _ind_P1[i], _ind_P2[i], _ind_pred[i], _ind_qtl_val[i], _ind_pair_val[i], _ind_obs[i],
+              _ind_count[i]);
+        for (std::size_t e = 0; by_env && e < _ind_obs_env.size(); ++e) {
+            const std::string k = std::to_string(e + 1);
+            const double env_eff = e < EntryOf(_env_eff, i).size() ? _env_eff[i][e] : 0.0;
+            os << "\n\n" << std::setw(20) << "_environment_" + k << "Mean: " << _mu[i] + env_eff;
+            write(os, "G+GE" + k, _ind_P1_env[e][i], _ind_P2_env[e][i], _ind_pred_env[i], _ind_qtl_val_env[i],
+                  _ind_pair_val_env[i], _ind_obs_env[e][i], _ind_count_env[e][i]);
+        }
         _ind_txt[i] = os.str();
     }
 }

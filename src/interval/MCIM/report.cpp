@@ -42,6 +42,12 @@ void MCIM::OutResult(std::ostream& os, int, int, bool selector_plot, bool qtl_pl
 
 void MCIM::OutTraitBlock(std::ostream& os, int t, bool selector_plot, bool qtl_plot) {
     os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
+    // A trait not observed in every environment of the data set says where it has no
+    // environment terms.
+    if (static_cast<std::size_t>(t) < _design.size()) {
+        const std::string line = _design[static_cast<std::size_t>(t)].env.UnobservedLine(_data->Env_names());
+        if (!line.empty()) os << line << "\n\n";
+    }
     OutTraitPlots(os, t, selector_plot, qtl_plot);
     if (HasEffectRows(t)) OutVarCompBlock(os, t);
     Out1DBlocks(os, t);
@@ -117,18 +123,23 @@ report::ResidualLayout LayoutOf(int env_num, int rep_num) {
 // The residual tables are written with four decimals in fixed notation, whatever
 // sections came before (their adjustment carries over).
 std::ostream& MCIM::OutResiduals(std::ostream& os, int) {
+    return OutResidualSection(os, _res_pred, _res_qtl_val, _res_pair_val);
+}
+
+std::ostream& MCIM::OutResidualSection(std::ostream& os, const dmat& pred, const std::vector<dmat>& qtl,
+                                       const std::vector<dmat>& pair) {
     os << std::fixed;
     auto list = [](const dmat& lists, std::size_t i) { return i < lists.size() ? &lists[i] : nullptr; };
     report::ResidualSection(os, *_data, _trait_num, LayoutOf(_env_num, _rep_num), [&](int t) {
         const auto i = static_cast<std::size_t>(t);
         report::TraitResiduals r;
         r.y = &_design[i].Y;
-        r.total = list(_res_pred, i);
-        if (i < _res_qtl_val.size())
-            for (const dvec& v : _res_qtl_val[i]) r.qtl.push_back(&v);
-        if (i < _res_pair_val.size())
-            for (int e = 0; e < EpiPairNum(t) && static_cast<std::size_t>(e) < _res_pair_val[i].size(); ++e)
-                r.pair.push_back(&_res_pair_val[i][static_cast<std::size_t>(e)]);
+        r.total = list(pred, i);
+        if (i < qtl.size())
+            for (const dvec& v : qtl[i]) r.qtl.push_back(&v);
+        if (i < pair.size())
+            for (int e = 0; e < EpiPairNum(t) && static_cast<std::size_t>(e) < pair[i].size(); ++e)
+                r.pair.push_back(&pair[i][static_cast<std::size_t>(e)]);
         return r;
     });
     return os;

@@ -1,0 +1,306 @@
+// The marker-interval engine with QTL-by-environment terms: the scan design, the
+// estimation with its tables and texts, and the predictions per environment.
+#include "interval/MCIM_E.h"
+
+#include <cfloat>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+#include "cfg/Options.h"
+#include "data/InputFlags.h"
+#include "data/data.h"
+#include "mixed/mixed_model.h"
+#include "predict/EffectFilter.h"
+#include "predict/GenotypeValue.h"
+#include "predict/IndividualRanking.h"
+#include "predict/LineSearch.h"
+#include "report/ReportCells.h"
+#include "interval/TraitEntry.h"
+#include "scan/ExplainedStep.h"
+#include "select/mk_slct.h"
+
+MCIM_E::MCIM_E(const data& pData, std::unique_ptr<mk_slct> slct) : MCIM(pData, std::move(slct)) {}
+
+MCIM_E::~MCIM_E() = default;
+
+void MCIM_E::OutEstimationTexts() {
+    Out1DHeritability(g_precision, 15);
+    OutVarComp(g_precision, 15);
+}
+
+MCIM_E::TermTables MCIM_E::Tables(QtlTerm term) {
+    if (term == QtlTerm::dominance) return {&_d, &_d_p, &_d_h2, &_de, &_de_p, &_de_h2, "D", "d"};
+    return {&_a, &_a_p, &_a_h2, &_ae, &_ae_p, &_ae_h2, "A", "a"};
+}
+
+void MCIM_E::QtlCoeff(int t, int interval, double pos, dmat& out) const {
+    out.clear();
+    const dmat& env = _design.at(static_cast<std::size_t>(t)).X_env();
+    dvec c;
+    dmat by_env;
+    for (QtlTerm term : FixedQtlTerms()) {
+        TermCoeff(term, c, t, interval, pos);
+        MatFunc::coeff_interaction(c, env, by_env);
+        out.insert(out.end(), by_env.begin(), by_env.end());
+    }
+}
+
+void MCIM_E::EstimateEffects(int precision) {
+    SizeEffectTables();
+    const auto T = static_cast<std::size_t>(_trait_num);
+    _env_eff.assign(T, {});
+    for (QtlTerm term : FixedQtlTerms()) {
+        const TermTables tab = Tables(term);
+        for (dmat* m : {tab.eff, tab.p, tab.h2}) m->assign(T, {});
+        for (std::vector<dmat>* m : {tab.env_eff, tab.env_p, tab.env_h2}) m->assign(T, {});
+    }
+    for (int t = 0; t < _trait_num; ++t)
+        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated",
+                       [&] { EstimateTraitEffectsE(t, precision); });
+    explained_step("The effect tables could not be written", [&] { OutEstimationTexts(); });
+}
+
+// The model's fixed columns end with the terms' columns term by term (a_1 .. a_n, then
+// d_1 .. d_n), its random factors with the terms' environment factors in the same
+// order, after the environment factor.
+void MCIM_E::EstimateTraitEffectsE(int t, int precision) {
+    const int w = IntervalWidth();
+    const int vw = precision + 8;
+    const auto i = static_cast<std::size_t>(t);
+    const int Q = BeginTraitEffects(t);
+    const std::vector<QtlTerm> terms = FixedQtlTerms();
+    const int nT = static_cast<int>(terms.size());
+    const scan::TraitDesign& design = _design.at(i);
+    auto model = NewMixedModel(t);
+    dvec col;
+    dmat by_env;
+    for (QtlTerm term : terms)
+        for (int j = 0; j < Q; ++j) {
+            TermCoeff(term, col, t, _qtl_interval[i][j], _qtl_pos[i][j]);
+            model->push_back_X(col);
+            MatFunc::coeff_interaction(col, design.X_env(), by_env);
+            model->push_back_U(by_env);
+        }
+    if (g_GibbsSmplSize != 0)
+        model->gibbs_test(false, g_GibbsSmplSize);
+    else
+        model->jackknife(true, design.JackknifeGroup());
+    _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
+    dvec env;
+    model->e(env, nT * Q + 1);
+    _env_eff[i] = design.env.Spread(env, 0.0);
+
+    if (Q > 0) Out1DEffectHead(t, w, vw);
+    const auto N = static_cast<std::size_t>(Q);
+    for (QtlTerm term : terms) {
+        const TermTables tab = Tables(term);
+        (*tab.eff)[i].assign(N, 0.0);
+        (*tab.p)[i].assign(N, 1.0);
+        (*tab.env_eff)[i].assign(N, {});
+        (*tab.env_p)[i].assign(N, {});
+    }
+    for (int j = 0; j < Q; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        std::ostringstream row;
+        report::TableFormat(row, precision);
+        OutQtlRowCells(t, j, row, w);
+        bool shown = false;
+        for (int k = 0; k < nT; ++k) {
+            const TermTables tab = Tables(terms[static_cast<std::size_t>(k)]);
+            double b = 0.0, se = 0.0, p = 1.0;
+            model->output_b(b, se, p, (nT - k) * Q - 1 - j);
+            (*tab.eff)[i][jj] = b;
+            (*tab.p)[i][jj] = p;
+            shown = OutEffectCells(b, se, p, row, precision, vw) || shown;
+        }
+        for (int k = 0; k < nT; ++k) {
+            const TermTables tab = Tables(terms[static_cast<std::size_t>(k)]);
+            dvec e, se, p;
+            model->output_e(e, se, p, (nT - k) * Q - j);
+            // One slot per environment of the data set; one without observation of the
+            // trait has no effect.
+            (*tab.env_eff)[i][jj] = design.env.Spread(e, 0.0);
+            (*tab.env_p)[i][jj] = design.env.Spread(p, 1.0);
+            shown = OutEffectCellsGE((*tab.env_eff)[i][jj], design.env.Spread(se, 0.0), (*tab.env_p)[i][jj], row,
+                                     precision, vw) ||
+                    shown;
+        }
+        KeepEffectRow(t, row.str(), shown);
+    }
+    EndTraitEffects(t, *model);
+}
+
+void MCIM_E::Out1DEffectHead(int t, int interval_width, int value_width) {
+    std::ostringstream head;
+    head << std::left << std::setw(10) << "QTL" << std::setw(interval_width) << "interval" << std::setw(12)
+         << "position" << std::setw(15) << "range";
+    auto group = [&](const std::string& name) {
+        head << std::setw(value_width) << name << std::setw(12) << "SE" << std::setw(12) << "P-Value";
+    };
+    const std::vector<QtlTerm> terms = FixedQtlTerms();
+    for (QtlTerm term : terms) group(Tables(term).upper);
+    for (QtlTerm term : terms)
+        for (int k = 1; k <= _env_num; ++k) group(std::string(Tables(term).upper) + "E" + std::to_string(k));
+    Lines& rows = _eff_1D_rows.at(static_cast<std::size_t>(t));
+    rows.insert(rows.begin(), head.str());
+}
+
+bool MCIM_E::OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
+                              int width) {
+    bool any = false;
+    for (std::size_t k = 0; k < p.size(); ++k)
+        any = OutEffectCells(eff.at(k), se.at(k), p[k], os, precision, width) || any;
+    return any;
+}
+
+void MCIM_E::Out1DHeritability(int precision, int width) {
+    _herit_1D_txt.assign(static_cast<std::size_t>(_trait_num), {});
+    const std::vector<QtlTerm> terms = FixedQtlTerms();
+    for (int t = 0; t < _trait_num; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        std::ostringstream os;
+        report::TableFormat(os, precision);
+        if (_qtl_num[i] > 0 && EntryOf(_eff_1D_rows, i).size() > 1) {
+            os << "_1D_heritability\n" << std::setw(10) << "QTL";
+            for (QtlTerm term : terms) os << std::setw(width) << "h^2(" + std::string(Tables(term).lower) + ")";
+            for (QtlTerm term : terms) {
+                const std::string e = std::string(Tables(term).lower) + "e";
+                os << std::setw(width) << "h^2(" + e + ")";
+                for (int k = 1; k <= _env_num; ++k) os << std::setw(width) << "h^2(" + e + std::to_string(k) + ")";
+            }
+            os << "\n";
+        }
+        for (std::size_t j = 0; j < EntryOf(_qtl_sig, i).size(); ++j) {
+            if (_qtl_sig[i][j] != 1) continue;
+            OutIntervalId(os, _qtl_interval[i][j]);
+            for (QtlTerm term : terms) {
+                const TermTables tab = Tables(term);
+                OutHeritCell((*tab.p)[i][j], (*tab.h2)[i][j], os, width);
+            }
+            for (QtlTerm term : terms) {
+                const TermTables tab = Tables(term);
+                const dvec& p = (*tab.env_p)[i][j];
+                const dvec& h2 = (*tab.env_h2)[i][j];
+                // The total prints whenever one environment is significant, however small.
+                bool any = false;
+                for (double pk : p) any = any || pk < g_SL_effect;
+                if (any)
+                    os << std::setw(width) << h2.at(0);
+                else
+                    os << std::setw(width) << "---";
+                for (std::size_t k = 0; k < p.size(); ++k) OutHeritCell(p[k], h2.at(k + 1), os, width);
+            }
+            os << "\n";
+        }
+        _herit_1D_txt[i] = os.str();
+    }
+}
+
+// ---------------------------------------------------------------- predictions
+
+void MCIM_E::ArrangeGE() {
+    for (std::vector<dmat>* table : {&_de, &_aae, &_ade, &_dae, &_dde})
+        if (table->empty()) table->assign(static_cast<std::size_t>(_trait_num), {});
+}
+
+void MCIM_E::DropInsignificantGE() {
+    // A P-value equal to "_SL_effect" keeps its effect.
+    PredictionFilter filter;
+    filter.max_p = g_SL_effect;
+    filter.var_ratio_test = false;
+    const std::pair<std::vector<dmat>*, const std::vector<dmat>*> tables[] = {
+        {&_ae, &_ae_p}, {&_de, &_de_p}, {&_aae, &_aae_p}, {&_ade, &_ade_p}, {&_dae, &_dae_p}, {&_dde, &_dde_p}};
+    for (const auto& [effects, p] : tables)
+        for (std::size_t t = 0; t < effects->size(); ++t) filter.ApplyEnv((*effects)[t], EntryOf(*p, t), 0.0);
+}
+
+void MCIM_E::SumEnvEffects(int k, const dmat& G, const std::vector<dmat>& GE, dmat& out) const {
+    out = G;
+    for (std::size_t t = 0; t < out.size() && t < static_cast<std::size_t>(_trait_num); ++t)
+        if (!EntryOf(GE, t).empty()) out[t] = EnvEffect(k, G[t], GE[t]);
+}
+
+TraitEffects MCIM_E::EnvEffectsOf(int t, int k) const {
+    const auto i = static_cast<std::size_t>(t);
+    TraitEffects e = EffectsOf(t);
+    const std::pair<dvec*, const std::vector<dmat>*> terms[] = {{&e.a, &_ae},  {&e.d, &_de},   {&e.aa, &_aae},
+                                                                {&e.ad, &_ade}, {&e.da, &_dae}, {&e.dd, &_dde}};
+    for (const auto& [general, ge] : terms)
+        if (!EntryOf(*ge, i).empty()) *general = EnvEffect(k, *general, (*ge)[i]);
+    return e;
+}
+
+void MCIM_E::PredictSuperior() {
+    PredictLines();
+    const auto E = static_cast<std::size_t>(_env_num);
+    const auto T = static_cast<std::size_t>(_trait_num);
+    for (dmat* m : {&_val_P1_env, &_val_P2_env, &_val_SL_max_env, &_val_SL_min_env}) m->assign(E, dvec(T, 0.0));
+    _gen_SL_max_env.assign(E, {});
+    _gen_SL_min_env.assign(E, {});
+    ArrangeGE();
+    DropInsignificantGE();
+    for (int k = 0; k < _env_num; ++k) PredictEnvironmentLines(k);
+    OutSuperior(g_precision, 15);
+}
+
+void MCIM_E::PredictEnvironmentLines(int k) {
+    const auto e = static_cast<std::size_t>(k);
+    _gen_SL_max_env[e] = _geno_P1;
+    _gen_SL_min_env[e] = _geno_P1;
+    for (int t = 0; t < _trait_num; ++t) {
+        const auto i = static_cast<std::size_t>(t);
+        const TraitEffects eff = EnvEffectsOf(t, k);
+        _val_P1_env[e][i] = SnpGenotypeValue(_geno_P1[i], eff);
+        _val_P2_env[e][i] = SnpGenotypeValue(_geno_P2[i], eff);
+        _val_SL_max_env[e][i] = SearchLine(_gen_SL_max_env[e][i], eff, kHighest, kMarkTie);
+        _val_SL_min_env[e][i] = SearchLine(_gen_SL_min_env[e][i], eff, kLowest, kMarkTie);
+    }
+}
+
+void MCIM_E::EstimateIndividuals() {
+    ValueIndividuals();
+    ArrangeGE();
+    DropInsignificantGE();
+    const bool rank = std::fabs(g_EstIndRatio - 1.0) >= DBL_EPSILON;
+    for (int k = 0; k < _env_num; ++k) {
+        const auto e = static_cast<std::size_t>(k);
+        for (int t = 0; t < _trait_num; ++t) {
+            const auto i = static_cast<std::size_t>(t);
+            const TraitEffects eff = EnvEffectsOf(t, k);
+            const int Q = _qtl_num[i], P = EpiPairNum(t);
+            FixedGenotypeRow(_geno_P1[i], eff, Q, P, 0, kPredictionCoding, _ind_P1_env[e][i]);
+            FixedGenotypeRow(_geno_P2[i], eff, Q, P, 0, kPredictionCoding, _ind_P2_env[e][i]);
+            // Each observation lies in one environment and gets that environment's value.
+            IndividualValues(t, eff, _ind_obs_env[e][i][0], _ind_pred_env[i], _ind_qtl_val_env[i],
+                             _ind_pair_val_env[i]);
+        }
+        if (!rank) continue;
+        imat lists;
+        for (const auto& obs : _ind_obs_env[e]) lists.push_back(obs[0]);
+        dmat values;
+        RearrangeEnv(_ind_pred_env, lists, values);
+        for (int t = 0; t < _trait_num; ++t) {
+            const auto i = static_cast<std::size_t>(t);
+            imat order{_ind_obs_env[e][i][0], _ind_obs_env[e][i][1]};
+            SortIndividuals(std::move(values[i]), order, _ind_count_env[e][i], _ind_labels[i]);
+            _ind_obs_env[e][i] = {order[0], order[1]};
+        }
+    }
+    if (g_outresid) {
+        _res_pred_env = _ind_pred_env;
+        _res_qtl_val_env = _ind_qtl_val_env;
+        _res_pair_val_env = _ind_pair_val_env;
+    }
+    OutIndividuals(g_precision, 15);
+}
+
+void MCIM_E::RearrangeEnv(const dmat& values, const imat& lists, dmat& out) const {
+    out.assign(static_cast<std::size_t>(_trait_num), {});
+    for (std::size_t t = 0; t < out.size() && t < lists.size(); ++t)
+        for (int o : lists[t]) out[t].push_back(values.at(t).at(static_cast<std::size_t>(o)));
+}
+
+std::ostream& MCIM_E::OutResiduals(std::ostream& os, int) {
+    return OutResidualSection(os, _res_pred_env, _res_qtl_val_env, _res_pair_val_env);
+}

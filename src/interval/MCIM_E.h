@@ -1,0 +1,86 @@
+#pragma once
+// The marker-interval engine with QTL-by-environment terms, for data sets of two or
+// more environments. Every QTL has a general effect, fitted as a fixed effect, and one
+// interaction effect per environment, predicted as one random factor (the QTL's code
+// column times each environment column of its trait).
+//
+// The scan tests a position's code column times each of the trait's environment
+// columns (the products span the general effect too). The estimation writes the
+// general effect and its environment effects into the "_1D_effect" table ("A", then
+// "AE1" .. "AEe"), the heritability block adds h^2(ae) in total and per environment,
+// and the superior lines, the individuals' values and the residuals are given per
+// environment too, each from the general effects plus that environment's effects.
+//
+// A trait observed in only some of the environments has environment terms there only:
+// the slots of the environments without observation hold effect 0 with P-value 1, so
+// they print "---", weigh nothing and predict with the general effects; the report says
+// which environments they are.
+//
+// The terms with environments are the model's fixed QTL terms (additive here); the
+// engine with dominance and environments adds the dominance term and reuses every step.
+
+#include <array>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "interval/MCIM.h"
+
+class MCIM_E : public virtual MCIM {
+public:
+    MCIM_E(const data& pData, std::unique_ptr<mk_slct> slct);
+    ~MCIM_E() override;
+
+    // Each term's code column times every environment column of the trait, term by term.
+    void QtlCoeff(int t, int interval, double pos, dmat& out) const override;
+    void EstimateEffects(int precision) override;
+    void Out1DEffectHead(int t, int interval_width, int value_width) override;
+    void Out1DHeritability(int precision, int width) override;
+    // The general prediction, then the parental and superior lines of every environment.
+    void PredictSuperior() override;
+    // The general values, then every observation valued with its environment's effects.
+    void EstimateIndividuals() override;
+    // Residuals against each observation's own environment's fitted value.
+    std::ostream& OutResiduals(std::ostream& os, int precision) override;
+
+    // ---- The interaction tables the predictions read ----
+    // Gives every interaction table a model does not fit (de, aae, ade, dae, dde) one
+    // empty list per trait.
+    virtual void ArrangeGE();
+    // Zeroes every interaction effect whose P-value is above "_SL_effect".
+    virtual void DropInsignificantGE();
+
+    // The interaction cells of one QTL, environment by environment: estimate, standard
+    // error and P-value, or "---" three times; true when any environment is significant.
+    static bool OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
+                                 int width);
+    // out = G with environment k's interaction effects added (G[t][j] + GE[t][j][k]); a
+    // trait without interaction effects keeps its general ones.
+    void SumEnvEffects(int k, const dmat& G, const std::vector<dmat>& GE, dmat& out) const;
+    // out[t][i] = values[t][lists[t][i]]: the values of the listed observations.
+    void RearrangeEnv(const dmat& values, const imat& lists, dmat& out) const;
+
+protected:
+    // The texts the estimation writes after the last trait: heritabilities and
+    // variance components.
+    virtual void OutEstimationTexts();
+    // The superior lines of environment k from its general-plus-interaction effects.
+    void PredictEnvironmentLines(int k);
+
+    // One trait's model, effects, rows and heritabilities.
+    void EstimateTraitEffectsE(int t, int precision);
+    // The tables of a term: general effect, P-value and share; per environment the same.
+    struct TermTables {
+        dmat* eff;
+        dmat* p;
+        dmat* h2;
+        std::vector<dmat>* env_eff;
+        std::vector<dmat>* env_p;
+        std::vector<dmat>* env_h2;
+        const char* upper;  // "A"
+        const char* lower;  // "a"
+    };
+    TermTables Tables(QtlTerm term);
+    // Trait t's effects in environment k (general plus that environment's interactions).
+    TraitEffects EnvEffectsOf(int t, int k) const;
+};
