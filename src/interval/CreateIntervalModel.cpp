@@ -7,10 +7,12 @@
 #include "data/data.h"
 #include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
+#include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
+#include "select/mk_slct_DE.h"
 #include "select/mk_slct_E.h"
 
 namespace {
@@ -64,6 +66,7 @@ const BuiltEngine kBuilt[] = {
     {"MCIM_D", "mk_slct_D", &Build<MCIM_D, mk_slct_D>},
     {"HetQTL", "HetMkSlct", &Build<HetQTL, HetMkSlct>},
     {"MCIM_E", "mk_slct_E", &Build<MCIM_E, mk_slct_E>},
+    {"MCIM_DE", "mk_slct_DE", &Build<MCIM_DE, mk_slct_DE>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

@@ -24,6 +24,12 @@ void MCIM_D::DomCoeff(dvec& out, int t, int interval, double pos) const { Positi
 std::vector<MCIM::QtlTerm> MCIM_D::FixedQtlTerms() const { return {QtlTerm::additive, QtlTerm::dominance}; }
 
 void MCIM_D::EstimateEffects(int precision) {
+    SizeHeterosisTables();
+    MCIM::EstimateEffects(precision);
+    OutHeterosisTexts();
+}
+
+void MCIM_D::SizeHeterosisTables() {
     const auto T = static_cast<std::size_t>(_trait_num);
     const auto E = static_cast<std::size_t>(_env_num > 1 ? _env_num : 0);
     _HMP_qtl.assign(T, {});
@@ -32,7 +38,9 @@ void MCIM_D::EstimateEffects(int precision) {
     _HMP_qtl_env.assign(T, {});
     _HBP_qtl_env.assign(T, {});
     for (dmat* m : {&_HMP_env_sum, &_HBP_env_sum, &_HMP_env_total, &_HBP_env_total}) m->assign(T, dvec(E, 0.0));
-    MCIM::EstimateEffects(precision);
+}
+
+void MCIM_D::OutHeterosisTexts() {
     explained_step("The heterosis tables could not be written", [&] {
         OutHeterosis(g_precision, 15);
         OutHeterosisTotal();

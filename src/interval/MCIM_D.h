@@ -52,6 +52,11 @@ public:
     // Every trait's "_heterosis" text: the totals, per environment when there are several.
     void OutHeterosisTotal();
 
+    // Sizes the heterosis lists of every trait before the estimation.
+    void SizeHeterosisTables();
+    // The "_QTL_heterosis" and "_heterosis" texts after the estimation.
+    void OutHeterosisTexts();
+
     // ---- Prediction steps ----
     // The F1's value of every trait (Qq at every QTL).
     void F1Values(dvec& out) const;

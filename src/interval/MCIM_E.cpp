@@ -233,15 +233,21 @@ TraitEffects MCIM_E::EnvEffectsOf(int t, int k) const {
 
 void MCIM_E::PredictSuperior() {
     PredictLines();
-    const auto E = static_cast<std::size_t>(_env_num);
-    const auto T = static_cast<std::size_t>(_trait_num);
-    for (dmat* m : {&_val_P1_env, &_val_P2_env, &_val_SL_max_env, &_val_SL_min_env}) m->assign(E, dvec(T, 0.0));
-    _gen_SL_max_env.assign(E, {});
-    _gen_SL_min_env.assign(E, {});
+    SizeEnvironmentPrediction(false);
     ArrangeGE();
     DropInsignificantGE();
     for (int k = 0; k < _env_num; ++k) PredictEnvironmentLines(k);
     OutSuperior(g_precision, 15);
+}
+
+void MCIM_E::SizeEnvironmentPrediction(bool hybrids) {
+    const auto E = static_cast<std::size_t>(_env_num);
+    const auto T = static_cast<std::size_t>(_trait_num);
+    for (dmat* m : {&_val_P1_env, &_val_P2_env, &_val_SL_max_env, &_val_SL_min_env}) m->assign(E, dvec(T, 0.0));
+    for (std::vector<imat>* m : {&_gen_SL_max_env, &_gen_SL_min_env}) m->assign(E, {});
+    if (!hybrids) return;
+    for (dmat* m : {&_val_F1_env, &_val_SH_max_env, &_val_SH_min_env}) m->assign(E, dvec(T, 0.0));
+    for (std::vector<imat>* m : {&_gen_SH_max_env, &_gen_SH_min_env}) m->assign(E, {});
 }
 
 void MCIM_E::PredictEnvironmentLines(int k) {

@@ -64,6 +64,8 @@ protected:
     // The texts the estimation writes after the last trait: heritabilities and
     // variance components.
     virtual void OutEstimationTexts();
+    // Sizes the per-environment prediction tables (with the hybrids' too).
+    void SizeEnvironmentPrediction(bool hybrids);
     // The superior lines of environment k from its general-plus-interaction effects.
     void PredictEnvironmentLines(int k);
 

@@ -10,8 +10,12 @@
 #include "interval/IntervalTestData.h"
 #include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
+#include "interval/MCIM_DE.h"
+#include "interval/MCIM_E.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
+#include "select/mk_slct_DE.h"
+#include "select/mk_slct_E.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
@@ -166,14 +170,18 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
     ModelData d;
     struct Built {
         ivec pops;
+        int env;
         bool het;
         const std::type_info &engine, &selector;
     };
-    for (const Built& b : {Built{{0, 1, 2, 3, 4}, false, typeid(MCIM), typeid(mk_slct)},
-                           Built{{5, 6, 9}, false, typeid(MCIM_D), typeid(mk_slct_D)},
-                           Built{{5, 6, 9}, true, typeid(HetQTL), typeid(HetMkSlct)}})
+    for (const Built& b : {Built{{0, 1, 2, 3, 4}, 1, false, typeid(MCIM), typeid(mk_slct)},
+                           Built{{0, 1, 2, 3, 4}, 2, false, typeid(MCIM_E), typeid(mk_slct_E)},
+                           Built{{5, 6, 9}, 1, false, typeid(MCIM_D), typeid(mk_slct_D)},
+                           Built{{5, 6, 9}, 3, false, typeid(MCIM_DE), typeid(mk_slct_DE)},
+                           Built{{5, 6, 9}, 1, true, typeid(HetQTL), typeid(HetMkSlct)}})
         for (int pop : b.pops) {
             d.pop = pop;
+            d.env = b.env;
             d.het = b.het;
             const auto engine = CreateIntervalModel(d, RunSettings::FromSettings());
             ASSERT_NE(engine, nullptr);
@@ -191,10 +199,6 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     ModelData d;
     d.pop = 5;
     RunSettings settings = RunSettings::FromSettings();
-    d.env = 2;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_DE (with mk_slct_DE) is not available yet!");
-    d.env = 1;
     settings.map_epistasis = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without epistasis "

@@ -68,6 +68,10 @@ const std::string kF2Dat = KELS_FIXTURES "/interval/f2_hk.dat";
 // a QTL near Chr1 23 cM and one near Chr2 32 cM whose effects are +1 in E1 and -1 in
 // E2; trait z measured in E1 only, with a QTL near Chr3 10 cM.
 const std::string kRilEnvDat = KELS_FIXTURES "/interval/ril_env.dat";
+// A simulated F2 on the same map in two environments (make_f2_env_fixtures.R): trait y
+// with a QTL near Chr1 23 cM (a and d) and one near Chr2 32 cM with additive effects +1
+// in E1 and -1 in E2.
+const std::string kF2EnvDat = KELS_FIXTURES "/interval/f2_env.dat";
 
 // A selector that gives no tested interval any cofactor: the scan then tests every
 // position against the trait's own background only.

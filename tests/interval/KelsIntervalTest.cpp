@@ -157,6 +157,20 @@ TEST_F(KelsInterval, RilInTwoEnvironmentsGoldenReport) {
     EXPECT_NE(report.find("_trait 2 z\n\nNo observation of this trait in environment 2 (E2)"), std::string::npos);
 }
 
+// An F2 in two environments (make_f2_env_fixtures.R): the dominance-and-environment
+// engine's report. Its effects, standard errors and P-values are those of a dense fit of
+// the same mixed model in R (f2_env_jackknife.tsv): a QTL at Chr1 26 cM with a = 1.0172
+// and d = 0.6488, one at Chr2 30 cM with the planted opposite effects by environment,
+// AE1 1.0351 and AE2 -1.0351; the heterosis per environment sums d / 2 and de / 2 (mid-
+// parent) and d / 2 - a and de / 2 - ae (better parent) over the QTL.
+TEST_F(KelsInterval, F2InTwoEnvironmentsGoldenReport) {
+    const std::string report = Report({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_env.dat",
+                                       "-pt", "200", "-gs", "0"});
+    ExpectGolden(report, kFix + "/interval/f2_env_pt200." + kFamily + ".pre");
+    EXPECT_NE(report.find("1.0351      0.0709      1.112e-030  -1.0351     0.0709      1.112e-030  "),
+              std::string::npos);
+}
+
 // The simulated cross as a backcross, as doubled haploids and as RIL, each in the native,
 // QTL Cartographer and MapMaker layouts (make_foreign.R): the three layouts of one
 // population give one report.

@@ -1,0 +1,35 @@
+#pragma once
+// The marker-interval engine for populations with three genotypes (F2, IF2, RIX)
+// measured in two or more environments: every QTL has the general effects a and d
+// (fixed) and, per environment, the effects ae and de (one random factor each). It joins
+// the dominance engine (terms, heterosis, hybrids, report blocks) and the environment
+// engine (scan design, estimation over the terms with their environment factors, tables,
+// per-environment lines, individuals and residuals) over one MCIM part, and adds the
+// heterosis per environment (HMP(qe) = de / 2, HBP(qe) = de / 2 - ae) and the F1 and the
+// superior hybrids per environment.
+
+#include <memory>
+
+#include "interval/MCIM_D.h"
+#include "interval/MCIM_E.h"
+
+class MCIM_DE : public MCIM_D, public MCIM_E {
+public:
+    MCIM_DE(const data& pData, std::unique_ptr<mk_slct> slct);
+    ~MCIM_DE() override;
+
+    // The additive and the dominance column, each times every environment column.
+    void QtlCoeff(int t, int interval, double pos, dmat& out) const override;
+    // The environment engine's estimation with both terms and the heterosis.
+    void EstimateEffects(int precision) override;
+    // The dominance engine's prediction, then per environment the lines, the F1 and the
+    // superior hybrids.
+    void PredictSuperior() override;
+
+    // Appends HMP(qe) and HBP(qe) of every QTL and environment of trait t.
+    void CalcuHetQE(int t) override;
+
+protected:
+    // Heritabilities, variance components and the heterosis texts.
+    void OutEstimationTexts() override;
+};
