@@ -240,6 +240,10 @@ protected:
     // The share lines of trait t's "_variance_components" block after its first line:
     // "h^2(A)" (with environments "h^2(AE)") and "V(e)/V(P)" here.
     virtual std::vector<ShareCells> VarCompCells(int t) const;
+    // The environment columns of the "_1D_heritability" block after the terms' own: the
+    // heads, and the cells of trait t's QTL j; nothing here.
+    virtual void OutHeritHeadByEnv(std::ostream& os, int width);
+    virtual void OutHeritCellsByEnv(std::ostream& os, int t, int j, int width);
     // Whether a trait's QTL are put in genome order before their effects are estimated.
     bool _sort_qtl = true;
 

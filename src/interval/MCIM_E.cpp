@@ -154,46 +154,29 @@ bool MCIM_E::OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, st
     return any;
 }
 
-void MCIM_E::Out1DHeritability(int precision, int width) {
-    _herit_1D_txt.assign(static_cast<std::size_t>(_trait_num), {});
-    const std::vector<QtlTerm> terms = FixedQtlTerms();
-    for (int t = 0; t < _trait_num; ++t) {
-        const auto i = static_cast<std::size_t>(t);
-        std::ostringstream os;
-        report::TableFormat(os, precision);
-        if (_qtl_num[i] > 0 && EntryOf(_eff_1D_rows, i).size() > 1) {
-            os << "_1D_heritability\n" << std::setw(10) << "QTL";
-            for (QtlTerm term : terms) os << std::setw(width) << "h^2(" + std::string(Tables(term).lower) + ")";
-            for (QtlTerm term : terms) {
-                const std::string e = std::string(Tables(term).lower) + "e";
-                os << std::setw(width) << "h^2(" + e + ")";
-                for (int k = 1; k <= _env_num; ++k) os << std::setw(width) << "h^2(" + e + std::to_string(k) + ")";
-            }
-            os << "\n";
-        }
-        for (std::size_t j = 0; j < EntryOf(_qtl_sig, i).size(); ++j) {
-            if (_qtl_sig[i][j] != 1) continue;
-            OutIntervalId(os, _qtl_interval[i][j]);
-            for (QtlTerm term : terms) {
-                const TermTables tab = Tables(term);
-                OutHeritCell((*tab.p)[i][j], (*tab.h2)[i][j], os, width);
-            }
-            for (QtlTerm term : terms) {
-                const TermTables tab = Tables(term);
-                const dvec& p = (*tab.env_p)[i][j];
-                const dvec& h2 = (*tab.env_h2)[i][j];
-                // The total prints whenever one environment is significant, however small.
-                bool any = false;
-                for (double pk : p) any = any || pk < g_SL_effect;
-                if (any)
-                    os << std::setw(width) << h2.at(0);
-                else
-                    os << std::setw(width) << "---";
-                for (std::size_t k = 0; k < p.size(); ++k) OutHeritCell(p[k], h2.at(k + 1), os, width);
-            }
-            os << "\n";
-        }
-        _herit_1D_txt[i] = os.str();
+void MCIM_E::OutHeritHeadByEnv(std::ostream& os, int width) {
+    for (QtlTerm term : FixedQtlTerms()) {
+        const std::string e = std::string(Tables(term).lower) + "e";
+        os << std::setw(width) << "h^2(" + e + ")";
+        for (int k = 1; k <= _env_num; ++k) os << std::setw(width) << "h^2(" + e + std::to_string(k) + ")";
+    }
+}
+
+void MCIM_E::OutHeritCellsByEnv(std::ostream& os, int t, int j, int width) {
+    const auto i = static_cast<std::size_t>(t);
+    const auto jj = static_cast<std::size_t>(j);
+    for (QtlTerm term : FixedQtlTerms()) {
+        const TermTables tab = Tables(term);
+        const dvec& p = (*tab.env_p)[i][jj];
+        const dvec& h2 = (*tab.env_h2)[i][jj];
+        // The total prints whenever one environment is significant, however small.
+        bool any = false;
+        for (double pk : p) any = any || pk < g_SL_effect;
+        if (any)
+            os << std::setw(width) << h2.at(0);
+        else
+            os << std::setw(width) << "---";
+        for (std::size_t k = 0; k < p.size(); ++k) OutHeritCell(p[k], h2.at(k + 1), os, width);
     }
 }
 

@@ -35,7 +35,6 @@ public:
     void QtlCoeff(int t, int interval, double pos, dmat& out) const override;
     void EstimateEffects(int precision) override;
     void Out1DEffectHead(int t, int interval_width, int value_width) override;
-    void Out1DHeritability(int precision, int width) override;
     // The general prediction, then the parental and superior lines of every environment.
     void PredictSuperior() override;
     // The general values, then every observation valued with its environment's effects.
@@ -61,6 +60,10 @@ public:
     void RearrangeEnv(const dmat& values, const imat& lists, dmat& out) const;
 
 protected:
+    // The "_1D_heritability" columns h^2(ae) (the total over environments) and h^2(ae<k>),
+    // and with dominance the same for de.
+    void OutHeritHeadByEnv(std::ostream& os, int width) override;
+    void OutHeritCellsByEnv(std::ostream& os, int t, int j, int width) override;
     // The texts the estimation writes after the last trait: heritabilities and
     // variance components.
     virtual void OutEstimationTexts();

@@ -328,6 +328,7 @@ void MCIM::Out1DHeritability(int precision, int width) {
         if (_qtl_num[i] > 0 && EntryOf(_eff_1D_rows, i).size() > 1) {
             os << "_1D_heritability\n" << std::setw(10) << "QTL";
             for (QtlTerm term : terms) os << std::setw(width) << (term == QtlTerm::additive ? "h^2(a)" : "h^2(d)");
+            OutHeritHeadByEnv(os, width);
             os << "\n";
         }
         for (std::size_t j = 0; j < EntryOf(_qtl_sig, i).size(); ++j) {
@@ -337,11 +338,16 @@ void MCIM::Out1DHeritability(int precision, int width) {
                 const bool a = term == QtlTerm::additive;
                 OutHeritCell((a ? _a_p : _d_p)[i][j], (a ? _a_h2 : _d_h2)[i][j], os, width);
             }
+            OutHeritCellsByEnv(os, t, static_cast<int>(j), width);
             os << "\n";
         }
         _herit_1D_txt[i] = os.str();
     }
 }
+
+void MCIM::OutHeritHeadByEnv(std::ostream&, int) {}
+
+void MCIM::OutHeritCellsByEnv(std::ostream&, int, int, int) {}
 
 void MCIM::OutVarCompHead(std::ostream& os, int t, int precision) const {
     const auto i = static_cast<std::size_t>(t);
