@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "cfg/RunSettings.h"
 #include "interval/CreateIntervalModel.h"
 #include "interval/IntervalTestData.h"
 #include "select/mk_slct_DE.h"
@@ -142,7 +143,7 @@ TEST_F(F2Env, F1AndHybridsPerEnvironment) {
 TEST(DominanceEnvironmentFactory, BuildsTheEngineWithItsSelector) {
     IntervalScope scope;
     const auto d = LoadNative(kBcMap, kF2EnvDat);
-    const auto engine = CreateIntervalModel(*d);
+    const auto engine = CreateIntervalModel(*d, RunSettings::FromSettings());
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(typeid(*engine), typeid(MCIM_DE));
     EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct_DE));

@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 
+#include "cfg/RunSettings.h"
 #include "interval/CreateIntervalModel.h"
 #include "interval/IntervalTestData.h"
 #include "numeric/StatFunc.h"
@@ -280,7 +281,7 @@ TEST(EnvironmentEffects, DropSumAndRearrange) {
 TEST(EnvironmentFactory, BuildsTheEnvironmentEngineWithItsSelector) {
     IntervalScope scope;
     const auto d = LoadNative(kBcMap, kRilEnvDat);
-    const auto engine = CreateIntervalModel(*d);
+    const auto engine = CreateIntervalModel(*d, RunSettings::FromSettings());
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(typeid(*engine), typeid(MCIM_E));
     EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct_E));
