@@ -17,7 +17,6 @@
 #include <string>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "snp/TripletTestEngine.h"
 #include "support/Lcg.h"
 #ifndef KELS_CPU_ONLY
@@ -41,10 +40,9 @@ int main(int argc, char** argv) {
 #ifndef KELS_CPU_ONLY
     g_CudaDeviceCount = 0;
 #endif
-    g_3D_scan = true;
-
     SnpTestData d{{snps}, lines};
     d.AddTrait("y", y);
+    d._flags.scan_3d = true;
     TripletEngine e(&d, codes);
     e.InitTraits(permutations);
     e.SetLoci({{}});

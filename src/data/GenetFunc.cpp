@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/Error.h"
-#include "data/InputFlags.h"
 
 namespace GenetFunc {
 
@@ -25,8 +24,8 @@ double kosambi(double d) {
     return (e - 1.0 / e) / 2.0 / (1.0 / e + e);
 }
 
-double r(double d) {
-    switch (g_MapFunc) {
+double r(double d, int map_func) {
+    switch (map_func) {
         case 0: return haldance(d);
         case 1: return haldance_wadington(d);
         case 2: return kosambi(d);

@@ -9,8 +9,8 @@ double haldance(double d);
 double haldance_wadington(double d);
 // Kosambi: tanh(2d/100) / 2; a negative distance gives a negative fraction.
 double kosambi(double d);
-// The fraction under the map function of the map file (g_MapFunc: 0 Haldane,
-// 1 Haldane-Waddington, 2 Kosambi).
-double r(double d);
+// The fraction under a map function (the map file's: 0 Haldane, 1 Haldane-Waddington,
+// 2 Kosambi).
+double r(double d, int map_func);
 
 }  // namespace GenetFunc

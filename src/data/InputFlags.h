@@ -1,21 +1,20 @@
 #pragma once
-// Process-wide settings that the input readers take from the files they read. They
-// are written only while a data set is loaded (on the main thread) and read by the
-// engine factories and the engines afterwards.
+// What the input files ask of the analysis beyond the data themselves: the readers set
+// it in the population object while a data set is loaded (data::Input_flags()), the
+// engine factories and the engines read it afterwards. The initial values are those of
+// files that ask for nothing.
 
-// From the data or phenotype file.
-extern bool g_MapTriplet;     // "_Population" NAME T: map triplet interactions
-extern bool g_3D_scan;        // "_Population" NAME T 3D: three-dimensional scan
-extern bool g_EstIndGeno;     // "_Genotypes" n r: estimate individual genotypes
-extern double g_EstIndRatio;  // ... and show this fraction of them
-// From the phenotype file only.
-extern bool g_Prediction;       // "_Prediction" yes: predict genotype values
-extern double g_PredPValue;     // largest P-value of an effect used in prediction
-extern double g_PredVarRatio;   // smallest effect^2 / phenotypic variance used in prediction
-extern int g_SlctMethod;        // 0 forward, 1 backward, 2 stepwise selection
-// From the map file: 0 Haldane, 1 Haldane-Waddington, 2 Kosambi.
-extern int g_MapFunc;
-
-// Puts every flag back to its value at process start (for a second load in one
-// process, as the tests do).
-void reset_input_flags();
+struct InputFlags {
+    // From the data or phenotype file.
+    bool map_triplet = false;      // "_Population" NAME T: map triplet interactions
+    bool scan_3d = false;          // "_Population" NAME T 3D: three-dimensional scan
+    bool est_ind_geno = false;     // "_Genotypes" n r: estimate individual genotypes
+    double est_ind_ratio = 0.1;    // ... and show this fraction of them
+    // From the phenotype file only.
+    bool prediction = false;       // "_Prediction" yes: predict genotype values
+    double pred_p_value = 0.05;    // largest P-value of an effect used in prediction
+    double pred_var_ratio = 0.001; // smallest effect^2 / phenotypic variance used in prediction
+    int slct_method = 0;           // 0 forward, 1 backward, 2 stepwise selection
+    // From the map file: 0 Haldane, 1 Haldane-Waddington, 2 Kosambi.
+    int map_func = 0;
+};

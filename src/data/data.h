@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "cfg/RunSettings.h"
+#include "data/InputFlags.h"
 #include "numeric/MatFunc.h"
 
 struct MapLayout;
@@ -108,6 +109,9 @@ public:
     // Replicate lines enter the analyses as a block factor instead of being averaged:
     // under the SNP algorithm, or with "_Replications yes B".
     bool Rep_blocks() const { return _rep_blocks; }
+    // What the input files ask of the analysis (triplets, individual genotypes,
+    // predictions, the map function).
+    const InputFlags& Input_flags() const { return _flags; }
     virtual bool Flag_b() const;
     virtual bool Set_RIX();
     // Genotype coefficients. Per marker: one vector (two-founder) or one list of
@@ -183,6 +187,8 @@ public:
     // The run's options the readers follow (the algorithm, epistasis, the 2D scan); the
     // options' defaults until set.
     void set_run_settings(const RunSettings& settings) { _run = settings; }
+    // The readers set the input flags; so may a test.
+    void set_input_flags(const InputFlags& flags) { _flags = flags; }
     // Fills the object from its input files by source format: the map file (when a
     // path is given), then the data file or, with a genotype-file path, the phenotype
     // file at the data path and the genotype file; then the sample ratios.
@@ -202,7 +208,7 @@ public:
     MapLayout map_layout() const;
     void take_cross(CrossData&& cross);
     void Sum_len();
-    // Native map file: map members, g_MapFunc and the short chromosome names.
+    // Native map file: map members, the map function and the short chromosome names.
     void read_map(const std::string& path);
     void short_chr_names();
     // Symbol table _mk_sym from the "_MarkerCode" entries KEY=SYMBOL.
@@ -272,6 +278,7 @@ protected:
     bool _has_rep = false, _has_env = false, _has_cof = false;
     bool _rep_blocks = false;
     RunSettings _run;
+    InputFlags _flags;
 
     // Map
     std::string _unit, _map_func_txt;

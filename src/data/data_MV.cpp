@@ -80,6 +80,7 @@ void data_MV::copy_base() {
     _pop_name = w._pop_name;
     _run = w._run;
     _rep_blocks = w._rep_blocks;
+    _flags = w._flags;
     _rep_of_obs = w._rep_of_obs;
     _env_of_obs = w._env_of_obs;
     _env_of_obs_g = w._env_of_obs_g;

@@ -3,7 +3,6 @@
 
 #include "base/Error.h"
 #include "cfg/RunSettings.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
@@ -87,8 +86,8 @@ IntervalModelInputs IntervalModelInputs::Of(const data& pData, const RunSettings
     in.epistasis = settings.map_epistasis;
     in.high_order = settings.high_order_epistasis;
     in.scan_2D = settings.scan_2d;
-    in.triplets = g_MapTriplet;
-    in.scan_3D = g_3D_scan;
+    in.triplets = pData.Input_flags().map_triplet;
+    in.scan_3D = pData.Input_flags().scan_3d;
     return in;
 }
 

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "mixed/mixed_model.h"
 #include "predict/EffectFilter.h"
@@ -251,7 +250,7 @@ void MCIM_E::EstimateIndividuals() {
     ValueIndividuals();
     ArrangeGE();
     DropInsignificantGE();
-    const bool rank = std::fabs(g_EstIndRatio - 1.0) >= DBL_EPSILON;
+    const bool rank = std::fabs(_data->Input_flags().est_ind_ratio - 1.0) >= DBL_EPSILON;
     for (int k = 0; k < _env_num; ++k) {
         const auto e = static_cast<std::size_t>(k);
         for (int t = 0; t < _trait_num; ++t) {

@@ -1,18 +1,18 @@
 #include "predict/EffectFilter.h"
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 
 #include <cmath>
 
-PredictionFilter PredictionFilter::FromSettings() {
+PredictionFilter PredictionFilter::FromSettings(const InputFlags& flags) {
     PredictionFilter f;
 #ifdef KELS_CPU_ONLY
+    (void)flags;  // the CPU-only build predicts with "_SL_effect" alone
     f.max_p = g_SL_effect;
     f.var_ratio_test = false;
 #else
-    f.max_p = g_PredPValue;
-    f.min_var_ratio = g_PredVarRatio;
+    f.max_p = flags.pred_p_value;
+    f.min_var_ratio = flags.pred_var_ratio;
 #endif
     return f;
 }

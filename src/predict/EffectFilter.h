@@ -3,6 +3,7 @@
 // set to 0 in place before genotypes are predicted or individuals valued. Nothing is
 // removed, so a dropped effect keeps its place in its list.
 
+#include "data/InputFlags.h"
 #include "numeric/MatFunc.h"
 
 struct PredictionFilter {
@@ -12,7 +13,7 @@ struct PredictionFilter {
 
     // The filter of the current settings: the phenotype file's "_PREDICTION"
     // thresholds, or "_SL_effect" alone in the CPU-only build.
-    static PredictionFilter FromSettings();
+    static PredictionFilter FromSettings(const InputFlags& flags);
 
     // A P-value equal to max_p, or a share equal to min_var_ratio, keeps the effect.
     // An effect or a P-value that is not a number is dropped. With V(P) = 0 the share

@@ -6,7 +6,6 @@
 
 #include "base/Error.h"
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"

@@ -5,7 +5,6 @@
 
 #include "base/Error.h"
 #include "cfg/RunSettings.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "snp/CreateSnpModel.h"
 #include "snp/MCIM_S_D.h"
@@ -40,7 +39,7 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData, const RunSettings& set
     const bool env = d->Env_num() >= 2;
     if (d->Founder_num() != 2) throw kels::Error("Invalid marker type for SNP mapping!");
     if (d->Is_multi_trait()) throw kels::Error("Invalid QTL mapping model selection!");
-    if (settings.map_epistasis && g_MapTriplet) {
+    if (settings.map_epistasis && d->Input_flags().map_triplet) {
         if (coding != Coding::additive) throw kels::Error("Invalid triplet interaction model selection!");
         if (env) NotYet("MCIM_S_TE", true);
         return std::make_unique<MCIM_S_T>(d);

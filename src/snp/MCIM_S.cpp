@@ -6,7 +6,6 @@
 
 #include "base/Error.h"
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
@@ -20,7 +19,7 @@ MCIM_S::MCIM_S(const data* d) : _data(d) {}
 MCIM_S::~MCIM_S() = default;
 
 void MCIM_S::Run() {
-    scan::RunSequence(*this, {g_PermuTimes, g_precision, g_SupGenPre, g_EstIndGeno || g_outresid});
+    scan::RunSequence(*this, {g_PermuTimes, g_precision, g_SupGenPre, _data->Input_flags().est_ind_geno || g_outresid});
 }
 
 void MCIM_S::InitTraits(int permutations) {

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
+#include "data/data.h"
 #include "numeric/DelElements.h"
 #include "snp/TraitTables.h"
 
@@ -54,7 +54,7 @@ void MCIM_S_T::Search3D() {
 void MCIM_S_T::TripletLists(std::vector<TripletList>& lists) {
     lists.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
-        if (g_3D_scan) {
+        if (_data->Input_flags().scan_3d) {
             lists[t] = TripletList::AllTriplets(_snp_num);
             continue;
         }

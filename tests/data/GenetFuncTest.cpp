@@ -4,26 +4,21 @@
 
 #include <cmath>
 
-#include "data/InputFlags.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
 namespace {
 
 struct MapCase {
-    int func;  // g_MapFunc
+    int func;  // 0 Haldane, 1 Haldane-Waddington, 2 Kosambi
     double d, r;
 };
 
-class MapFunction : public ::testing::TestWithParam<MapCase> {
-protected:
-    void TearDown() override { reset_input_flags(); }
-};
+class MapFunction : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MapFunction, GivesTheFraction) {
     const auto& c = GetParam();
-    g_MapFunc = c.func;
-    EXPECT_NEAR(GenetFunc::r(c.d), c.r, 1e-7);
+    EXPECT_NEAR(GenetFunc::r(c.d, c.func), c.r, 1e-7);
 }
 
 // Haldane (1 - e^-1)/2, Haldane-Waddington 2h/(1 + 2h), Kosambi tanh(1)/2 at 50 cM
@@ -43,9 +38,7 @@ TEST(MapFunctionErrors, NegativeDistancesAndUnknownFunctionsAreRefused) {
     EXPECT_EQ(error_text([] { GenetFunc::haldance(-1); }), "Illegal distance value! GenetFunc::haldance");
     EXPECT_EQ(error_text([] { GenetFunc::haldance_wadington(-1); }),
               "Illegal distance value! GenetFunc::haldance_wadington");
-    g_MapFunc = 3;
-    EXPECT_EQ(error_text([] { GenetFunc::r(10); }), "Illegal map GenetFunc! GenetFunc::r");
-    reset_input_flags();
+    EXPECT_EQ(error_text([] { GenetFunc::r(10, 3); }), "Illegal map GenetFunc! GenetFunc::r");
 }
 
 }  // namespace

@@ -1,22 +1,19 @@
 #pragma once
 // The run settings a reader follows in one test (a data object takes them with
-// set_run_settings); the input-file flags the reader sets are cleared before and after.
+// set_run_settings).
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "cfg/RunSettings.h"
-#include "data/InputFlags.h"
 
 struct ReadScope {
     ReadScope(int alg_type, bool map_epi = true, bool scan_2d = true) {
-        reset_input_flags();
         settings.algorithm = alg_type;
         settings.map_epistasis = map_epi;
         settings.scan_2d = scan_2d;
     }
-    ~ReadScope() { reset_input_flags(); }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
 

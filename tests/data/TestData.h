@@ -12,6 +12,7 @@ struct TestData : data {
     using data::_env_set;
     using data::_env_num;
     using data::_ind_of_obs;
+    using data::_flags;
     using data::_miss;
     using data::_miss_g;
     using data::_mk_names;

@@ -9,7 +9,6 @@
 #include <typeinfo>
 
 #include "cfg/RunSettings.h"
-#include "data/InputFlags.h"
 #include "data/data_MV.h"
 #include "support/ErrorText.h"
 #include "support/TextFile.h"
@@ -25,14 +24,9 @@ std::string class_name(const data& d) {
     return status == 0 ? name.get() : typeid(d).name();
 }
 
-// The run settings of one test's "alg_type"; the input flags the loads set are cleared
-// at the end.
+// The run settings of one test's "alg_type".
 struct AlgScope {
-    explicit AlgScope(int alg) {
-        settings.algorithm = alg;
-        reset_input_flags();
-    }
-    ~AlgScope() { reset_input_flags(); }
+    explicit AlgScope(int alg) { settings.algorithm = alg; }
     RunSettings settings;
 };
 

@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A data set that is only what the factory asks of it.
 struct ModelData : data {
+    using data::_flags;
     int pop = 2, env = 1, founders = 2;
     bool groups = false, het = false;
     int Pop_code() const override { return pop; }
@@ -155,7 +156,7 @@ TEST(IntervalFactory, InputsAreTheDataSetAndTheOptions) {
     d.pop = 9, d.env = 3, d.founders = 4, d.groups = true, d.het = true;
     RunSettings settings;
     settings.map_epistasis = true, settings.high_order_epistasis = false, settings.scan_2d = true;
-    g_MapTriplet = false, g_3D_scan = true;
+    d._flags.map_triplet = false, d._flags.scan_3d = true;
     const IntervalModelInputs in = IntervalModelInputs::Of(d, settings);
     EXPECT_EQ(in.pop_code, 9);
     EXPECT_EQ(in.env_num, 3);
@@ -207,11 +208,11 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
               "\"-me 0\"!");
-    g_MapTriplet = true;
+    d._flags.map_triplet = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_T (with mk_slct_I) is not available yet; run without epistasis with "
               "\"-me 0\"!");
-    g_MapTriplet = false;
+    d._flags.map_triplet = false;
     d.groups = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_MV_I (with mk_slct_MV_I) is not available yet!");

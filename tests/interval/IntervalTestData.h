@@ -25,8 +25,7 @@
 #include "support/KeepGlobals.h"
 
 // The settings the engine and its selector read, at their defaults for one test (no
-// epistasis), restored afterwards; the input flags of the data set the test loads are
-// cleared at the end.
+// epistasis), restored afterwards.
 struct IntervalScope {
     IntervalScope() {
         g_QTLMapping = 0;
@@ -40,15 +39,21 @@ struct IntervalScope {
         g_MapHighOrderEpi = g_2D_scan = true;
         g_ShowAllPeaks = g_ShowF_val = g_out4R = g_outresid = false;
         g_SupGenPre = g_outconf = true;
-        reset_input_flags();
     }
-    ~IntervalScope() { reset_input_flags(); }
     support::KeepGlobals<std::int32_t, std::int32_t, double, double, double, double, double, double, std::int32_t,
                          std::int32_t, bool, bool, bool, bool, bool, bool, bool, bool, bool>
         keep{g_QTLMapping, g_PermuTimes, g_SL_mk,      g_SL_QTL,     g_SL_effect,      g_test_wnd, g_flt_wnd,
              g_wk_spd,     g_precision,  g_GibbsSmplSize, g_MapEpi,  g_MapHighOrderEpi, g_2D_scan,  g_ShowAllPeaks,
              g_ShowF_val,  g_out4R,      g_outresid,   g_SupGenPre,  g_outconf};
 };
+
+// A loaded data set's input flags with one change, as a file asking for it sets them.
+template <class Change>
+void ChangeInputFlags(data& d, Change change) {
+    InputFlags flags = d.Input_flags();
+    change(flags);
+    d.set_input_flags(flags);
+}
 
 // A native map and data file read as the marker-interval algorithm reads them.
 inline std::unique_ptr<data> LoadNative(const std::string& map, const std::string& dat) {

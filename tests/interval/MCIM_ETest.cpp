@@ -203,7 +203,7 @@ TEST_F(RilEnv, SuperiorLinesPerEnvironment) {
 // takes each observation against that value.
 TEST_F(RilEnv, IndividualsAndResidualsPerEnvironment) {
     g_outresid = true;
-    g_EstIndRatio = 0.1;
+    ChangeInputFlags(*pop, [](InputFlags& f) { f.est_ind_ratio = 0.1; });
     engine->EstimateIndividuals();
     dvec x1, x2;
     engine->PositionCoeff(x1, 0, kChr1Third, 1.0);

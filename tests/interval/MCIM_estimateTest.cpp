@@ -221,7 +221,7 @@ TEST_F(BcEstimate, InsignificantEffectIsATieInTheSuperiorLines) {
 // squares fit's values less its mean); the residual copies keep input order.
 TEST_F(BcEstimate, IndividualValuesRankingAndResidualCopies) {
     g_outresid = true;
-    g_EstIndRatio = 0.29;
+    ChangeInputFlags(*pop, [](InputFlags& f) { f.est_ind_ratio = 0.29; });
     engine->EstimateIndividuals();
     dvec x1, x2;
     engine->PositionCoeff(x1, 0, 3, 2.0);
@@ -253,7 +253,7 @@ TEST_F(BcEstimate, IndividualValuesRankingAndResidualCopies) {
 
 // Every individual in input order with r = 1.
 TEST_F(BcEstimate, WholeListOfIndividuals) {
-    g_EstIndRatio = 1.0;
+    ChangeInputFlags(*pop, [](InputFlags& f) { f.est_ind_ratio = 1.0; });
     engine->EstimateIndividuals();
     const std::string& txt = engine->_ind_txt[0];
     EXPECT_NE(txt.find("\nEntry      G              1-3            2-3            \nP1 "), std::string::npos) << txt;

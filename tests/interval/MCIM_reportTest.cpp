@@ -152,7 +152,7 @@ TEST_F(BcReport, TraitBlockWithoutQtl) {
     std::string got = report();
     EXPECT_EQ(got.substr(got.size() - z.size()), z);
     EXPECT_NE(got.find("\n_1D_effect\n"), std::string::npos);
-    g_EstIndGeno = true;
+    ChangeInputFlags(*pop, [](InputFlags& f) { f.est_ind_geno = true; });
     got = report();
     EXPECT_EQ(got.substr(got.size() - z.size() - 1), z + "\n");
 }

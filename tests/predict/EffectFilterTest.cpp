@@ -59,15 +59,17 @@ TEST(PredictionFilter, EnvironmentValuesUseTheirOwnPValuesAndMissingPValuesDrop)
 TEST(PredictionFilter, SettingsOfTheBuild) {
     const support::KeepGlobals<double> keep{g_SL_effect};
     g_SL_effect = 0.01;
-    reset_input_flags();
-    const PredictionFilter f = PredictionFilter::FromSettings();
+    InputFlags flags;  // the phenotype file's "_Prediction yes 0.02 0.002"
+    flags.pred_p_value = 0.02;
+    flags.pred_var_ratio = 0.002;
+    const PredictionFilter f = PredictionFilter::FromSettings(flags);
 #ifdef KELS_CPU_ONLY
     EXPECT_EQ(f.max_p, 0.01);  // that build filters by "_SL_effect" alone
     EXPECT_FALSE(f.var_ratio_test);
     EXPECT_TRUE(f.Keeps(1e-9, 0.01, 1.0));
 #else
-    EXPECT_EQ(f.max_p, 0.05);
-    EXPECT_EQ(f.min_var_ratio, 0.001);
+    EXPECT_EQ(f.max_p, 0.02);
+    EXPECT_EQ(f.min_var_ratio, 0.002);
     EXPECT_TRUE(f.var_ratio_test);
     EXPECT_FALSE(f.Keeps(0.01, 0.01, 1.0));
 #endif

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "scan/TraitDesign.h"

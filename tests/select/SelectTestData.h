@@ -9,21 +9,17 @@
 
 #include "cfg/Options.h"
 #include "cfg/RunSettings.h"
-#include "data/InputFlags.h"
 #include "data/data_creator.h"
 #include "select/mk_slct.h"
 #include "support/KeepGlobals.h"
 
-// The settings a selector reads, at their defaults for one test, restored afterwards;
-// the input flags of the data set the test loads are cleared at the end.
+// The settings a selector reads, at their defaults for one test, restored afterwards.
 struct SelectorScope {
     SelectorScope() {
         g_QTLMapping = 0;
         g_SL_mk = 0.05;
         g_test_wnd = 10.0;
-        reset_input_flags();
     }
-    ~SelectorScope() { reset_input_flags(); }
     support::KeepGlobals<std::int32_t, double, double> keep{g_QTLMapping, g_SL_mk, g_test_wnd};
 };
 

@@ -9,7 +9,6 @@
 
 #include "cfg/Options.h"
 #include "cfg/RunSettings.h"
-#include "data/InputFlags.h"
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/MCIM_S_I.h"
@@ -43,10 +42,9 @@ std::string Outcome(const FactoryCase& c) {
     d._env_num = c.envs;
     d._founder_num = c.founders;
     d.multi_trait = c.group;
-    const support::KeepGlobals<bool> keep{g_MapTriplet};
+    d._flags.map_triplet = c.triplet;
     RunSettings settings;
     settings.map_epistasis = c.epistasis;
-    g_MapTriplet = c.triplet;
     std::string out;
     const std::string error = error_text([&] {
         const auto engine = CreateSnpModel(d, settings);

@@ -12,6 +12,7 @@
 #include "snp/MCIM_S.h"
 
 struct SnpTestData : data {
+    using data::_flags;
     // snps_per_chr: SNP counts of the chromosomes "1", "2", ...; SNP names s1, s2, ...
     // in map order; lines: the observation lines (individuals i1, i2, ...).
     SnpTestData(const std::vector<int>& snps_per_chr, int lines, int pop_code = 10) {

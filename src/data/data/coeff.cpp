@@ -33,8 +33,9 @@ void data::Coeff_fd_pos(dmat&, int, int, int, double, double) const {}
             case 2: return exact_F1;                                                         \
             default: break;                                                                  \
         }                                                                                    \
-        const double rL = i == 0 ? 0.0 : GenetFunc::r(_dist[c][i]);                          \
-        const double rR = i + 1 == _mk_num_chr[c] ? 0.0 : GenetFunc::r(_dist[c][i + 1]);     \
+        const int map_func = _flags.map_func;                                                \
+        const double rL = i == 0 ? 0.0 : GenetFunc::r(_dist[c][i], map_func);                \
+        const double rR = i + 1 == _mk_num_chr[c] ? 0.0 : GenetFunc::r(_dist[c][i + 1], map_func); \
         thread_local dvec p;                                                                 \
         calcu_pk(p, ind, c, i - 1, i + 1, rL, rR, sym);                                      \
         return formula(p);                                                                   \

@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "base/Error.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "io/CrossData.h"
 #include "io/MapLayout.h"
@@ -84,7 +83,7 @@ void data::take_map(MapLayout&& map) {
     _unit = std::move(map.unit);
     _unit_factor = map.unit_factor;
     _map_func_txt = std::move(map.map_func_txt);
-    if (map.map_func >= 0) g_MapFunc = map.map_func;
+    if (map.map_func >= 0) _flags.map_func = map.map_func;
     // Short names from the chromosome names, for the SNP codings.
     short_chr_names();
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/Error.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "io/NativeMapFile.h"
 
@@ -19,7 +18,7 @@ void data::read_map(const std::string& path) {
     _unit = std::move(map.unit);
     _unit_factor = map.unit_factor;
     _map_func_txt = std::move(map.map_func_txt);
-    if (map.map_func >= 0) g_MapFunc = map.map_func;
+    if (map.map_func >= 0) _flags.map_func = map.map_func;
     _chr_names = std::move(map.chr_names);
     _dist = std::move(map.dist);
     // The SNP algorithm reads only the chromosomes and the order of their markers.
@@ -52,7 +51,7 @@ void data::default_map() {
     _unit = "cM";
     _unit_factor = 1.0;
     _map_func_txt = "H";
-    g_MapFunc = 0;
+    _flags.map_func = 0;
     _dist.assign(1, std::vector<double>(_mk_num, 10.0));
     if (_mk_num > 0) _dist[0][0] = 0.0;
     _chr_names = {"Chr1"};

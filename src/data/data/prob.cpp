@@ -56,7 +56,7 @@ void data::calcu_pL_bp(dvec& out, int ind, int c, int a, double rL, char sym) co
         if (calls.size() < static_cast<std::size_t>(a) + 1) throw kels::Error(kIllegal);
         Walk walk;
         for (int i = a; i >= 0; --i) {
-            walk.step(*this, i == a ? rL : GenetFunc::r(_dist[c][i + 1]), calls[i]);
+            walk.step(*this, i == a ? rL : GenetFunc::r(_dist[c][i + 1], _flags.map_func), calls[i]);
             if (TwoLocus::fully_informative(TwoLocus::symbol_slot(_mk_sym, calls[i]))) break;
         }
         walk.row_sums(out);
@@ -76,7 +76,7 @@ void data::calcu_pR_bp(dvec& out, int ind, int c, int b, double rR, char sym) co
         if (calls.size() < static_cast<std::size_t>(m)) throw kels::Error(kIllegal);
         Walk walk;
         for (int i = b; i < m; ++i) {
-            walk.step(*this, i == b ? rR : GenetFunc::r(_dist[c][i]), calls[i]);
+            walk.step(*this, i == b ? rR : GenetFunc::r(_dist[c][i], _flags.map_func), calls[i]);
             if (TwoLocus::fully_informative(TwoLocus::symbol_slot(_mk_sym, calls[i]))) break;
         }
         walk.row_sums(out);

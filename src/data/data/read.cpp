@@ -9,7 +9,6 @@
 
 #include "base/Error.h"
 #include "data/HeaderKeys.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "io/InputPlace.h"
 #include "io/MarkerBody.h"
@@ -65,8 +64,8 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
                 if (!_run.map_epistasis)
                     throw keys.at_token(
                         "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!", t[1]);
-                g_MapTriplet = true;
-                if (t.size() > 2 && upper_copy(t[2]) == "3D" && _run.scan_2d) g_3D_scan = true;
+                _flags.map_triplet = true;
+                if (t.size() > 2 && upper_copy(t[2]) == "3D" && _run.scan_2d) _flags.scan_3d = true;
             }
         } else if (!pheno && (word == "_PATERNALEFFECTS" || word == "_MATERNALEFFECTS" || word == "_HETEROSISQTL")) {
             const std::string key = word == "_PATERNALEFFECTS"   ? "_PaternalEffects"
@@ -77,12 +76,12 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         } else if (word == "_GENOTYPES") {
             const auto t = keys.values("_Genotypes", "number");
             _ind_num = keys.count_of(t[0], "genotype");
-            g_EstIndGeno = t.size() > 1;
-            if (g_EstIndGeno) {
+            _flags.est_ind_geno = t.size() > 1;
+            if (_flags.est_ind_geno) {
                 const double r = leading_double(t[1]);
                 if (!(r >= 0 && r <= 1))
                     throw keys.at_token("Invalid display scale of individual genotype estimation in " + kind + "!", t[1]);
-                g_EstIndRatio = r;
+                _flags.est_ind_ratio = r;
             }
         } else if (word == "_OBSERVATIONS") {
             const auto t = keys.values("_Observations", "number");
@@ -90,7 +89,7 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
 #ifndef KELS_CPU_ONLY
             if (pheno && t.size() == 2) {
                 const std::string method = upper_copy(t[1]);
-                g_SlctMethod = method == "S" ? 2 : method == "B" ? 1 : 0;
+                _flags.slct_method = method == "S" ? 2 : method == "B" ? 1 : 0;
             }
 #endif
         } else if (pheno && word == "_CHROMOSOMES") {
@@ -129,9 +128,9 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
 #ifndef KELS_CPU_ONLY
         } else if (pheno && word == "_PREDICTION") {
             const auto t = keys.values("_Prediction", "information");
-            if (HeaderKeys::is_yes(t)) g_Prediction = true;
-            if (t.size() == 2 || t.size() == 3) g_PredPValue = leading_double(t[1]);
-            if (t.size() == 3) g_PredVarRatio = leading_double(t[2]);
+            if (HeaderKeys::is_yes(t)) _flags.prediction = true;
+            if (t.size() == 2 || t.size() == 3) _flags.pred_p_value = leading_double(t[1]);
+            if (t.size() == 3) _flags.pred_var_ratio = leading_double(t[2]);
 #endif
         } else if (word == "_COFACTORS") {
             // leading cofactor columns of the trait body, in the data file as in the

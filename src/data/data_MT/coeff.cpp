@@ -75,7 +75,7 @@ void data_MT::calcu_pL(std::vector<double>& out, int ind, int c, int a, double r
     // genotype lets it go on.
     std::vector<std::pair<int, double>> steps;
     for (int m = a; m >= 0; --m) {
-        steps.emplace_back(m, m == a ? rL : GenetFunc::r(_dist[c][m + 1]));
+        steps.emplace_back(m, m == a ? rL : GenetFunc::r(_dist[c][m + 1], _flags.map_func));
         const int q = Class_of(_geno_cls[c][ind][m]);
         if (q >= 0 && q < _founder_num) break;
     }
@@ -88,7 +88,7 @@ void data_MT::calcu_pR(std::vector<double>& out, int ind, int c, int b, double r
         throw kels::Error(kIllegal);
     std::vector<std::pair<int, double>> steps;
     for (int m = b; m < _mk_num_chr[c]; ++m) {
-        steps.emplace_back(m, m == b ? rR : GenetFunc::r(_dist[c][m]));
+        steps.emplace_back(m, m == b ? rR : GenetFunc::r(_dist[c][m], _flags.map_func));
         const int q = Class_of(_geno_cls[c][ind][m]);
         if (q >= 0 && q < _founder_num) break;
     }
@@ -120,9 +120,9 @@ void data_MT::calcu_pk(std::vector<double>& out, int ind, int c, int a, int b, d
 namespace {
 
 // Fractions to the neighbours of marker m for the probabilities at the marker.
-std::pair<double, double> marker_fractions(const std::vector<double>& dist, int m, int count) {
-    const double rL = m == 0 ? 0.0 : GenetFunc::r(dist[m]);
-    const double rR = m + 1 == count ? 0.0 : GenetFunc::r(dist[m + 1]);
+std::pair<double, double> marker_fractions(const std::vector<double>& dist, int m, int count, int map_func) {
+    const double rL = m == 0 ? 0.0 : GenetFunc::r(dist[m], map_func);
+    const double rR = m + 1 == count ? 0.0 : GenetFunc::r(dist[m + 1], map_func);
     return {rL, rR};
 }
 
@@ -150,7 +150,7 @@ dvec data_MT::Coeff_fa_ind(int ind, int c, int m) const {
         const auto [k, l] = Pair_founders(q);
         v[k] = v[l] = 0.5;
     } else {
-        const auto [rL, rR] = marker_fractions(_dist[c], m, _mk_num_chr[c]);
+        const auto [rL, rR] = marker_fractions(_dist[c], m, _mk_num_chr[c], _flags.map_func);
         dvec P;
         calcu_pk(P, ind, c, m - 1, m + 1, rL, rR, m);
         founder_alleles(P, v);
@@ -188,7 +188,7 @@ dvec data_MT::Coeff_fd_ind(int ind, int c, int m) const {
         v[q - F] += 1.0;
     } else if (q < 0) {
         Prior_cls(c, m);
-        const auto [rL, rR] = marker_fractions(_dist[c], m, _mk_num_chr[c]);
+        const auto [rL, rR] = marker_fractions(_dist[c], m, _mk_num_chr[c], _flags.map_func);
         dvec P;
         calcu_pk(P, ind, c, m - 1, m + 1, rL, rR, m);
         for (std::size_t j = 0; j < v.size(); ++j) v[j] += P[F + j];

@@ -10,7 +10,6 @@
 
 #include "base/Error.h"
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "interval/TraitEntry.h"
@@ -163,7 +162,7 @@ void MCIM::ValueIndividuals() {
         _res_qtl_val = _ind_qtl_val;
         _res_pair_val = _ind_pair_val;
     }
-    if (std::fabs(g_EstIndRatio - 1.0) >= DBL_EPSILON)
+    if (std::fabs(_data->Input_flags().est_ind_ratio - 1.0) >= DBL_EPSILON)
         for (int t = 0; t < _trait_num; ++t) {
             const auto i = static_cast<std::size_t>(t);
             imat lists{_ind_obs[i][0], _ind_obs[i][1]};
@@ -284,7 +283,7 @@ void MCIM::IndividualValues(int t, const TraitEffects& e, const ivec& obs, dvec&
 
 void MCIM::OutIndividuals(int precision, int) {
     _ind_txt.assign(static_cast<std::size_t>(_trait_num), {});
-    const double r = g_EstIndRatio;
+    const double r = _data->Input_flags().est_ind_ratio;
     const bool by_env = _env_num > 1 && !_ind_obs_env.empty();
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "report/Configuration.h"
@@ -82,7 +81,7 @@ void MCIM::OutInteractionBlocks(std::ostream&, int) {}
 
 void MCIM::OutPredictionBlocks(std::ostream& os, int t) {
     if (g_SupGenPre) os << TextOf(_superior_txt, t) << "\n";
-    if (g_EstIndGeno) os << TextOf(_ind_txt, t) << "\n";
+    if (_data->Input_flags().est_ind_geno) os << TextOf(_ind_txt, t) << "\n";
 }
 
 void MCIM::OutTrailingSections(std::ostream& os) {

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "interval/MCIM.h"
@@ -16,7 +15,7 @@ MCIM::MCIM(const data& pData, std::unique_ptr<mk_slct> slct) : _data(&pData), _s
 MCIM::~MCIM() = default;
 
 void MCIM::Run() {
-    scan::RunSequence(*this, {g_PermuTimes, g_precision, g_SupGenPre, g_EstIndGeno || g_outresid});
+    scan::RunSequence(*this, {g_PermuTimes, g_precision, g_SupGenPre, _data->Input_flags().est_ind_geno || g_outresid});
 }
 
 void MCIM::InitTraits(int permutations) {

@@ -74,7 +74,8 @@ void CoeffAt(const data& pop, Coeff coeff, dvec& out, int t, int interval, doubl
     const int c = pop.Chr_of_mk(interval);
     const int k = pop.Mk_in_chr(interval);
     const double L = pop.Intv_len(c, k + 1);
-    (pop.*coeff)(out, t, c, k, GenetFunc::r(pos), GenetFunc::r(L - pos));
+    const int map_func = pop.Input_flags().map_func;
+    (pop.*coeff)(out, t, c, k, GenetFunc::r(pos, map_func), GenetFunc::r(L - pos, map_func));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "base/Error.h"
 #include "cfg/Options.h"
 #include "data/Hemizygous.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "predict/IndividualRanking.h"
 #include "snp/MCIM_S.h"
@@ -298,7 +297,7 @@ void MCIM_S::OutPredictionRows(int t, const dvec& values, const ivec& lines, int
 void MCIM_S::OutIndividuals() {
     _ind_text.assign(_trait_num, {});
     const int E = _env_num;
-    const double r = g_EstIndRatio;
+    const double r = _data->Input_flags().est_ind_ratio;
     const bool whole = std::abs(r - 1) < kEps;
     for (int t = 0; t < _trait_num; ++t) {
         const int J = Entry(_qtl_num, t), K = EpiPairNum(t), T = TripletNum(t);
@@ -379,7 +378,7 @@ void MCIM_S::OutIndividuals() {
             }
         }
 #ifndef KELS_CPU_ONLY
-        if (g_Prediction) {
+        if (_data->Input_flags().prediction) {
             os << "\n\n\n_prediction_genotype_values:\n";
             ivec lines;
             int count = 0;

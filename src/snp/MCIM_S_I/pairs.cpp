@@ -7,7 +7,6 @@
 #include <string>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
@@ -234,7 +233,8 @@ void MCIM_S_I::EpiModelSlct() {
             TermCoeff(QtlTerm::additive, a2, t, pairs[1][j]);
             drop = UnionDrop(drop, PairCoeff(t, pairs[0][j], pairs[1][j], a1, a2, cands[j]));
         }
-        const ivec chosen = _design[t].SelectAmong(std::move(cands), drop, g_SL_mk, g_SlctMethod, _X_qtl[t]);
+        const ivec chosen =
+            _design[t].SelectAmong(std::move(cands), drop, g_SL_mk, _data->Input_flags().slct_method, _X_qtl[t]);
         std::vector<char> keep(m, 0);
         for (int k : chosen)
             if (k >= 0 && k < static_cast<int>(m)) keep[static_cast<std::size_t>(k)] = 1;

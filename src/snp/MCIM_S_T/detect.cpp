@@ -6,7 +6,6 @@
 #include <array>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "numeric/ParallelFor.h"
 #include "numeric/StatFunc.h"
@@ -45,7 +44,7 @@ double MCIM_S_T::TripletP(int t, std::int64_t k) const {
 
 scan::Blocks MCIM_S_T::AxisBlocks(int t, int d) const {
     const ivec& axis = _triplet_list[t].Axis(d);
-    if (d < 2 && !g_3D_scan) return scan::Blocks::Chains(axis);
+    if (d < 2 && !_data->Input_flags().scan_3d) return scan::Blocks::Chains(axis);
     // A block ends where the next position's SNP lies on another chromosome.
     const std::size_t L = axis.size();
     scan::Blocks b{std::vector<char>(L), std::vector<char>(L)};

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "data/data.h"
 #include "report/ReportCells.h"
 #include "snp/MCIM_S_T.h"
@@ -46,7 +45,7 @@ void MCIM_S_T::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*wid
             os << _text_3D[t] << "\n";
         }
         if (g_SupGenPre && t < static_cast<int>(_text_superior.size())) os << _text_superior[t] << "\n";
-        if (g_EstIndGeno && t < static_cast<int>(_ind_text.size())) os << _ind_text[t] << "\n";
+        if (_data->Input_flags().est_ind_geno && t < static_cast<int>(_ind_text.size())) os << _ind_text[t] << "\n";
     }
     if (g_outconf) OutConfiguration(os);
     if (g_outresid) OutResiduals(os);

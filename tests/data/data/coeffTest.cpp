@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "data/GenetFunc.h"
-#include "data/InputFlags.h"
 #include "data/data_BC.h"
 #include "data/data_DH.h"
 #include "data/data_F2.h"

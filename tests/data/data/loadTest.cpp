@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "data/TestData.h"
-#include "data/InputFlags.h"
 #include "support/ErrorText.h"
 #include "support/RqtlCsv.h"
 
@@ -69,11 +68,10 @@ TEST(Load, RoundTripThroughBothForeignDialects) {
     const RqtlCsv src(kDir + "rqtl_f2.csv");
     for (const Dialect& dl : {Dialect{1, "qtlcart_f2.map", "qtlcart_f2.cro", "231", "C", "1"},
                               Dialect{2, "mapmaker_f2.maps", "mapmaker_f2.raw", "132", "M", "chr1"}}) {
-        reset_input_flags();
-        g_MapFunc = 2;
         TestData d(dl.src_form, 11, {0});
+        d._flags.map_func = 2;
         d.load(kDir + dl.map, "", kDir + dl.data);
-        EXPECT_EQ(g_MapFunc, 0);
+        EXPECT_EQ(d.Input_flags().map_func, 0);
         EXPECT_EQ(d._unit, dl.unit);
         EXPECT_EQ(d._chr_names[0], dl.chr0);
         EXPECT_EQ(d._pop_name, "F2");
@@ -106,7 +104,6 @@ TEST(Load, RoundTripThroughBothForeignDialects) {
             EXPECT_EQ(d.Ind_labels_geno(t), inds) << dl.data;
         }
     }
-    reset_input_flags();
 }
 
 // A data reader that lays out the one-chromosome default map, as the native reader

@@ -5,15 +5,13 @@
 
 #include "data/ReadScope.h"
 #include "data/TestData.h"
-#include "data/InputFlags.h"
 #include "support/ErrorText.h"
 #include "support/CaseName.h"
 
 TEST(ReadMap, FillsTheMapAndTheMapFunction) {
-    reset_input_flags();
     TestData d(0, 5, {0});
     d.read_map(KELS_FIXTURES "/native_map_ragged.map");
-    EXPECT_EQ(g_MapFunc, 2);
+    EXPECT_EQ(d.Input_flags().map_func, 2);
     EXPECT_EQ(d.Chr_num(), 3);
     EXPECT_EQ(d.Mk_num_chr(2), 3);
     EXPECT_EQ(d._unit, "M");
@@ -29,13 +27,11 @@ TEST(ReadMap, FillsTheMapAndTheMapFunction) {
 TEST(ReadMap, MapFunctionKeepsItsValueWhenTheFileNamesNone) {
     const auto path = (std::filesystem::temp_directory_path() / "kels_data_nofunc.map").string();
     std::ofstream(path) << "_Chromosomes 1\n_MarkerNumbers 2\n*MapBegin*\nm C1\n1 0\n2 5\n*MapEnd*\n";
-    reset_input_flags();
-    g_MapFunc = 1;
     TestData d(0, 5, {0});
+    d._flags.map_func = 1;
     d.read_map(path);
-    EXPECT_EQ(g_MapFunc, 1);
+    EXPECT_EQ(d.Input_flags().map_func, 1);
     EXPECT_EQ(d._map_func_txt, "H");
-    reset_input_flags();
 }
 
 // A map in base pairs (the one filter writes) serves the SNP algorithm, which reads only

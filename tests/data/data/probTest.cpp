@@ -19,10 +19,14 @@
 
 namespace {
 
-// One individual with the given calls on one chromosome.
+// One individual with the given calls on one chromosome, under a map function.
 template <class Pop>
-std::unique_ptr<PopData<Pop>> one_individual(int code, const std::vector<double>& positions, const std::string& calls) {
+std::unique_ptr<PopData<Pop>> one_individual(int code, const std::vector<double>& positions, const std::string& calls,
+                                             int map_func = 0) {
     auto pop = std::make_unique<PopData<Pop>>(code);
+    InputFlags flags;
+    flags.map_func = map_func;
+    pop->set_input_flags(flags);
     pop->set_map({positions});
     pop->set_calls({{calls}});
     pop->AddCoeff();
@@ -30,18 +34,15 @@ std::unique_ptr<PopData<Pop>> one_individual(int code, const std::vector<double>
 }
 
 std::unique_ptr<data> population_for(const std::string& cross, const std::vector<double>& positions,
-                                     const std::string& calls) {
-    if (cross == "bc") return one_individual<data_BC>(2, positions, calls);
-    if (cross == "f2") return one_individual<data_F2>(5, positions, calls);
-    if (cross == "riself") return one_individual<data_RI>(1, positions, calls);
-    if (cross == "risib") return one_individual<data_RI_sib>(1, positions, calls);
-    return one_individual<data_DH>(0, positions, calls);
+                                     const std::string& calls, int map_func = 0) {
+    if (cross == "bc") return one_individual<data_BC>(2, positions, calls, map_func);
+    if (cross == "f2") return one_individual<data_F2>(5, positions, calls, map_func);
+    if (cross == "riself") return one_individual<data_RI>(1, positions, calls, map_func);
+    if (cross == "risib") return one_individual<data_RI_sib>(1, positions, calls, map_func);
+    return one_individual<data_DH>(0, positions, calls, map_func);
 }
 
-class GenoProb : public ::testing::Test {
-protected:
-    void TearDown() override { reset_input_flags(); }
-};
+class GenoProb : public ::testing::Test {};
 
 // Probabilities at grid point j of a chromosome whose markers lie every `step` cM,
 // with the calls given (missing calls at R/qtl's pseudomarkers).
@@ -49,9 +50,9 @@ dvec at_grid_point(const data& pop, const std::string& calls, int j, double step
     const int last = static_cast<int>(calls.size()) - 1;
     dvec p;
     if (j < last)
-        pop.calcu_pk(p, 0, 0, j, j + 1, 0.0, GenetFunc::r(step), calls[j]);
+        pop.calcu_pk(p, 0, 0, j, j + 1, 0.0, GenetFunc::r(step, pop.Input_flags().map_func), calls[j]);
     else
-        pop.calcu_pk(p, 0, 0, j - 1, j, GenetFunc::r(step), 0.0, '.');
+        pop.calcu_pk(p, 0, 0, j - 1, j, GenetFunc::r(step, pop.Input_flags().map_func), 0.0, '.');
     return p;
 }
 
@@ -80,12 +81,12 @@ TEST_F(GenoProb, MatchesRqtl) {
             if (as_dh && row.cross != "bc") continue;
             const std::string cross = as_dh ? "dh" : row.cross;
             const RqtlCross map = as_dh ? RqtlCross{".AB", {0, 2, -1}} : rqtl_cross(row.cross);
-            g_MapFunc = row.mapfun == "kosambi" ? 2 : 0;
+            const int map_func = row.mapfun == "kosambi" ? 2 : 0;
             const double step = row.spacing / 4;  // R/qtl's positions: four steps per interval
             const int per_interval = 4;
             std::string calls(2 * per_interval + 1, '.');
             for (int m = 0; m < 3; ++m) calls[m * per_interval] = map.calls[row.code[m]];
-            const auto pop = population_for(cross, grid(step, static_cast<int>(calls.size())), calls);
+            const auto pop = population_for(cross, grid(step, static_cast<int>(calls.size())), calls, map_func);
             const int j = static_cast<int>(std::lround(row.pos / step));
             const dvec p = at_grid_point(*pop, calls, j, step);
             double expected[3] = {0, 0, 0};
@@ -112,7 +113,7 @@ TEST_F(GenoProb, HaldaneBackcrossAndF2NeedNoPseudomarkers) {
         const int a = row.pos < d ? 0 : 1;
         const double left = row.pos - a * d;
         dvec p;
-        pop->calcu_pk(p, 0, 0, a, a + 1, GenetFunc::r(left), GenetFunc::r((a + 1) * d - row.pos),
+        pop->calcu_pk(p, 0, 0, a, a + 1, GenetFunc::r(left, 0), GenetFunc::r((a + 1) * d - row.pos, 0),
                       left == 0 ? calls[a] : '.');
         for (int k = 0; k < 3; ++k)
             if (map.cls[k] >= 0) {

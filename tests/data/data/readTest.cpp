@@ -42,7 +42,7 @@ TEST(ReadData, F2WithIndividualsAsColumns) {
     EXPECT_EQ(d.Env_num(), 1);
     EXPECT_EQ(d.Rep_num(), 1);
     EXPECT_EQ(d._obs_num_g, 6);
-    EXPECT_FALSE(g_EstIndGeno);
+    EXPECT_FALSE(d.Input_flags().est_ind_geno);
 }
 
 TEST(ReadData, SnpAlgorithmKeepsReplicationBlocksAndLaysADefaultMap) {
@@ -172,10 +172,10 @@ TEST(ReadPair, PhenotypeAndGenotypeFiles) {
     // drops no line.
     EXPECT_EQ(d.Miss_obs(0), (std::vector<int>{2}));
 #else
-    EXPECT_TRUE(g_Prediction);
-    EXPECT_DOUBLE_EQ(g_PredPValue, 0.01);
-    EXPECT_DOUBLE_EQ(g_PredVarRatio, 0.002);
-    EXPECT_EQ(g_SlctMethod, 2);
+    EXPECT_TRUE(d.Input_flags().prediction);
+    EXPECT_DOUBLE_EQ(d.Input_flags().pred_p_value, 0.01);
+    EXPECT_DOUBLE_EQ(d.Input_flags().pred_var_ratio, 0.002);
+    EXPECT_EQ(d.Input_flags().slct_method, 2);
     EXPECT_EQ(d.Chr_short_name(1), "X");
     EXPECT_EQ(d._mk_names, (std::vector<Texts>{{"M1", "M2", "M3"}, {"X1", "X2"}}));
     EXPECT_EQ(d._geno[0][3], "BAH");  // m1 of i4 imputed from A, B, H: u = 0.392 gives B
@@ -388,8 +388,8 @@ struct FlagCase {
     double ratio;
     friend void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 };
-class InputFlags : public ::testing::TestWithParam<FlagCase> {};
-TEST_P(InputFlags, FollowTheHeaderAndTheOptions) {
+class HeaderFlags : public ::testing::TestWithParam<FlagCase> {};
+TEST_P(HeaderFlags, FollowTheHeaderAndTheOptions) {
     const auto& c = GetParam();
     const bool rep = c.replications.substr(0, 3) == "yes";
     ReadScope scope(c.alg, c.map_epi, c.scan_2d);
@@ -405,14 +405,14 @@ TEST_P(InputFlags, FollowTheHeaderAndTheOptions) {
                                    rep ? "*TraitBegin* r i y; r1 a 1; r2 a 3; r1 b 2; *TraitEnd*;"
                                        : "*TraitBegin* i y; a 1; b 2; *TraitEnd*;"));
     ASSERT_EQ(error_text([&] { d.read_data(path); }), "");
-    EXPECT_EQ(g_MapTriplet, c.triplet);
-    EXPECT_EQ(g_3D_scan, c.scan_3d);
+    EXPECT_EQ(d.Input_flags().map_triplet, c.triplet);
+    EXPECT_EQ(d.Input_flags().scan_3d, c.scan_3d);
     EXPECT_EQ(d.Rep_blocks(), c.rep_block);
-    EXPECT_EQ(g_EstIndGeno, c.est_ind);
-    EXPECT_DOUBLE_EQ(g_EstIndRatio, c.ratio);
+    EXPECT_EQ(d.Input_flags().est_ind_geno, c.est_ind);
+    EXPECT_DOUBLE_EQ(d.Input_flags().est_ind_ratio, c.ratio);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Table, InputFlags,
+    Table, HeaderFlags,
     ::testing::Values(
         //       name         alg epi   2d    population  replications genotypes  T      3D     block  ind    ratio
         FlagCase{"plain",      0, true, true, "F2",       "no",        "2",       false, false, false, false, 0.1},
@@ -512,15 +512,15 @@ TEST(PhenotypeFileSettings, SelectionLetterAndPredictionLimits) {
     a.set_run_settings(scope.settings);
     a.read_phenotype_file(write_temp_file(
         "letter.pno", pheno_file({{"_Observations", "_Observations 2 B"}, {"extra", "_Prediction no 0.01 0.002"}}, kBody)));
-    EXPECT_EQ(g_SlctMethod, 1);
-    EXPECT_FALSE(g_Prediction);
-    EXPECT_DOUBLE_EQ(g_PredPValue, 0.01);
-    EXPECT_DOUBLE_EQ(g_PredVarRatio, 0.002);
+    EXPECT_EQ(a.Input_flags().slct_method, 1);
+    EXPECT_FALSE(a.Input_flags().prediction);
+    EXPECT_DOUBLE_EQ(a.Input_flags().pred_p_value, 0.01);
+    EXPECT_DOUBLE_EQ(a.Input_flags().pred_var_ratio, 0.002);
 
     TestData b(0, 11, {0});
     b.set_run_settings(scope.settings);
     b.read_phenotype_file(write_temp_file("extra_letter.pno", pheno_file({{"_Observations", "_Observations 2 S x"}}, kBody)));
-    EXPECT_EQ(g_SlctMethod, 1);  // three tokens: the method is left as it was
+    EXPECT_EQ(b.Input_flags().slct_method, 0);  // three tokens: no method is read
     b.read_genotype_file(write_temp_file("extra_letter.gno", "#MK a b\nm1 A B\nm2 H B\nm3 B A\n"));
     EXPECT_DOUBLE_EQ(b.Mk_pos(2), 10);  // a pair's markers lie 10 cM apart
     EXPECT_DOUBLE_EQ(b.Mk_pos(3), 0);

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "data/InputFlags.h"
 #include "data/data_EwayRI.h"
 #include "data/data_FwayIF2.h"
 #include "data/data_FwayRI.h"
@@ -130,14 +129,13 @@ TEST(MultiwayFile, Messages) {
 }
 
 TEST(MultiwayFile, PopulationWordAndReplications) {
-    reset_input_flags();
     const std::string ril = variant({{"_Population RIL", "_Population ril T 3D"}});
     const auto outbred = load<data_FwayIF2>(6, ril);
     std::filesystem::remove(ril);
     EXPECT_FALSE(outbred->_inbred);
     EXPECT_EQ(outbred->_cls_names.size(), 10u);
-    EXPECT_FALSE(g_MapTriplet);
-    EXPECT_FALSE(g_3D_scan);
+    EXPECT_FALSE(outbred->Input_flags().map_triplet);
+    EXPECT_FALSE(outbred->Input_flags().scan_3d);
     // Replicate lines stay lines of their own.
     const std::string reps_path = variant({{"_Replications no", "_Replications yes"},
                                            {"Line y;\nL1 1.5;\nL2 2.0;", "Rep Line y;\nR1 L1 1.5;\nR2 L1 2.0;"},

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "snp/PredictTestEngine.h"
 #include "support/KeepGlobals.h"
 
@@ -14,12 +13,7 @@ namespace {
 
 struct Settings {
     support::KeepGlobals<int, bool, bool> keep{g_precision, g_outresid, g_outconf};
-    Settings() {
-        g_precision = 2;
-        reset_input_flags();
-        g_EstIndRatio = 1.0;
-    }
-    ~Settings() { reset_input_flags(); }
+    Settings() { g_precision = 2; }
 };
 
 struct Individuals : ::testing::Test {
@@ -27,7 +21,10 @@ struct Individuals : ::testing::Test {
     // SNP 0: P1 P2 F1 P1; SNP 1: P2 P2 P1 P1
     PredictData d{{2}, 4};
     PredictEngine e{&d, {{1, -1, 0, 1}, {-1, -1, 1, 1}}, {{0, 0, 1, 0}, {0, 0, 0, 0}}};
-    void SetUp() override { d.AddTrait("yield", {1, 2, 3, 4}); }
+    void SetUp() override {
+        d.AddTrait("yield", {1, 2, 3, 4});
+        d._flags.est_ind_ratio = 1.0;
+    }
 };
 
 }  // namespace
@@ -95,7 +92,7 @@ TEST(IndividualsOnASexChromosome, ParentalRowEqualsAnIndividualOfThatGenotype) {
 
 TEST_F(Individuals, FractionalTablesAndRepeatedLines) {
     d._ind_of_obs = {"a", "b", "a", "c"};  // a's two lines share the value 0.5
-    g_EstIndRatio = 0.5;
+    d._flags.est_ind_ratio = 0.5;
     e.SetUp({0, 1}, {1.0, 0.5}, {0.01, 0.01});
     e.EstimateIndividuals();
     EXPECT_EQ(e._ind_count[0], 3);
@@ -115,7 +112,7 @@ TEST_F(Individuals, FractionalTablesAndRepeatedLines) {
 #ifndef KELS_CPU_ONLY
 TEST_F(Individuals, PredictionListGivesEveryLineInInputOrder) {
     d._ind_of_obs = {"a", "b", "a", "c"};
-    g_Prediction = true;
+    d._flags.prediction = true;
     e.SetUp({0, 1}, {1.0, 0.5}, {0.01, 0.01});
     e.EstimateIndividuals();
     const std::string& s = e._ind_text[0];

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "snp/PredictTestEngine.h"
 #include "support/KeepGlobals.h"
 
@@ -18,9 +17,7 @@ struct Settings {
     Settings() {
         g_precision = 4;
         g_SL_effect = 0.05;
-        reset_input_flags();
     }
-    ~Settings() { reset_input_flags(); }
 };
 
 struct Superior : ::testing::Test {

@@ -10,7 +10,6 @@
 #include "cfg/Options.h"
 #include "numeric/StatFunc.h"
 #include "snp/PairTestEngine.h"
-#include "data/InputFlags.h"
 #include "support/CaseName.h"
 #include "support/KeepGlobals.h"
 #include "support/Lcg.h"
@@ -275,14 +274,14 @@ TEST(EpiModelSlct, SelectionMethodOfThePhenotypeFile) {
         y[i] = 10.0 + 3.0 * (codes[0][i] * codes[1][i] - codes[5][i] * codes[6][i]) + 0.3 * g.Normal();
     SnpTestData d{{4, 4}, n};
     d.AddTrait("y", y);
-    support::KeepGlobals<int, double> keep{g_SlctMethod, g_SL_mk};
+    support::KeepGlobals<double> keep{g_SL_mk};
     g_SL_mk = 0.05;
     const struct {
         int method;  // as the reader sets it: "S" 2, "B" 1, another word 0
         imat pairs;
     } cases[] = {{0, {{}, {}}}, {1, {{0, 5}, {1, 6}}}, {2, {{}, {}}}};
     for (const auto& c : cases) {
-        g_SlctMethod = c.method;
+        d._flags.slct_method = c.method;
         PairEngine e(&d, codes);
         e.InitTraits(0);
         e._snp_num = 8;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "snp/PairTestEngine.h"
 #include "support/KeepGlobals.h"
 
@@ -26,7 +25,6 @@ struct PairReport : ::testing::Test {
         g_SupGenPre = false;
         g_outconf = false;
         g_ShowAllPeaks = false;
-        reset_input_flags();
         d.AddTrait("y", {1, 2, 3, 4});
         e = std::make_unique<PairEngine>(&d, std::vector<std::vector<double>>(6, dvec(4, 1.0)));
         e->InitTraits(0);
@@ -52,7 +50,6 @@ struct PairReport : ::testing::Test {
         e->_h2_a_aa_sum = {0.25};
         e->OutTables(4, 15);
     }
-    ~PairReport() override { reset_input_flags(); }
 };
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "numeric/StatFunc.h"
 #include "snp/TripletTestEngine.h"
 #include "support/KeepGlobals.h"
@@ -18,16 +17,16 @@ namespace {
 // An engine over S SNPs (chromosomes of the given sizes) with every triplet of the
 // genome as candidates and hand-made F values.
 struct TripletGrid : ::testing::Test {
-    support::KeepGlobals<bool, double> keep{g_3D_scan, g_SL_mk};
+    support::KeepGlobals<double> keep{g_SL_mk};
     std::unique_ptr<SnpTestData> d;
     std::unique_ptr<TripletEngine> e;
     void Make(const std::vector<int>& chromosomes, int permutations) {
-        g_3D_scan = true;
         g_SL_mk = 0.05;
         int S = 0;
         for (int c : chromosomes) S += c;
         d = std::make_unique<SnpTestData>(chromosomes, 4);
         d->AddTrait("y", {1, 2, 3, 4});
+        d->_flags.scan_3d = true;
         e = std::make_unique<TripletEngine>(d.get(), std::vector<std::vector<double>>(S, dvec(4, 1.0)));
         e->InitTraits(permutations);
         e->_triplet_list = {TripletList::AllTriplets(S)};
@@ -130,10 +129,9 @@ TEST(TripletSearch, PlantedAdditiveTripletIsFoundAtItsSnps) {
     for (int i = 0; i < n; ++i) y[i] = 1.0 * codes[5][i] + 1.3 * codes[2][i] * codes[11][i] * codes[20][i] + g.Normal();
     SnpTestData d{{8, 8, 8}, n};
     d.AddTrait("y", y);
-    support::KeepGlobals<bool, bool, bool, double, bool> keep{g_2D_scan, g_3D_scan, g_ShowAllPeaks, g_SL_mk,
-                                                            g_ShowF_val};
+    d._flags.scan_3d = true;
+    support::KeepGlobals<bool, bool, double, bool> keep{g_2D_scan, g_ShowAllPeaks, g_SL_mk, g_ShowF_val};
     g_2D_scan = true;
-    g_3D_scan = true;
     g_ShowAllPeaks = false;
     g_ShowF_val = false;
     g_SL_mk = 0.05;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "snp/TripletTestEngine.h"
 #include "support/KeepGlobals.h"
 
@@ -19,8 +18,8 @@ namespace {
 // (sd 0.3); two traits: "y" with the QTL, the pair and the triplet as its loci, "z" (the
 // same values) with the triplet alone.
 struct TripletEffects : ::testing::Test {
-    support::KeepGlobals<double, double, int, int, bool, bool, bool> keep{
-        g_SL_effect, g_SL_QTL, g_precision, g_GibbsSmplSize, g_SupGenPre, g_ShowAllPeaks, g_EstIndGeno};
+    support::KeepGlobals<double, double, int, int, bool, bool> keep{g_SL_effect,     g_SL_QTL,    g_precision,
+                                                                  g_GibbsSmplSize, g_SupGenPre, g_ShowAllPeaks};
     std::vector<std::vector<double>> codes = SimulatedCodes(300, 12, 12, 99);
     std::unique_ptr<SnpTestData> d;
     std::unique_ptr<TripletEngine> e;
@@ -28,7 +27,7 @@ struct TripletEffects : ::testing::Test {
         g_SL_effect = g_SL_QTL = 0.05;
         g_precision = 4;
         g_GibbsSmplSize = 0;
-        g_SupGenPre = g_ShowAllPeaks = g_EstIndGeno = false;
+        g_SupGenPre = g_ShowAllPeaks = false;
         support::Lcg g(3);
         dvec y(300);
         for (int i = 0; i < 300; ++i)

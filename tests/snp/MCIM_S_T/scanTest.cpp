@@ -9,14 +9,13 @@
 #include <string>
 
 #include "cfg/Options.h"
-#include "data/InputFlags.h"
 #include "snp/TripletTestEngine.h"
 #include "support/KeepGlobals.h"
 
 namespace {
 
 struct RTripletF : ::testing::Test {
-    support::KeepGlobals<bool, int> keep{g_3D_scan, g_PermuTimes};
+    support::KeepGlobals<int> keep{g_PermuTimes};
     TripletFixture fx = TripletFixture::Read(std::string(KELS_FIXTURES) + "/snp_triplets/triplet_F.tsv");
     std::unique_ptr<SnpTestData> d;
     void SetUp() override {
@@ -25,7 +24,7 @@ struct RTripletF : ::testing::Test {
         ASSERT_EQ(fx.B.size(), 35u);
         d = std::make_unique<SnpTestData>(std::vector<int>{4, 3}, static_cast<int>(fx.y.size()));
         d->AddTrait("y", fx.y);
-        g_3D_scan = true;
+        d->_flags.scan_3d = true;
     }
     // The scan with the QTL at SNP qtl and the pair (1, 4) as background.
     std::unique_ptr<TripletEngine> Scan(int qtl, int permutations) {
@@ -79,14 +78,13 @@ TEST_F(RTripletF, WithPermutationsTheObservedFIsRsF) {
 }
 
 TEST(TripletScanThreads, SameFValuesAndMaximaForOneTwoAndFourThreads) {
-    support::KeepGlobals<bool> keep{g_3D_scan};
-    g_3D_scan = true;
     const int n = 60, S = 12;
     auto codes = SimulatedCodes(n, S, 6, 31, {4, 9});
     support::Lcg g(5);
     dvec y(n);
     for (int i = 0; i < n; ++i) y[i] = codes[1][i] + codes[2][i] * codes[7][i] * codes[10][i] + g.Normal();
     SnpTestData d{{6, 6}, n};
+    d._flags.scan_3d = true;
     d.AddTrait("y", y);
     const int saved = omp_get_max_threads();
     for (int qtl : {1, 4})
@@ -116,7 +114,6 @@ TEST(TripletScanThreads, SameFValuesAndMaximaForOneTwoAndFourThreads) {
 }
 
 TEST(TripletScanLists, TraitWithoutPairsHasNoCandidatesUnlessTheScanIsExhaustive) {
-    support::KeepGlobals<bool> keep{g_3D_scan};
     SnpTestData d{{5}, 8};
     d.AddTrait("y", {1, 2, 3, 4, 5, 6, 7, 9});
     d.AddTrait("z", {2, 1, 3, 5, 4, 6, 9, 7});
@@ -126,11 +123,11 @@ TEST(TripletScanLists, TraitWithoutPairsHasNoCandidatesUnlessTheScanIsExhaustive
     with_pair.pairs = {{0}, {3}};
     with_pair.pair_ranges = {{0}, {1}, {3}, {3}};
     e.SetLoci({{}, with_pair});
-    g_3D_scan = false;
+    d._flags.scan_3d = false;
     e.TripletLists(e._triplet_list);
     EXPECT_TRUE(e._triplet_list[0].empty());
     EXPECT_EQ(e._triplet_list[1].size(), 3u + 2u);  // cells (0,3), (1,3); no (1,3,0)
-    g_3D_scan = true;
+    d._flags.scan_3d = true;
     e.TripletLists(e._triplet_list);
     EXPECT_EQ(e._triplet_list[0].size(), 10u);
     EXPECT_EQ(e.TripletNum(0), 0);
