@@ -1,20 +1,25 @@
 #include "predict/EffectFilter.h"
 
-#include "cfg/Options.h"
-
 #include <cmath>
 
-PredictionFilter PredictionFilter::FromSettings(const InputFlags& flags) {
+PredictionFilter PredictionFilter::Level(double max_p) {
     PredictionFilter f;
+    f.max_p = max_p;
+    f.var_ratio_test = false;
+    return f;
+}
+
+PredictionFilter PredictionFilter::FromSettings(const RunSettings& settings, const InputFlags& flags) {
 #ifdef KELS_CPU_ONLY
     (void)flags;  // the CPU-only build predicts with "_SL_effect" alone
-    f.max_p = g_SL_effect;
-    f.var_ratio_test = false;
+    return Level(settings.SL_effect);
 #else
+    (void)settings;
+    PredictionFilter f;
     f.max_p = flags.pred_p_value;
     f.min_var_ratio = flags.pred_var_ratio;
-#endif
     return f;
+#endif
 }
 
 bool PredictionFilter::Keeps(double effect, double p, double var_P) const {

@@ -3,6 +3,7 @@
 // set to 0 in place before genotypes are predicted or individuals valued. Nothing is
 // removed, so a dropped effect keeps its place in its list.
 
+#include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "numeric/MatFunc.h"
 
@@ -11,9 +12,12 @@ struct PredictionFilter {
     double min_var_ratio = 0.001;  // ... or whose square / V(P) is below this
     bool var_ratio_test = true;
 
-    // The filter of the current settings: the phenotype file's "_PREDICTION"
-    // thresholds, or "_SL_effect" alone in the CPU-only build.
-    static PredictionFilter FromSettings(const InputFlags& flags);
+    // The filter of a run: the phenotype file's "_PREDICTION" thresholds, or the
+    // settings' "_SL_effect" alone in the CPU-only build.
+    static PredictionFilter FromSettings(const RunSettings& settings, const InputFlags& flags);
+    // The filter of the significance level alone: drops the effects whose P-value is
+    // above max_p, whatever their size.
+    static PredictionFilter Level(double max_p);
 
     // A P-value equal to max_p, or a share equal to min_var_ratio, keeps the effect.
     // An effect or a P-value that is not a number is dropped. With V(P) = 0 the share

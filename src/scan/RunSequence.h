@@ -7,6 +7,7 @@
 // numerical layers says first what failed with the data (explained_step); the effect
 // estimation explains its failures trait by trait itself.
 
+#include "cfg/RunSettings.h"
 #include "report/Progress.h"
 #include "scan/ExplainedStep.h"
 
@@ -17,6 +18,12 @@ struct RunRequest {
     int precision = 4;         // decimals of the per-trait texts
     bool superior = false;     // predict superior genotypes
     bool individuals = false;  // estimate individual genotypic values
+
+    // The request of a run's settings; the individuals' values are estimated when the
+    // input asks for them (individuals_asked) or the residuals are reported.
+    static RunRequest Of(const RunSettings& s, bool individuals_asked) {
+        return {s.permutations, s.precision, s.superior_prediction, individuals_asked || s.out_residuals};
+    }
 };
 
 template <class Engine>

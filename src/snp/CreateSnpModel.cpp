@@ -42,20 +42,20 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData, const RunSettings& set
     if (settings.map_epistasis && d->Input_flags().map_triplet) {
         if (coding != Coding::additive) throw kels::Error("Invalid triplet interaction model selection!");
         if (env) NotYet("MCIM_S_TE", true);
-        return std::make_unique<MCIM_S_T>(d);
+        return std::make_unique<MCIM_S_T>(d, settings);
     }
     if (coding == Coding::none) throw kels::Error("Invalid QTL mapping model selection!");
     if (settings.map_epistasis) {
         if (coding == Coding::additive) {
             if (env) NotYet("MCIM_S_IE", true);
-            return std::make_unique<MCIM_S_I>(d);
+            return std::make_unique<MCIM_S_I>(d, settings);
         }
         NotYet(env ? "MCIM_S_DIE" : "MCIM_S_DI", true);
     }
     if (coding == Coding::additive) {
-        if (env) return std::make_unique<MCIM_S_E>(d);
-        return std::make_unique<MCIM_S>(d);
+        if (env) return std::make_unique<MCIM_S_E>(d, settings);
+        return std::make_unique<MCIM_S>(d, settings);
     }
-    if (env) return std::make_unique<MCIM_S_DE>(d);
-    return std::make_unique<MCIM_S_D>(d);
+    if (env) return std::make_unique<MCIM_S_DE>(d, settings);
+    return std::make_unique<MCIM_S_D>(d, settings);
 }

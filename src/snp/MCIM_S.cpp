@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
@@ -14,12 +13,12 @@
 #include "numeric/ParallelFor.h"
 #include "scan/RunSequence.h"
 
-MCIM_S::MCIM_S(const data* d) : _data(d) {}
+MCIM_S::MCIM_S(const data* d, const RunSettings& settings) : _data(d), _settings(settings) {}
 
 MCIM_S::~MCIM_S() = default;
 
 void MCIM_S::Run() {
-    scan::RunSequence(*this, {g_PermuTimes, g_precision, g_SupGenPre, _data->Input_flags().est_ind_geno || g_outresid});
+    scan::RunSequence(*this, scan::RunRequest::Of(_settings, _data->Input_flags().est_ind_geno));
 }
 
 void MCIM_S::InitTraits(int permutations) {

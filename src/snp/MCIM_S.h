@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "cfg/RunSettings.h"
 #include "data/TraitEnvironments.h"
 #include "numeric/MatFunc.h"
 #include "snp/QtlFactors.h"
@@ -39,13 +40,14 @@ class mixed_model;
 
 class MCIM_S {
 public:
-    explicit MCIM_S(const data* d);
+    // The engine of data set d under the run's settings.
+    MCIM_S(const data* d, const RunSettings& settings);
     MCIM_S(const MCIM_S&) = delete;
     MCIM_S& operator=(const MCIM_S&) = delete;
 
     // ---- the engine interface ----
     virtual ~MCIM_S();
-    // The whole report; precision and width are not read (the options are).
+    // The whole report; precision and width are not read (the run's settings are).
     virtual void OutResult(std::ostream& os, std::int32_t precision, int width, bool plot_interval,
                            bool plot_QTL);
     // A new F-test object of trait t with its background blocks pushed; a permutation
@@ -246,6 +248,8 @@ protected:
 public:
     // ---- scalars ----
     const data* _data = nullptr;
+    // The run's settings, read once when the options were settled.
+    RunSettings _settings;
     int _model = 0;
     int _ind_num = 0;
     int _trait_num = 0;

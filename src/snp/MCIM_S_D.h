@@ -14,7 +14,7 @@
 
 class MCIM_S_D : public virtual MCIM_S {
 public:
-    explicit MCIM_S_D(const data* d) : MCIM_S(d) {}
+    MCIM_S_D(const data* d, const RunSettings& s) : MCIM_S(d, s) {}
     ~MCIM_S_D() override = default;
 
 #ifndef KELS_CPU_ONLY

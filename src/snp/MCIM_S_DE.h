@@ -9,7 +9,7 @@
 
 class MCIM_S_DE : public MCIM_S_D {
 public:
-    explicit MCIM_S_DE(const data* d) : MCIM_S(d), MCIM_S_D(d) {}
+    MCIM_S_DE(const data* d, const RunSettings& s) : MCIM_S(d, s), MCIM_S_D(d, s) {}
     ~MCIM_S_DE() override = default;
 
     SnpModelTerms Terms() const override { return {.dominance = true, .environment = true}; }

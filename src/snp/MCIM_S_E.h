@@ -10,7 +10,7 @@
 
 class MCIM_S_E : public virtual MCIM_S {
 public:
-    explicit MCIM_S_E(const data* d) : MCIM_S(d) {}
+    MCIM_S_E(const data* d, const RunSettings& s) : MCIM_S(d, s) {}
     ~MCIM_S_E() override = default;
 
     SnpModelTerms Terms() const override { return {.environment = true}; }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
@@ -35,13 +34,13 @@ void MCIM_S_I::Search2D() {
     CriticalValue2D();
     PeakSearch2D(_peak_cell_2D, _pair_snp, true);
     _pair_snp_scan = _pair_snp;
-    if (g_ShowAllPeaks) {
+    if (_settings.show_all_peaks) {
         PeakSearch2D(_all_peak_cell, _all_peak_pair, false);
         OutAllPeaks2D();
     }
     SupportRange2D();
     // The grids are only read again by the F-value plots.
-    if (!g_ShowF_val) {
+    if (!_settings.show_F) {
         for (auto& F : _F_2D) std::vector<float>().swap(F);
         for (auto& P : _P_2D) dvec().swap(P);
     }
@@ -72,7 +71,7 @@ void MCIM_S_I::OutPairsFound() const {
 void MCIM_S_I::PairList(std::vector<PairGrid>& list) {
     list.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
-        if (g_2D_scan) {
+        if (_settings.scan_2d) {
             list[t] = PairGrid::AllPairs(_snp_num);
             continue;
         }

@@ -35,7 +35,7 @@ class Hend3_Permu;
 
 class MCIM_S_I : public virtual MCIM_S {
 public:
-    explicit MCIM_S_I(const data* d) : MCIM_S(d) { _model = 4; }
+    MCIM_S_I(const data* d, const RunSettings& s) : MCIM_S(d, s) { _model = 4; }
     ~MCIM_S_I() override = default;
 
     // ---- the engine interface ----

@@ -4,7 +4,6 @@
 
 #include <iostream>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "numeric/DelElements.h"
 #include "snp/TraitTables.h"
@@ -29,13 +28,13 @@ void MCIM_S_T::Search3D() {
     Scan3D();
     CriticalValue3D();
     PeakSearch3D(_peak_cell_3D, _triplet_snp, true);
-    if (g_ShowAllPeaks) {
+    if (_settings.show_all_peaks) {
         PeakSearch3D(_all_peak_cell_3D, _all_peak_triplet, false);
         OutAllPeaks3D();
     }
     SupportRange3D();
     // The F values are only read again by the F-value plots.
-    if (!g_ShowF_val) {
+    if (!_settings.show_F) {
         for (auto& F : _F_3D) std::vector<float>().swap(F);
         for (auto& P : _P_3D) dvec().swap(P);
     }

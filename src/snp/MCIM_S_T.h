@@ -39,7 +39,7 @@
 
 class MCIM_S_T : public virtual MCIM_S_I {
 public:
-    explicit MCIM_S_T(const data* d) : MCIM_S(d), MCIM_S_I(d) { _model = 8; }
+    MCIM_S_T(const data* d, const RunSettings& s) : MCIM_S(d, s), MCIM_S_I(d, s) { _model = 8; }
     ~MCIM_S_T() override = default;
 
     // ---- the engine interface ----

@@ -1,9 +1,7 @@
 #include "predict/EffectFilter.h"
 
-#include "cfg/Options.h"
 #include "data/InputFlags.h"
 #include "support/CaseName.h"
-#include "support/KeepGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +55,10 @@ TEST(PredictionFilter, EnvironmentValuesUseTheirOwnPValuesAndMissingPValuesDrop)
 }
 
 TEST(PredictionFilter, SettingsOfTheBuild) {
-    const support::KeepGlobals<double> keep{g_SL_effect};
-    g_SL_effect = 0.01;
     InputFlags flags;  // the phenotype file's "_Prediction yes 0.02 0.002"
     flags.pred_p_value = 0.02;
     flags.pred_var_ratio = 0.002;
-    const PredictionFilter f = PredictionFilter::FromSettings(flags);
+    const PredictionFilter f = PredictionFilter::FromSettings(RunSettings{.SL_effect = 0.01}, flags);
 #ifdef KELS_CPU_ONLY
     EXPECT_EQ(f.max_p, 0.01);  // that build filters by "_SL_effect" alone
     EXPECT_FALSE(f.var_ratio_test);

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "cfg/Options.h"
 #include "cfg/RunSettings.h"
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
@@ -16,7 +15,6 @@
 #include "snp/SnpTestData.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
@@ -43,7 +41,8 @@ std::string Outcome(const FactoryCase& c) {
     d._founder_num = c.founders;
     d.multi_trait = c.group;
     d._flags.map_triplet = c.triplet;
-    RunSettings settings;
+    // Settings other than the defaults, which every engine must hold as given.
+    RunSettings settings{.permutations = 100, .precision = 2, .SL_marker = 0.01, .show_all_peaks = true};
     settings.map_epistasis = c.epistasis;
     std::string out;
     const std::string error = error_text([&] {
@@ -55,6 +54,7 @@ std::string Outcome(const FactoryCase& c) {
               : dynamic_cast<const MCIM_S_T*>(engine.get())  ? "MCIM_S_T"
               : dynamic_cast<const MCIM_S_I*>(engine.get())  ? "MCIM_S_I"
                                                               : "MCIM_S";
+        if (engine && !(engine->_settings == settings)) out += " without the run's settings";
     });
     return error.empty() ? out : error;
 }

@@ -12,7 +12,6 @@
 #include <numeric>
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "cfg/RunSettings.h"
 #include "snp/SnpModelTestEngine.h"
 #include "support/Lcg.h"
@@ -103,7 +102,6 @@ void FillTwoQtl(Engine& e) {
 }  // namespace
 
 TEST_F(F2Scan, ReportHasDominanceColumnsAndTheSplitOfTheHeritability) {
-    SavedReportLevels saved;
     CodedModel<MCIM_S_D> e(&d, add, dom);
     FillTwoQtl(e);
     e.OutTables(4, 15);
@@ -126,7 +124,6 @@ TEST_F(F2Scan, ReportHasDominanceColumnsAndTheSplitOfTheHeritability) {
 }
 
 TEST_F(F2Scan, WithoutPrintedRowsTheVarianceTextHasNoSplit) {
-    SavedReportLevels saved;
     CodedModel<MCIM_S_D> e(&d, add, dom);
     FillTwoQtl(e);
     e._d_p = {{0.5, 0.6}};
@@ -170,7 +167,7 @@ TEST(F2Coding, DominanceColumnIsThePopulationsCodingOfTheBuild) {
     d.read_phenotype_file(dir + "f2.pno");
     d.read_genotype_file(dir + "f2.gno");
 
-    MCIM_S_D e(&d);
+    MCIM_S_D e(&d, RunSettings{});
     e.InitTraits(0);
     for (const auto& [snp, name] : {std::pair{0, "c1_01"}, std::pair{41, "c3_02"}}) {
         SCOPED_TRACE(name);
@@ -198,7 +195,7 @@ TEST(F2Coding, DominanceColumnIsThePopulationsCodingOfTheBuild) {
     }
     // The sex chromosome's SNPs are tested on their additive column alone in the GPU
     // builds (rank 1 of 2), and the planted QTL still stands out.
-    const auto scanned = Scanned(std::make_unique<MCIM_S_D>(&d), 0);
+    const auto scanned = Scanned(std::make_unique<MCIM_S_D>(&d, RunSettings{}), 0);
 #ifdef KELS_CPU_ONLY
     EXPECT_EQ(scanned->_df1_1D[0][43], 2.0);
 #else
@@ -219,7 +216,7 @@ TEST_F(F2Scan, SuperiorHybridsAreTheBestOfAllGenotypes) {
     for (int L = 1; L <= 4; ++L)
         for (int round = 0; round < 6; ++round) {
             SCOPED_TRACE(::testing::Message() << L << " QTL, round " << round);
-            MCIM_S_D e(&d);
+            MCIM_S_D e(&d, RunSettings{});
             e.InitTraits(0);
             dvec a, dd;
             ivec snps;

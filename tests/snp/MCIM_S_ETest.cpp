@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cfg/Options.h"
 #include "snp/MCIM_S_DE.h"
 #include "snp/SnpModelTestEngine.h"
 
@@ -74,7 +73,6 @@ TEST_F(TwoEnv, TheScanTestsAllColumnsOfASnpTogether) {
 }
 
 TEST_F(TwoEnv, DominanceReportHasAeThenDeGroups) {
-    SavedReportLevels saved;
     CodedModel<MCIM_S_DE> e(&d, add, dom);
     e.InitTraits(0);
     e._qtl_snp = {{1}};

@@ -90,17 +90,16 @@ TEST(PairList, TraitWithoutQtlHasNoPairsWithoutTheGenomeWideScan) {
     SnpTestData d{{4, 3}, 6};
     d.AddTrait("y", {1, 2, 3, 4, 5, 6});
     d.AddTrait("z", {2, 1, 3, 5, 4, 6});
-    support::KeepGlobals<bool> keep{g_2D_scan};
     PairEngine e(&d, std::vector<std::vector<double>>(7, dvec(6, 1.0)));
     e.InitTraits(0);
     e._snp_num = 7;
     e.SetQtl(1, {2}, {1}, {2});
     e._qtl_snp[0].clear();
-    g_2D_scan = false;
+    e._settings.scan_2d = false;
     e.PairList(e._pair_list);
     EXPECT_TRUE(e._pair_list[0].empty());
     EXPECT_EQ(e._pair_list[1].size(), 11u);  // SNPs 1 and 2 with each other and five more
-    g_2D_scan = true;
+    e._settings.scan_2d = true;
     e.PairList(e._pair_list);
     EXPECT_EQ(e._pair_list[0].size(), 21u);
     EXPECT_EQ(e.EpiPairNum(0), 0);
@@ -120,11 +119,6 @@ TEST(PairSearch, PlantedAdditiveByAdditivePairIsFoundAtItsSnps) {
     for (int i = 0; i < n; ++i) y[i] = 1.0 * codes[5][i] + 1.2 * codes[10][i] * codes[31][i] + g.Normal();
     SnpTestData d{{20, 20}, n};
     d.AddTrait("y", y);
-    support::KeepGlobals<bool, bool, double, bool> keep{g_2D_scan, g_ShowAllPeaks, g_SL_mk, g_ShowF_val};
-    g_2D_scan = true;
-    g_ShowAllPeaks = false;
-    g_ShowF_val = false;
-    g_SL_mk = 0.05;
     for (int permutations : {0, 100}) {
         PairEngine e(&d, codes);
         e.InitTraits(permutations);
@@ -159,12 +153,7 @@ TEST(PairSearch, SelectionAmongManyQtlPairsRunsOnTheDevice) {
     }
     SnpTestData d{std::vector<int>(chromosomes, per_chr), n};
     d.AddTrait("y", y);
-    support::KeepGlobals<bool, bool, double, bool, int> keep{g_2D_scan, g_ShowAllPeaks, g_SL_mk, g_ShowF_val,
-                                                             g_CudaDeviceCount};
-    g_2D_scan = false;
-    g_ShowAllPeaks = false;
-    g_ShowF_val = false;
-    g_SL_mk = 0.05;
+    support::KeepGlobals<int> keep{g_CudaDeviceCount};
     struct Found {
         ivec qtl;
         imat pairs;
@@ -174,7 +163,7 @@ TEST(PairSearch, SelectionAmongManyQtlPairsRunsOnTheDevice) {
     auto search = [&](int devices) {
         gpu_test::EmulatedDevice dev;
         g_CudaDeviceCount = devices;
-        PairEngine e(&d, codes);
+        PairEngine e(&d, codes, RunSettings{.scan_2d = false});
         e.InitTraits(0);
         testing::internal::CaptureStdout();
         e.Search();

@@ -14,8 +14,8 @@
 #include "snp/SnpTestData.h"
 
 struct PairEngine : MCIM_S_I {
-    PairEngine(const data* d, std::vector<std::vector<double>> codes)
-        : MCIM_S(d), MCIM_S_I(d), _codes(std::move(codes)) {}
+    PairEngine(const data* d, std::vector<std::vector<double>> codes, const RunSettings& settings = {})
+        : MCIM_S(d, settings), MCIM_S_I(d, settings), _codes(std::move(codes)) {}
     ivec SnpMissing(int, int snp) override {
         ivec drop;
         for (int i = 0; i < static_cast<int>(_codes[snp].size()); ++i)

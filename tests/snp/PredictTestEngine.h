@@ -21,8 +21,8 @@ struct PredictData : SnpTestData {
 
 struct PredictEngine : MCIM_S {
     // a_codes[snp][line], d_codes[snp][line] over every observation line.
-    PredictEngine(const PredictData* d, dmat a_codes, dmat d_codes = {})
-        : MCIM_S(d), _a_codes(std::move(a_codes)), _d_codes(std::move(d_codes)) {}
+    PredictEngine(const PredictData* d, dmat a_codes, dmat d_codes = {}, const RunSettings& settings = {})
+        : MCIM_S(d, settings), _a_codes(std::move(a_codes)), _d_codes(std::move(d_codes)) {}
 
     // One trait's QTL with additive effects and P-values; the tables of the report steps
     // that the individual values read are filled as if every row were printed.

@@ -8,24 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "cfg/Options.h"
 #include "snp/MCIM_S_D.h"
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/SnpModelTestEngine.h"
-#include "support/KeepGlobals.h"
 #include "support/Lcg.h"
 
 namespace {
-
-struct Settings {
-    support::KeepGlobals<int, double, double> keep{g_GibbsSmplSize, g_SL_mk, g_SL_effect};
-    Settings() {
-        g_GibbsSmplSize = 0;
-        g_SL_mk = 0.05;
-        g_SL_effect = 0.05;
-    }
-};
 
 constexpr int kLines = 120, kSnps = 10, kQtl = 4;
 
@@ -33,7 +22,7 @@ constexpr int kLines = 120, kSnps = 10, kQtl = 4;
 // environment "E1", the second in "E2". The trait is built by effect(line, x, z) from
 // the genotype at SNP 4 plus noise.
 struct PlantedModel : ::testing::Test {
-    Settings saved;
+    const RunSettings settings{.gibbs_size = 0};
     ModelTestData d{{kSnps}, kLines, 5};
     std::vector<std::vector<double>> add, dom;
     support::Lcg g{777};
@@ -64,7 +53,7 @@ struct PlantedModel : ::testing::Test {
     }
     template <class Engine>
     std::unique_ptr<Engine> Estimated() {
-        auto e = std::make_unique<CodedModel<Engine>>(&d, add, dom);
+        auto e = std::make_unique<CodedModel<Engine>>(&d, add, dom, settings);
         e->InitTraits(0);
         e->Search();
         e->EstimateEffects(4);
@@ -129,7 +118,7 @@ TEST_F(PlantedModel, DominanceEnvironmentEngineFillsEveryTable) {
 
 TEST_F(PlantedModel, WithoutQtlTheEnvironmentEffectsAreTheLastFactor) {
     Trait([](int env, double, double) { return env == 0 ? 0.0 : 2.0; }, true);
-    auto e = std::make_unique<CodedModel<MCIM_S_E>>(&d, add, dom);
+    auto e = std::make_unique<CodedModel<MCIM_S_E>>(&d, add, dom, settings);
     e->InitTraits(0);
     e->Search();
     e->_qtl_snp[0].clear();
@@ -162,7 +151,7 @@ TEST_F(PlantedModel, AnUnobservedEnvironmentHasNoEffectAndNoHeritability) {
     }
     d.AddTrait("y", y);
     d.SetEnvironments(envs);
-    auto e = std::make_unique<CodedModel<MCIM_S_E>>(&d, kept_add, kept_dom);
+    auto e = std::make_unique<CodedModel<MCIM_S_E>>(&d, kept_add, kept_dom, settings);
     e->InitTraits(0);
     e->Search();
     e->EstimateEffects(4);

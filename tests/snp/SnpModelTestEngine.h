@@ -10,10 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
-#include "support/KeepGlobals.h"
 
 // SnpTestData with a chromosome's short name open to tests.
 struct ModelTestData : SnpTestData {
@@ -24,8 +22,9 @@ struct ModelTestData : SnpTestData {
 // Engine: a SNP engine class that derives virtually from MCIM_S.
 template <class Engine>
 struct CodedModel : Engine {
-    CodedModel(const data* d, std::vector<std::vector<double>> additive, std::vector<std::vector<double>> dominance = {})
-        : MCIM_S(d), Engine(d), _additive(std::move(additive)), _dominance(std::move(dominance)) {}
+    CodedModel(const data* d, std::vector<std::vector<double>> additive,
+               std::vector<std::vector<double>> dominance = {}, const RunSettings& settings = {})
+        : MCIM_S(d, settings), Engine(d, settings), _additive(std::move(additive)), _dominance(std::move(dominance)) {}
 
     void TermCoeff(QtlTerm term, dvec& out, int, int snp) override {
         out = term == QtlTerm::additive ? _additive.at(snp) : _dominance.at(snp);
@@ -49,12 +48,3 @@ std::unique_ptr<Engine> Scanned(std::unique_ptr<Engine> e, int permutations) {
     e->Scan1D();
     return e;
 }
-
-// The report's levels and decimals, restored when a test ends.
-struct SavedReportLevels {
-    support::KeepGlobals<double, double, int> keep{g_SL_effect, g_SL_QTL, g_precision};
-    SavedReportLevels() {
-        g_SL_effect = g_SL_QTL = 0.05;
-        g_precision = 4;
-    }
-};

@@ -72,7 +72,8 @@ struct SnpTestData : data {
 // An engine whose SNP columns are rows of a code table (one code per kept line of
 // every trait; NaN codes a missing genotype, given to the tests as 0).
 struct TableEngine : MCIM_S {
-    TableEngine(const data* d, std::vector<std::vector<double>> codes) : MCIM_S(d), _codes(std::move(codes)) {}
+    TableEngine(const data* d, std::vector<std::vector<double>> codes, const RunSettings& settings = {})
+        : MCIM_S(d, settings), _codes(std::move(codes)) {}
     ivec SnpMissing(int, int snp) override {
         ivec drop;
         for (int i = 0; i < static_cast<int>(_codes[snp].size()); ++i)

@@ -16,8 +16,8 @@
 #include "support/Lcg.h"
 
 struct TripletEngine : MCIM_S_T {
-    TripletEngine(const data* d, std::vector<std::vector<double>> codes)
-        : MCIM_S(d), MCIM_S_I(d), MCIM_S_T(d), _codes(std::move(codes)) {
+    TripletEngine(const data* d, std::vector<std::vector<double>> codes, const RunSettings& settings = {})
+        : MCIM_S(d, settings), MCIM_S_I(d, settings), MCIM_S_T(d, settings), _codes(std::move(codes)) {
         SnpList(_snp_list);
     }
     ivec SnpMissing(int, int snp) override {

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "numeric/StatFunc.h"
 #include "numeric/DelElements.h"
@@ -20,9 +19,10 @@ void MCIM_S::CriticalValue1D() {
     _crit_P_1D.assign(_trait_num, 0.0);
     _crit_F_1D.assign(_trait_num, 0.0);
     for (int t = 0; t < _trait_num; ++t) {
+        const double level = _settings.SL_marker;
         const scan::Critical c = _PermuTimes <= 0
-                                     ? scan::FdrCritical(_P_1D[t], g_SL_mk, _df1[t], _df2[t])
-                                     : scan::PermutationCritical(_permu_max_1D[t], g_SL_mk, _df1[t], _df2[t]);
+                                     ? scan::FdrCritical(_P_1D[t], level, _df1[t], _df2[t])
+                                     : scan::PermutationCritical(_permu_max_1D[t], level, _df1[t], _df2[t]);
         _crit_P_1D[t] = c.P;
         _crit_F_1D[t] = c.F;
     }
@@ -62,7 +62,7 @@ void MCIM_S::QtlModelSlct(bool for_scan) {
         for (int c = 0; c < j; ++c) drop = UnionDrop(drop, SnpCoeff(t, _qtl_snp[t][c], cands[c]));
 
         // Tested without the observations missing a genotype at any candidate.
-        const ivec chosen = _design[t].SelectAmong(std::move(cands), drop, g_SL_mk);
+        const ivec chosen = _design[t].SelectAmong(std::move(cands), drop, _settings.SL_marker);
         std::vector<char> keep(j, 0);
         for (int c : chosen)
             if (c >= 0 && c < j) keep[c] = 1;

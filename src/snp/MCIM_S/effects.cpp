@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
@@ -29,8 +28,8 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
             auto model = NewMixedModel(t, _left_out[t]);
             if (_qtl_num[t] > 0) PushQtlFactors(*model, t);
             PushEpiFactors(*model, t);
-            if (g_GibbsSmplSize != 0)
-                model->gibbs_test(false, g_GibbsSmplSize);
+            if (_settings.gibbs_size != 0)
+                model->gibbs_test(false, _settings.gibbs_size);
             else
                 model->jackknife(true, _design[t].JackknifeGroup());
             _mean[t] = model->_b.empty() ? 0.0 : model->_b[0];
@@ -41,7 +40,7 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
             if (components.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
             CalcuHeritability(t, components);
         });
-    explained_step("The effect tables could not be written", [&] { OutTables(g_precision, 15); });
+    explained_step("The effect tables could not be written", [&] { OutTables(_settings.precision, 15); });
 }
 
 void MCIM_S::SizeTermTables() {

@@ -1,6 +1,5 @@
 // Ordering of a trait's QTL, pairs and triplets, and the variance shares
 // (heritabilities) of the significant effects.
-#include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/TraitTables.h"
 
@@ -35,7 +34,7 @@ void MCIM_S::CalcuQtlVar(int t) {
     const auto terms = model.Terms();
     const std::size_t n = _a[t].size();
     const int E = _env_num;
-    auto significant = [](double p) { return p < g_SL_effect; };
+    auto significant = [this](double p) { return p < _settings.SL_effect; };
     for (QtlTerm term : terms) {
         const TermTables tab = Tables(term);
         (*tab.h2)[t].assign(n, 0.0);

@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/Hemizygous.h"
 #include "data/data.h"
 #include "predict/IndividualRanking.h"
@@ -237,7 +236,7 @@ void MCIM_S::EstimateIndividuals() {
     std::vector<ivec> all(_trait_num);
     for (int t = 0; t < _trait_num; ++t) all[t] = _ind_order[t][0];
     IndividualValues(-1, all, _ind_value, _ind_qtl_value, _ind_pair_value, _ind_triplet_value);
-    if (g_outresid)
+    if (_settings.out_residuals)
         KeepResiduals(_ind_value, _ind_qtl_value, _ind_pair_value, _ind_triplet_value, _resid_value,
                       _resid_qtl_value, _resid_pair_value, _resid_triplet_value);
     SortIndividuals(_ind_value, _ind_order, _ind_count);
@@ -257,7 +256,7 @@ void MCIM_S::EstimateIndividuals() {
         }
         // Every line lies in one environment, so after the last one the tables hold
         // every line's G+GE value.
-        if (g_outresid)
+        if (_settings.out_residuals)
             KeepResiduals(_env_ind_value, _env_ind_qtl_value, _env_ind_pair_value, _env_ind_triplet_value,
                           _resid_env_value, _resid_env_qtl_value, _resid_env_pair_value,
                           _resid_env_triplet_value);
@@ -361,7 +360,7 @@ void MCIM_S::OutIndividuals() {
             return tab;
         };
         std::ostringstream os;
-        os << std::fixed << std::left << std::setprecision(g_precision);
+        os << std::fixed << std::left << std::setprecision(_settings.precision);
         os << "_individual_genotype_value" << std::setw(20) << "\n_general" << "Mean: " << Entry(_mean, t);
         OutRankingTables(os, table("G", _P1_value[t], _P2_value[t], _ind_value[t], _ind_qtl_value[t],
                                    _ind_pair_value[t], _ind_triplet_value[t], _ind_order[t], n, true));

@@ -4,7 +4,6 @@
 // once with the general effects and once per environment with its G+GE effects.
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "predict/EffectFilter.h"
 #include "predict/GenotypeLabels.h"
@@ -45,7 +44,7 @@ void MCIM_S::InitEnvEffectTables() {
 }
 
 void MCIM_S::DropWeakEffects() {
-    const PredictionFilter filter = PredictionFilter::FromSettings(_data->Input_flags());
+    const PredictionFilter filter = PredictionFilter::FromSettings(_settings, _data->Input_flags());
     const std::pair<dmat*, const dmat*> tables[] = {{&_a, &_a_p},   {&_d, &_d_p},   {&_aa, &_aa_p},
                                                     {&_ad, &_ad_p}, {&_da, &_da_p}, {&_dd, &_dd_p},
                                                     {&_aaa, &_aaa_p}, {&_ddd, &_ddd_p}};
@@ -56,7 +55,7 @@ void MCIM_S::DropWeakEffects() {
 }
 
 void MCIM_S::DropWeakEnvEffects() {
-    const PredictionFilter filter = PredictionFilter::FromSettings(_data->Input_flags());
+    const PredictionFilter filter = PredictionFilter::FromSettings(_settings, _data->Input_flags());
     const std::pair<std::vector<dmat>*, const std::vector<dmat>*> tables[] = {
         {&_ae, &_ae_p},   {&_de, &_de_p},   {&_aae, &_aae_p},   {&_ade, &_ade_p},
         {&_dae, &_dae_p}, {&_dde, &_dde_p}, {&_aaae, &_aaae_p}, {&_ddde, &_ddde_p}};
@@ -193,6 +192,6 @@ void MCIM_S::OutSuperior() {
         };
         tables.general = take(-1);
         for (int e = 0; e < E; ++e) tables.env.push_back(take(e));
-        _text_superior[t] = FormatSuperior(tables, g_precision);
+        _text_superior[t] = FormatSuperior(tables, _settings.precision);
     }
 }

@@ -5,7 +5,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "report/Configuration.h"
 #include "report/ReportCells.h"
@@ -41,18 +40,19 @@ void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width
         const bool qtl = trait_tables::Entry(_qtl_shown, t) > 0, pairs = trait_tables::Entry(_pair_shown, t) > 0;
         if (qtl || pairs) os << _text_varcomp[t] << "\n";
         if (qtl) {
-            if (g_ShowAllPeaks) os << trait_tables::Entry(_all_peaks_text, t);
+            if (_settings.show_all_peaks) os << trait_tables::Entry(_all_peaks_text, t);
             os << _text_1D[t] << "\n";
         }
         if (pairs) {
-            if (g_ShowAllPeaks) os << trait_tables::Entry(_all_peaks_2D_text, t);
+            if (_settings.show_all_peaks) os << trait_tables::Entry(_all_peaks_2D_text, t);
             os << _text_2D[t] << "\n";
         }
-        if (g_SupGenPre && t < static_cast<int>(_text_superior.size())) os << _text_superior[t] << "\n";
+        if (_settings.superior_prediction && t < static_cast<int>(_text_superior.size()))
+            os << _text_superior[t] << "\n";
         if (_data->Input_flags().est_ind_geno && t < static_cast<int>(_ind_text.size())) os << _ind_text[t] << "\n";
     }
-    if (g_outconf) OutConfiguration(os);
-    if (g_outresid) OutResiduals(os);
+    if (_settings.out_configuration) OutConfiguration(os);
+    if (_settings.out_residuals) OutResiduals(os);
 }
 
 void MCIM_S::OutTables(int precision, int width) {
@@ -66,7 +66,7 @@ void MCIM_S::Out1DTables(int precision, int width) {
     for (int t = 0; t < _trait_num; ++t) {
         if (_qtl_snp[t].empty()) continue;
         std::ostringstream os;
-        report::TableFormat(os, g_precision);
+        report::TableFormat(os, _settings.precision);
         Out1DEffect(os, t, precision, width);
         os << "\n";
         Out1DHeritability(os, t, precision, width);
@@ -95,7 +95,7 @@ void MCIM_S::Out1DEffectHead(std::ostream& os, int /*t*/, int name_width, int ce
 void MCIM_S::Out1DEffect(std::ostream& os, int t, int /*precision*/, int /*width*/) {
     if (_qtl_snp[t].empty()) return;
     const auto terms = Terms().Terms();
-    const int W = NameWidth(), D = g_precision, K = CellWidth(D);
+    const int W = NameWidth(), D = _settings.precision, K = CellWidth(D);
     Out1DEffectHead(os, t, W, K);
     for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
         std::ostringstream row;
@@ -148,7 +148,7 @@ void MCIM_S::Out1DHeritability(std::ostream& os, int t, int /*precision*/, int w
                 const TermTables tab = Tables(term);
                 const dvec& p = (*tab.env_p)[t][j];
                 const dvec& h = (*tab.h2_env)[t][j];
-                report::HeritTotalCell(os, p, h[0], w, g_SL_effect);
+                report::HeritTotalCell(os, p, h[0], w, _settings.SL_effect);
                 for (int k = 1; k <= E; ++k) OutHeritCell(p[k - 1], h[k], os, w);
             }
         os << "\n";
@@ -195,7 +195,7 @@ void MCIM_S::OutVarComp(int /*precision*/, int w) {
 }
 
 void MCIM_S::OutVarCompHead(std::ostream& os, int t) const {
-    report::TableFormat(os, g_precision);
+    report::TableFormat(os, _settings.precision);
     os << "_variance_components ( population mean: " << _mean[t] << "\t"
        << "phenotypic variance: " << _var_P[t] << "\t"
        << "Total Heritability: " << 1.0 - _ve_ratio[t] << " )\n";
@@ -215,17 +215,17 @@ void MCIM_S::OutSnpId(int snp, int /*range_start*/, int /*range_end*/, std::ostr
 }
 
 bool MCIM_S::OutEffectCells(double effect, double se, double p, std::ostream& os, int precision, int width) {
-    report::EffectCells(os, effect, se, p, {precision, width, kExponentDigits}, g_SL_effect);
-    return p < g_SL_QTL;
+    report::EffectCells(os, effect, se, p, {precision, width, kExponentDigits}, _settings.SL_effect);
+    return p < _settings.SL_QTL;
 }
 
 bool MCIM_S::OutEnvEffectCells(const dvec& effects, const dvec& ses, const dvec& ps, std::ostream& os,
                                int precision, int width) {
-    return report::EnvEffectCells(os, effects, ses, ps, {precision, width, kExponentDigits}, g_SL_effect);
+    return report::EnvEffectCells(os, effects, ses, ps, {precision, width, kExponentDigits}, _settings.SL_effect);
 }
 
 void MCIM_S::OutHeritCell(double p, double value, std::ostream& os, int width) {
-    report::HeritCell(os, p, value, width, g_SL_effect);
+    report::HeritCell(os, p, value, width, _settings.SL_effect);
 }
 
 void MCIM_S::OutPlotInterval(std::ostream& os) {
@@ -249,7 +249,7 @@ void MCIM_S::OutPlotQtl(int t, std::ostream& os) {
 }
 
 void MCIM_S::OutAllPeaks1D() {
-    const int W = NameWidth(), D = g_precision, K = CellWidth(D);
+    const int W = NameWidth(), D = _settings.precision, K = CellWidth(D);
     _all_peaks_text.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
         if (_all_peak_snp[t].empty()) continue;
@@ -266,7 +266,7 @@ void MCIM_S::OutAllPeaks1D() {
 }
 
 void MCIM_S::OutConfiguration(std::ostream& os) {
-    report::ConfigurationSection(os, RunSettings::FromSettings(), _data->Rep_blocks(), 2);
+    report::ConfigurationSection(os, _settings, _data->Rep_blocks(), 2);
 }
 
 void MCIM_S::OutResiduals(std::ostream& os) {

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "numeric/MemoryNeed.h"
@@ -41,7 +40,7 @@ void MCIM_S::Search1D() {
 #endif
     CriticalValue1D();
     PeakSearch1D(_peak_pos, _qtl_snp, true);
-    if (g_ShowAllPeaks) {
+    if (_settings.show_all_peaks) {
         PeakSearch1D(_all_peak_pos, _all_peak_snp, false);
         OutAllPeaks1D();
     }

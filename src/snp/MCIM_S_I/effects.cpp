@@ -1,7 +1,6 @@
 // The pairs' part of the effect estimation: one random factor of the pairs'
 // additive-by-additive columns after the QTL factor, its effects read back, and the
 // pairs' variance contributions and heritabilities.
-#include "cfg/Options.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
 #include "snp/MCIM_S_I.h"
@@ -57,7 +56,7 @@ void MCIM_S_I::CalcuPairVar(int t) {
     h2.assign(K, 0.0);
     double sum = 0.0;
     for (std::size_t k = 0; k < K; ++k)
-        if (_aa_p[t][k] < g_SL_effect) sum += (h2[k] = _aa[t][k] * _aa[t][k]);
+        if (_aa_p[t][k] < _settings.SL_effect) sum += (h2[k] = _aa[t][k] * _aa[t][k]);
     _var_P[t] += sum;
 }
 

@@ -6,7 +6,6 @@
 #include <iostream>
 #include <string>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
@@ -24,8 +23,8 @@ void MCIM_S_I::CriticalValue2D() {
     for (int t = 0; t < _trait_num; ++t) {
         if (_pair_list[t].empty()) continue;
         const scan::Critical c =
-            _PermuTimes <= 0 ? scan::FdrCritical(_P_2D[t], g_SL_mk, _df1_2D[t], _df2_2D[t])
-                             : scan::PermutationCritical(_permu_max_2D[t], g_SL_mk, _df1_2D[t], _df2_2D[t]);
+            _PermuTimes <= 0 ? scan::FdrCritical(_P_2D[t], _settings.SL_marker, _df1_2D[t], _df2_2D[t])
+                             : scan::PermutationCritical(_permu_max_2D[t], _settings.SL_marker, _df1_2D[t], _df2_2D[t]);
         _crit_2D[t] = c.P;
         _crit_F_2D[t] = c.F;
     }
@@ -45,7 +44,7 @@ double MCIM_S_I::CellP(int t, int r, int c) const {
 
 scan::Blocks MCIM_S_I::RowBlocks(int t) const {
     const ivec& rows = _pair_list[t].Rows();
-    if (!g_2D_scan) return scan::Blocks::Chains(rows);
+    if (!_settings.scan_2d) return scan::Blocks::Chains(rows);
     scan::Blocks b{std::vector<char>(rows.size()), std::vector<char>(rows.size())};
     for (std::size_t k = 0; k < rows.size(); ++k) {
         b.first[k] = _data->Is_chr_first(rows[k] + 1);
@@ -139,7 +138,7 @@ void MCIM_S_I::PairModelSlct() {
                 which.emplace_back(a, b);
             }
         // Forward selection, without the observations missing a genotype at any QTL.
-        ivec chosen = _design[t].SelectAmong(std::move(cands), drop, g_SL_mk, 0, _X_qtl[t]);
+        ivec chosen = _design[t].SelectAmong(std::move(cands), drop, _settings.SL_marker, 0, _X_qtl[t]);
         std::sort(chosen.begin(), chosen.end());
         imat& pairs = _pair_snp[t];
         imat& range = _pair_range[t];
@@ -234,7 +233,8 @@ void MCIM_S_I::EpiModelSlct() {
             drop = UnionDrop(drop, PairCoeff(t, pairs[0][j], pairs[1][j], a1, a2, cands[j]));
         }
         const ivec chosen =
-            _design[t].SelectAmong(std::move(cands), drop, g_SL_mk, _data->Input_flags().slct_method, _X_qtl[t]);
+            _design[t].SelectAmong(std::move(cands), drop, _settings.SL_marker, _data->Input_flags().slct_method,
+                                   _X_qtl[t]);
         std::vector<char> keep(m, 0);
         for (int k : chosen)
             if (k >= 0 && k < static_cast<int>(m)) keep[static_cast<std::size_t>(k)] = 1;

@@ -4,7 +4,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "report/ReportCells.h"
 #include "snp/MCIM_S_I.h"
 #include "snp/TraitTables.h"
@@ -14,7 +13,7 @@ void MCIM_S_I::Out2DTables(int precision, int width) {
     for (int t = 0; t < _trait_num; ++t) {
         if (EpiPairNum(t) == 0) continue;
         std::ostringstream os;
-        report::TableFormat(os, g_precision);
+        report::TableFormat(os, _settings.precision);
         Out2DEffect(os, t, precision);
         os << "\n";
         Out2DHeritability(os, t, precision, width);
@@ -31,7 +30,7 @@ void MCIM_S_I::Out2DEffectHead(std::ostream& os, int /*t*/, int name_width, int 
 
 void MCIM_S_I::Out2DEffect(std::ostream& os, int t, int /*precision*/) {
     if (EpiPairNum(t) == 0) return;
-    const int W = NameWidth(), D = g_precision, V = CellWidth(D);
+    const int W = NameWidth(), D = _settings.precision, V = CellWidth(D);
     Out2DEffectHead(os, t, W, V);
     const imat& pairs = _pair_snp[t];
     const imat& range = _pair_range[t];
@@ -120,7 +119,7 @@ void MCIM_S_I::OutAllPeaks2D() {
         const imat& peaks = _all_peak_pair[t];
         if (peaks[0].empty()) continue;
         std::ostringstream os;
-        report::TableFormat(os, g_precision);
+        report::TableFormat(os, _settings.precision);
         os << "_all_peaks_2D\n" << "_critical_value " << std::setprecision(2) << _crit_F_2D[t] << "\n";
         os << std::setw(10) << "QTL_i" << std::setw(W) << "interval_i" << std::setw(10) << "QTL_j" << std::setw(W)
            << "interval_j" << "\n";

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "numeric/ParallelFor.h"
 #include "numeric/StatFunc.h"
@@ -25,8 +24,8 @@ void MCIM_S_T::CriticalValue3D() {
     for (int t = 0; t < _trait_num; ++t) {
         if (_triplet_list[t].empty()) continue;
         const scan::Critical c =
-            _PermuTimes <= 0 ? scan::FdrCritical(_P_3D[t], g_SL_mk, _df1_3D[t], _df2_3D[t])
-                             : scan::PermutationCritical(_permu_max_3D[t], g_SL_mk, _df1_3D[t], _df2_3D[t]);
+            _PermuTimes <= 0 ? scan::FdrCritical(_P_3D[t], _settings.SL_marker, _df1_3D[t], _df2_3D[t])
+                             : scan::PermutationCritical(_permu_max_3D[t], _settings.SL_marker, _df1_3D[t], _df2_3D[t]);
         _crit_3D[t] = c.P;
         _crit_F_3D[t] = c.F;
     }

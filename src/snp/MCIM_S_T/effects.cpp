@@ -2,7 +2,6 @@
 // three random factors of one mixed model (each present only with its loci), on the
 // observations typed at every SNP of the model, and their shares of the phenotypic
 // variance.
-#include "cfg/Options.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
 #include "snp/MCIM_S_T.h"
@@ -21,11 +20,11 @@ void TakeFactor(mixed_model& model, int at, std::size_t levels, dvec& eff, dvec&
 
 // The squared effects whose P-value is below the effect level (0 for the others) into
 // h2; returns their sum.
-double SquaredEffects(const dvec& eff, const dvec& p, dvec& h2) {
+double SquaredEffects(const dvec& eff, const dvec& p, double level, dvec& h2) {
     h2.assign(eff.size(), 0.0);
     double sum = 0.0;
     for (std::size_t i = 0; i < eff.size(); ++i)
-        if (p[i] < g_SL_effect) sum += (h2[i] = eff[i] * eff[i]);
+        if (p[i] < level) sum += (h2[i] = eff[i] * eff[i]);
     return sum;
 }
 
@@ -67,7 +66,7 @@ void MCIM_S_T::TakeEpiEffects(mixed_model& model, int t) {
 
 void MCIM_S_T::CalcuPairVar(int t) {
     MCIM_S_I::CalcuPairVar(t);
-    _var_P[t] += SquaredEffects(_aaa[t], _aaa_p[t], _h2_aaa[t]);
+    _var_P[t] += SquaredEffects(_aaa[t], _aaa_p[t], _settings.SL_effect, _h2_aaa[t]);
 }
 
 void MCIM_S_T::NormPairVar(int t) {

@@ -6,7 +6,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "report/ReportCells.h"
 #include "snp/MCIM_S_T.h"
@@ -33,22 +32,23 @@ void MCIM_S_T::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*wid
         // A trait whose only printed rows are triplets has its variance components too.
         if (qtl || pairs || triplets) os << _text_varcomp[t] << "\n";
         if (qtl) {
-            if (g_ShowAllPeaks) os << Entry(_all_peaks_text, t);
+            if (_settings.show_all_peaks) os << Entry(_all_peaks_text, t);
             os << _text_1D[t] << "\n";
         }
         if (pairs) {
-            if (g_ShowAllPeaks) os << Entry(_all_peaks_2D_text, t);
+            if (_settings.show_all_peaks) os << Entry(_all_peaks_2D_text, t);
             os << _text_2D[t] << "\n";
         }
         if (triplets) {
-            if (g_ShowAllPeaks) os << Entry(_all_peaks_3D_text, t);
+            if (_settings.show_all_peaks) os << Entry(_all_peaks_3D_text, t);
             os << _text_3D[t] << "\n";
         }
-        if (g_SupGenPre && t < static_cast<int>(_text_superior.size())) os << _text_superior[t] << "\n";
+        if (_settings.superior_prediction && t < static_cast<int>(_text_superior.size()))
+            os << _text_superior[t] << "\n";
         if (_data->Input_flags().est_ind_geno && t < static_cast<int>(_ind_text.size())) os << _ind_text[t] << "\n";
     }
-    if (g_outconf) OutConfiguration(os);
-    if (g_outresid) OutResiduals(os);
+    if (_settings.out_configuration) OutConfiguration(os);
+    if (_settings.out_residuals) OutResiduals(os);
 }
 
 void MCIM_S_T::OutTables(int precision, int width) {
@@ -65,7 +65,7 @@ void MCIM_S_T::Out3DTables(int precision, int /*width*/) {
     for (int t = 0; t < _trait_num; ++t) {
         if (TripletNum(t) == 0) continue;
         std::ostringstream os;
-        report::TableFormat(os, g_precision);
+        report::TableFormat(os, _settings.precision);
         Out3DEffect(os, t, precision);
         os << "\n";
         Out3DHeritability(os, t, 15);
@@ -82,7 +82,7 @@ void MCIM_S_T::Out3DEffectHead(std::ostream& os, int /*t*/, int name_width, int 
 
 void MCIM_S_T::Out3DEffect(std::ostream& os, int t, int /*precision*/) {
     if (TripletNum(t) == 0) return;
-    const int W = NameWidth(), D = g_precision, K = CellWidth(D);
+    const int W = NameWidth(), D = _settings.precision, K = CellWidth(D);
     Out3DEffectHead(os, t, W, K);
     const imat& trip = _triplet_snp[t];
     const imat& range = _triplet_range[t];
@@ -125,7 +125,7 @@ void MCIM_S_T::OutVarComp(int /*precision*/, int w) {
         // Each kind of locus with printed rows on its own, and the totals up to it.
         const bool qtl = _qtl_shown[t] > 0, pairs = _pair_shown[t] > 0, triplets = _triplet_shown[t] > 0;
         std::ostringstream values;
-        report::TableFormat(values, g_precision);
+        report::TableFormat(values, _settings.precision);
         auto cell = [&](const char* label, double value) {
             os << std::setw(w) << label;
             values << std::setw(w) << value;

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
@@ -73,7 +72,8 @@ void MCIM_S_T::TriAmongQtl() {
             }
         if (cands.empty()) continue;
         const double K = static_cast<double>(cands.size());
-        const ivec chosen = SelectTriplets(t, std::move(cands), drop, 1.0 - std::pow(1.0 - g_SL_mk, 1.0 / K));
+        const double level = 1.0 - std::pow(1.0 - _settings.SL_marker, 1.0 / K);
+        const ivec chosen = SelectTriplets(t, std::move(cands), drop, level);
         // The third locus takes the range it has in the model: as a pair's first SNP,
         // else as a pair's second SNP, else as a QTL.
         auto range_of = [&](int s) {
@@ -189,7 +189,7 @@ void MCIM_S_T::TriModelSlct() {
         for (std::size_t i = 0; i < n; ++i)
             drop = UnionDrop(drop, TripletCoeffOf(t, {trip[0][i], trip[1][i], trip[2][i]}, cands[i]));
         drop = UnionDrop(drop, PairDrop(t));
-        const ivec chosen = SelectTriplets(t, std::move(cands), drop, g_SL_mk);
+        const ivec chosen = SelectTriplets(t, std::move(cands), drop, _settings.SL_marker);
         imat& range = _triplet_range[t];
         for (std::size_t g = n; g-- > 0;) {
             if (std::binary_search(chosen.begin(), chosen.end(), static_cast<int>(g))) continue;

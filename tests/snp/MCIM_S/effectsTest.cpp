@@ -4,20 +4,15 @@
 
 #include <cmath>
 
-#include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
-#include "support/KeepGlobals.h"
 #include "support/Lcg.h"
 
 namespace {
 
-using Settings = support::KeepGlobals<int, double, double, bool>;
-
 // 40 lines, one chromosome of 12 SNPs. Trait "qtl" = 10 + 1.5 x SNP 6 + a fixed
 // noise pattern; trait "none" is the noise alone.
 struct Planted : ::testing::Test {
-    Settings saved{g_GibbsSmplSize, g_SL_mk, g_SL_effect, g_ShowAllPeaks};
     SnpTestData d{{12}, 40};
     std::vector<std::vector<double>> codes;
     void SetUp() override {
@@ -35,9 +30,6 @@ struct Planted : ::testing::Test {
         }
         d.AddTrait("qtl", qtl);
         d.AddTrait("none", none);
-        g_SL_mk = 0.05;
-        g_SL_effect = 0.05;
-        g_ShowAllPeaks = false;
     }
 };
 
@@ -45,8 +37,7 @@ struct Planted : ::testing::Test {
 
 TEST_F(Planted, ThePlantedQtlIsEstimatedWithItsSignAndHeritability) {
     for (int gibbs : {0, 2000}) {
-        g_GibbsSmplSize = gibbs;
-        TableEngine e(&d, codes);
+        TableEngine e(&d, codes, RunSettings{.gibbs_size = gibbs});
         e.InitTraits(0);
         e.Search();
         ASSERT_EQ(e._qtl_snp[0], ivec{6}) << gibbs;

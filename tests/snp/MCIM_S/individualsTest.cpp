@@ -5,22 +5,17 @@
 #include <cmath>
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "snp/PredictTestEngine.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
-struct Settings {
-    support::KeepGlobals<int, bool, bool> keep{g_precision, g_outresid, g_outconf};
-    Settings() { g_precision = 2; }
-};
+// The individuals' tables are written with two decimals.
+const RunSettings kTwoDecimals{.precision = 2};
 
 struct Individuals : ::testing::Test {
-    Settings settings;
     // SNP 0: P1 P2 F1 P1; SNP 1: P2 P2 P1 P1
     PredictData d{{2}, 4};
-    PredictEngine e{&d, {{1, -1, 0, 1}, {-1, -1, 1, 1}}, {{0, 0, 1, 0}, {0, 0, 0, 0}}};
+    PredictEngine e{&d, {{1, -1, 0, 1}, {-1, -1, 1, 1}}, {{0, 0, 1, 0}, {0, 0, 0, 0}}, kTwoDecimals};
     void SetUp() override {
         d.AddTrait("yield", {1, 2, 3, 4});
         d._flags.est_ind_ratio = 1.0;
@@ -71,7 +66,6 @@ TEST_F(Individuals, ParentalRowEqualsAnIndividualOfThatGenotype) {
 // On a sex chromosome the GPU builds code a homozygote with one allele dose; the
 // parental rows follow, so P1 still equals an individual with P1 at every QTL.
 TEST(IndividualsOnASexChromosome, ParentalRowEqualsAnIndividualOfThatGenotype) {
-    Settings settings;
     PredictData d{{1, 1}, 4};
     d._chr_snames[1] = "X";
 #ifdef KELS_CPU_ONLY
@@ -80,7 +74,7 @@ TEST(IndividualsOnASexChromosome, ParentalRowEqualsAnIndividualOfThatGenotype) {
     const double dose = 0.5;
 #endif
     // SNP 0 (chromosome 1): P1 P2 F1 P1; SNP 1 (chromosome X): P2 P2 P1 P1
-    PredictEngine e{&d, {{1, -1, 0, 1}, {-dose, -dose, dose, dose}}};
+    PredictEngine e{&d, {{1, -1, 0, 1}, {-dose, -dose, dose, dose}}, {}, kTwoDecimals};
     d.AddTrait("yield", {1, 2, 3, 4});
     e.SetUp({0, 1}, {1.0, 0.5}, {0.01, 0.01});
     e.EstimateIndividuals();
@@ -150,8 +144,7 @@ TEST_F(Individuals, ATraitWithoutTermsHasNoBlock) {
 TEST_F(Individuals, ResidualSectionNotationFollowsTheConfigurationSection) {
     PredictData d2{{2}, 3};
     d2.AddTrait("yield", {1.25, NAN, 3});
-    PredictEngine e2{&d2, {{1, -1, -1}, {1, 1, -1}}};
-    g_outresid = true;
+    PredictEngine e2{&d2, {{1, -1, -1}, {1, 1, -1}}, {}, RunSettings{.precision = 2, .out_residuals = true}};
     e2.SetUp({0, 1}, {1.0, 0.5}, {0.01, 0.01});
     e2.EstimateIndividuals();
     // values: i1 1.5, i2 -0.5 (no trait value), i3 -1.5; QTL 1 shares 1, -1, -1

@@ -6,22 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cfg/Options.h"
 #include "snp/PredictTestEngine.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
-struct Settings {
-    support::KeepGlobals<int, double> keep{g_precision, g_SL_effect};
-    Settings() {
-        g_precision = 4;
-        g_SL_effect = 0.05;
-    }
-};
-
 struct Superior : ::testing::Test {
-    Settings settings;
     PredictData d{{3, 3}, 4};
     PredictEngine e{&d, {}};
     void SetUp() override { d.AddTrait("yield", {1, 2, 3, 4}); }

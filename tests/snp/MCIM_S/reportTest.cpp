@@ -4,23 +4,15 @@
 
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
-using Levels = support::KeepGlobals<double, double, int>;
-
 struct Report : ::testing::Test {
-    Levels saved{g_SL_effect, g_SL_QTL, g_precision};
     SnpTestData d{{3, 2}, 4};
     TableEngine e{&d, {}};
     void SetUp() override {
-        g_SL_effect = 0.05;
-        g_SL_QTL = 0.05;
-        g_precision = 4;
         d.AddTrait("yield", {1, 2, 3, 4});
     }
     std::string Cells(double a, double se, double p, bool* shown = nullptr) {
@@ -58,7 +50,7 @@ TEST_F(Report, EffectCells) {
 }
 
 TEST_F(Report, RowShownBetweenTheTwoLevelsHasDashedCells) {
-    g_SL_QTL = 0.1;
+    e._settings.SL_QTL = 0.1;
     bool shown = false;
     EXPECT_EQ(Cells(0.5, 0.1, 0.07, &shown), "---         ---         ---         ");
     EXPECT_TRUE(shown);

@@ -11,11 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "cfg/Options.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
 #include "support/ErrorText.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
@@ -196,8 +194,6 @@ TEST(ScanMissingGenotypes, FEqualsLmOnTheTypedObservations) {
 TEST_F(ScanFixture, MonomorphicLastSnpLeavesTheThresholdFinite) {
     auto codes = Codes();
     std::swap(codes[2], codes[4]);  // the monomorphic SNP last
-    const support::KeepGlobals<double> keep{g_SL_mk};
-    g_SL_mk = 0.05;
     for (int permutations : {0, 40}) {
         TableEngine e(&d, codes);
         e.InitTraits(permutations);

@@ -44,8 +44,7 @@ struct ModelCase {
 // behaves as a sex chromosome: its SNPs are tested on one column, with their own
 // degrees of freedom); the environment model's lines are in two environments.
 struct DeviceScanBase : ::testing::Test {
-    support::KeepGlobals<int, double, bool, int> saved{g_CudaDeviceCount, g_SL_mk, g_ShowAllPeaks, g_GibbsSmplSize};
-    SavedReportLevels levels;
+    support::KeepGlobals<int> saved{g_CudaDeviceCount};
     std::unique_ptr<ModelTestData> d;
     std::vector<std::vector<double>> add, dom;
     Model model = Model::Additive;
@@ -74,16 +73,15 @@ struct DeviceScanBase : ::testing::Test {
         }
         if (envs) d->SetEnvironments(env);
         d->AddTrait("y", y);
-        g_SL_mk = 0.05;
-        g_ShowAllPeaks = false;
-        g_GibbsSmplSize = 0;
     }
 
     std::unique_ptr<MCIM_S> Engine() const {
+        const RunSettings settings{.gibbs_size = 0};
         switch (model) {
-            case Model::Dominance: return std::make_unique<CodedModel<MCIM_S_D>>(d.get(), add, dom);
-            case Model::AdditiveByEnvironment: return std::make_unique<CodedModel<MCIM_S_E>>(d.get(), add, dom);
-            default: return std::make_unique<TableEngine>(d.get(), add);
+            case Model::Dominance: return std::make_unique<CodedModel<MCIM_S_D>>(d.get(), add, dom, settings);
+            case Model::AdditiveByEnvironment:
+                return std::make_unique<CodedModel<MCIM_S_E>>(d.get(), add, dom, settings);
+            default: return std::make_unique<TableEngine>(d.get(), add, settings);
         }
     }
 

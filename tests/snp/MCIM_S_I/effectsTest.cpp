@@ -6,10 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "cfg/Options.h"
 #include "snp/PairTestEngine.h"
 #include "support/CaseName.h"
-#include "support/KeepGlobals.h"
 #include "support/Lcg.h"
 
 namespace {
@@ -46,14 +44,10 @@ class PairEffects : public ::testing::TestWithParam<ModelCase> {};
 // swap would give the QTL the pair's effect.
 TEST_P(PairEffects, EffectsComeFromTheirOwnFactors) {
     const ModelCase& c = GetParam();
-    support::KeepGlobals<int, double, double> keep{g_GibbsSmplSize, g_SL_effect, g_SL_QTL};
-    g_GibbsSmplSize = 0;
-    g_SL_effect = 0.05;
-    g_SL_QTL = 0.05;
     const Planted p;
     SnpTestData d{{3, 3}, Planted::n};
     d.AddTrait("y", p.y);
-    PairEngine e(&d, p.codes);
+    PairEngine e(&d, p.codes, RunSettings{.gibbs_size = 0});
     e.InitTraits(0);
     e._snp_num = 6;
     e.SetQtl(0, c.qtl, c.qtl, c.qtl);
@@ -86,8 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The shares by hand: V(P) = a^2 + aa1^2 + V(e) over the significant effects; a pair
 // whose P equals "_SL_effect" keeps its effect but adds no share.
 TEST(PairHeritability, SharesAndTotalsOfTheSignificantEffects) {
-    support::KeepGlobals<double> keep{g_SL_effect};
-    g_SL_effect = 0.05;
     SnpTestData d{{3, 3}, 4};
     d.AddTrait("y", {1, 2, 3, 4});
     PairEngine e(&d, std::vector<std::vector<double>>(6, dvec(4, 1.0)));

@@ -7,11 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "cfg/Options.h"
 #include "numeric/StatFunc.h"
 #include "snp/PairTestEngine.h"
 #include "support/CaseName.h"
-#include "support/KeepGlobals.h"
 #include "support/Lcg.h"
 
 // ---- critical values, peaks, ranges ----
@@ -21,12 +19,9 @@ namespace {
 // An engine over S SNPs (chromosomes of the given sizes) with every pair of the
 // genome as candidates and a hand-made grid.
 struct GridFixture : ::testing::Test {
-    support::KeepGlobals<bool, double> keep{g_2D_scan, g_SL_mk};
     std::unique_ptr<SnpTestData> d;
     std::unique_ptr<PairEngine> e;
     void Make(const std::vector<int>& chromosomes, int permutations) {
-        g_2D_scan = true;
-        g_SL_mk = 0.05;
         int S = 0;
         for (int c : chromosomes) S += c;
         d = std::make_unique<SnpTestData>(chromosomes, 4);
@@ -118,8 +113,6 @@ TEST(PairSelection, ForwardSelectionFindsTheInteractingQtlPair) {
         y[i] = codes[1][i] + codes[4][i] + codes[7][i] + 1.5 * codes[4][i] * codes[7][i] + g.Normal();
     SnpTestData d{{3, 3, 3}, n};
     d.AddTrait("y", y);
-    support::KeepGlobals<double> keep{g_SL_mk};
-    g_SL_mk = 0.05;
     PairEngine e(&d, codes);
     e.InitTraits(0);
     e._snp_num = 9;
@@ -274,8 +267,6 @@ TEST(EpiModelSlct, SelectionMethodOfThePhenotypeFile) {
         y[i] = 10.0 + 3.0 * (codes[0][i] * codes[1][i] - codes[5][i] * codes[6][i]) + 0.3 * g.Normal();
     SnpTestData d{{4, 4}, n};
     d.AddTrait("y", y);
-    support::KeepGlobals<double> keep{g_SL_mk};
-    g_SL_mk = 0.05;
     const struct {
         int method;  // as the reader sets it: "S" 2, "B" 1, another word 0
         imat pairs;

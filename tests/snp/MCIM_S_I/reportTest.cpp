@@ -7,26 +7,17 @@
 #include <sstream>
 #include <string>
 
-#include "cfg/Options.h"
 #include "snp/PairTestEngine.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
 struct PairReport : ::testing::Test {
-    support::KeepGlobals<int, double, double, bool, bool, bool> keep{g_precision, g_SL_effect, g_SL_QTL,
-                                                                     g_SupGenPre, g_outconf, g_ShowAllPeaks};
     SnpTestData d{{3, 3}, 4};
     std::unique_ptr<PairEngine> e;
     void SetUp() override {
-        g_precision = 4;
-        g_SL_effect = 0.05;
-        g_SL_QTL = 0.05;
-        g_SupGenPre = false;
-        g_outconf = false;
-        g_ShowAllPeaks = false;
         d.AddTrait("y", {1, 2, 3, 4});
-        e = std::make_unique<PairEngine>(&d, std::vector<std::vector<double>>(6, dvec(4, 1.0)));
+        e = std::make_unique<PairEngine>(&d, std::vector<std::vector<double>>(6, dvec(4, 1.0)),
+                                         RunSettings{.superior_prediction = false, .out_configuration = false});
         e->InitTraits(0);
         // Two pairs and no QTL: the first pair's effect is significant, the second's not.
         e->_qtl_snp = {{}};

@@ -8,10 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "cfg/Options.h"
 #include "snp/PairTestEngine.h"
 #include "support/ErrorText.h"
-#include "support/KeepGlobals.h"
 #include "support/Lcg.h"
 
 // ---- every pair's F against R ----
@@ -19,7 +17,6 @@
 namespace {
 
 struct RFixture : ::testing::Test {
-    support::KeepGlobals<bool, int> keep{g_2D_scan, g_PermuTimes};
     PairFixture fx = PairFixture::Read(std::string(KELS_FIXTURES) + "/snp_epistasis/pair_F.tsv");
     std::unique_ptr<SnpTestData> d;
     void SetUp() override {
@@ -27,11 +24,9 @@ struct RFixture : ::testing::Test {
         ASSERT_EQ(fx.pairs.size(), 15u);
         d = std::make_unique<SnpTestData>(std::vector<int>{4, 2}, static_cast<int>(fx.y.size()));
         d->AddTrait("y", fx.y);
-        g_2D_scan = true;
     }
     std::unique_ptr<PairEngine> Scan(int permutations) {
-        g_PermuTimes = permutations;
-        auto e = std::make_unique<PairEngine>(d.get(), fx.codes);
+        auto e = std::make_unique<PairEngine>(d.get(), fx.codes, RunSettings{.permutations = permutations});
         e->InitTraits(permutations);
         e->_snp_num = 6;
         e->SetQtl(0, {0}, {0}, {0});
@@ -78,8 +73,6 @@ TEST_F(RFixture, PlantedPairIsTheOnlyPeakAboveTheFdrThreshold) {
 // ---- the same F and maxima for any thread count ----
 
 TEST(PairScanThreads, SameGridAndMaximaForOneTwoAndSixThreads) {
-    support::KeepGlobals<bool> keep{g_2D_scan};
-    g_2D_scan = true;
     const int n = 70, S = 14;
     support::Lcg g(29);
     std::vector<std::vector<double>> codes(S);
@@ -125,8 +118,6 @@ TEST(PairScanThreads, AnErrorInAWorkerThreadReachesTheCaller) {
     d.AddTrait("y", {1, 2, 3, 4, 5, 6, 7, 9});
     std::vector<std::vector<double>> codes(6, dvec(8, 1.0));
     codes[4].resize(5);
-    support::KeepGlobals<bool> keep{g_2D_scan};
-    g_2D_scan = true;
     for (int permutations : {0, 20}) {
         PairEngine e(&d, codes);
         e.InitTraits(permutations);

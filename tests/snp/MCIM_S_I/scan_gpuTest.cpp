@@ -25,7 +25,7 @@ namespace {
 constexpr int kPermutations = 60;
 
 struct DevicePairScan : ::testing::Test {
-    support::KeepGlobals<int, bool, int> keep{g_CudaDeviceCount, g_2D_scan, THREAD_NUM};
+    support::KeepGlobals<int, int> keep{g_CudaDeviceCount, THREAD_NUM};
     PairFixture fx = PairFixture::Read(std::string(KELS_FIXTURES) + "/snp_epistasis/pair_F.tsv");
     std::unique_ptr<SnpTestData> d;
     int launches = 0;
@@ -33,7 +33,6 @@ struct DevicePairScan : ::testing::Test {
         ASSERT_EQ(fx.pairs.size(), 15u);
         d = std::make_unique<SnpTestData>(std::vector<int>{4, 2}, static_cast<int>(fx.y.size()));
         d->AddTrait("y", fx.y);
-        g_2D_scan = true;
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
     // The scan with devices emulated devices of the given memory each (0 devices: the

@@ -7,21 +7,17 @@
 #include <memory>
 #include <vector>
 
-#include "cfg/Options.h"
 #include "numeric/StatFunc.h"
 #include "snp/TripletTestEngine.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
 // An engine over S SNPs (chromosomes of the given sizes) with every triplet of the
 // genome as candidates and hand-made F values.
 struct TripletGrid : ::testing::Test {
-    support::KeepGlobals<double> keep{g_SL_mk};
     std::unique_ptr<SnpTestData> d;
     std::unique_ptr<TripletEngine> e;
     void Make(const std::vector<int>& chromosomes, int permutations) {
-        g_SL_mk = 0.05;
         int S = 0;
         for (int c : chromosomes) S += c;
         d = std::make_unique<SnpTestData>(chromosomes, 4);
@@ -130,11 +126,6 @@ TEST(TripletSearch, PlantedAdditiveTripletIsFoundAtItsSnps) {
     SnpTestData d{{8, 8, 8}, n};
     d.AddTrait("y", y);
     d._flags.scan_3d = true;
-    support::KeepGlobals<bool, bool, double, bool> keep{g_2D_scan, g_ShowAllPeaks, g_SL_mk, g_ShowF_val};
-    g_2D_scan = true;
-    g_ShowAllPeaks = false;
-    g_ShowF_val = false;
-    g_SL_mk = 0.05;
     for (int permutations : {0, 100}) {
         TripletEngine e(&d, codes);
         e.InitTraits(permutations);

@@ -8,9 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "cfg/Options.h"
 #include "snp/TripletTestEngine.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
@@ -18,16 +16,10 @@ namespace {
 // (sd 0.3); two traits: "y" with the QTL, the pair and the triplet as its loci, "z" (the
 // same values) with the triplet alone.
 struct TripletEffects : ::testing::Test {
-    support::KeepGlobals<double, double, int, int, bool, bool> keep{g_SL_effect,     g_SL_QTL,    g_precision,
-                                                                  g_GibbsSmplSize, g_SupGenPre, g_ShowAllPeaks};
     std::vector<std::vector<double>> codes = SimulatedCodes(300, 12, 12, 99);
     std::unique_ptr<SnpTestData> d;
     std::unique_ptr<TripletEngine> e;
     void SetUp() override {
-        g_SL_effect = g_SL_QTL = 0.05;
-        g_precision = 4;
-        g_GibbsSmplSize = 0;
-        g_SupGenPre = g_ShowAllPeaks = false;
         support::Lcg g(3);
         dvec y(300);
         for (int i = 0; i < 300; ++i)
@@ -36,7 +28,7 @@ struct TripletEffects : ::testing::Test {
         d = std::make_unique<SnpTestData>(std::vector<int>{12}, 300);
         d->AddTrait("y", y);
         d->AddTrait("z", y);
-        e = std::make_unique<TripletEngine>(d.get(), codes);
+        e = std::make_unique<TripletEngine>(d.get(), codes, RunSettings{.gibbs_size = 0, .superior_prediction = false});
         e->InitTraits(0);
         e->SetLoci({{{1}, {0}, {2}, {{4}, {8}}, {{4}, {4}, {8}, {8}}}, {}});
         e->_triplet_snp = {imat{{2}, {6}, {10}}, imat{{2}, {6}, {10}}};

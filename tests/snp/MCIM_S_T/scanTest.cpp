@@ -8,14 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "cfg/Options.h"
 #include "snp/TripletTestEngine.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
 struct RTripletF : ::testing::Test {
-    support::KeepGlobals<int> keep{g_PermuTimes};
     TripletFixture fx = TripletFixture::Read(std::string(KELS_FIXTURES) + "/snp_triplets/triplet_F.tsv");
     std::unique_ptr<SnpTestData> d;
     void SetUp() override {
@@ -28,8 +25,7 @@ struct RTripletF : ::testing::Test {
     }
     // The scan with the QTL at SNP qtl and the pair (1, 4) as background.
     std::unique_ptr<TripletEngine> Scan(int qtl, int permutations) {
-        g_PermuTimes = permutations;
-        auto e = std::make_unique<TripletEngine>(d.get(), fx.codes);
+        auto e = std::make_unique<TripletEngine>(d.get(), fx.codes, RunSettings{.permutations = permutations});
         e->InitTraits(permutations);
         TripletEngine::Loci l;
         l.qtl = {qtl};

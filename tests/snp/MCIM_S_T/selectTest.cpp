@@ -6,21 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "cfg/Options.h"
 #include "snp/TripletTestEngine.h"
-#include "support/KeepGlobals.h"
 
 namespace {
 
 // One chromosome of 12 SNPs, 160 lines, a trait with an additive QTL at SNP 7, a
 // pair 5 x 9 and the triplet 5 x 7 x 9.
 struct AmongLoci : ::testing::Test {
-    support::KeepGlobals<double> keep{g_SL_mk};
     std::vector<std::vector<double>> codes = SimulatedCodes(160, 12, 12, 808);
     std::unique_ptr<SnpTestData> d;
     std::unique_ptr<TripletEngine> e;
     void SetUp() override {
-        g_SL_mk = 0.05;
         support::Lcg g(4);
         dvec y(160);
         for (int i = 0; i < 160; ++i)
