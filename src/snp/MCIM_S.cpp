@@ -89,7 +89,7 @@ scan::GenotypeCodes MCIM_S::PackCodes(int t, const ivec& snps) {
                 TermCoeff(terms[j], col, t, snp);
                 if (col.size() < n)
                     throw kels::Error("The genotype codes are shorter than the trait! MCIM_S::PackCodes");
-                std::copy_n(col.begin(), n, codes.Codes(k, j).begin());
+                codes.Set(k, j, col);
             }
             codes.Missing(k) = SnpMissing(t, snp);
         });
@@ -97,9 +97,20 @@ scan::GenotypeCodes MCIM_S::PackCodes(int t, const ivec& snps) {
 }
 
 void MCIM_S::TestColumns(int t, const scan::GenotypeCodes& codes, int k, dmat& out) const {
+    const std::size_t T = codes.terms();
+    if (!Terms().environment) {
+        // The term columns are the codes themselves: written straight into out.
+        out.resize(T);
+        for (std::size_t j = 0; j < T; ++j) codes.Codes(k, j).CopyTo(out[j]);
+        return;
+    }
+    dmat cols(T);
     std::vector<std::span<const double>> spans;
-    for (std::size_t j = 0; j < codes.terms(); ++j) spans.push_back(codes.Codes(k, j));
-    _design[t].TermColumns(spans, Terms().environment, out);
+    for (std::size_t j = 0; j < T; ++j) {
+        codes.Codes(k, j).CopyTo(cols[j]);
+        spans.emplace_back(cols[j]);
+    }
+    _design[t].TermColumns(spans, true, out);
 }
 
 MCIM_S::TermTables MCIM_S::Tables(QtlTerm term) {

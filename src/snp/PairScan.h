@@ -15,11 +15,12 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/MatFunc.h"
 #include "numeric/ParallelFor.h"
+#include "scan/GenotypeCodes.h"
 
 namespace pair_scan {
 
 // out: one column, the product of the two SNPs' codes.
-inline void Product(std::span<const double> a, std::span<const double> b, dmat& out) {
+inline void Product(const scan::CodeColumn& a, const scan::CodeColumn& b, dmat& out) {
     out.resize(1);
     out[0].resize(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) out[0][i] = a[i] * b[i];
@@ -94,13 +95,13 @@ public:
     // Starts a run of columns with the factor u.
     void Begin(std::span<const double> u) {
         _u = u;
-        _prev = nullptr;
+        _prev = {};
         _since = 0;
     }
     // Tests u * c: F of row 0 (as observed) and of each permutation at F()[r]; df
-    // receives the test's degrees of freedom. c must stay alive until the next test.
-    void Test(std::span<const double> c, TestDF& df) {
-        if (!_prev || _since >= kRefresh) {
+    // receives the test's degrees of freedom. c's codes must stay alive until the next test.
+    void Test(const scan::CodeColumn& c, TestDF& df) {
+        if (_prev.size() == 0 || _since >= kRefresh) {
             std::fill(_acc.begin(), _acc.end(), 0.0);
             for (std::size_t i = 0; i < _n; ++i)
                 if (c[i] * _u[i] != 0.0) Accumulate(c[i] * _u[i], i);
@@ -110,7 +111,7 @@ public:
                 if (c[i] != _prev[i]) Accumulate((c[i] - _prev[i]) * _u[i], i);
             ++_since;
         }
-        _prev = c.data();
+        _prev = c;
         for (std::size_t i = 0; i < _n; ++i) _w[i] = _u[i] * c[i];
         _cols[0] = _w.data();
         _permu.FValFromProducts(_cols, _acc.data(), _F.data(), &df, _scratch);
@@ -134,7 +135,7 @@ private:
     std::vector<const double*> _cols;
     ftest_detail::PermuScratch _scratch;
     std::span<const double> _u;
-    const double* _prev = nullptr;
+    scan::CodeColumn _prev;
     int _since = 0;
 };
 

@@ -1,30 +1,74 @@
-// The packed genotype codes: every SNP's term columns side by side, the SNPs one after
-// the other, zeros and no missing observation until filled, and their size.
+// The packed genotype codes: one byte per code with a small table of values per column,
+// zeros and no missing observation until filled, every value given back bit for bit,
+// and their size.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
 
 #include "scan/GenotypeCodes.h"
 
-TEST(GenotypeCodes, ColumnsAreContiguousPerSnp) {
-    scan::GenotypeCodes codes(3, 2, 2);
-    EXPECT_EQ(codes.n(), 3u);
+namespace {
+
+dvec Read(const scan::CodeColumn& c) {
+    dvec out;
+    c.CopyTo(out);
+    return out;
+}
+
+}  // namespace
+
+TEST(GenotypeCodes, ColumnsHoldTheirOwnValues) {
+    scan::GenotypeCodes codes(4, 2, 2);
+    EXPECT_EQ(codes.n(), 4u);
     EXPECT_EQ(codes.snps(), 2u);
     EXPECT_EQ(codes.terms(), 2u);
-    double v = 0.0;
     for (std::size_t s = 0; s < 2; ++s)
-        for (std::size_t j = 0; j < 2; ++j) {
-            const auto col = codes.Codes(s, j);
-            EXPECT_TRUE(std::all_of(col.begin(), col.end(), [](double c) { return c == 0.0; }));
-            for (double& c : col) c = ++v;
-        }
-    const scan::GenotypeCodes& read = codes;
-    // SNP 1 term 0 follows SNP 0 term 1 directly
-    EXPECT_EQ(read.Codes(0, 1).data() + 3, read.Codes(1, 0).data());
-    EXPECT_EQ(std::vector<double>(read.Codes(1, 1).begin(), read.Codes(1, 1).end()), (std::vector<double>{10, 11, 12}));
-    EXPECT_TRUE(read.Missing(1).empty());
+        for (std::size_t j = 0; j < 2; ++j) EXPECT_EQ(Read(codes.Codes(s, j)), dvec(4, 0.0));
+    // Longer input: only the first n codes count.
+    codes.Set(0, 1, dvec{1, -1, 0, 1, 7});
+    codes.Set(1, 0, dvec{0.5, -0.5, -0.5, 0.5});
+    EXPECT_EQ(Read(codes.Codes(0, 1)), (dvec{1, -1, 0, 1}));
+    EXPECT_EQ(codes.Codes(0, 1).count(), 3);
+    EXPECT_EQ(Read(codes.Codes(1, 0)), (dvec{0.5, -0.5, -0.5, 0.5}));
+    EXPECT_EQ(codes.Codes(1, 0)[2], -0.5);
+    EXPECT_EQ(Read(codes.Codes(0, 0)), dvec(4, 0.0));  // neighbours untouched
+    EXPECT_EQ(Read(codes.Codes(1, 1)), dvec(4, 0.0));
+    // A column set again takes only its new values.
+    codes.Set(0, 1, dvec{2, 2, 2, 2});
+    EXPECT_EQ(Read(codes.Codes(0, 1)), dvec(4, 2.0));
+    EXPECT_EQ(codes.Codes(0, 1).count(), 1);
+
+    EXPECT_TRUE(codes.Missing(1).empty());
     codes.Missing(1) = {0, 2};
-    EXPECT_EQ(read.Missing(1), (ivec{0, 2}));
-    EXPECT_EQ(scan::GenotypeCodes::Bytes(300, 2000, 2), 300.0 * 2000 * 2 * 8);
+    EXPECT_EQ(std::as_const(codes).Missing(1), (ivec{0, 2}));
     EXPECT_EQ(scan::GenotypeCodes().snps(), 0u);
+    // One byte a code plus each column's value table.
+    EXPECT_EQ(scan::GenotypeCodes::Bytes(300, 2000, 2),
+              4000.0 * (300 + scan::GenotypeCodes::kMaxValues * sizeof(double) + sizeof(int)));
+}
+
+TEST(GenotypeCodes, ValuesComeBackBitForBit) {
+    scan::GenotypeCodes codes(5, 1, 1);
+    codes.Set(0, 0, dvec{0.0, -0.0, NAN, 1.0 / 3.0, 0.0});
+    const dvec back = Read(codes.Codes(0, 0));
+    EXPECT_FALSE(std::signbit(back[0]));
+    EXPECT_TRUE(std::signbit(back[1]));
+    EXPECT_TRUE(std::isnan(back[2]));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(back[3]), std::bit_cast<std::uint64_t>(1.0 / 3.0));
+    EXPECT_EQ(codes.Codes(0, 0).count(), 4);
+}
+
+TEST(GenotypeCodes, RefusesTooManyDistinctValues) {
+    const int k = scan::GenotypeCodes::kMaxValues;
+    scan::GenotypeCodes codes(static_cast<std::size_t>(k) + 1, 1, 1);
+    dvec v(static_cast<std::size_t>(k) + 1);
+    for (int i = 0; i < k; ++i) v[static_cast<std::size_t>(i)] = i;
+    v[static_cast<std::size_t>(k)] = 0;
+    codes.Set(0, 0, v);  // k distinct values fit
+    EXPECT_EQ(Read(codes.Codes(0, 0)), v);
+    v[static_cast<std::size_t>(k)] = k;
+    EXPECT_THROW(codes.Set(0, 0, v), std::exception);
+    EXPECT_THROW(codes.Set(0, 0, dvec(2, 1.0)), std::exception);  // shorter than n
 }

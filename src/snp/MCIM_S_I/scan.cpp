@@ -190,8 +190,8 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                 for (std::size_t k = begin; k < end; ++k) run_host[j].push_back(static_cast<int>(k));
                 return;
             }
-            const std::span<const double> ca = codes.Codes(a, 0);
-            const double* prev = nullptr;
+            const scan::CodeColumn ca = codes.Codes(a, 0);
+            scan::CodeColumn prev;
             int since = 0;
             dvec& maxima = thread_max[static_cast<std::size_t>(omp_get_thread_num()) % threads];
             for (std::size_t k = begin; k < end; ++k) {
@@ -200,10 +200,10 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                     run_host[j].push_back(static_cast<int>(k));
                     continue;
                 }
-                const std::span<const double> cb = codes.Codes(b, 0);
+                const scan::CodeColumn cb = codes.Codes(b, 0);
                 // acc[r] = sum over lines of b_i a_i z_r,i: in full, or from the previous
                 // second SNP's sums through the lines where the two differ.
-                if (!prev || since >= kRefresh) {
+                if (prev.size() == 0 || since >= kRefresh) {
                     std::fill(s.acc.begin(), s.acc.end(), 0.0);
                     for (std::size_t i = 0; i < n; ++i)
                         if (cb[i] * ca[i] != 0.0) Accumulate(s.acc.data(), cb[i] * ca[i], &Zt[i * R], R);
@@ -213,7 +213,7 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                         if (cb[i] != prev[i]) Accumulate(s.acc.data(), (cb[i] - prev[i]) * ca[i], &Zt[i * R], R);
                     ++since;
                 }
-                prev = cb.data();
+                prev = cb;
                 for (std::size_t i = 0; i < n; ++i) s.w[i] = ca[i] * cb[i];
                 TestDF df;
                 permu.FValFromProducts(s.cols, s.acc.data(), s.Fr.data(), &df, s.s);

@@ -31,7 +31,7 @@ namespace {
 // Runs tested per parallel loop (each loop gives every thread a fresh F-test object
 // without permutations, so a loop should hold many runs).
 constexpr std::size_t kRunChunk = std::size_t{1} << 16;
-void ProductOf(std::span<const double> a, std::span<const double> b, dvec& u) {
+void ProductOf(const scan::CodeColumn& a, const scan::CodeColumn& b, dvec& u) {
     u.resize(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) u[i] = a[i] * b[i];
 }
@@ -99,7 +99,7 @@ void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
             const auto [s1, s2, s3] = list.Triplet(k);
             test.resize(1);
             ProductOf(codes.Codes(s1, 0), codes.Codes(s2, 0), test[0]);
-            const std::span<const double> c = codes.Codes(s3, 0);
+            const scan::CodeColumn c = codes.Codes(s3, 0);
             for (std::size_t i = 0; i < test[0].size(); ++i) test[0][i] *= c[i];
             pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), codes.Missing(s3), tmp, drop);
             if (!drop0.empty()) {
