@@ -45,6 +45,9 @@ void parse_record(const std::string& text, const std::array<bool, 256>& token_ch
     r.newlines = r.lead = r.count = 0;
     r.first.clear();
     r.symbols.clear();
+    // A token takes a character and a delimiter: room for every symbol at once, so the
+    // rows kept hold no spare capacity.
+    r.symbols.reserve((r.end - r.begin + 1) / 2);
     const char* p = text.data();
     std::size_t i = r.begin;
     while (i < r.end) {
@@ -216,9 +219,12 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     for (bool more = true; more && !ended;) {
         // Read on to the end of the stream or the chunk size, then cut the complete
         // records; the rest waits for the next chunk (at the end it is the last record).
+        // The buffer keeps its size from chunk to chunk (it grows only for a record
+        // longer than a chunk), so the text held stays at one chunk.
         const std::size_t kept = chunk.size();
-        chunk.resize(kept + step);
-        in.read(chunk.data() + kept, static_cast<std::streamsize>(step));
+        const std::size_t want = kept < step ? step - kept : step;
+        chunk.resize(kept + want);
+        in.read(chunk.data() + kept, static_cast<std::streamsize>(want));
         chunk.resize(kept + static_cast<std::size_t>(in.gcount()));
         more = static_cast<bool>(in);
         std::size_t records_in = 0, begin = 0;
