@@ -11,7 +11,9 @@
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/MCIM_S_I.h"
+#include "snp/MCIM_S_IE.h"
 #include "snp/MCIM_S_T.h"
+#include "snp/MCIM_S_TE.h"
 
 namespace {
 
@@ -41,13 +43,13 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData, const RunSettings& set
     if (d->Is_multi_trait()) throw kels::Error("Invalid QTL mapping model selection!");
     if (settings.map_epistasis && d->Input_flags().map_triplet) {
         if (coding != Coding::additive) throw kels::Error("Invalid triplet interaction model selection!");
-        if (env) NotYet("MCIM_S_TE", true);
+        if (env) return std::make_unique<MCIM_S_TE>(d, settings);
         return std::make_unique<MCIM_S_T>(d, settings);
     }
     if (coding == Coding::none) throw kels::Error("Invalid QTL mapping model selection!");
     if (settings.map_epistasis) {
         if (coding == Coding::additive) {
-            if (env) NotYet("MCIM_S_IE", true);
+            if (env) return std::make_unique<MCIM_S_IE>(d, settings);
             return std::make_unique<MCIM_S_I>(d, settings);
         }
         NotYet(env ? "MCIM_S_DIE" : "MCIM_S_DI", true);

@@ -70,6 +70,11 @@ void MCIM_S::SnpColumns(int t, int snp, dmat& out) {
     _design[t].TermColumns(codes, Terms().environment, out);
 }
 
+const dmat& MCIM_S::ByEnvironment(int t) const {
+    static const dmat none;
+    return Terms().environment ? _design[t].X_env() : none;
+}
+
 scan::GenotypeCodes MCIM_S::PackCodes(int t) { return PackCodes(t, _snp_list); }
 
 scan::GenotypeCodes MCIM_S::PackCodes(int t, const ivec& snps) {

@@ -132,6 +132,10 @@ public:
     // The pair engines' plots, after the interval and QTL plots; none here.
     virtual void OutPlotInteraction(std::ostream& /*os*/) {}
     virtual void OutPlotEpistasis(int /*t*/, std::ostream& /*os*/) {}
+    // The triplet engines' texts of trait t, after the pair texts, and whether the
+    // trait has printed triplet rows; none here.
+    virtual bool TripletRowsShown(int /*t*/) const { return false; }
+    virtual void Out3DTexts(std::ostream& /*os*/, int /*t*/) {}
     void OutAllPeaks1D();
     void OutConfiguration(std::ostream& os);
     void OutResiduals(std::ostream& os);
@@ -150,6 +154,10 @@ public:
     // The design columns of SNP snp for trait t: each term's column, or with
     // environment terms its products with every environment column.
     void SnpColumns(int t, int snp, dmat& out);
+    // The columns every locus's column of trait t is multiplied by: with environment
+    // terms the trait's environment columns (one per environment with an observation of
+    // it), none otherwise. A pair's or triplet's columns follow the same rule.
+    const dmat& ByEnvironment(int t) const;
     // Trait t's codes at every SNP of the scan list, coded once for its scan: each
     // term's column (TermCoeff) and the missing observations (SnpMissing). Refuses,
     // before it allocates them, codes larger than the machine's memory.
@@ -225,16 +233,54 @@ protected:
     // traits.
     void SizeTermTables();
 
-    // The effect, heritability and environment tables of one term, for the writers.
+    // The effect, heritability and environment tables of one term (of the QTL, of the
+    // pairs, of the triplets), for the estimation and the writers.
     struct TermTables {
-        const char* upper;  // "A", "D": report column names
-        const char* lower;  // "a", "d": heritability column names
+        const char* upper;  // "A", "D", "AA": report column names
+        const char* lower;  // "a", "d", "aa": heritability column names
         dmat *eff, *se, *p, *h2;
         dvec* h2_sum;
         std::vector<dmat> *env_eff, *env_se, *env_p, *h2_env;
         dvec* h2_env_sum;
     };
     TermTables Tables(QtlTerm term);
+    // Sizes a term's tables (those by environment with environment terms) to the
+    // number of traits.
+    void SizeTables(const TermTables& tab);
+
+    // One group of loci of one term in trait t's effect model (the QTL of a term, the
+    // pairs, the triplets). Push: columns holds per locus its column over the trait's
+    // observations (the left-out ones still in); with environment terms each locus gets
+    // a factor of its column times every environment column of the trait, then the
+    // loci one factor of their columns. Take: the n loci's effects from the positions
+    // of the group, each by-environment effect spread to one slot per environment of
+    // the data set (an unobserved one absent: 0, P 1).
+    void PushFactorGroup(mixed_model& model, int t, const dmat& columns);
+    void TakeFactorGroup(mixed_model& model, int t, const FactorGroup& at, std::size_t n, const TermTables& tab);
+    // Variance contributions of a term's locus j of trait t (the squares of its
+    // significant effects, into the term's heritability tables, which SizeHerit sizes
+    // for n loci): its main effect; its environment part, the mean over the trait's
+    // observed environments. NormHerit divides the term's contributions by V(P) and
+    // sums them.
+    void SizeHerit(int t, std::size_t n, const TermTables& tab);
+    // Sizes a term's heritability tables for its n loci of trait t and returns the sum
+    // of their contributions (each locus's main, then environment part).
+    double GroupShares(int t, std::size_t n, const TermTables& tab);
+    double MainShare(int t, std::size_t j, const TermTables& tab);
+    double EnvShare(int t, std::size_t j, const TermTables& tab);
+    void NormHerit(int t, const TermTables& tab);
+
+    // The report's groups of effect columns of the given terms: each term's group,
+    // then, with several environments, each term's group per environment; a locus's
+    // cells (row j of trait t's tables), true when its row is printed (a main P below
+    // "_SL_QTL" or an environment cell printed); the heritability columns likewise.
+    void OutEffectGroupsHead(std::ostream& os, const std::vector<TermTables>& terms, int cell_width) const;
+    bool OutEffectGroups(std::ostream& os, int t, std::size_t j, const std::vector<TermTables>& terms, int precision,
+                         int cell_width);
+    void OutHeritGroupsHead(std::ostream& os, const std::vector<TermTables>& terms, int width) const;
+    void OutHeritGroups(std::ostream& os, int t, std::size_t j, const std::vector<TermTables>& terms, int width);
+    // The tables of the model's QTL terms, in term order.
+    std::vector<TermTables> QtlTables();
     // P of scan position k of trait t: the scan's P without permutations, otherwise
     // the upper F tail of its F at the position's own degrees of freedom.
     double PosP(int t, int k) const;
@@ -308,12 +354,16 @@ public:
     dvec _h2_pair_sum, _h2_triplet_sum, _h2_pair_env_sum;
     dvec _h2_a_sum, _h2_ae_sum, _h2_d_sum, _h2_de_sum;
     dvec _h2_a_aa_sum;  // h^2(A+AA): the QTL's additive and the pairs' aa heritabilities
+    dvec _h2_ae_aae_sum;  // h^2(AE+AAE): the same by environment
     dmat _a, _a_se, _a_p, _h2_a;
     dmat _d, _d_se, _d_p, _h2_d;
     std::vector<dmat> _ae, _ae_se, _ae_p, _h2_ae;
     std::vector<dmat> _de, _de_se, _de_p, _h2_de;
     dmat _aa_se, _h2_aa;    // per pair: the aa effect's standard error and heritability
     dmat _aaa_se, _h2_aaa;  // per triplet: the aaa effect's standard error and heritability
+    // Per pair and per triplet, by environment: standard errors and heritabilities.
+    std::vector<dmat> _aae_se, _h2_aae, _aaae_se, _h2_aaae;
+    dvec _h2_triplet_env_sum;
     dmat _aa, _aa_p, _ad, _ad_p, _da, _da_p, _dd, _dd_p, _aaa, _aaa_p, _ddd, _ddd_p;
     std::vector<dmat> _aae, _aae_p, _ade, _ade_p, _dae, _dae_p, _dde, _dde_p, _aaae, _aaae_p,
         _ddde, _ddde_p;

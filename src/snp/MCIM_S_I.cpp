@@ -12,6 +12,7 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
 #include "report/Progress.h"
+#include "snp/PairScan.h"
 #include "snp/TraitTables.h"
 
 void MCIM_S_I::Search() {
@@ -82,9 +83,18 @@ void MCIM_S_I::PairList(std::vector<PairGrid>& list) {
 }
 
 ivec MCIM_S_I::PairCoeff(int t, int s1, int s2, const dvec& a1, const dvec& a2, dmat& out) {
-    out.resize(1);
-    MatFunc::comp_product(a1, a2, out[0]);
+    if (a1.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
+    if (a1.size() != a2.size()) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
+    const dmat& env = ByEnvironment(t);
+    if (!env.empty() && env[0].size() != a1.size())
+        throw kels::Error("The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction");
+    pair_scan::Product<std::span<const double>>({a1, a2}, ByEnvironment(t), out);
     return UnionDrop(SnpMissing(t, s1), SnpMissing(t, s2));
+}
+
+int MCIM_S_I::PairColumns(int t) const {
+    const dmat& env = ByEnvironment(t);
+    return env.empty() ? 1 : static_cast<int>(env.size());
 }
 
 scan::GenotypeCodes MCIM_S_I::PairCodes(int t) {

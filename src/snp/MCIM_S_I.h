@@ -49,14 +49,16 @@ public:
 
     // ---- pair interface ----
     // Replaces out by the test columns of the pair of SNPs s1 and s2 for trait t, from
-    // their additive columns a1 and a2 (here their product), and returns the
+    // their additive columns a1 and a2 (here their product, with environment terms the
+    // product times every environment column of the trait), and returns the
     // observations missing a genotype at either SNP.
     virtual ivec PairCoeff(int t, int s1, int s2, const dvec& a1, const dvec& a2, dmat& out);
-    // Test columns per pair.
-    virtual int PairColumns() const { return 1; }
-    // The scan's test columns of the pair of SNPs s1 and s2 from the trait's packed
-    // codes (the same columns PairCoeff gives).
-    virtual void ScanColumns(const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const;
+    // Test columns per pair of trait t: what the scan's buffers hold per pair.
+    virtual int PairColumns(int t) const;
+    // The scan's test columns of the pair of SNPs s1 and s2 from trait t's packed codes
+    // (the same columns PairCoeff gives): every path of the scan (devices, CPU threads,
+    // without permutations) tests these.
+    virtual void ScanColumns(int t, const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const;
 
     // ---- two-dimensional scan ----
     // Trait t's packed codes (MCIM_S::PackCodes) of every SNP, at its own index.
@@ -71,8 +73,8 @@ public:
     // genotype are appended to host.
     void Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host);
     // Whether the scan's test column is the product of the two SNPs' codes (the runs
-    // by first SNP rely on it).
-    virtual bool ScanByProducts() const { return true; }
+    // by first SNP rely on it): not with environment terms.
+    virtual bool ScanByProducts() const { return !Terms().environment; }
     // The background of trait t's pair tests: the trait's design and its 1D QTL.
     std::unique_ptr<Hend3_ST> NewPairFTest(int t, int permutations);
     // The observations left out of every pair test of trait t: those missing a
@@ -127,9 +129,15 @@ protected:
     int EpiFactorNum(int t) const override;
     void CalcuPairVar(int t) override;
     void NormPairVar(int t) override;
-    // The pair factor of trait t: each pair's test columns without the left-out
-    // observations.
-    dmat PairFactorColumns(int t);
+    // The variance-component text of every trait: the QTL's and pairs' shares (with
+    // triplets the pairs' and triplets' together, and the triplets' own), each with its
+    // environment form when there are several environments.
+    void OutEpiVarComp(int width, bool triplets);
+    // The tables of the pairs' effects (aa, and by environment aae).
+    TermTables PairTables();
+    // Per locus k (of n) of trait t whose SNPs are snps[0][k], snps[1][k] ...: the
+    // product of their additive columns over the trait's observations.
+    dmat LocusProducts(int t, const imat& snps, std::size_t n);
 
 public:
     // ---- two-dimensional scan tables, one entry per trait ----

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "base/Error.h"
 #include "data/data.h"
 #include "numeric/DelElements.h"
 #include "snp/TraitTables.h"
@@ -65,9 +66,12 @@ void MCIM_S_T::TripletLists(std::vector<TripletList>& lists) {
 
 ivec MCIM_S_T::TripletCoeff(int t, int s1, int s2, int s3, const dvec& a1, const dvec& a2, const dvec& a3,
                             dmat& out) {
-    out.resize(1);
-    MatFunc::comp_product(a1, a2, out[0]);
-    MatFunc::comp_product(out[0], a3, out[0]);
+    if (a1.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
+    if (a1.size() != a2.size() || a1.size() != a3.size()) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
+    const dmat& env = ByEnvironment(t);
+    if (!env.empty() && env[0].size() != a1.size())
+        throw kels::Error("The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction");
+    pair_scan::Product<std::span<const double>>({a1, a2, a3}, env, out);
     return UnionDrop(UnionDrop(SnpMissing(t, s1), SnpMissing(t, s2)), SnpMissing(t, s3));
 }
 

@@ -123,7 +123,12 @@ public:
     // factors (each present only with its loci), on the observations typed at every
     // SNP of the model.
     void EstimateEffects(int precision) override;
-    void OutResult(std::ostream& os, std::int32_t precision, int width, bool plot_interval, bool plot_QTL) override;
+    // The report of MCIM_S with the triplet blocks: the plots after the pairs' plots,
+    // the "_3D_effects" texts after the pair texts.
+    void OutPlotInteraction(std::ostream& os) override;
+    void OutPlotEpistasis(int t, std::ostream& os) override;
+    bool TripletRowsShown(int t) const override;
+    void Out3DTexts(std::ostream& os, int t) override;
     void OutTables(int precision, int width) override;
     void OutVarComp(int precision, int width) override;
     void Out3DTables(int precision, int width);
@@ -151,6 +156,8 @@ public:
 protected:
     // The pair factor (the pair engine's), then the triplet factor; the triplets' part
     // of V(P) and their shares of it after the pairs'.
+    // The tables of the triplets' effects (aaa, and by environment aaae).
+    TermTables TripletTables();
     void PushEpiFactors(mixed_model& model, int t) override;
     void TakeEpiEffects(mixed_model& model, int t) override;
     int EpiFactorNum(int t) const override;

@@ -1,12 +1,13 @@
 #pragma once
-// Small pieces of the pair and triplet scans: a pair's test column from the packed
-// codes, the rows a pair's test leaves out, the merge of a window's permutation maxima,
+// Small pieces of the pair and triplet scans: a pair's or triplet's test columns from
+// the packed codes, the rows a pair's test leaves out, the merge of a window's permutation maxima,
 // the trait's degrees of freedom gathered from many threads, the runs of product
 // columns tested against the permuted traits, and the batch test in windows.
 
 #include <omp.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <span>
 #include <vector>
@@ -19,11 +20,22 @@
 
 namespace pair_scan {
 
-// out: one column, the product of the two SNPs' codes.
-inline void Product(const scan::CodeColumn& a, const scan::CodeColumn& b, dmat& out) {
-    out.resize(1);
-    out[0].resize(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) out[0][i] = a[i] * b[i];
+// The columns of an epistatic locus from its SNPs' codes (n each; packed columns or
+// plain ones): their product, or, with environment columns env, the product times each
+// of them (one column per environment column, in their order). Reuses out's storage.
+template <class Column>
+inline void Product(std::initializer_list<Column> codes, const dmat& env, dmat& out) {
+    const std::size_t n = codes.begin()->size();
+    out.resize(env.empty() ? 1 : env.size());
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        dvec& col = out[k];
+        col.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            double v = 1.0;
+            for (const Column& c : codes) v *= c[i];
+            col[i] = env.empty() ? v : v * env[k][i];
+        }
+    }
 }
 
 // The ascending union of three drop lists into out (tmp is scratch); reuses the

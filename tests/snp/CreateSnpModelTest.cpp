@@ -11,7 +11,9 @@
 #include "snp/MCIM_S_DE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/MCIM_S_I.h"
+#include "snp/MCIM_S_IE.h"
 #include "snp/MCIM_S_T.h"
+#include "snp/MCIM_S_TE.h"
 #include "snp/SnpTestData.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
@@ -51,7 +53,9 @@ std::string Outcome(const FactoryCase& c) {
               : dynamic_cast<const MCIM_S_DE*>(engine.get()) ? "MCIM_S_DE"
               : dynamic_cast<const MCIM_S_D*>(engine.get())  ? "MCIM_S_D"
               : dynamic_cast<const MCIM_S_E*>(engine.get())  ? "MCIM_S_E"
+              : dynamic_cast<const MCIM_S_TE*>(engine.get()) ? "MCIM_S_TE"
               : dynamic_cast<const MCIM_S_T*>(engine.get())  ? "MCIM_S_T"
+              : dynamic_cast<const MCIM_S_IE*>(engine.get()) ? "MCIM_S_IE"
               : dynamic_cast<const MCIM_S_I*>(engine.get())  ? "MCIM_S_I"
                                                               : "MCIM_S";
         if (engine && !(engine->_settings == settings)) out += " without the run's settings";
@@ -86,10 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{9, 1, 2, false, false, false, "MCIM_S_D"}, FactoryCase{11, 3, 2, false, false, false, "MCIM_S_DE"},
         FactoryCase{5, 2, 2, false, false, true, "MCIM_S_DE"},
         // epistasis
-        FactoryCase{10, 1, 2, false, true, false, "MCIM_S_I"}, FactoryCase{0, 1, 2, false, true, false, "MCIM_S_I"}, FactoryCase{1, 2, 2, false, true, false, "MCIM_S_IE "},
+        FactoryCase{10, 1, 2, false, true, false, "MCIM_S_I"}, FactoryCase{0, 1, 2, false, true, false, "MCIM_S_I"}, 
+        FactoryCase{1, 2, 2, false, true, false, "MCIM_S_IE"}, FactoryCase{10, 3, 2, false, true, false, "MCIM_S_IE"},
         FactoryCase{5, 1, 2, false, true, false, "MCIM_S_DI "}, FactoryCase{9, 2, 2, false, true, false, "MCIM_S_DIE "},
         FactoryCase{3, 1, 2, false, true, true, "MCIM_S_T"}, FactoryCase{10, 1, 2, false, true, true, "MCIM_S_T"},
-        FactoryCase{3, 2, 2, false, true, true, "MCIM_S_TE "}, FactoryCase{0, 2, 2, false, true, true, "-me 0"},
+        FactoryCase{3, 2, 2, false, true, true, "MCIM_S_TE"}, FactoryCase{0, 3, 2, false, true, true, "MCIM_S_TE"},
         // refusals, word for word
         FactoryCase{10, 1, 4, false, false, false, kMarker}, FactoryCase{10, 1, 8, true, false, false, kMarker},
         FactoryCase{10, 1, 2, true, false, false, kModel}, FactoryCase{7, 1, 2, false, false, false, kModel},

@@ -56,6 +56,7 @@ struct RPair {
 };
 
 struct PairFixture {
+    std::vector<std::string> env;  // per observation line its environment (when the file has them)
     std::vector<std::vector<double>> codes;
     std::vector<double> y;
     std::vector<RPair> pairs;
@@ -68,7 +69,9 @@ struct PairFixture {
             std::istringstream row(line);
             std::string key, token;
             row >> key;
-            if (key == "codes" || key == "y") {
+            if (key == "env") {
+                while (row >> token) f.env.push_back(token);
+            } else if (key == "codes" || key == "y") {
                 std::vector<double> values;
                 while (row >> token) values.push_back(token == "NA" ? std::nan("") : std::stod(token));
                 (key == "y" ? f.y : f.codes.emplace_back()) = values;

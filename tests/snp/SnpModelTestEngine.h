@@ -7,11 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "snp/MCIM_S.h"
+#include "snp/MCIM_S_I.h"
 #include "snp/SnpTestData.h"
+
+// Whether Engine has the pair engine as a virtual base (which it then constructs).
+template <class Engine>
+inline constexpr bool kOnPairEngine = std::is_base_of_v<MCIM_S_I, Engine> && !std::is_same_v<MCIM_S_I, Engine>;
 
 // SnpTestData with a chromosome's short name open to tests.
 struct ModelTestData : SnpTestData {
@@ -19,12 +25,22 @@ struct ModelTestData : SnpTestData {
     using data::_chr_snames;
 };
 
-// Engine: a SNP engine class that derives virtually from MCIM_S.
+// Engine: a SNP engine class that derives virtually from MCIM_S (and, for the
+// engines built on the pair engine, from MCIM_S_I).
 template <class Engine>
 struct CodedModel : Engine {
     CodedModel(const data* d, std::vector<std::vector<double>> additive,
                std::vector<std::vector<double>> dominance = {}, const RunSettings& settings = {})
+        requires(!kOnPairEngine<Engine>)
         : MCIM_S(d, settings), Engine(d, settings), _additive(std::move(additive)), _dominance(std::move(dominance)) {}
+    CodedModel(const data* d, std::vector<std::vector<double>> additive,
+               std::vector<std::vector<double>> dominance = {}, const RunSettings& settings = {})
+        requires(kOnPairEngine<Engine>)
+        : MCIM_S(d, settings),
+          MCIM_S_I(d, settings),
+          Engine(d, settings),
+          _additive(std::move(additive)),
+          _dominance(std::move(dominance)) {}
 
     void TermCoeff(QtlTerm term, dvec& out, int, int snp) override {
         out = term == QtlTerm::additive ? _additive.at(snp) : _dominance.at(snp);

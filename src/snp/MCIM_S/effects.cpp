@@ -44,71 +44,76 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
 }
 
 void MCIM_S::SizeTermTables() {
-    const SnpModelTerms model = Terms();
+    for (QtlTerm term : Terms().Terms()) SizeTables(Tables(term));
+    if (Terms().environment) _env_eff.assign(static_cast<std::size_t>(_trait_num), {});
+}
+
+void MCIM_S::SizeTables(const TermTables& tab) {
     const auto T = static_cast<std::size_t>(_trait_num);
-    for (QtlTerm term : model.Terms()) {
-        const TermTables tab = Tables(term);
-        for (dmat* m : {tab.eff, tab.se, tab.p, tab.h2}) m->assign(T, {});
-        if (model.environment)
-            for (std::vector<dmat>* m : {tab.env_eff, tab.env_se, tab.env_p, tab.h2_env}) m->assign(T, {});
+    for (dmat* m : {tab.eff, tab.se, tab.p, tab.h2}) m->assign(T, {});
+    if (Terms().environment)
+        for (std::vector<dmat>* m : {tab.env_eff, tab.env_se, tab.env_p, tab.h2_env}) m->assign(T, {});
+}
+
+void MCIM_S::PushFactorGroup(mixed_model& model, int t, const dmat& columns) {
+    const ivec& drop = _left_out[t];
+    const bool by_env = Terms().environment;
+    dmat env;
+    if (by_env) DelElements(_design[t].X_env(), drop, env);
+    dmat levels(columns.size()), cols;
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        DelElementsVec(columns[j], drop, levels[j]);
+        if (!by_env) continue;
+        MatFunc::coeff_interaction(levels[j], env, cols);
+        model.push_back_U(cols);
     }
-    if (model.environment) _env_eff.assign(T, {});
+    if (!levels.empty()) model.push_back_U(levels);
+}
+
+void MCIM_S::TakeFactorGroup(mixed_model& model, int t, const FactorGroup& at, std::size_t n,
+                             const TermTables& tab) {
+    dvec& eff = (*tab.eff)[t];
+    dvec& se = (*tab.se)[t];
+    dvec& p = (*tab.p)[t];
+    eff.assign(n, 0.0);
+    se.assign(n, 0.0);
+    p.assign(n, 1.0);
+    if (n > 0) model.output_e(eff, se, p, at.main);
+    if (!Terms().environment) return;
+    (*tab.env_eff)[t].assign(n, {});
+    (*tab.env_se)[t].assign(n, {});
+    (*tab.env_p)[t].assign(n, {});
+    // One slot per environment of the data set; an unobserved one has no effect.
+    const TraitEnvironments& envs = _design[t].env;
+    dvec e, s, p_env;
+    for (std::size_t j = 0; j < n; ++j) {
+        model.output_e(e, s, p_env, at.by_env[j]);
+        (*tab.env_eff)[t][j] = envs.Spread(e, 0.0);
+        (*tab.env_se)[t][j] = envs.Spread(s, 0.0);
+        (*tab.env_p)[t][j] = envs.Spread(p_env, 1.0);
+    }
 }
 
 void MCIM_S::PushQtlFactors(mixed_model& model, int t) {
-    const SnpModelTerms terms = Terms();
-    const ivec& drop = _left_out[t];
     const std::size_t n = _qtl_snp[t].size();
-    dmat env;
-    if (terms.environment) DelElements(_design[t].X_env(), drop, env);
-    dvec col;
-    dmat by_env;
-    for (QtlTerm term : terms.Terms()) {
-        dmat levels(n);
-        for (std::size_t j = 0; j < n; ++j) {
-            TermCoeff(term, col, t, _qtl_snp[t][j]);
-            DelElementsVec(col, drop, levels[j]);
-            if (terms.environment) {
-                MatFunc::coeff_interaction(levels[j], env, by_env);
-                model.push_back_U(by_env);
-            }
-        }
-        if (n > 0) model.push_back_U(levels);
+    for (QtlTerm term : Terms().Terms()) {
+        dmat columns(n);
+        for (std::size_t j = 0; j < n; ++j) TermCoeff(term, columns[j], t, _qtl_snp[t][j]);
+        PushFactorGroup(model, t, columns);
     }
 }
 
 void MCIM_S::TakeQtlEffects(mixed_model& model, int t) {
     const SnpModelTerms terms = Terms();
     const int n = _qtl_num[t];
-    const auto N = static_cast<std::size_t>(n);
-    const QtlFactorPositions pos = QtlFactorLayout(terms, n, EpiFactorNum(t));
-    for (QtlTerm term : terms.Terms()) {
-        const TermTables tab = Tables(term);
-        dvec& eff = (*tab.eff)[t];
-        dvec& se = (*tab.se)[t];
-        dvec& p = (*tab.p)[t];
-        eff.assign(N, 0.0);
-        se.assign(N, 0.0);
-        p.assign(N, 1.0);
-        if (n > 0) model.output_e(eff, se, p, term == QtlTerm::additive ? pos.a : pos.d);
-        if (!terms.environment) continue;
-        const ivec& by_env = term == QtlTerm::additive ? pos.ae : pos.de;
-        (*tab.env_eff)[t].assign(N, {});
-        (*tab.env_se)[t].assign(N, {});
-        (*tab.env_p)[t].assign(N, {});
-        // One slot per environment of the data set; an unobserved one has no effect.
-        const TraitEnvironments& envs = _design[t].env;
-        dvec e, s, p_env;
-        for (std::size_t j = 0; j < N; ++j) {
-            model.output_e(e, s, p_env, by_env[j]);
-            (*tab.env_eff)[t][j] = envs.Spread(e, 0.0);
-            (*tab.env_se)[t][j] = envs.Spread(s, 0.0);
-            (*tab.env_p)[t][j] = envs.Spread(p_env, 1.0);
-        }
-    }
+    const auto kinds = terms.Terms();
+    const std::vector<FactorGroup> groups =
+        FactorGroupLayout(terms.environment, ivec(kinds.size(), n), EpiFactorNum(t));
+    for (std::size_t g = 0; g < kinds.size(); ++g)
+        TakeFactorGroup(model, t, groups[g], static_cast<std::size_t>(n), Tables(kinds[g]));
     if (terms.environment) {
         dvec e;
-        model.e(e, pos.env);
+        model.e(e, QtlFactorLayout(terms, n, EpiFactorNum(t)).env);
         _env_eff[t] = _design[t].env.Spread(e, 0.0);
     }
 }

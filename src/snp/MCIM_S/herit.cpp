@@ -29,59 +29,69 @@ void MCIM_S::CalcuHeritability(int t, const dvec& components) {
     NormPairVar(t);
 }
 
-void MCIM_S::CalcuQtlVar(int t) {
-    const SnpModelTerms model = Terms();
-    const auto terms = model.Terms();
-    const std::size_t n = _a[t].size();
+void MCIM_S::SizeHerit(int t, std::size_t n, const TermTables& tab) {
+    (*tab.h2)[t].assign(n, 0.0);
+    if (Terms().environment) (*tab.h2_env)[t].assign(n, dvec(static_cast<std::size_t>(_env_num) + 1, 0.0));
+}
+
+double MCIM_S::MainShare(int t, std::size_t j, const TermTables& tab) {
+    const double effect = (*tab.eff)[t][j];
+    return (*tab.p)[t][j] < _settings.SL_effect ? ((*tab.h2)[t][j] = effect * effect) : 0.0;
+}
+
+double MCIM_S::EnvShare(int t, std::size_t j, const TermTables& tab) {
+    if (!Terms().environment || j >= (*tab.env_eff)[t].size()) return 0.0;
+    const dvec& eff = (*tab.env_eff)[t][j];
+    const dvec& p = (*tab.env_p)[t][j];
+    dvec& h = (*tab.h2_env)[t][j];
+    // The mean over the trait's environments (those with an observation of it) of the
+    // squared significant effects; the slot of an unobserved environment is absent and
+    // keeps 0.
     const int E = _env_num;
-    auto significant = [this](double p) { return p < _settings.SL_effect; };
-    for (QtlTerm term : terms) {
-        const TermTables tab = Tables(term);
-        (*tab.h2)[t].assign(n, 0.0);
-        if (model.environment) (*tab.h2_env)[t].assign(n, dvec(E + 1, 0.0));
-    }
-    // Environment part of one QTL: the mean over the trait's environments (those with
-    // an observation of it) of the squared significant effects; the slot of an
-    // unobserved environment is absent and keeps 0.
     const TraitEnvironments& envs = trait_tables::Entry(_design, t).env;
     const int observed = envs.Count() > 0 ? envs.Count() : E;
-    auto env_part = [&](const dvec& eff, const dvec& p, dvec& h) {
-        for (int k = 1; k <= E; ++k) {
-            const auto i = static_cast<std::size_t>(k - 1);
-            if (i < p.size() && i < eff.size() && significant(p[i])) h[k] = eff[i] * eff[i];
-            h[0] += h[k] / observed;
-        }
-        return h[0];
-    };
+    for (int k = 1; k <= E; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        if (i < p.size() && i < eff.size() && p[i] < _settings.SL_effect) h[k] = eff[i] * eff[i];
+        h[0] += h[k] / observed;
+    }
+    return h[0];
+}
+
+double MCIM_S::GroupShares(int t, std::size_t n, const TermTables& tab) {
+    SizeHerit(t, n, tab);
+    double sum = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        sum += MainShare(t, j, tab);
+        sum += EnvShare(t, j, tab);
+    }
+    return sum;
+}
+
+void MCIM_S::NormHerit(int t, const TermTables& tab) {
+    const double vp = _var_P[t];
+    for (double& h : (*tab.h2)[t]) (*tab.h2_sum)[t] += (h /= vp);
+    if (!Terms().environment) return;
+    for (dvec& h : (*tab.h2_env)[t]) {
+        for (double& v : h) v /= vp;
+        (*tab.h2_env_sum)[t] += h[0];
+    }
+}
+
+void MCIM_S::CalcuQtlVar(int t) {
+    const auto terms = Terms().Terms();
+    const std::size_t n = _a[t].size();
+    for (QtlTerm term : terms) SizeHerit(t, n, Tables(term));
     // Each QTL's terms in model order, then their environment parts.
     double sum = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-        for (QtlTerm term : terms) {
-            const TermTables tab = Tables(term);
-            const double effect = (*tab.eff)[t][j];
-            if (significant((*tab.p)[t][j])) sum += ((*tab.h2)[t][j] = effect * effect);
-        }
-        if (!model.environment) continue;
-        for (QtlTerm term : terms) {
-            const TermTables tab = Tables(term);
-            if (j < (*tab.env_eff)[t].size())
-                sum += env_part((*tab.env_eff)[t][j], (*tab.env_p)[t][j], (*tab.h2_env)[t][j]);
-        }
+        for (QtlTerm term : terms) sum += MainShare(t, j, Tables(term));
+        for (QtlTerm term : terms) sum += EnvShare(t, j, Tables(term));
     }
     _var_P[t] += sum;
 }
 
 void MCIM_S::NormQtlVar(int t) {
-    const double vp = _var_P[t];
-    if (vp == 0.0) return;
-    const SnpModelTerms model = Terms();
-    for (QtlTerm term : model.Terms()) {
-        const TermTables tab = Tables(term);
-        for (double& h : (*tab.h2)[t]) (*tab.h2_sum)[t] += (h /= vp);
-        if (!model.environment) continue;
-        for (dvec& h : (*tab.h2_env)[t]) {
-            for (double& v : h) v /= vp;
-            (*tab.h2_env_sum)[t] += h[0];
-        }
-    }
+    if (_var_P[t] == 0.0) return;
+    for (QtlTerm term : Terms().Terms()) NormHerit(t, Tables(term));
 }

@@ -38,7 +38,8 @@ void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width
             OutPlotEpistasis(t, os);
         }
         const bool qtl = trait_tables::Entry(_qtl_shown, t) > 0, pairs = trait_tables::Entry(_pair_shown, t) > 0;
-        if (qtl || pairs) os << _text_varcomp[t] << "\n";
+        // A trait whose only printed rows are triplets has its variance components too.
+        if (qtl || pairs || TripletRowsShown(t)) os << _text_varcomp[t] << "\n";
         if (qtl) {
             if (_settings.show_all_peaks) os << trait_tables::Entry(_all_peaks_text, t);
             os << _text_1D[t] << "\n";
@@ -47,8 +48,8 @@ void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width
             if (_settings.show_all_peaks) os << trait_tables::Entry(_all_peaks_2D_text, t);
             os << _text_2D[t] << "\n";
         }
-        if (_settings.superior_prediction && t < static_cast<int>(_text_superior.size()))
-            os << _text_superior[t] << "\n";
+        if (TripletRowsShown(t)) Out3DTexts(os, t);
+        if (_settings.superior_prediction && t < static_cast<int>(_text_superior.size())) os << _text_superior[t] << "\n";
         if (_data->Input_flags().est_ind_geno && t < static_cast<int>(_ind_text.size())) os << _ind_text[t] << "\n";
     }
     if (_settings.out_configuration) OutConfiguration(os);
@@ -75,44 +76,78 @@ void MCIM_S::Out1DTables(int precision, int width) {
 }
 
 // The effect, heritability and variance-component tables have one group of columns
-// per genetic term of the model (A; A and D), then, with several environments, the
+// per genetic term (A; A and D; AA; AAA), then, with several environments, the
 // term-by-environment groups in the same term order.
 
-void MCIM_S::Out1DEffectHead(std::ostream& os, int /*t*/, int name_width, int cell_width) {
-    const auto terms = Terms().Terms();
-    os << "_1D_effect\n";
-    os << std::setw(10) << "QTL" << std::setw(name_width) << "SNPID";
+std::vector<MCIM_S::TermTables> MCIM_S::QtlTables() {
+    std::vector<TermTables> out;
+    for (QtlTerm term : Terms().Terms()) out.push_back(Tables(term));
+    return out;
+}
+
+void MCIM_S::OutEffectGroupsHead(std::ostream& os, const std::vector<TermTables>& terms, int cell_width) const {
     auto group = [&](const std::string& name) {
         os << std::setw(cell_width) << name << std::setw(12) << "SE" << std::setw(12) << "P-Value";
     };
-    for (QtlTerm term : terms) group(Tables(term).upper);
+    for (const TermTables& tab : terms) group(tab.upper);
     if (_env_num > 1)
-        for (QtlTerm term : terms)
-            for (int k = 1; k <= _env_num; ++k) group(std::string(Tables(term).upper) + "E" + std::to_string(k));
+        for (const TermTables& tab : terms)
+            for (int k = 1; k <= _env_num; ++k) group(std::string(tab.upper) + "E" + std::to_string(k));
+}
+
+bool MCIM_S::OutEffectGroups(std::ostream& os, int t, std::size_t j, const std::vector<TermTables>& terms,
+                             int precision, int cell_width) {
+    bool shown = false;
+    for (const TermTables& tab : terms)
+        shown = OutEffectCells((*tab.eff)[t][j], (*tab.se)[t][j], (*tab.p)[t][j], os, precision, cell_width) || shown;
+    if (_env_num > 1)
+        for (const TermTables& tab : terms) {
+            if (t >= static_cast<int>(tab.env_eff->size()) || j >= (*tab.env_eff)[t].size()) continue;
+            shown = OutEnvEffectCells((*tab.env_eff)[t][j], (*tab.env_se)[t][j], (*tab.env_p)[t][j], os, precision,
+                                      cell_width) ||
+                    shown;
+        }
+    return shown;
+}
+
+void MCIM_S::OutHeritGroupsHead(std::ostream& os, const std::vector<TermTables>& terms, int w) const {
+    for (const TermTables& tab : terms) os << std::setw(w) << "h^2(" + std::string(tab.lower) + ")";
+    if (_env_num > 1)
+        for (const TermTables& tab : terms) {
+            const std::string name = std::string("h^2(") + tab.lower + "e";
+            os << std::setw(w) << name + ")";
+            for (int k = 1; k <= _env_num; ++k) os << std::setw(w) << name + std::to_string(k) + ")";
+        }
+}
+
+void MCIM_S::OutHeritGroups(std::ostream& os, int t, std::size_t j, const std::vector<TermTables>& terms, int w) {
+    for (const TermTables& tab : terms) OutHeritCell((*tab.p)[t][j], (*tab.h2)[t][j], os, w);
+    if (_env_num > 1)
+        for (const TermTables& tab : terms) {
+            const dvec& p = (*tab.env_p)[t][j];
+            const dvec& h = (*tab.h2_env)[t][j];
+            report::HeritTotalCell(os, p, h[0], w, _settings.SL_effect);
+            for (int k = 1; k <= _env_num; ++k) OutHeritCell(p[k - 1], h[k], os, w);
+        }
+}
+
+void MCIM_S::Out1DEffectHead(std::ostream& os, int /*t*/, int name_width, int cell_width) {
+    os << "_1D_effect\n";
+    os << std::setw(10) << "QTL" << std::setw(name_width) << "SNPID";
+    OutEffectGroupsHead(os, QtlTables(), cell_width);
     os << "\n";
 }
 
 void MCIM_S::Out1DEffect(std::ostream& os, int t, int /*precision*/, int /*width*/) {
     if (_qtl_snp[t].empty()) return;
-    const auto terms = Terms().Terms();
+    const auto terms = QtlTables();
     const int W = NameWidth(), D = _settings.precision, K = CellWidth(D);
     Out1DEffectHead(os, t, W, K);
     for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
         std::ostringstream row;
         report::TableFormat(row, D);
         OutSnpId(_qtl_snp[t][j], _qtl_range[t][0][j], _qtl_range[t][1][j], row, W);
-        bool shown = false;
-        for (QtlTerm term : terms) {
-            const TermTables tab = Tables(term);
-            shown = OutEffectCells((*tab.eff)[t][j], (*tab.se)[t][j], (*tab.p)[t][j], row, D, K) || shown;
-        }
-        if (_env_num > 1)
-            for (QtlTerm term : terms) {
-                const TermTables tab = Tables(term);
-                if (t >= static_cast<int>(tab.env_eff->size()) || j >= (*tab.env_eff)[t].size()) continue;
-                shown = OutEnvEffectCells((*tab.env_eff)[t][j], (*tab.env_se)[t][j], (*tab.env_p)[t][j], row, D, K) ||
-                        shown;
-            }
+        const bool shown = OutEffectGroups(row, t, j, terms, D, K);
         _row_shown[t].push_back(shown ? 1 : 0);
         if (shown) {
             os << row.str() << "\n";
@@ -122,35 +157,17 @@ void MCIM_S::Out1DEffect(std::ostream& os, int t, int /*precision*/, int /*width
 }
 
 void MCIM_S::Out1DHeritability(std::ostream& os, int t, int /*precision*/, int w) {
-    const auto terms = Terms().Terms();
+    const auto terms = QtlTables();
     const int W = NameWidth();
-    const int E = _env_num;
     if (_qtl_shown[t] >= 1) {
         os << "_1D_heritability\n" << std::setw(W) << "QTL";
-        for (QtlTerm term : terms) os << std::setw(w) << "h^2(" + std::string(Tables(term).lower) + ")";
-        if (E > 1)
-            for (QtlTerm term : terms) {
-                const std::string name = std::string("h^2(") + Tables(term).lower + "e";
-                os << std::setw(w) << name + ")";
-                for (int k = 1; k <= E; ++k) os << std::setw(w) << name + std::to_string(k) + ")";
-            }
+        OutHeritGroupsHead(os, terms, w);
         os << "\n";
     }
     for (std::size_t j = 0; j < _qtl_snp[t].size(); ++j) {
         if (j >= _row_shown[t].size() || _row_shown[t][j] != 1) continue;
         OutQtlLabel(os, W, _qtl_snp[t][j]);
-        for (QtlTerm term : terms) {
-            const TermTables tab = Tables(term);
-            OutHeritCell((*tab.p)[t][j], (*tab.h2)[t][j], os, w);
-        }
-        if (E > 1)
-            for (QtlTerm term : terms) {
-                const TermTables tab = Tables(term);
-                const dvec& p = (*tab.env_p)[t][j];
-                const dvec& h = (*tab.h2_env)[t][j];
-                report::HeritTotalCell(os, p, h[0], w, _settings.SL_effect);
-                for (int k = 1; k <= E; ++k) OutHeritCell(p[k - 1], h[k], os, w);
-            }
+        OutHeritGroups(os, t, j, terms, w);
         os << "\n";
     }
 }

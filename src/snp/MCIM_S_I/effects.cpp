@@ -1,16 +1,22 @@
-// The pairs' part of the effect estimation: one random factor of the pairs'
-// additive-by-additive columns after the QTL factor, its effects read back, and the
-// pairs' variance contributions and heritabilities.
+// The pairs' part of the effect estimation: the pairs' factors after the QTL factors
+// (with environment terms one factor per pair of its additive-by-additive column times
+// every environment column, then one factor of the pairs' columns), their effects read
+// back, and the pairs' variance contributions and heritabilities.
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
 #include "snp/MCIM_S_I.h"
 #include "snp/TraitTables.h"
 
 void MCIM_S_I::EstimateEffects(int precision) {
-    const int T = _trait_num;
     CountPairs();
-    trait_tables::Reset<dmat>({&_aa, &_aa_se, &_aa_p, &_h2_aa}, T);
+    SizeTables(PairTables());
+    trait_tables::Reset<dvec>({&_h2_ae_aae_sum}, _trait_num);
     MCIM_S::EstimateEffects(precision);
+}
+
+MCIM_S::TermTables MCIM_S_I::PairTables() {
+    return {"AA", "aa", &_aa, &_aa_se, &_aa_p, &_h2_aa, &_h2_pair_sum, &_aae, &_aae_se, &_aae_p, &_h2_aae,
+            &_h2_pair_env_sum};
 }
 
 void MCIM_S_I::CountPairs() {
@@ -21,52 +27,42 @@ void MCIM_S_I::CountPairs() {
     }
 }
 
-int MCIM_S_I::EpiFactorNum(int t) const { return trait_tables::Entry(_pair_num, t) > 0 ? 1 : 0; }
+int MCIM_S_I::EpiFactorNum(int t) const {
+    return FactorGroupCount(Terms().environment, {trait_tables::Entry(_pair_num, t)});
+}
 
-dmat MCIM_S_I::PairFactorColumns(int t) {
-    const imat& pairs = _pair_snp[t];
-    const ivec& drop = _left_out[t];
-    dmat factor;
-    dvec a1, a2;
-    dmat cols;
-    for (int k = 0; k < _pair_num[t]; ++k) {
-        TermCoeff(QtlTerm::additive, a1, t, pairs[0][k]);
-        TermCoeff(QtlTerm::additive, a2, t, pairs[1][k]);
-        PairCoeff(t, pairs[0][k], pairs[1][k], a1, a2, cols);
-        for (const dvec& c : cols) DelElementsVec(c, drop, factor.emplace_back());
-    }
-    return factor;
+dmat MCIM_S_I::LocusProducts(int t, const imat& snps, std::size_t n) {
+    dmat products(n);
+    dvec a;
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t s = 0; s < snps.size(); ++s) {
+            TermCoeff(QtlTerm::additive, s == 0 ? products[k] : a, t, snps[s][k]);
+            if (s > 0) MatFunc::comp_product(products[k], a, products[k]);
+        }
+    return products;
 }
 
 void MCIM_S_I::PushEpiFactors(mixed_model& model, int t) {
-    if (_pair_num[t] > 0) model.push_back_U(PairFactorColumns(t));
+    PushFactorGroup(model, t, LocusProducts(t, _pair_snp[t], static_cast<std::size_t>(_pair_num[t])));
 }
 
 void MCIM_S_I::TakeEpiEffects(mixed_model& model, int t) {
-    const auto K = static_cast<std::size_t>(_pair_num[t]);
-    _aa[t].assign(K, 0.0);
-    _aa_se[t].assign(K, 0.0);
-    _aa_p[t].assign(K, 1.0);
-    if (K > 0) model.output_e(_aa[t], _aa_se[t], _aa_p[t], 1);
+    const int P = _pair_num[t];
+    TakeFactorGroup(model, t, FactorGroupLayout(Terms().environment, {P})[0], static_cast<std::size_t>(P),
+                    PairTables());
 }
 
 void MCIM_S_I::CalcuPairVar(int t) {
-    const auto K = static_cast<std::size_t>(EpiPairNum(t));
-    dvec& h2 = _h2_aa[t];
-    h2.assign(K, 0.0);
-    double sum = 0.0;
-    for (std::size_t k = 0; k < K; ++k)
-        if (_aa_p[t][k] < _settings.SL_effect) sum += (h2[k] = _aa[t][k] * _aa[t][k]);
-    _var_P[t] += sum;
+    _var_P[t] += GroupShares(t, static_cast<std::size_t>(EpiPairNum(t)), PairTables());
 }
 
 void MCIM_S_I::NormPairVar(int t) {
+    const bool env = Terms().environment;
     _h2_a_aa_sum[t] = _h2_a_sum[t];
-    const double vp = _var_P[t];
-    if (vp == 0.0) return;
-    for (double& h : _h2_aa[t]) {
-        h /= vp;
-        _h2_a_aa_sum[t] += h;
-        _h2_pair_sum[t] += h;
-    }
+    if (env) _h2_ae_aae_sum[t] = _h2_ae_sum[t];
+    if (_var_P[t] == 0.0) return;
+    NormHerit(t, PairTables());
+    for (double h : _h2_aa[t]) _h2_a_aa_sum[t] += h;
+    if (env)
+        for (const dvec& h : _h2_aae[t]) _h2_ae_aae_sum[t] += h[0];
 }

@@ -24,8 +24,9 @@ void MCIM_S_I::Out2DTables(int precision, int width) {
 void MCIM_S_I::Out2DEffectHead(std::ostream& os, int /*t*/, int name_width, int cell_width) {
     os << "_2D_effect\n";
     os << std::setw(10) << "QTL_i" << std::setw(name_width) << "SNPID_i" << std::setw(10) << "QTL_j"
-       << std::setw(name_width) << "SNPID_j" << std::setw(cell_width) << "AA" << std::setw(12) << "SE"
-       << std::setw(12) << "P-Value" << "\n";
+       << std::setw(name_width) << "SNPID_j";
+    OutEffectGroupsHead(os, {PairTables()}, cell_width);
+    os << "\n";
 }
 
 void MCIM_S_I::Out2DEffect(std::ostream& os, int t, int /*precision*/) {
@@ -39,7 +40,7 @@ void MCIM_S_I::Out2DEffect(std::ostream& os, int t, int /*precision*/) {
         report::TableFormat(row, D);
         OutSnpId(pairs[0][k], range[0][k], range[1][k], row, W);
         OutSnpId(pairs[1][k], range[2][k], range[3][k], row, W);
-        const bool shown = OutEffectCells(_aa[t][k], _aa_se[t][k], _aa_p[t][k], row, D, V);
+        const bool shown = OutEffectGroups(row, t, static_cast<std::size_t>(k), {PairTables()}, D, V);
         _pair_row_shown[t].push_back(shown ? 1 : 0);
         if (shown) {
             os << row.str() << "\n";
@@ -50,35 +51,75 @@ void MCIM_S_I::Out2DEffect(std::ostream& os, int t, int /*precision*/) {
 
 void MCIM_S_I::Out2DHeritability(std::ostream& os, int t, int /*precision*/, int width) {
     const int W = NameWidth();
-    if (_pair_shown[t] > 0)
-        os << "_2D_heritability\n"
-           << std::setw(W) << "QTL_i" << std::setw(W) << "QTL_j" << std::setw(width) << "h^2(aa)" << "\n";
+    if (_pair_shown[t] > 0) {
+        os << "_2D_heritability\n" << std::setw(W) << "QTL_i" << std::setw(W) << "QTL_j";
+        OutHeritGroupsHead(os, {PairTables()}, width);
+        os << "\n";
+    }
     const imat& pairs = _pair_snp[t];
     for (int k = 0; k < EpiPairNum(t); ++k) {
         if (_pair_row_shown[t][k] != 1) continue;
         OutQtlLabel(os, W, pairs[0][k]);
         OutQtlLabel(os, W, pairs[1][k]);
-        OutHeritCell(_aa_p[t][k], _h2_aa[t][k], os, width);
+        OutHeritGroups(os, t, static_cast<std::size_t>(k), {PairTables()}, width);
         os << "\n";
     }
 }
 
-void MCIM_S_I::OutVarComp(int /*precision*/, int w) {
+void MCIM_S_I::OutVarComp(int /*precision*/, int w) { OutEpiVarComp(w, false); }
+
+void MCIM_S_I::OutEpiVarComp(int w, bool triplets) {
+    const bool env = _env_num > 1;
     _text_varcomp.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
         std::ostringstream os;
         OutVarCompHead(os, t);
-        os << std::setw(w) << "h^2(A)" << std::setw(w) << "h^2(I)" << std::setw(w) << "V(e)/V(P)" << "\n";
-        os << std::setw(w) << _h2_a_sum[t] << std::setw(w) << _h2_pair_sum[t] << std::setw(w) << _ve_ratio[t]
-           << "\n";
-        // The totals of the printed effects: the QTL's, then the pairs' with them.
+        const double A = _h2_a_sum[t], I = _h2_pair_sum[t], T = triplets ? _h2_triplet_sum[t] : 0.0;
+        const double AE = env ? _h2_ae_sum[t] : 0.0, IE = env ? _h2_pair_env_sum[t] : 0.0,
+                     TE = triplets && env ? _h2_triplet_env_sum[t] : 0.0;
+        std::ostringstream values;
+        report::TableFormat(values, _settings.precision);
+        auto cell = [&](const char* label, double value) {
+            os << std::setw(w) << label;
+            values << std::setw(w) << value;
+        };
+        auto line = [&] {
+            os << "\n" << values.str() << "\n";
+            values.str("");
+        };
+        cell("h^2(A)", A);
+        if (env) cell("h^2(AE)", AE);
+        if (triplets)
+            cell("h^2(I+T)", I + T);
+        else
+            cell("h^2(I)", I);
+        if (env && triplets) cell("h^2(IE+TE)", IE + TE);
+        if (env && !triplets) cell("h^2(IE)", IE);
+        cell("V(e)/V(P)", _ve_ratio[t]);
+        line();
+        // Each kind of locus with printed rows on its own, and the totals up to it.
         const bool qtl = _qtl_shown[t] > 0, pairs = _pair_shown[t] > 0;
-        if (qtl) os << std::setw(w) << "h^2(A)";
-        if (pairs) os << std::setw(w) << "h^2(I)" << std::setw(w) << "h^2(A+AA)";
-        os << "\n";
-        if (qtl) os << std::setw(w) << _h2_a_sum[t];
-        if (pairs) os << std::setw(w) << _h2_pair_sum[t] << std::setw(w) << _h2_a_aa_sum[t];
-        os << "\n";
+        const bool trip = triplets && TripletRowsShown(t);
+        if (qtl) cell("h^2(A)", A);
+        if (pairs) {
+            cell("h^2(I)", I);
+            cell("h^2(A+AA)", _h2_a_aa_sum[t]);
+        }
+        if (trip) {
+            cell("h^2(T)", T);
+            cell("h^2(A+AA+AAA)", _h2_a_aa_sum[t] + T);
+        }
+        if (env && qtl) cell("h^2(AE)", AE);
+        const double AE_AAE = env ? _h2_ae_aae_sum[t] : 0.0;
+        if (env && pairs) {
+            cell("h^2(IE)", IE);
+            cell("h^2(AE+AAE)", AE_AAE);
+        }
+        if (env && trip) {
+            cell("h^2(TE)", TE);
+            cell("h^2(AE+AAE+AAAE)", AE_AAE + TE);
+        }
+        line();
         _text_varcomp[t] = os.str();
     }
 }

@@ -95,7 +95,7 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
                 [&](auto& s, int i) {
                     const std::size_t k = first + static_cast<std::size_t>(i);
                     const auto [a, b] = grid.Pair(k);
-                    ScanColumns(codes, a, b, s.W);
+                    ScanColumns(t, codes, a, b, s.W);
                     pair_scan::PairDrop(codes.Missing(a), codes.Missing(b), qtl_drop, s.tmp, s.drop);
                     double f = 0.0;
                     Pv[k] = s.f->FTest(s.W, s.drop, &f, true);
@@ -133,7 +133,7 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
             };
             ParallelFor(static_cast<int>(count), [&](int i) {
                 const auto [s1, s2] = grid.Pair(pair_of(static_cast<std::size_t>(i)));
-                ScanColumns(codes, s1, s2, tests[i]);
+                ScanColumns(t, codes, s1, s2, tests[i]);
                 pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), qtl_drop, tmp[i], drops[i]);
             });
             permu.FValBatchKept(0, static_cast<int>(count), tests, drops, results, &dfs);
@@ -233,7 +233,7 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
     }
 }
 
-void MCIM_S_I::ScanColumns(const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const {
-    pair_scan::Product(codes.Codes(static_cast<std::size_t>(s1), 0), codes.Codes(static_cast<std::size_t>(s2), 0),
-                       out);
+void MCIM_S_I::ScanColumns(int t, const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const {
+    pair_scan::Product({codes.Codes(static_cast<std::size_t>(s1), 0), codes.Codes(static_cast<std::size_t>(s2), 0)},
+                       ByEnvironment(t), out);
 }

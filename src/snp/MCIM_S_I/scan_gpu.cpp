@@ -59,7 +59,7 @@ bool Packable(const dvec& column) {
 }  // namespace
 
 bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, ivec& host) {
-    const int q = PairColumns();
+    const int q = PairColumns(t);
     // A pair test leaving rows out runs on the host: with a QTL untyped somewhere, all do.
     if (g_CudaDeviceCount <= 0 || q <= 0 || q > gpu::kMaxTestColumns || !QtlDrop(t).empty()) return false;
     const PairGrid& grid = _pair_list[t];
@@ -145,7 +145,7 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
                 on_host[i] = !codes.Missing(static_cast<std::size_t>(s1)).empty() ||
                              !codes.Missing(static_cast<std::size_t>(s2)).empty();
                 if (!on_host[i]) {
-                    ScanColumns(codes, s1, s2, W);
+                    ScanColumns(t, codes, s1, s2, W);
                     on_host[i] = static_cast<int>(W.size()) != q ||
                                  !std::all_of(W.begin(), W.end(), [](const dvec& c) { return Packable(c); });
                 }

@@ -11,44 +11,21 @@
 #include "snp/MCIM_S_T.h"
 #include "snp/TraitTables.h"
 
-void MCIM_S_T::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width*/, bool plot_interval,
-                         bool plot_QTL) {
-    using trait_tables::Entry;
-    os << "// Result file of Verdalix\n\n" << "\n";
-    for (int t = 0; t < _trait_num; ++t) {
-        os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
-        if (plot_interval) {
-            OutPlotInterval(os);
-            OutPlotInteraction(os);
-            OutPlotIntervalTriplet(os);
-        }
-        if (plot_QTL) {
-            OutPlotQtl(t, os);
-            OutPlotEpistasis(t, os);
-            OutPlotTriplet(t, os);
-        }
-        const bool qtl = Entry(_qtl_shown, t) > 0, pairs = Entry(_pair_shown, t) > 0,
-                   triplets = Entry(_triplet_shown, t) > 0;
-        // A trait whose only printed rows are triplets has its variance components too.
-        if (qtl || pairs || triplets) os << _text_varcomp[t] << "\n";
-        if (qtl) {
-            if (_settings.show_all_peaks) os << Entry(_all_peaks_text, t);
-            os << _text_1D[t] << "\n";
-        }
-        if (pairs) {
-            if (_settings.show_all_peaks) os << Entry(_all_peaks_2D_text, t);
-            os << _text_2D[t] << "\n";
-        }
-        if (triplets) {
-            if (_settings.show_all_peaks) os << Entry(_all_peaks_3D_text, t);
-            os << _text_3D[t] << "\n";
-        }
-        if (_settings.superior_prediction && t < static_cast<int>(_text_superior.size()))
-            os << _text_superior[t] << "\n";
-        if (_data->Input_flags().est_ind_geno && t < static_cast<int>(_ind_text.size())) os << _ind_text[t] << "\n";
-    }
-    if (_settings.out_configuration) OutConfiguration(os);
-    if (_settings.out_residuals) OutResiduals(os);
+bool MCIM_S_T::TripletRowsShown(int t) const { return trait_tables::Entry(_triplet_shown, t) > 0; }
+
+void MCIM_S_T::Out3DTexts(std::ostream& os, int t) {
+    if (_settings.show_all_peaks) os << trait_tables::Entry(_all_peaks_3D_text, t);
+    os << _text_3D[t] << "\n";
+}
+
+void MCIM_S_T::OutPlotInteraction(std::ostream& os) {
+    MCIM_S_I::OutPlotInteraction(os);
+    OutPlotIntervalTriplet(os);
+}
+
+void MCIM_S_T::OutPlotEpistasis(int t, std::ostream& os) {
+    MCIM_S_I::OutPlotEpistasis(t, os);
+    OutPlotTriplet(t, os);
 }
 
 void MCIM_S_T::OutTables(int precision, int width) {
@@ -77,7 +54,8 @@ void MCIM_S_T::Out3DEffectHead(std::ostream& os, int /*t*/, int name_width, int 
     os << "_3D_effects\n";
     for (const char* axis : {"i", "j", "k"})
         os << std::setw(10) << std::string("QTL_") + axis << std::setw(name_width) << std::string("interval_") + axis;
-    os << std::setw(cell_width) << "AAA" << std::setw(12) << "SE" << std::setw(12) << "P-Value" << "\n";
+    OutEffectGroupsHead(os, {TripletTables()}, cell_width);
+    os << "\n";
 }
 
 void MCIM_S_T::Out3DEffect(std::ostream& os, int t, int /*precision*/) {
@@ -90,7 +68,7 @@ void MCIM_S_T::Out3DEffect(std::ostream& os, int t, int /*precision*/) {
         std::ostringstream row;
         report::TableFormat(row, D);
         for (int d = 0; d < 3; ++d) OutSnpId(trip[d][i], range[2 * d][i], range[2 * d + 1][i], row, W);
-        const bool shown = OutEffectCells(_aaa[t][i], _aaa_se[t][i], _aaa_p[t][i], row, D, K);
+        const bool shown = OutEffectGroups(row, t, static_cast<std::size_t>(i), {TripletTables()}, D, K);
         _triplet_row_shown[t].push_back(shown ? 1 : 0);
         if (shown) {
             os << row.str() << "\n";
@@ -102,47 +80,19 @@ void MCIM_S_T::Out3DEffect(std::ostream& os, int t, int /*precision*/) {
 void MCIM_S_T::Out3DHeritability(std::ostream& os, int t, int width) {
     if (_triplet_shown[t] == 0) return;
     const int W = NameWidth();
-    os << "_3D_heritability\n"
-       << std::setw(W) << "SNP_i" << std::setw(W) << "SNP_j" << std::setw(W) << "SNP_k" << std::setw(width)
-       << "h^2(aaa)" << "\n";
+    os << "_3D_heritability\n" << std::setw(W) << "SNP_i" << std::setw(W) << "SNP_j" << std::setw(W) << "SNP_k";
+    OutHeritGroupsHead(os, {TripletTables()}, width);
+    os << "\n";
     const imat& trip = _triplet_snp[t];
     for (int i = 0; i < TripletNum(t); ++i) {
         if (_triplet_row_shown[t][i] != 1) continue;
         for (int d = 0; d < 3; ++d) OutQtlLabel(os, W, trip[d][i]);
-        OutHeritCell(_aaa_p[t][i], _h2_aaa[t][i], os, width);
+        OutHeritGroups(os, t, static_cast<std::size_t>(i), {TripletTables()}, width);
         os << "\n";
     }
 }
 
-void MCIM_S_T::OutVarComp(int /*precision*/, int w) {
-    _text_varcomp.assign(_trait_num, {});
-    for (int t = 0; t < _trait_num; ++t) {
-        std::ostringstream os;
-        OutVarCompHead(os, t);
-        const double A = _h2_a_sum[t], I = _h2_pair_sum[t], T = _h2_triplet_sum[t];
-        os << std::setw(w) << "h^2(A)" << std::setw(w) << "h^2(I+T)" << std::setw(w) << "V(e)/V(P)" << "\n";
-        os << std::setw(w) << A << std::setw(w) << I + T << std::setw(w) << _ve_ratio[t] << "\n";
-        // Each kind of locus with printed rows on its own, and the totals up to it.
-        const bool qtl = _qtl_shown[t] > 0, pairs = _pair_shown[t] > 0, triplets = _triplet_shown[t] > 0;
-        std::ostringstream values;
-        report::TableFormat(values, _settings.precision);
-        auto cell = [&](const char* label, double value) {
-            os << std::setw(w) << label;
-            values << std::setw(w) << value;
-        };
-        if (qtl) cell("h^2(A)", A);
-        if (pairs) {
-            cell("h^2(I)", I);
-            cell("h^2(A+AA)", _h2_a_aa_sum[t]);
-        }
-        if (triplets) {
-            cell("h^2(T)", T);
-            cell("h^2(A+AA+AAA)", _h2_a_aa_sum[t] + T);
-        }
-        os << "\n" << values.str() << "\n";
-        _text_varcomp[t] = os.str();
-    }
-}
+void MCIM_S_T::OutVarComp(int /*precision*/, int w) { OutEpiVarComp(w, true); }
 
 void MCIM_S_T::OutAllPeaks3D() {
     const int W = NameWidth();

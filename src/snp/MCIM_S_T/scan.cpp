@@ -8,7 +8,9 @@
 // that share their first two SNPs a and b form a run of product columns (a*b)*c, which
 // one thread tests (pair_scan::ProductRun). Triplets with a missing genotype go in
 // windows to the batched test on kept rows, which corrects the trait's sums for each
-// test's few left-out rows. Every triplet's F is the same whatever the thread count.
+// test's few left-out rows. With environment terms every triplet goes to the batched
+// test with its product times each environment column of the trait, the columns of
+// TripletCoeff. Every triplet's F is the same whatever the thread count.
 #include <omp.h>
 
 #include <algorithm>
@@ -90,17 +92,14 @@ void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
     // The triplets tested in windows of the batch test: every triplet when rows are left
     // out of all of them, else those the runs leave (a missing genotype).
     std::vector<std::size_t> host;
-    const bool all_on_host = !drop0.empty();
+    const bool all_on_host = !drop0.empty() || !ScanByProducts();
     if (!all_on_host) Scan3DRuns(t, codes, *f, host, keep);
     dvec none;
     pair_scan::TestInWindows(
         *f, all_on_host ? K : host.size(), [&](std::size_t j) { return all_on_host ? j : host[j]; },
         [&](std::size_t k, dmat& test, ivec& drop, ivec& tmp) {
             const auto [s1, s2, s3] = list.Triplet(k);
-            test.resize(1);
-            ProductOf(codes.Codes(s1, 0), codes.Codes(s2, 0), test[0]);
-            const scan::CodeColumn c = codes.Codes(s3, 0);
-            for (std::size_t i = 0; i < test[0].size(); ++i) test[0][i] *= c[i];
+            pair_scan::Product({codes.Codes(s1, 0), codes.Codes(s2, 0), codes.Codes(s3, 0)}, ByEnvironment(t), test);
             pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), codes.Missing(s3), tmp, drop);
             if (!drop0.empty()) {
                 tmp.swap(drop);
