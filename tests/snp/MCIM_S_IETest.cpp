@@ -1,11 +1,12 @@
 // The columns of a pair and of a triplet per model code, and the pair scan of the
-// environment engines (MCIM_S_IE and the pair scan inside
-// MCIM_S_TE) tests a pair's additive-by-additive column times every environment
-// column of the trait on every path: without permutations, with permutations on the
-// CPU threads and, in the GPU builds, on the emulated devices. Every pair's F against
-// R's lm/anova (make_pair_env_F.R) on a set of two environments and on a set of three
-// whose trait has no value in the second: its pairs get two columns, and the device
-// batches hold two per pair.
+// environment engines (MCIM_S_IE and the pair scan inside MCIM_S_TE), which tests a
+// pair's additive-by-additive column times every environment column of the trait on
+// every path: without permutations, with permutations on the CPU threads and, in the
+// GPU builds, on the emulated devices. Every pair's F against R's lm/anova
+// (make_pair_env_F.R) on a set of two environments and on a set of three whose trait
+// has no value in the second: its pairs get two columns, and the device batches hold
+// two per pair. The estimation with that environment's slots absent, and MCIM_S_TE's
+// triplet scan by environment against R.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -223,4 +224,36 @@ TEST(EnvPairEstimate, UnobservedEnvironmentKeepsItsSlotAndTheRowsLineUp) {
     EXPECT_NE(report.str().find("No observation of this trait in environment 2 (E2): no effect or heritability there."),
               std::string::npos)
         << report.str();
+}
+
+// ---- the triplet scan of MCIM_S_TE ----
+
+// Every triplet's columns by environment against the environments, the QTL and the
+// pair 1 x 3 by environment: R's F on the paths without and with permutations, on the
+// set of two environments and on the set of three whose trait misses one.
+TEST(EnvTripletScan, EveryTripletIsTestedByEnvironment) {
+    for (const char* file : {"pair_env_F.tsv", "pair_env3_F.tsv"})
+        for (int permutations : {0, kPermutations}) {
+            SCOPED_TRACE(std::string(file) + ", " + std::to_string(permutations) + " permutations");
+            const EnvPairFixture fx(file);
+            ASSERT_EQ(fx.triplets.size(), 20u);
+            auto d = fx.Data();
+            d->_flags.scan_3d = true;
+            CodedModel<MCIM_S_TE> e(d.get(), fx.KeptCodes());
+            e.InitTraits(permutations);
+            e.SnpList(e._snp_list);
+            SetQtl(e, 0, {0});
+            e._pair_snp = {{{1}, {3}}};
+            e._pair_range = {{{1}, {1}, {3}, {3}}};
+            e.PairCoeffAll();
+            e.TripletLists(e._triplet_list);
+            e.Scan3D();
+            for (const RTriplet& r : fx.triplets) {
+                const auto k = static_cast<std::size_t>(e._triplet_list[0].Find(r.s1, r.s2, r.s3));
+                EXPECT_NEAR(e._F_3D[0][k], r.F, 2e-6 * (1.0 + r.F)) << r.s1 << "," << r.s2 << "," << r.s3;
+                if (permutations == 0) EXPECT_NEAR(e._P_3D[0][k], r.P, 1e-6 * r.P + 1e-14);
+            }
+            EXPECT_EQ(e._df1_3D[0], 2.0);
+            EXPECT_EQ(e._df2_3D[0], 32.0);
+        }
 }

@@ -55,11 +55,18 @@ struct RPair {
     double F, df1, df2, P;
 };
 
+// R's F test of one triplet.
+struct RTriplet {
+    int s1, s2, s3;
+    double F, df1, df2, P;
+};
+
 struct PairFixture {
     std::vector<std::string> env;  // per observation line its environment (when the file has them)
     std::vector<std::vector<double>> codes;
     std::vector<double> y;
     std::vector<RPair> pairs;
+    std::vector<RTriplet> triplets;  // when the file has them
 
     static PairFixture Read(const std::string& path) {
         PairFixture f;
@@ -79,6 +86,10 @@ struct PairFixture {
                 RPair p{};
                 row >> p.s1 >> p.s2 >> p.F >> p.df1 >> p.df2 >> p.P;
                 f.pairs.push_back(p);
+            } else if (key == "triplet") {
+                RTriplet r{};
+                row >> r.s1 >> r.s2 >> r.s3 >> r.F >> r.df1 >> r.df2 >> r.P;
+                f.triplets.push_back(r);
             }
         }
         return f;

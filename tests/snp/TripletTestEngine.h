@@ -12,6 +12,7 @@
 
 #include "numeric/DelElements.h"
 #include "snp/MCIM_S_T.h"
+#include "snp/PairTestEngine.h"
 #include "snp/SnpTestData.h"
 #include "support/Lcg.h"
 
@@ -67,11 +68,6 @@ struct TripletEngine : MCIM_S_T {
 };
 
 // R's F test of one triplet (make_triplet_F.R).
-struct RTriplet {
-    int s1, s2, s3;
-    double F, df1, df2, P;
-};
-
 struct TripletFixture {
     std::vector<std::vector<double>> codes;
     std::vector<double> y;
