@@ -75,6 +75,16 @@ const dmat& MCIM_S::ByEnvironment(int t) const {
     return Terms().environment ? _design[t].X_env() : none;
 }
 
+ivec MCIM_S::EnvironmentGroups(int t) const {
+    const dmat& env = ByEnvironment(t);
+    if (env.empty()) return {};
+    ivec groups(env[0].size(), 0);
+    for (std::size_t k = 0; k < env.size(); ++k)
+        for (std::size_t i = 0; i < env[k].size(); ++i)
+            if (env[k][i] != 0.0) groups[i] = static_cast<int>(k);
+    return groups;
+}
+
 scan::GenotypeCodes MCIM_S::PackCodes(int t) { return PackCodes(t, _snp_list); }
 
 scan::GenotypeCodes MCIM_S::PackCodes(int t, const ivec& snps) {

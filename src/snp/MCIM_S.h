@@ -158,6 +158,9 @@ public:
     // terms the trait's environment columns (one per environment with an observation of
     // it), none otherwise. A pair's or triplet's columns follow the same rule.
     const dmat& ByEnvironment(int t) const;
+    // Per observation of trait t the index of its column in ByEnvironment(t); empty
+    // without environment terms.
+    ivec EnvironmentGroups(int t) const;
     // Trait t's codes at every SNP of the scan list, coded once for its scan: each
     // term's column (TermCoeff) and the missing observations (SnpMissing). Refuses,
     // before it allocates them, codes larger than the machine's memory.

@@ -72,9 +72,9 @@ public:
     // their first SNP (MCIM_S_I/scan.cpp); the numbers of the pairs with a missing
     // genotype are appended to host.
     void Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host);
-    // Whether the scan's test column is the product of the two SNPs' codes (the runs
-    // by first SNP rely on it): not with environment terms.
-    virtual bool ScanByProducts() const { return !Terms().environment; }
+    // Whether the scan's test columns are the product of the two SNPs' codes, or that
+    // product by environment (the runs by first SNP rely on it).
+    virtual bool ScanByProducts() const { return true; }
     // The background of trait t's pair tests: the trait's design and its 1D QTL.
     std::unique_ptr<Hend3_ST> NewPairFTest(int t, int permutations);
     // The observations left out of every pair test of trait t: those missing a

@@ -99,11 +99,26 @@ inline std::vector<double> LineMajorResiduals(const Hend3_Permu& permu, std::siz
 // (few, where SNPs along a chromosome are linked); every kRefresh columns they are
 // formed in full again, so that rounding cannot pile up along a long run. The F of
 // each row then follows as in the batch test, and does not depend on the thread.
+// With groups (the environment of each line, q environments) the test has one column
+// per environment, u * c_k on the lines of that environment and 0 elsewhere, and one
+// sum per environment and row.
 class ProductRun {
 public:
     static constexpr int kRefresh = 64;
-    ProductRun(const Hend3_Permu& permu, const std::vector<double>& Zt, std::size_t n, std::size_t R)
-        : _permu(permu), _Zt(Zt), _n(n), _R(R), _acc(R), _F(R), _w(n), _cols(1) {}
+    ProductRun(const Hend3_Permu& permu, const std::vector<double>& Zt, std::size_t n, std::size_t R,
+               const ivec* groups = nullptr, std::size_t q = 1)
+        : _permu(permu),
+          _Zt(Zt),
+          _groups(groups),
+          _n(n),
+          _R(R),
+          _q(groups ? q : 1),
+          _acc(R * _q),
+          _F(R),
+          _w(_q, dvec(n)),
+          _cols(_q) {
+        for (std::size_t k = 0; k < _q; ++k) _cols[k] = _w[k].data();
+    }
     // Starts a run of columns with the factor u.
     void Begin(std::span<const double> u) {
         _u = u;
@@ -124,8 +139,13 @@ public:
             ++_since;
         }
         _prev = c;
-        for (std::size_t i = 0; i < _n; ++i) _w[i] = _u[i] * c[i];
-        _cols[0] = _w.data();
+        if (!_groups)
+            for (std::size_t i = 0; i < _n; ++i) _w[0][i] = _u[i] * c[i];
+        else
+            for (std::size_t i = 0; i < _n; ++i) {
+                const auto g = static_cast<std::size_t>((*_groups)[i]);
+                for (std::size_t k = 0; k < _q; ++k) _w[k][i] = k == g ? _u[i] * c[i] : 0.0;
+            }
         _permu.FValFromProducts(_cols, _acc.data(), _F.data(), &df, _scratch);
     }
     const std::vector<double>& F() const { return _F; }
@@ -135,15 +155,18 @@ public:
     }
 
 private:
-    // acc[r] += w * z_r at line i.
+    // acc[r * q + g] += w * z_r at line i of group g.
     void Accumulate(double w, std::size_t i) {
         const double* z = &_Zt[i * _R];
-        for (std::size_t r = 0; r < _R; ++r) _acc[r] += w * z[r];
+        const std::size_t g = _groups ? static_cast<std::size_t>((*_groups)[i]) : 0;
+        for (std::size_t r = 0; r < _R; ++r) _acc[r * _q + g] += w * z[r];
     }
     const Hend3_Permu& _permu;
     const std::vector<double>& _Zt;
-    std::size_t _n, _R;
-    std::vector<double> _acc, _F, _w;
+    const ivec* _groups;  // the caller's, alive while the run is
+    std::size_t _n, _R, _q;
+    std::vector<double> _acc, _F;
+    dmat _w;
     std::vector<const double*> _cols;
     ftest_detail::PermuScratch _scratch;
     std::span<const double> _u;

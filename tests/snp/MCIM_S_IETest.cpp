@@ -153,7 +153,9 @@ struct EnvPairScan : ::testing::Test {
             for (const RPair& r : fx.pairs) {
                 const auto k = static_cast<std::size_t>(e->_pair_list[0].Find(r.s1, r.s2));
                 EXPECT_NEAR(e->_F_2D[0][k], r.F, tol * (1.0 + r.F)) << r.s1 << "," << r.s2;
-                if (path == Path::no_permutations) EXPECT_NEAR(e->_P_2D[0][k], r.P, 1e-7 * r.P + 1e-14);
+                if (path == Path::no_permutations) {
+                    EXPECT_NEAR(e->_P_2D[0][k], r.P, 1e-7 * r.P + 1e-14);
+                }
             }
             // the trait's degrees of freedom: a pair typed on every line
             EXPECT_EQ(e->_df1_2D[0], 2.0);
@@ -251,7 +253,9 @@ TEST(EnvTripletScan, EveryTripletIsTestedByEnvironment) {
             for (const RTriplet& r : fx.triplets) {
                 const auto k = static_cast<std::size_t>(e._triplet_list[0].Find(r.s1, r.s2, r.s3));
                 EXPECT_NEAR(e._F_3D[0][k], r.F, 2e-6 * (1.0 + r.F)) << r.s1 << "," << r.s2 << "," << r.s3;
-                if (permutations == 0) EXPECT_NEAR(e._P_3D[0][k], r.P, 1e-6 * r.P + 1e-14);
+                if (permutations == 0) {
+                    EXPECT_NEAR(e._P_3D[0][k], r.P, 1e-6 * r.P + 1e-14);
+                }
             }
             EXPECT_EQ(e._df1_3D[0], 2.0);
             EXPECT_EQ(e._df2_3D[0], 32.0);

@@ -4,12 +4,13 @@
 //
 // Without permutations each thread has its own F-test object, made after the trait's
 // background is set, and tests its share of the pairs one by one. With permutations the
-// pairs that share their first SNP a form a run, which one thread tests: the sums of
-// the next pair's column with every trait row follow from the previous pair's through the lines where the two second SNPs differ
-// (few, where SNPs along a chromosome are linked); the F of each row then follows as in
-// the batch test. Pairs with a missing genotype go in windows to the batched test on
-// kept rows, whose window maxima are merged once per window. Every pair's F is the same
-// whatever the thread count.
+// pairs that share their first SNP a form a run, which one thread tests
+// (pair_scan::ProductRun, with one column per environment with environment terms): the
+// sums of the next pair's columns with every trait row follow from the previous pair's
+// through the lines where the two second SNPs differ (few, where SNPs along a chromosome
+// are linked); the F of each row then follows as in the batch test. Pairs with a missing
+// genotype go in windows to the batched test on kept rows, whose window maxima are
+// merged once per window. Every pair's F is the same whatever the thread count.
 #include <omp.h>
 
 #include <algorithm>
@@ -30,14 +31,6 @@ namespace {
 // Pairs tested per parallel loop without permutations (each loop gives every thread a
 // fresh F-test object, so a loop should hold many pairs).
 constexpr std::size_t kPairChunk = std::size_t{1} << 20;
-// Pairs of a run whose sums are carried from the previous pair's before they are formed
-// in full again (so that rounding cannot pile up along a long run).
-constexpr int kRefresh = 64;
-
-// acc[r] += c * u[r] for r < R.
-void Accumulate(double* acc, double c, const double* u, std::size_t R) {
-    for (std::size_t r = 0; r < R; ++r) acc[r] += c * u[r];
-}
 
 }  // namespace
 
@@ -157,12 +150,9 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
     const PairGrid& grid = _pair_list[t];
     const auto runs = grid.Runs();
     const std::size_t n = codes.n(), N = static_cast<std::size_t>(_PermuTimes), R = N + 1;
-    std::vector<double> Z, Zt(n * R);
-    permu.PermutedResiduals(Z);
-    // Line after line, the line's value in every trait row.
-    for (std::size_t r = 0; r < R; ++r)
-        for (std::size_t i = 0; i < n; ++i) Zt[i * R + r] = Z[r * n + i];
-    std::vector<double>().swap(Z);
+    const std::vector<double> Zt = pair_scan::LineMajorResiduals(permu, n, R);
+    const ivec groups = EnvironmentGroups(t);
+    const auto q = static_cast<std::size_t>(PairColumns(t));
     std::vector<float>& F = _F_2D[t];
     std::vector<ivec> run_host(runs.size());
     // Per thread its permutation maxima and degrees of freedom, merged after the loop.
@@ -173,14 +163,9 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
         static_cast<int>(runs.size()),
         [&] {
             struct Scratch {
-                std::vector<double> acc, Fr, w;
-                std::vector<const double*> cols;
-                ftest_detail::PermuScratch s;
-            } s;
-            s.acc.resize(R);
-            s.Fr.resize(R);
-            s.w.resize(n);
-            s.cols.assign(1, s.w.data());
+                pair_scan::ProductRun run;
+                dvec u;
+            } s{pair_scan::ProductRun(permu, Zt, n, R, groups.empty() ? nullptr : &groups, q), {}};
             return s;
         },
         [&](auto& s, int j) {
@@ -190,9 +175,8 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                 for (std::size_t k = begin; k < end; ++k) run_host[j].push_back(static_cast<int>(k));
                 return;
             }
-            const scan::CodeColumn ca = codes.Codes(a, 0);
-            scan::CodeColumn prev;
-            int since = 0;
+            codes.Codes(a, 0).CopyTo(s.u);
+            s.run.Begin(s.u);
             dvec& maxima = thread_max[static_cast<std::size_t>(omp_get_thread_num()) % threads];
             for (std::size_t k = begin; k < end; ++k) {
                 const auto b = static_cast<std::size_t>(grid.Pair(k).second);
@@ -200,25 +184,10 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                     run_host[j].push_back(static_cast<int>(k));
                     continue;
                 }
-                const scan::CodeColumn cb = codes.Codes(b, 0);
-                // acc[r] = sum over lines of b_i a_i z_r,i: in full, or from the previous
-                // second SNP's sums through the lines where the two differ.
-                if (prev.size() == 0 || since >= kRefresh) {
-                    std::fill(s.acc.begin(), s.acc.end(), 0.0);
-                    for (std::size_t i = 0; i < n; ++i)
-                        if (cb[i] * ca[i] != 0.0) Accumulate(s.acc.data(), cb[i] * ca[i], &Zt[i * R], R);
-                    since = 0;
-                } else {
-                    for (std::size_t i = 0; i < n; ++i)
-                        if (cb[i] != prev[i]) Accumulate(s.acc.data(), (cb[i] - prev[i]) * ca[i], &Zt[i * R], R);
-                    ++since;
-                }
-                prev = cb;
-                for (std::size_t i = 0; i < n; ++i) s.w[i] = ca[i] * cb[i];
                 TestDF df;
-                permu.FValFromProducts(s.cols, s.acc.data(), s.Fr.data(), &df, s.s);
-                F[k] = static_cast<float>(s.Fr[0]);
-                for (std::size_t r = 0; r < N; ++r) maxima[r] = std::max(maxima[r], s.Fr[r + 1]);
+                s.run.Test(codes.Codes(b, 0), df);
+                F[k] = static_cast<float>(s.run.F()[0]);
+                s.run.KeepMaxima(maxima);
                 best.Offer(df);
             }
         });

@@ -8,9 +8,9 @@
 // that share their first two SNPs a and b form a run of product columns (a*b)*c, which
 // one thread tests (pair_scan::ProductRun). Triplets with a missing genotype go in
 // windows to the batched test on kept rows, which corrects the trait's sums for each
-// test's few left-out rows. With environment terms every triplet goes to the batched
-// test with its product times each environment column of the trait, the columns of
-// TripletCoeff. Every triplet's F is the same whatever the thread count.
+// test's few left-out rows. With environment terms a triplet's columns are its product
+// times each environment column of the trait (TripletCoeff's), on both paths. Every
+// triplet's F is the same whatever the thread count.
 #include <omp.h>
 
 #include <algorithm>
@@ -92,7 +92,7 @@ void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
     // The triplets tested in windows of the batch test: every triplet when rows are left
     // out of all of them, else those the runs leave (a missing genotype).
     std::vector<std::size_t> host;
-    const bool all_on_host = !drop0.empty() || !ScanByProducts();
+    const bool all_on_host = !drop0.empty();
     if (!all_on_host) Scan3DRuns(t, codes, *f, host, keep);
     dvec none;
     pair_scan::TestInWindows(
@@ -128,6 +128,8 @@ void MCIM_S_T::Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
     const TripletList& list = _triplet_list[t];
     const std::size_t n = codes.n(), N = static_cast<std::size_t>(_PermuTimes), R = N + 1;
     const std::vector<double> Zt = pair_scan::LineMajorResiduals(permu, n, R);
+    const ivec groups = EnvironmentGroups(t);
+    const auto q = static_cast<std::size_t>(PairColumns(t));
     // Per thread its permutation maxima and the triplets it leaves to the batch test,
     // merged after the loop.
     const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
@@ -142,7 +144,7 @@ void MCIM_S_T::Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                 struct Scratch {
                     pair_scan::ProductRun run;
                     dvec u;
-                } s{pair_scan::ProductRun(permu, Zt, n, R), {}};
+                } s{pair_scan::ProductRun(permu, Zt, n, R, groups.empty() ? nullptr : &groups, q), {}};
                 return s;
             },
             [&](auto& s, int j) {
