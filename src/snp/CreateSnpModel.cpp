@@ -9,6 +9,7 @@
 #include "snp/CreateSnpModel.h"
 #include "snp/MCIM_S_D.h"
 #include "snp/MCIM_S_DE.h"
+#include "snp/MCIM_S_DIE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/MCIM_S_I.h"
 #include "snp/MCIM_S_IE.h"
@@ -25,12 +26,6 @@ Coding CodingOf(int pop_code) {
         case 5: case 6: case 9: case 11: return Coding::dominance;
         default: return Coding::none;
     }
-}
-
-[[noreturn]] void NotYet(const std::string& engine, bool epistasis) {
-    std::string msg = "The SNP engine " + engine + " is not available yet";
-    msg += epistasis ? "; run without epistasis with \"-me 0\"!" : "!";
-    throw kels::Error(msg);
 }
 
 }  // namespace
@@ -52,7 +47,8 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData, const RunSettings& set
             if (env) return std::make_unique<MCIM_S_IE>(d, settings);
             return std::make_unique<MCIM_S_I>(d, settings);
         }
-        NotYet(env ? "MCIM_S_DIE" : "MCIM_S_DI", true);
+        if (env) return std::make_unique<MCIM_S_DIE>(d, settings);
+        return std::make_unique<MCIM_S_DI>(d, settings);
     }
     if (coding == Coding::additive) {
         if (env) return std::make_unique<MCIM_S_E>(d, settings);

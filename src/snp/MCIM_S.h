@@ -230,6 +230,13 @@ protected:
     // QTL's, and their heritabilities once V(P) is complete.
     virtual void CalcuPairVar(int /*t*/) {}
     virtual void NormPairVar(int /*t*/) {}
+    // The QTL's total heritability of trait t over the model's terms with its name
+    // ("h^2(A+D)"), and the same of the terms' environment shares ("h^2(AE+DE)").
+    struct QtlShares {
+        std::string name, env_name;
+        double sum = 0.0, env_sum = 0.0;
+    };
+    QtlShares QtlShareTotals(int t);
     // The first line of a trait's variance-component text.
     void OutVarCompHead(std::ostream& os, int t) const;
     // Sizes the effect and heritability tables of the model's terms to the number of
@@ -269,6 +276,9 @@ protected:
     // Sizes a term's heritability tables for its n loci of trait t and returns the sum
     // of their contributions (each locus's main, then environment part).
     double GroupShares(int t, std::size_t n, const TermTables& tab);
+    // The same of several terms of the same loci, locus by locus: its terms' main parts
+    // in order, then their environment parts.
+    double GroupShares(int t, std::size_t n, const std::vector<TermTables>& terms);
     double MainShare(int t, std::size_t j, const TermTables& tab);
     double EnvShare(int t, std::size_t j, const TermTables& tab);
     void NormHerit(int t, const TermTables& tab);
@@ -366,6 +376,10 @@ public:
     dmat _aaa_se, _h2_aaa;  // per triplet: the aaa effect's standard error and heritability
     // Per pair and per triplet, by environment: standard errors and heritabilities.
     std::vector<dmat> _aae_se, _h2_aae, _aaae_se, _h2_aaae;
+    // Per pair, the high-order terms' standard errors and heritabilities, and by
+    // environment.
+    dmat _ad_se, _h2_ad, _da_se, _h2_da, _dd_se, _h2_dd;
+    std::vector<dmat> _ade_se, _h2_ade, _dae_se, _h2_dae, _dde_se, _h2_dde;
     dvec _h2_triplet_env_sum;
     dmat _aa, _aa_p, _ad, _ad_p, _da, _da_p, _dd, _dd_p, _aaa, _aaa_p, _ddd, _ddd_p;
     std::vector<dmat> _aae, _aae_p, _ade, _ade_p, _dae, _dae_p, _dde, _dde_p, _aaae, _aaae_p,

@@ -82,19 +82,24 @@ void MCIM_S_I::PairList(std::vector<PairGrid>& list) {
     }
 }
 
-ivec MCIM_S_I::PairCoeff(int t, int s1, int s2, const dvec& a1, const dvec& a2, dmat& out) {
-    if (a1.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
-    if (a1.size() != a2.size()) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
-    const dmat& env = ByEnvironment(t);
-    if (!env.empty() && env[0].size() != a1.size())
-        throw kels::Error("The sizes of the vector and the matrix mismatch! MatFunc::coeff_interaction");
-    pair_scan::Product<std::span<const double>>({a1, a2}, ByEnvironment(t), out);
+ivec MCIM_S_I::PairCoeff(int t, int s1, int s2, dmat& out) {
+    const std::vector<PairTerm> terms = PairTerms();
+    const bool dominance = terms.size() > 1;
+    dvec a1, d1, a2, d2;
+    TermCoeff(QtlTerm::additive, a1, t, s1);
+    TermCoeff(QtlTerm::additive, a2, t, s2);
+    if (dominance) {
+        TermCoeff(QtlTerm::dominance, d1, t, s1);
+        TermCoeff(QtlTerm::dominance, d2, t, s2);
+    }
+    using Span = std::span<const double>;
+    PairTermColumns(terms, SnpCodes<Span>{a1, d1}, SnpCodes<Span>{a2, d2}, ByEnvironment(t), out);
     return UnionDrop(SnpMissing(t, s1), SnpMissing(t, s2));
 }
 
 int MCIM_S_I::PairColumns(int t) const {
     const dmat& env = ByEnvironment(t);
-    return env.empty() ? 1 : static_cast<int>(env.size());
+    return static_cast<int>(PairTerms().size()) * (env.empty() ? 1 : static_cast<int>(env.size()));
 }
 
 scan::GenotypeCodes MCIM_S_I::PairCodes(int t) {

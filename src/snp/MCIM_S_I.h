@@ -30,6 +30,7 @@
 #include "scan/GenotypeCodes.h"
 #include "snp/MCIM_S.h"
 #include "snp/PairGrid.h"
+#include "snp/PairTerms.h"
 
 class Hend3_Permu;
 
@@ -48,11 +49,14 @@ public:
     void OutPlotEpistasis(int t, std::ostream& os) override;
 
     // ---- pair interface ----
-    // Replaces out by the test columns of the pair of SNPs s1 and s2 for trait t, from
-    // their additive columns a1 and a2 (here their product, with environment terms the
-    // product times every environment column of the trait), and returns the
-    // observations missing a genotype at either SNP.
-    virtual ivec PairCoeff(int t, int s1, int s2, const dvec& a1, const dvec& a2, dmat& out);
+    // The pair's terms: aa here; the dominance engines with high-order epistasis add ad,
+    // da and dd.
+    virtual std::vector<PairTerm> PairTerms() const { return {PairTerm::aa}; }
+    // Replaces out by the test columns of the pair of SNPs s1 and s2 for trait t (each
+    // pair term's product of the SNPs' columns, with environment terms times every
+    // environment column of the trait; term after term, environment within term) and
+    // returns the observations missing a genotype at either SNP.
+    virtual ivec PairCoeff(int t, int s1, int s2, dmat& out);
     // Test columns per pair of trait t: what the scan's buffers hold per pair.
     virtual int PairColumns(int t) const;
     // The scan's test columns of the pair of SNPs s1 and s2 from trait t's packed codes
@@ -73,8 +77,9 @@ public:
     // genotype are appended to host.
     void Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host);
     // Whether the scan's test columns are the product of the two SNPs' codes, or that
-    // product by environment (the runs by first SNP rely on it).
-    virtual bool ScanByProducts() const { return true; }
+    // product by environment (the runs by first SNP rely on it): not with high-order
+    // terms.
+    virtual bool ScanByProducts() const { return PairTerms().size() == 1; }
     // The background of trait t's pair tests: the trait's design and its 1D QTL.
     std::unique_ptr<Hend3_ST> NewPairFTest(int t, int permutations);
     // The observations left out of every pair test of trait t: those missing a
@@ -133,11 +138,14 @@ protected:
     // triplets the pairs' and triplets' together, and the triplets' own), each with its
     // environment form when there are several environments.
     void OutEpiVarComp(int width, bool triplets);
-    // The tables of the pairs' effects (aa, and by environment aae).
-    TermTables PairTables();
+    // The tables of one pair term's effects (aa: aa, and by environment aae), and of
+    // every term of the model in order.
+    TermTables PairTables(PairTerm term = PairTerm::aa);
+    std::vector<TermTables> PairTableList();
     // Per locus k (of n) of trait t whose SNPs are snps[0][k], snps[1][k] ...: the
-    // product of their additive columns over the trait's observations.
-    dmat LocusProducts(int t, const imat& snps, std::size_t n);
+    // product of their columns over the trait's observations, of SNP s the column of
+    // term factors[s] (additive when factors is shorter).
+    dmat LocusProducts(int t, const imat& snps, std::size_t n, const std::vector<QtlTerm>& factors = {});
 
 public:
     // ---- two-dimensional scan tables, one entry per trait ----

@@ -9,6 +9,7 @@
 
 #include "cfg/RunSettings.h"
 #include "snp/MCIM_S_DE.h"
+#include "snp/MCIM_S_DIE.h"
 #include "snp/MCIM_S_E.h"
 #include "snp/MCIM_S_I.h"
 #include "snp/MCIM_S_IE.h"
@@ -50,6 +51,8 @@ std::string Outcome(const FactoryCase& c) {
     const std::string error = error_text([&] {
         const auto engine = CreateSnpModel(d, settings);
         out = !engine                                          ? "null"
+              : dynamic_cast<const MCIM_S_DIE*>(engine.get()) ? "MCIM_S_DIE"
+              : dynamic_cast<const MCIM_S_DI*>(engine.get())  ? "MCIM_S_DI"
               : dynamic_cast<const MCIM_S_DE*>(engine.get()) ? "MCIM_S_DE"
               : dynamic_cast<const MCIM_S_D*>(engine.get())  ? "MCIM_S_D"
               : dynamic_cast<const MCIM_S_E*>(engine.get())  ? "MCIM_S_E"
@@ -92,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         // epistasis
         FactoryCase{10, 1, 2, false, true, false, "MCIM_S_I"}, FactoryCase{0, 1, 2, false, true, false, "MCIM_S_I"}, 
         FactoryCase{1, 2, 2, false, true, false, "MCIM_S_IE"}, FactoryCase{10, 3, 2, false, true, false, "MCIM_S_IE"},
-        FactoryCase{5, 1, 2, false, true, false, "MCIM_S_DI "}, FactoryCase{9, 2, 2, false, true, false, "MCIM_S_DIE "},
+        FactoryCase{5, 1, 2, false, true, false, "MCIM_S_DI"}, FactoryCase{6, 1, 2, false, true, false, "MCIM_S_DI"},
+        FactoryCase{11, 1, 2, false, true, false, "MCIM_S_DI"}, FactoryCase{9, 2, 2, false, true, false, "MCIM_S_DIE"},
+        FactoryCase{6, 3, 2, false, true, false, "MCIM_S_DIE"},
         FactoryCase{3, 1, 2, false, true, true, "MCIM_S_T"}, FactoryCase{10, 1, 2, false, true, true, "MCIM_S_T"},
         FactoryCase{3, 2, 2, false, true, true, "MCIM_S_TE"}, FactoryCase{0, 3, 2, false, true, true, "MCIM_S_TE"},
         // refusals, word for word

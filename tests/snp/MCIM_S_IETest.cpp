@@ -76,7 +76,7 @@ TEST_P(EpiColumns, PairAndTripletColumnsOnEveryPath) {
     EXPECT_EQ(e->_model, c.code);
     const dmat want = Want(c.by_environment, {0, 2});
     dmat got;
-    e->PairCoeff(0, 0, 2, codes[0], codes[2], got);
+    e->PairCoeff(0, 0, 2, got);
     EXPECT_EQ(got, want);
     EXPECT_EQ(e->PairColumns(0), static_cast<int>(want.size()));
     // the scan's columns from the packed codes: the same

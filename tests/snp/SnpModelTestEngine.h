@@ -26,7 +26,8 @@ struct ModelTestData : SnpTestData {
 };
 
 // Engine: a SNP engine class that derives virtually from MCIM_S (and, for the
-// engines built on the pair engine, from MCIM_S_I).
+// engines built on the pair engine, from MCIM_S_I); extra: the rest of its
+// constructor's arguments.
 template <class Engine>
 struct CodedModel : Engine {
     CodedModel(const data* d, std::vector<std::vector<double>> additive,

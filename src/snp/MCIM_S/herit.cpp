@@ -59,11 +59,16 @@ double MCIM_S::EnvShare(int t, std::size_t j, const TermTables& tab) {
 }
 
 double MCIM_S::GroupShares(int t, std::size_t n, const TermTables& tab) {
-    SizeHerit(t, n, tab);
+    return GroupShares(t, n, std::vector<TermTables>{tab});
+}
+
+double MCIM_S::GroupShares(int t, std::size_t n, const std::vector<TermTables>& terms) {
+    for (const TermTables& tab : terms) SizeHerit(t, n, tab);
+    // Each locus's terms in model order, then their environment parts.
     double sum = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-        sum += MainShare(t, j, tab);
-        sum += EnvShare(t, j, tab);
+        for (const TermTables& tab : terms) sum += MainShare(t, j, tab);
+        for (const TermTables& tab : terms) sum += EnvShare(t, j, tab);
     }
     return sum;
 }
@@ -78,18 +83,7 @@ void MCIM_S::NormHerit(int t, const TermTables& tab) {
     }
 }
 
-void MCIM_S::CalcuQtlVar(int t) {
-    const auto terms = Terms().Terms();
-    const std::size_t n = _a[t].size();
-    for (QtlTerm term : terms) SizeHerit(t, n, Tables(term));
-    // Each QTL's terms in model order, then their environment parts.
-    double sum = 0.0;
-    for (std::size_t j = 0; j < n; ++j) {
-        for (QtlTerm term : terms) sum += MainShare(t, j, Tables(term));
-        for (QtlTerm term : terms) sum += EnvShare(t, j, Tables(term));
-    }
-    _var_P[t] += sum;
-}
+void MCIM_S::CalcuQtlVar(int t) { _var_P[t] += GroupShares(t, _a[t].size(), QtlTables()); }
 
 void MCIM_S::NormQtlVar(int t) {
     if (_var_P[t] == 0.0) return;

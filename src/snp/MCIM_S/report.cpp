@@ -182,20 +182,12 @@ void MCIM_S::OutVarComp(int /*precision*/, int w) {
         OutVarCompHead(os, t);
         // The total of the terms ("h^2(A+D)"), then, with dominance and a printed row,
         // each term on its own.
-        std::string name, env_name;
-        double sum = 0.0, env_sum = 0.0;
-        for (QtlTerm term : terms) {
-            const TermTables tab = Tables(term);
-            name += (name.empty() ? "" : "+") + std::string(tab.upper);
-            env_name += (env_name.empty() ? "" : "+") + std::string(tab.upper) + "E";
-            sum += (*tab.h2_sum)[t];
-            if (env) env_sum += (*tab.h2_env_sum)[t];
-        }
-        os << std::setw(w) << "h^2(" + name + ")";
-        if (env) os << std::setw(w) << "h^2(" + env_name + ")";
+        const QtlShares shares = QtlShareTotals(t);
+        os << std::setw(w) << shares.name;
+        if (env) os << std::setw(w) << shares.env_name;
         os << std::setw(w) << "V(e)/V(P)" << "\n";
-        os << std::setw(w) << sum;
-        if (env) os << std::setw(w) << env_sum;
+        os << std::setw(w) << shares.sum;
+        if (env) os << std::setw(w) << shares.env_sum;
         os << std::setw(w) << _ve_ratio[t] << "\n";
         if (dominance && _qtl_shown[t] > 0) {
             for (QtlTerm term : terms) os << std::setw(w) << "h^2(" + std::string(Tables(term).upper) + ")";
@@ -209,6 +201,20 @@ void MCIM_S::OutVarComp(int /*precision*/, int w) {
         }
         _text_varcomp[t] = os.str();
     }
+}
+
+MCIM_S::QtlShares MCIM_S::QtlShareTotals(int t) {
+    QtlShares out;
+    std::string name, env_name;
+    for (const TermTables& tab : QtlTables()) {
+        name += (name.empty() ? "" : "+") + std::string(tab.upper);
+        env_name += (env_name.empty() ? "" : "+") + std::string(tab.upper) + "E";
+        out.sum += (*tab.h2_sum)[t];
+        if (_env_num > 1) out.env_sum += (*tab.h2_env_sum)[t];
+    }
+    out.name = "h^2(" + name + ")";
+    out.env_name = "h^2(" + env_name + ")";
+    return out;
 }
 
 void MCIM_S::OutVarCompHead(std::ostream& os, int t) const {

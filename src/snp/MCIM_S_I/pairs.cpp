@@ -126,15 +126,13 @@ void MCIM_S_I::PairModelSlct() {
         const ivec& qtl = _qtl_snp[t];
         const int n = static_cast<int>(qtl.size());
         if (n < 2) continue;
-        dmat additive(n);
-        for (int q = 0; q < n; ++q) TermCoeff(QtlTerm::additive, additive[q], t, qtl[q]);
         std::vector<dmat> cands;
         std::vector<std::pair<int, int>> which;
         ivec drop = QtlDrop(t);
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b) {
                 cands.emplace_back();
-                drop = UnionDrop(drop, PairCoeff(t, qtl[a], qtl[b], additive[a], additive[b], cands.back()));
+                drop = UnionDrop(drop, PairCoeff(t, qtl[a], qtl[b], cands.back()));
                 which.emplace_back(a, b);
             }
         // Forward selection, without the observations missing a genotype at any QTL.
@@ -226,12 +224,7 @@ void MCIM_S_I::EpiModelSlct() {
         if (m < 2) continue;
         std::vector<dmat> cands(m);
         ivec drop = QtlDrop(t);
-        dvec a1, a2;
-        for (std::size_t j = 0; j < m; ++j) {
-            TermCoeff(QtlTerm::additive, a1, t, pairs[0][j]);
-            TermCoeff(QtlTerm::additive, a2, t, pairs[1][j]);
-            drop = UnionDrop(drop, PairCoeff(t, pairs[0][j], pairs[1][j], a1, a2, cands[j]));
-        }
+        for (std::size_t j = 0; j < m; ++j) drop = UnionDrop(drop, PairCoeff(t, pairs[0][j], pairs[1][j], cands[j]));
         const ivec chosen =
             _design[t].SelectAmong(std::move(cands), drop, _settings.SL_marker, _data->Input_flags().slct_method,
                                    _X_qtl[t]);
@@ -318,11 +311,7 @@ void MCIM_S_I::PairCoeffAll() {
         _X_pair[t].resize(K);
         ivec& drop = _left_out_qtl[t];
         for (int q : _qtl_snp[t]) drop = UnionDrop(drop, SnpMissing(t, q));
-        dvec a1, a2;
-        for (std::size_t k = 0; k < K; ++k) {
-            TermCoeff(QtlTerm::additive, a1, t, pairs[0][k]);
-            TermCoeff(QtlTerm::additive, a2, t, pairs[1][k]);
-            drop = UnionDrop(drop, PairCoeff(t, pairs[0][k], pairs[1][k], a1, a2, _X_pair[t][k]));
-        }
+        for (std::size_t k = 0; k < K; ++k)
+            drop = UnionDrop(drop, PairCoeff(t, pairs[0][k], pairs[1][k], _X_pair[t][k]));
     }
 }

@@ -25,7 +25,7 @@ void MCIM_S_I::Out2DEffectHead(std::ostream& os, int /*t*/, int name_width, int 
     os << "_2D_effect\n";
     os << std::setw(10) << "QTL_i" << std::setw(name_width) << "SNPID_i" << std::setw(10) << "QTL_j"
        << std::setw(name_width) << "SNPID_j";
-    OutEffectGroupsHead(os, {PairTables()}, cell_width);
+    OutEffectGroupsHead(os, PairTableList(), cell_width);
     os << "\n";
 }
 
@@ -40,7 +40,7 @@ void MCIM_S_I::Out2DEffect(std::ostream& os, int t, int /*precision*/) {
         report::TableFormat(row, D);
         OutSnpId(pairs[0][k], range[0][k], range[1][k], row, W);
         OutSnpId(pairs[1][k], range[2][k], range[3][k], row, W);
-        const bool shown = OutEffectGroups(row, t, static_cast<std::size_t>(k), {PairTables()}, D, V);
+        const bool shown = OutEffectGroups(row, t, static_cast<std::size_t>(k), PairTableList(), D, V);
         _pair_row_shown[t].push_back(shown ? 1 : 0);
         if (shown) {
             os << row.str() << "\n";
@@ -53,7 +53,7 @@ void MCIM_S_I::Out2DHeritability(std::ostream& os, int t, int /*precision*/, int
     const int W = NameWidth();
     if (_pair_shown[t] > 0) {
         os << "_2D_heritability\n" << std::setw(W) << "QTL_i" << std::setw(W) << "QTL_j";
-        OutHeritGroupsHead(os, {PairTables()}, width);
+        OutHeritGroupsHead(os, PairTableList(), width);
         os << "\n";
     }
     const imat& pairs = _pair_snp[t];
@@ -61,7 +61,7 @@ void MCIM_S_I::Out2DHeritability(std::ostream& os, int t, int /*precision*/, int
         if (_pair_row_shown[t][k] != 1) continue;
         OutQtlLabel(os, W, pairs[0][k]);
         OutQtlLabel(os, W, pairs[1][k]);
-        OutHeritGroups(os, t, static_cast<std::size_t>(k), {PairTables()}, width);
+        OutHeritGroups(os, t, static_cast<std::size_t>(k), PairTableList(), width);
         os << "\n";
     }
 }
@@ -74,12 +74,15 @@ void MCIM_S_I::OutEpiVarComp(int w, bool triplets) {
     for (int t = 0; t < _trait_num; ++t) {
         std::ostringstream os;
         OutVarCompHead(os, t);
-        const double A = _h2_a_sum[t], I = _h2_pair_sum[t], T = triplets ? _h2_triplet_sum[t] : 0.0;
-        const double AE = env ? _h2_ae_sum[t] : 0.0, IE = env ? _h2_pair_env_sum[t] : 0.0,
-                     TE = triplets && env ? _h2_triplet_env_sum[t] : 0.0;
+        // The QTL's terms together ("h^2(A+D)" with dominance), then each on its own.
+        const std::vector<TermTables> qtl_terms = QtlTables();
+        const QtlShares shares = QtlShareTotals(t);
+        const double A = shares.sum, AE = shares.env_sum;
+        const double I = _h2_pair_sum[t], T = triplets ? _h2_triplet_sum[t] : 0.0;
+        const double IE = env ? _h2_pair_env_sum[t] : 0.0, TE = triplets && env ? _h2_triplet_env_sum[t] : 0.0;
         std::ostringstream values;
         report::TableFormat(values, _settings.precision);
-        auto cell = [&](const char* label, double value) {
+        auto cell = [&](const std::string& label, double value) {
             os << std::setw(w) << label;
             values << std::setw(w) << value;
         };
@@ -87,8 +90,8 @@ void MCIM_S_I::OutEpiVarComp(int w, bool triplets) {
             os << "\n" << values.str() << "\n";
             values.str("");
         };
-        cell("h^2(A)", A);
-        if (env) cell("h^2(AE)", AE);
+        cell(shares.name, A);
+        if (env) cell(shares.env_name, AE);
         if (triplets)
             cell("h^2(I+T)", I + T);
         else
@@ -100,7 +103,12 @@ void MCIM_S_I::OutEpiVarComp(int w, bool triplets) {
         // Each kind of locus with printed rows on its own, and the totals up to it.
         const bool qtl = _qtl_shown[t] > 0, pairs = _pair_shown[t] > 0;
         const bool trip = triplets && TripletRowsShown(t);
-        if (qtl) cell("h^2(A)", A);
+        auto each_term = [&](const char* suffix, bool by_env) {
+            for (const TermTables& tab : qtl_terms)
+                cell("h^2(" + std::string(tab.upper) + suffix + ")",
+                     by_env ? (*tab.h2_env_sum)[t] : (*tab.h2_sum)[t]);
+        };
+        if (qtl) each_term("", false);
         if (pairs) {
             cell("h^2(I)", I);
             cell("h^2(A+AA)", _h2_a_aa_sum[t]);
@@ -109,7 +117,7 @@ void MCIM_S_I::OutEpiVarComp(int w, bool triplets) {
             cell("h^2(T)", T);
             cell("h^2(A+AA+AAA)", _h2_a_aa_sum[t] + T);
         }
-        if (env && qtl) cell("h^2(AE)", AE);
+        if (env && qtl) each_term("E", true);
         const double AE_AAE = env ? _h2_ae_aae_sum[t] : 0.0;
         if (env && pairs) {
             cell("h^2(IE)", IE);

@@ -203,6 +203,10 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
 }
 
 void MCIM_S_I::ScanColumns(int t, const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const {
-    pair_scan::Product({codes.Codes(static_cast<std::size_t>(s1), 0), codes.Codes(static_cast<std::size_t>(s2), 0)},
-                       ByEnvironment(t), out);
+    const auto a = static_cast<std::size_t>(s1), b = static_cast<std::size_t>(s2);
+    // The codes hold the dominance column after the additive one in the models with it.
+    const bool dom = codes.terms() > 1;
+    const SnpCodes<scan::CodeColumn> first{codes.Codes(a, 0), dom ? codes.Codes(a, 1) : scan::CodeColumn{}};
+    const SnpCodes<scan::CodeColumn> second{codes.Codes(b, 0), dom ? codes.Codes(b, 1) : scan::CodeColumn{}};
+    PairTermColumns(PairTerms(), first, second, ByEnvironment(t), out);
 }
