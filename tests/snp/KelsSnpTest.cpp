@@ -329,6 +329,19 @@ TEST_F(KelsSnp, EpistasisReportMatchesTheGoldenReport) {
                  kFix + "/snp_epistasis/planted_pt100.pre");
 }
 
+// F2 lines with epistasis (tests/fixtures/snp_epistasis/dd_pair): the dominance
+// epistasis engine with its default high-order terms finds the planted
+// dominance-by-dominance pair c1_09 x c2_06 and reports its four pair terms, with the
+// QTL's additive and dominance effects. The dominance coding differs between the build
+// families, and so do the pair scan's F values: one golden file per family.
+TEST_F(KelsSnp, DominanceEpistasisReportMatchesTheGoldenReport) {
+    const std::string report = Report({"-at", "1", "-st", "1", "-g", kFix + "/snp_epistasis/dd_pair.gno", "-p",
+                                       kFix + "/snp_epistasis/dd_pair.pno", "-pt", "100", "-sp", "yes", "-oc", "no"});
+    const std::string out = Read(dir / "stdout.txt");
+    EXPECT_NE(out.find("Epistatic pairs of trait y: 1-9 x 2-6\n"), std::string::npos) << out;
+    ExpectGolden(report, kFix + "/snp_epistasis/dd_pair." + kFamily + ".pre");
+}
+
 namespace {
 
 // One row of a "_1D_effect" table: trait (from 1), chromosome, SNP within the chromosome,

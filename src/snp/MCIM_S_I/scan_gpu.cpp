@@ -61,7 +61,13 @@ bool Packable(const dvec& column) {
 bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, ivec& host) {
     const int q = PairColumns(t);
     // A pair test leaving rows out runs on the host: with a QTL untyped somewhere, all do.
-    if (g_CudaDeviceCount <= 0 || q <= 0 || q > gpu::kMaxTestColumns || !QtlDrop(t).empty()) return false;
+    if (g_CudaDeviceCount <= 0 || q <= 0 || !QtlDrop(t).empty()) return false;
+    if (q > gpu::kMaxTestColumns) {
+        std::cout << "The SNP pairs of trait " << t << " have " << q
+                  << " test columns, more than the GPU F test takes (" << gpu::kMaxTestColumns
+                  << "): their 2D scan runs on the CPU." << std::endl;
+        return false;
+    }
     const PairGrid& grid = _pair_list[t];
     const std::size_t P = grid.size();
     const int D = g_CudaDeviceCount;

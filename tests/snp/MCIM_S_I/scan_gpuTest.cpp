@@ -3,7 +3,9 @@
 // against the CPU path (within single-precision rounding), pairs with missing
 // genotypes on the host, batch sizing from the smallest free memory over the devices
 // (THREAD_NUM only ever lowered), the CPU when no batch fits, and a failed kernel
-// launch ending the run.
+// launch ending the run. Wide pairs (dominance epistasis with high-order terms by
+// environment: four columns per environment) on the devices as long as the device
+// decomposition takes them, on the CPU with a console line beyond.
 #ifndef KELS_CPU_ONLY
 
 #include <gtest/gtest.h>
@@ -13,11 +15,15 @@
 #include <string>
 
 #include "cfg/Options.h"
+#include "cfg/RunSettings.h"
 #include "ftest/ThreadNum.h"
 #include "gpu/CudaDevices.h"
 #include "gpu/EmulatedDevice.h"
 #include "gpu/g_F_test.h"
+#include "snp/MCIM_S_DIE.h"
 #include "snp/PairTestEngine.h"
+#include "snp/SnpModelTestEngine.h"
+#include "support/Lcg.h"
 #include "support/KeepGlobals.h"
 
 namespace {
@@ -128,6 +134,103 @@ TEST_F(DevicePairScan, FailedKernelLaunchEndsTheRun) {
             e.Scan2D();
         },
         ::testing::ExitedWithCode(1), "CUDA error at [^\n]* code=719\\(cudaErrorLaunchFailure\\) \"Fval_kernel_bit\" \n$");
+}
+
+namespace {
+
+// F2 lines in envs environments (line i in environment i % envs), six SNPs on two
+// chromosomes, a dominance-by-dominance pair (SNPs 1 and 4) whose effect changes sign
+// from one environment to the next; the pair scan of MCIM_S_DIE with high-order terms
+// (4 x envs columns per pair) on the given number of emulated devices (0: the CPU).
+struct WidePairScan {
+    support::KeepGlobals<int, int> keep{g_CudaDeviceCount, THREAD_NUM};
+    int envs;
+    static constexpr int kSnps = 6;
+    std::unique_ptr<ModelTestData> d;
+    std::vector<std::vector<double>> add, dom;
+    int launches = 0;
+    std::string console;
+
+    explicit WidePairScan(int e, int lines_per_env) : envs(e) {
+        const int n = envs * lines_per_env;
+        support::Lcg g(53);
+        add.assign(kSnps, dvec(n));
+        dom.assign(kSnps, dvec(n));
+        for (int s = 0; s < kSnps; ++s)
+            for (int i = 0; i < n; ++i) {
+                const double u = g.Uniform();
+                add[s][i] = u < 0.25 ? -1.0 : u < 0.75 ? 0.0 : 1.0;
+                dom[s][i] = add[s][i] == 0.0 ? 1.0 : 0.0;
+            }
+        d = std::make_unique<ModelTestData>(std::vector<int>{3, 3}, n, 5);
+        std::vector<std::string> labels;
+        dvec y(n);
+        for (int i = 0; i < n; ++i) {
+            labels.push_back("E" + std::to_string(i % envs + 1));
+            const double sign = i % envs % 2 == 0 ? 1.0 : -1.0;
+            y[i] = 5.0 + 0.3 * (i % envs) + sign * 1.5 * dom[1][i] * dom[4][i] + g.Normal();
+        }
+        d->SetEnvironments(labels);
+        d->AddTrait("y", y);
+    }
+    std::unique_ptr<CodedModel<MCIM_S_DIE>> Scan(int devices) {
+        gpu_test::EmulatedDevice dev(std::max(devices, 1), std::size_t{1} << 30);
+        g_CudaDeviceCount = devices;
+        auto e = std::make_unique<CodedModel<MCIM_S_DIE>>(d.get(), add, dom, RunSettings{.high_order_epistasis = true});
+        e->InitTraits(kPermutations);
+        e->_snp_num = kSnps;
+        e->_X_qtl = {{}};
+        e->_left_out = {{}};
+        e->PairList(e->_pair_list);
+        testing::internal::CaptureStdout();
+        e->Scan2D();
+        console = testing::internal::GetCapturedStdout();
+        launches = static_cast<int>(std::count(dev->Launches().begin(), dev->Launches().end(), "Fval_kernel_bit"));
+        return e;
+    }
+};
+
+}  // namespace
+
+// Three environments with high-order terms: twelve columns per pair, whose device
+// decomposition works on 12 x 12 matrices per test; the devices give the CPU's F of
+// every pair, its permutation maxima and degrees of freedom.
+TEST(DeviceWidePairScan, ThreeEnvironmentsWithHighOrderTermsRunOnTheDevices) {
+    WidePairScan w(3, 40);
+    const auto cpu = w.Scan(0);
+    ASSERT_EQ(cpu->PairColumns(0), 12);
+    EXPECT_EQ(cpu->_df1_2D[0], 12.0);
+    for (int devices : {1, 2}) {
+        SCOPED_TRACE(std::to_string(devices) + " devices");
+        THREAD_NUM = 4;
+        const auto dev = w.Scan(devices);
+        EXPECT_EQ(w.launches, 4);
+        ExpectNear(dev->_F_2D[0], cpu->_F_2D[0]);
+        for (int j = 0; j < kPermutations; ++j)
+            EXPECT_NEAR(dev->_permu_max_2D[0][j], cpu->_permu_max_2D[0][j], 1e-4 * (1.0 + cpu->_permu_max_2D[0][j]));
+        EXPECT_EQ(dev->_df1_2D[0], cpu->_df1_2D[0]);
+        EXPECT_EQ(dev->_df2_2D[0], cpu->_df2_2D[0]);
+    }
+    // The planted pair stands out.
+    const auto k = static_cast<std::size_t>(cpu->_pair_list[0].Find(1, 4));
+    EXPECT_EQ(std::max_element(cpu->_F_2D[0].begin(), cpu->_F_2D[0].end()) - cpu->_F_2D[0].begin(),
+              static_cast<std::ptrdiff_t>(k));
+}
+
+// Nine environments with high-order terms: 36 columns per pair, wider than the device
+// decomposition takes: the trait's pairs are tested on the CPU, and the console says so.
+TEST(DeviceWidePairScan, PairsWiderThanTheDeviceTestRunOnTheCpuWithALine) {
+    WidePairScan w(9, 10);
+    const auto cpu = w.Scan(0);
+    ASSERT_EQ(cpu->PairColumns(0), 36);
+    const auto dev = w.Scan(2);
+    EXPECT_EQ(w.launches, 0);
+    EXPECT_NE(w.console.find("The SNP pairs of trait 0 have 36 test columns, more than the GPU F test takes (32): "
+                             "their 2D scan runs on the CPU."),
+              std::string::npos)
+        << w.console;
+    EXPECT_EQ(dev->_F_2D[0], cpu->_F_2D[0]);
+    EXPECT_EQ(dev->_permu_max_2D[0], cpu->_permu_max_2D[0]);
 }
 
 #endif
