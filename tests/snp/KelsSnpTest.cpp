@@ -342,6 +342,40 @@ TEST_F(KelsSnp, DominanceEpistasisReportMatchesTheGoldenReport) {
     ExpectGolden(report, kFix + "/snp_epistasis/dd_pair." + kFamily + ".pre");
 }
 
+// The same F2 lines in two environments with the pair's dd effect +1.5 in E1 and -1.5
+// in E2 (dd_pair_env.pno): the dominance epistasis engine with environments finds the
+// pair, and its "_2D_effect" row has the four terms' cells and each term's cells per
+// environment, DDE1 and DDE2 beside R's lm per-environment dd effects (check_dd_pair.R:
+// 1.6706 and -1.3120, SE 0.1718) in either coding: 1.6649 and -1.3112 in the CPU-only
+// build, 1.7195 and -1.3798 in the GPU builds (how the mixed model splits the effect
+// between DD and DDE follows the coding).
+TEST_F(KelsSnp, DominanceEpistasisByEnvironment) {
+    const std::string report = Report({"-at", "1", "-st", "1", "-g", kFix + "/snp_epistasis/dd_pair.gno", "-p",
+                                       kFix + "/snp_epistasis/dd_pair_env.pno", "-pt", "100", "-oc", "no"});
+    const std::string out = Read(dir / "stdout.txt");
+    EXPECT_NE(out.find("Epistatic pairs of trait y: 1-9 x 2-6\n"), std::string::npos) << out;
+    std::istringstream in(report.substr(report.find("_2D_effect")));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    const std::vector<std::string> head = Words(line);
+    std::getline(in, line);
+    const std::vector<std::string> row = Words(line);
+    // 4 SNP cells, 4 terms x 3, then 4 terms x 2 environments x 3.
+    ASSERT_EQ(head.size(), 40u) << report;
+    ASSERT_EQ(row.size(), 40u) << report;
+    EXPECT_EQ(head[34], "DDE1");
+    EXPECT_EQ(head[37], "DDE2");
+    EXPECT_EQ(row[0], "1-9");
+    EXPECT_EQ(row[2], "2-6");
+    EXPECT_NEAR(std::stod(row[34]), 1.6706, 0.1) << line;
+    EXPECT_NEAR(std::stod(row[37]), -1.3120, 0.1) << line;
+    // The jackknife's standard errors match lm's in the CPU-only build's dominance coding
+    // (0.5 / -0.5); with the GPU builds' 1 / 0 coding they come out at about half.
+    if (kFamily == "cpu")
+        for (int se : {35, 38}) EXPECT_NEAR(std::stod(row[se]), 0.1718, 0.02) << line;
+}
+
 namespace {
 
 // One row of a "_1D_effect" table: trait (from 1), chromosome, SNP within the chromosome,
