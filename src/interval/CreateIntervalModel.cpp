@@ -45,13 +45,13 @@ std::string WithEnv(const std::string& letters, bool env) {
 }
 
 // The engines built so far, each with the selector it is made with.
-using Builder = std::unique_ptr<MCIM> (*)(const data&);
+using Builder = std::unique_ptr<MCIM> (*)(const data&, const RunSettings&);
 
 template <class Engine, class Selector>
-std::unique_ptr<MCIM> Build(const data& pData) {
+std::unique_ptr<MCIM> Build(const data& pData, const RunSettings& settings) {
     // The engine takes the selector over as it is built; a constructor that throws
     // leaves nothing behind.
-    return std::make_unique<Engine>(pData, std::make_unique<Selector>(pData));
+    return std::make_unique<Engine>(pData, settings, std::make_unique<Selector>(pData));
 }
 
 struct BuiltEngine {
@@ -135,7 +135,7 @@ bool IntervalModelAvailable(const IntervalModelChoice& choice) { return BuilderO
 std::unique_ptr<MCIM> CreateIntervalModel(const data& pData, const RunSettings& settings) {
     const IntervalModelInputs in = IntervalModelInputs::Of(pData, settings);
     const IntervalModelChoice choice = ChooseIntervalModel(in);
-    if (const Builder build = BuilderOf(choice)) return build(pData);
+    if (const Builder build = BuilderOf(choice)) return build(pData, settings);
     std::string msg = "The marker-interval engine " + choice.engine + " (with " + choice.selector +
                       ") is not available yet";
     // The same data without epistasis (the data reader refuses a triplet request then).

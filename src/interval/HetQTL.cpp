@@ -6,8 +6,8 @@
 #include "interval/TraitEntry.h"
 #include "report/ReportCells.h"
 
-HetQTL::HetQTL(const data& pData, std::unique_ptr<mk_slct> slct)
-    : MCIM(pData, std::move(slct)), MCIM_D(pData, nullptr) {
+HetQTL::HetQTL(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
+    : MCIM(pData, settings, std::move(slct)), MCIM_D(pData, settings, nullptr) {
     _sort_qtl = false;
     _better_parent = false;
 }

@@ -23,7 +23,7 @@
 
 class HetQTL : public MCIM_D {
 public:
-    HetQTL(const data& pData, std::unique_ptr<mk_slct> slct);
+    HetQTL(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct);
     ~HetQTL() override;
 
     // The dominance column alone.

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
 #include "scan/TraitDesign.h"
 
@@ -49,8 +50,9 @@ class MCIM {
 public:
     using Lines = std::vector<std::string>;
 
-    // The engine reads pData, which must outlive it, and owns the selector.
-    MCIM(const data& pData, std::unique_ptr<mk_slct> slct);
+    // The engine reads pData, which must outlive it, under the run's settings, and owns
+    // the selector.
+    MCIM(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct);
     MCIM(const MCIM&) = delete;
     MCIM& operator=(const MCIM&) = delete;
 
@@ -144,11 +146,11 @@ public:
     // ---- Cells of the effect tables (MCIM/cells.cpp) ----
     // Estimate, standard error and P-value, or "---" three times when p is not below
     // "_SL_effect"; returns p < "_SL_effect".
-    static bool OutEffectCells(double eff, double se, double p, std::ostream& os, int precision, int width);
+    bool OutEffectCells(double eff, double se, double p, std::ostream& os, int precision, int width) const;
     // Label "c-i", flanking markers, map position and, with the range, its support range.
     void OutQTLCells(int interval, double pos, double start, double end, std::ostream& os, int interval_width,
                      bool with_range) const;
-    static void OutHeritCell(double p, double h2, std::ostream& os, int width);
+    void OutHeritCell(double p, double h2, std::ostream& os, int width) const;
     // "c-i": the interval's chromosome and its number there, both from 1.
     std::string IntervalLabel(int interval) const;
     // The label in a field of 10.
@@ -267,6 +269,8 @@ protected:
 public:
     // ---- Object links and counts ----
     const data* _data = nullptr;
+    // The run's settings, read once when the options were settled.
+    RunSettings _settings;
     std::unique_ptr<mk_slct> _slct;
     int _trait_num = 0;
     int _rep_num = 0;

@@ -5,7 +5,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "interval/TraitEntry.h"
 #include "predict/GenotypeValue.h"
 #include "predict/LineSearch.h"
@@ -42,7 +41,7 @@ void MCIM_D::SizeHeterosisTables() {
 
 void MCIM_D::OutHeterosisTexts() {
     explained_step("The heterosis tables could not be written", [&] {
-        OutHeterosis(g_precision, 15);
+        OutHeterosis(_settings.precision, 15);
         OutHeterosisTotal();
     });
 }
@@ -69,7 +68,7 @@ void MCIM_D::PredictSuperior() {
     F1Values(_val_F1);
     SearchHybrids(_gen_SL_max, _val_SH_max, _gen_SH_max, kHighest);
     SearchHybrids(_gen_SL_min, _val_SH_min, _gen_SH_min, kLowest);
-    OutSuperior(g_precision, 15);
+    OutSuperior(_settings.precision, 15);
 }
 
 void MCIM_D::F1Values(dvec& out) const {

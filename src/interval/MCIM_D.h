@@ -29,7 +29,8 @@ class MCIM_D : public virtual MCIM {
 public:
     // An engine derived from this one builds the MCIM part itself (virtual base), so the
     // selector handed here then goes unused.
-    MCIM_D(const data& pData, std::unique_ptr<mk_slct> slct) : MCIM(pData, std::move(slct)) {}
+    MCIM_D(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
+        : MCIM(pData, settings, std::move(slct)) {}
     ~MCIM_D() override;
 
     // The additive column, then the dominance column.

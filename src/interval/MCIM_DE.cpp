@@ -1,15 +1,14 @@
 // The dominance-and-environment engine: the parts it joins and what it adds.
 #include "interval/MCIM_DE.h"
 
-#include "cfg/Options.h"
 #include "interval/TraitEntry.h"
 #include "predict/GenotypeValue.h"
 #include "predict/LineSearch.h"
 
 // MCIM is a virtual base: this constructor builds it, and the parts' constructors pass
 // no selector of their own.
-MCIM_DE::MCIM_DE(const data& pData, std::unique_ptr<mk_slct> slct)
-    : MCIM(pData, std::move(slct)), MCIM_D(pData, nullptr), MCIM_E(pData, nullptr) {}
+MCIM_DE::MCIM_DE(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
+    : MCIM(pData, settings, std::move(slct)), MCIM_D(pData, settings, nullptr), MCIM_E(pData, settings, nullptr) {}
 
 MCIM_DE::~MCIM_DE() = default;
 
@@ -61,5 +60,5 @@ void MCIM_DE::PredictSuperior() {
             _val_SH_min_env[e][i] = SearchHybrid(_gen_SH_min_env[e][i], eff, kLowest, kMarkTie);
         }
     }
-    OutSuperior(g_precision, 15);
+    OutSuperior(_settings.precision, 15);
 }

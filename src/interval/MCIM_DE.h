@@ -15,7 +15,7 @@
 
 class MCIM_DE : public MCIM_D, public MCIM_E {
 public:
-    MCIM_DE(const data& pData, std::unique_ptr<mk_slct> slct);
+    MCIM_DE(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct);
     ~MCIM_DE() override;
 
     // The additive and the dominance column, each times every environment column.

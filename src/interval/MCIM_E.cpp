@@ -7,7 +7,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "mixed/mixed_model.h"
 #include "predict/EffectFilter.h"
@@ -19,13 +18,14 @@
 #include "scan/ExplainedStep.h"
 #include "select/mk_slct.h"
 
-MCIM_E::MCIM_E(const data& pData, std::unique_ptr<mk_slct> slct) : MCIM(pData, std::move(slct)) {}
+MCIM_E::MCIM_E(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
+    : MCIM(pData, settings, std::move(slct)) {}
 
 MCIM_E::~MCIM_E() = default;
 
 void MCIM_E::OutEstimationTexts() {
-    Out1DHeritability(g_precision, 15);
-    OutVarComp(g_precision, 15);
+    Out1DHeritability(_settings.precision, 15);
+    OutVarComp(_settings.precision, 15);
 }
 
 MCIM_E::TermTables MCIM_E::Tables(QtlTerm term) {
@@ -81,8 +81,8 @@ void MCIM_E::EstimateTraitEffectsE(int t, int precision) {
             MatFunc::coeff_interaction(col, design.X_env(), by_env);
             model->push_back_U(by_env);
         }
-    if (g_GibbsSmplSize != 0)
-        model->gibbs_test(false, g_GibbsSmplSize);
+    if (_settings.gibbs_size != 0)
+        model->gibbs_test(false, _settings.gibbs_size);
     else
         model->jackknife(true, design.JackknifeGroup());
     _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
@@ -146,7 +146,7 @@ void MCIM_E::Out1DEffectHead(int t, int interval_width, int value_width) {
 }
 
 bool MCIM_E::OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
-                              int width) {
+                              int width) const {
     bool any = false;
     for (std::size_t k = 0; k < p.size(); ++k)
         any = OutEffectCells(eff.at(k), se.at(k), p[k], os, precision, width) || any;
@@ -170,7 +170,7 @@ void MCIM_E::OutHeritCellsByEnv(std::ostream& os, int t, int j, int width) {
         const dvec& h2 = (*tab.env_h2)[i][jj];
         // The total prints whenever one environment is significant, however small.
         bool any = false;
-        for (double pk : p) any = any || pk < g_SL_effect;
+        for (double pk : p) any = any || pk < _settings.SL_effect;
         if (any)
             os << std::setw(width) << h2.at(0);
         else
@@ -188,9 +188,7 @@ void MCIM_E::ArrangeGE() {
 
 void MCIM_E::DropInsignificantGE() {
     // A P-value equal to "_SL_effect" keeps its effect.
-    PredictionFilter filter;
-    filter.max_p = g_SL_effect;
-    filter.var_ratio_test = false;
+    const PredictionFilter filter = PredictionFilter::Level(_settings.SL_effect);
     const std::pair<std::vector<dmat>*, const std::vector<dmat>*> tables[] = {
         {&_ae, &_ae_p}, {&_de, &_de_p}, {&_aae, &_aae_p}, {&_ade, &_ade_p}, {&_dae, &_dae_p}, {&_dde, &_dde_p}};
     for (const auto& [effects, p] : tables)
@@ -219,7 +217,7 @@ void MCIM_E::PredictSuperior() {
     ArrangeGE();
     DropInsignificantGE();
     for (int k = 0; k < _env_num; ++k) PredictEnvironmentLines(k);
-    OutSuperior(g_precision, 15);
+    OutSuperior(_settings.precision, 15);
 }
 
 void MCIM_E::SizeEnvironmentPrediction(bool hybrids) {
@@ -275,12 +273,12 @@ void MCIM_E::EstimateIndividuals() {
             _ind_obs_env[e][i] = {order[0], order[1]};
         }
     }
-    if (g_outresid) {
+    if (_settings.out_residuals) {
         _res_pred_env = _ind_pred_env;
         _res_qtl_val_env = _ind_qtl_val_env;
         _res_pair_val_env = _ind_pair_val_env;
     }
-    OutIndividuals(g_precision, 15);
+    OutIndividuals(_settings.precision, 15);
 }
 
 void MCIM_E::RearrangeEnv(const dmat& values, const imat& lists, dmat& out) const {

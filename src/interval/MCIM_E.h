@@ -28,7 +28,7 @@
 
 class MCIM_E : public virtual MCIM {
 public:
-    MCIM_E(const data& pData, std::unique_ptr<mk_slct> slct);
+    MCIM_E(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct);
     ~MCIM_E() override;
 
     // Each term's code column times every environment column of the trait, term by term.
@@ -51,8 +51,8 @@ public:
 
     // The interaction cells of one QTL, environment by environment: estimate, standard
     // error and P-value, or "---" three times; true when any environment is significant.
-    static bool OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
-                                 int width);
+    bool OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
+                          int width) const;
     // out = G with environment k's interaction effects added (G[t][j] + GE[t][j][k]); a
     // trait without interaction effects keeps its general ones.
     void SumEnvEffects(int k, const dmat& G, const std::vector<dmat>& GE, dmat& out) const;

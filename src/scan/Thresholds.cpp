@@ -66,4 +66,10 @@ Critical FdrCritical(const dvec& P, double level, double df1, double df2) {
     return c;
 }
 
+Critical TraitCritical(int permutations, dmat& maxima, const dmat& P, int t, double level, double df1, double df2) {
+    const auto i = static_cast<std::size_t>(t);
+    if (permutations > 0) return PermutationCritical(maxima.at(i), level, df1, df2);
+    return FdrCritical(P.at(i), level, df1, df2);
+}
+
 }  // namespace scan

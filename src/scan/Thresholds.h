@@ -29,5 +29,9 @@ Critical PermutationCritical(dvec& maxima, double level, double df1, double df2)
 // Without permutations: the false-discovery-rate cut-off of the scan's P-values at
 // the level (the list keeps its order) and the F whose upper tail it is.
 Critical FdrCritical(const dvec& P, double level, double df1, double df2);
+// The critical value of trait t's scan: PermutationCritical of its maxima (maxima[t],
+// sorted in place) when the scan was permuted (permutations > 0), FdrCritical of its
+// P-values (P[t]) otherwise. Only the table that is read needs the trait's entry.
+Critical TraitCritical(int permutations, dmat& maxima, const dmat& P, int t, double level, double df1, double df2);
 
 }  // namespace scan

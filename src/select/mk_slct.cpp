@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
@@ -55,9 +54,9 @@ void mk_slct::CheckTrait(int trait, const char* where) const {
         throw kels::Error(std::string("Trait index out of range! ") + where);
 }
 
-void mk_slct::init(int permutations) {
-    _level = g_SL_mk;
-    _test_window = g_test_wnd;
+void mk_slct::init(int permutations, const RunSettings& settings) {
+    _level = settings.SL_marker;
+    _test_window = settings.test_window;
     _PermuTimes = std::max(permutations, 0);
     RequireUsableCount(_PermuTimes, _level);
 

@@ -33,6 +33,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
 #include "scan/Peaks.h"
 #include "scan/Thresholds.h"
@@ -81,11 +82,12 @@ public:
     // the F of each. Adds fixed notation and left adjustment to the stream and sets its
     // precision to decimals; these stay on the stream.
     virtual void write_plot(int trait, std::ostream& os, int decimals) const;
-    // Reads the counts, the traits' designs and the marker columns, and the settings
-    // ("_SL_marker", "_test_window", replication blocks). A count of 0 or below means
-    // critical values by the false-discovery-rate rule. A positive count too small for
-    // the level is refused here, before any test, with the smallest count that works.
-    virtual void init(int permutations);
+    // Reads the counts, the traits' designs and the marker columns, and what it needs of
+    // the engine's settings ("_SL_marker", "_test_window"; the replication blocks come
+    // from the data set). A count of 0 or below means critical values by the
+    // false-discovery-rate rule. A positive count too small for the level is refused
+    // here, before any test, with the smallest count that works.
+    virtual void init(int permutations, const RunSettings& settings);
     // F test of every usable interval of every trait.
     virtual void scan();
     // A new F-test object of the trait with its fixed, replication-block and

@@ -151,7 +151,6 @@ struct ModelData : data {
 };
 
 TEST(IntervalFactory, InputsAreTheDataSetAndTheOptions) {
-    IntervalScope scope;
     ModelData d;
     d.pop = 9, d.env = 3, d.founders = 4, d.groups = true, d.het = true;
     RunSettings settings;
@@ -165,10 +164,15 @@ TEST(IntervalFactory, InputsAreTheDataSetAndTheOptions) {
     EXPECT_FALSE(in.high_order || in.triplets);
 }
 
-// The engines built so far, each with its selector, on the population codes of its model.
+// The engines built so far, each with its selector, on the population codes of its model
+// and with the run's settings.
 TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
-    IntervalScope scope;
     ModelData d;
+    const RunSettings settings = IntervalSettings([](RunSettings& s) {
+        s.precision = 2;
+        s.SL_QTL = 0.01;
+        s.walk_speed = 0.5;
+    });
     struct Built {
         ivec pops;
         int env;
@@ -184,9 +188,10 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
             d.pop = pop;
             d.env = b.env;
             d.het = b.het;
-            const auto engine = CreateIntervalModel(d, RunSettings::FromSettings());
+            const auto engine = CreateIntervalModel(d, settings);
             ASSERT_NE(engine, nullptr);
             EXPECT_EQ(typeid(*engine), b.engine) << pop;
+            EXPECT_EQ(engine->_settings, settings) << pop;
             ASSERT_NE(engine->_slct, nullptr);
             EXPECT_EQ(typeid(*engine->_slct), b.selector) << pop;
             EXPECT_EQ(engine->_data, &d);
@@ -196,10 +201,9 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
 // An engine not built yet is refused in one line, which suggests "-me 0" only when the
 // model without epistasis is built.
 TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
-    IntervalScope scope;
     ModelData d;
     d.pop = 5;
-    RunSettings settings = RunSettings::FromSettings();
+    RunSettings settings = kIntervalSettings;
     settings.map_epistasis = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without epistasis "

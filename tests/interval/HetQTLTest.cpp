@@ -18,8 +18,10 @@
 
 namespace {
 
+// Effects by the jackknife.
+const RunSettings kNoGibbs = IntervalSettings([](RunSettings& s) { s.gibbs_size = 0; });
+
 TEST(HeterosisScan, DominanceColumnAloneMatchesLmAtEveryPosition) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kF2Dat);
     auto engine = ScanWithoutCofactors<HetQTL>(*d, 0);
     engine->GenomeScan1D();
@@ -30,10 +32,9 @@ TEST(HeterosisScan, DominanceColumnAloneMatchesLmAtEveryPosition) {
 
 // The selector tests an interval on its flanking markers' dominance columns alone.
 TEST(HeterosisSelector, FlankingDominanceColumns) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kF2Dat);
     HetMkSlct slct(*d);
-    slct.init(0);
+    slct.init(0, RunSettings{});
     dmat markers;
     d->Coeff_d_mk(0, markers);
     for (int interval : {1, 3, 8}) {
@@ -49,12 +50,10 @@ TEST(HeterosisSelector, FlankingDominanceColumns) {
 // the selection's order, which estimation keeps) and trait z without; the jackknife.
 class HetEstimate : public ::testing::Test {
 protected:
-    IntervalScope scope;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kF2Dat);
-    std::unique_ptr<HetQTL> engine = ScanWithoutCofactors<HetQTL>(*pop, 0);
+    std::unique_ptr<HetQTL> engine = ScanWithoutCofactors<HetQTL>(*pop, 0, kNoGibbs);
 
     void SetUp() override {
-        g_GibbsSmplSize = 0;
         engine->_qtl_interval = {{8, 3}, {}};
         engine->_qtl_pos = {{2.0, 7.0}, {}};
         engine->_qtl_idx = {{0, 0}, {}};
@@ -131,10 +130,8 @@ TEST_F(HetEstimate, PredictionWithoutAdditiveEffects) {
 // A QTL whose d is not significant keeps no effect row but a heritability row (its
 // share 0), and the trait's "_heterosis" block counts it.
 TEST(HetEstimateEdge, InsignificantDominanceKeepsAHeritabilityRow) {
-    IntervalScope scope;
-    g_GibbsSmplSize = 0;
     const auto pop = LoadNative(kBcMap, kF2Dat);
-    auto engine = ScanWithoutCofactors<HetQTL>(*pop, 0);
+    auto engine = ScanWithoutCofactors<HetQTL>(*pop, 0, kNoGibbs);
     engine->_qtl_interval = {{}, {10}};  // z has nothing on Chr3
     engine->_qtl_pos = {{}, {4.0}};
     engine->_qtl_idx = {{}, {0}};
@@ -154,12 +151,12 @@ TEST(HetEstimateEdge, InsignificantDominanceKeepsAHeritabilityRow) {
 // Several environments: the same model (no environment terms), the heterosis by
 // environment equal to the general one, the variance block with its environment columns.
 TEST(HetEstimateEdge, SeveralEnvironments) {
-    IntervalScope scope;
-    g_GibbsSmplSize = 0;
-    g_SL_effect = 1.0;  // every effect shown
     const auto pop = LoadNative(KELS_FIXTURES "/select/f2_two_env.map", KELS_FIXTURES "/select/f2_two_env.dat");
     ASSERT_EQ(pop->Env_num(), 2);
-    auto engine = ScanWithoutCofactors<HetQTL>(*pop, 0);
+    auto engine = ScanWithoutCofactors<HetQTL>(*pop, 0, IntervalSettings([](RunSettings& s) {
+                                                   s.gibbs_size = 0;
+                                                   s.SL_effect = 1.0;  // every effect shown
+                                               }));
     engine->_qtl_interval = {{1}};
     engine->_qtl_pos = {{5.0}};
     engine->_qtl_idx = {{0}};

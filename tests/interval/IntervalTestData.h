@@ -1,5 +1,5 @@
 #pragma once
-// The marker-interval engine tests' data sets, the settings the engine reads, and a
+// The marker-interval engine tests' data sets, the settings they run with, and a
 // selector that leaves every tested interval without cofactors.
 
 #include <gtest/gtest.h>
@@ -15,37 +15,30 @@
 #include <string>
 #include <utility>
 
-#include "cfg/Options.h"
 #include "cfg/RunSettings.h"
 #include "data/InputFlags.h"
 #include "data/data.h"
 #include "data/data_creator.h"
 #include "interval/MCIM.h"
 #include "select/mk_slct.h"
-#include "support/KeepGlobals.h"
 
-// The settings the engine and its selector read, at their defaults for one test (no
-// epistasis), restored afterwards.
-struct IntervalScope {
-    IntervalScope() {
-        g_QTLMapping = 0;
-        g_PermuTimes = 2000;
-        g_SL_mk = g_SL_QTL = g_SL_effect = 0.05;
-        g_test_wnd = g_flt_wnd = 10.0;
-        g_wk_spd = 1.0;
-        g_precision = 4;
-        g_GibbsSmplSize = 20000;
-        g_MapEpi = false;
-        g_MapHighOrderEpi = g_2D_scan = true;
-        g_ShowAllPeaks = g_ShowF_val = g_out4R = g_outresid = false;
-        g_SupGenPre = g_outconf = true;
-    }
-    support::KeepGlobals<std::int32_t, std::int32_t, double, double, double, double, double, double, std::int32_t,
-                         std::int32_t, bool, bool, bool, bool, bool, bool, bool, bool, bool>
-        keep{g_QTLMapping, g_PermuTimes, g_SL_mk,      g_SL_QTL,     g_SL_effect,      g_test_wnd, g_flt_wnd,
-             g_wk_spd,     g_precision,  g_GibbsSmplSize, g_MapEpi,  g_MapHighOrderEpi, g_2D_scan,  g_ShowAllPeaks,
-             g_ShowF_val,  g_out4R,      g_outresid,   g_SupGenPre,  g_outconf};
-};
+// The settings of the marker-interval tests: the options' defaults without epistasis.
+// A test that is about an option copies them and changes that field.
+inline const RunSettings kIntervalSettings{.map_epistasis = false};
+// kIntervalSettings with the fields change sets:
+//   IntervalSettings([](RunSettings& s) { s.gibbs_size = 0; })
+template <class Change>
+RunSettings IntervalSettings(Change change) {
+    RunSettings s = kIntervalSettings;
+    change(s);
+    return s;
+}
+// The settings of the tests that estimate effects: by the jackknife (no Gibbs
+// sampling), without the configuration section.
+inline const RunSettings kJackknife = IntervalSettings([](RunSettings& s) {
+    s.gibbs_size = 0;
+    s.out_configuration = false;
+});
 
 // A loaded data set's input flags with one change, as a file asking for it sets them.
 template <class Change>
@@ -57,7 +50,7 @@ void ChangeInputFlags(data& d, Change change) {
 
 // A native map and data file read as the marker-interval algorithm reads them.
 inline std::unique_ptr<data> LoadNative(const std::string& map, const std::string& dat) {
-    return data_creator::create(RunSettings::FromSettings(), 0, map, "", dat);
+    return data_creator::create(kIntervalSettings, 0, map, "", dat);
 }
 
 // The simulated backcross of tests/fixtures/interval (make_fixtures.R): Chr1 markers 1-5
@@ -91,8 +84,9 @@ struct NoCofactors : mk_slct {
 // An engine on d whose scan walks every usable interval without cofactors; InitTraits
 // has run with the given permutation count.
 template <class Engine = MCIM>
-std::unique_ptr<Engine> ScanWithoutCofactors(const data& d, int permutations) {
-    auto engine = std::make_unique<Engine>(d, std::make_unique<NoCofactors>(d));
+std::unique_ptr<Engine> ScanWithoutCofactors(const data& d, int permutations,
+                                             const RunSettings& settings = kIntervalSettings) {
+    auto engine = std::make_unique<Engine>(d, settings, std::make_unique<NoCofactors>(d));
     engine->InitTraits(permutations);
     for (int m = 1; m <= d.Mk_num(); ++m)
         if (!d.Is_chr_last(m)) engine->_usable_iv.push_back(m);

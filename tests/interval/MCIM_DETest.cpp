@@ -43,13 +43,10 @@ std::map<std::pair<std::string, int>, RefEffect> ReferenceFit() {
 
 class F2Env : public ::testing::Test {
 protected:
-    IntervalScope scope;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kF2EnvDat);
-    std::unique_ptr<MCIM_DE> engine = ScanWithoutCofactors<MCIM_DE>(*pop, 0);
+    std::unique_ptr<MCIM_DE> engine = ScanWithoutCofactors<MCIM_DE>(*pop, 0, kJackknife);
 
     void SetUp() override {
-        g_GibbsSmplSize = 0;
-        g_outconf = false;
         engine->_qtl_interval = {{kChr2Third, kChr1Third}};
         engine->_qtl_pos = {{0.0, 6.0}};
         engine->_qtl_idx = {{0, 0}};
@@ -141,9 +138,8 @@ TEST_F(F2Env, F1AndHybridsPerEnvironment) {
 }
 
 TEST(DominanceEnvironmentFactory, BuildsTheEngineWithItsSelector) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kF2EnvDat);
-    const auto engine = CreateIntervalModel(*d, RunSettings::FromSettings());
+    const auto engine = CreateIntervalModel(*d, kIntervalSettings);
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(typeid(*engine), typeid(MCIM_DE));
     EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct_DE));

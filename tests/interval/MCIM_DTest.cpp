@@ -24,7 +24,6 @@
 namespace {
 
 TEST(DominanceScan, TwoDfFProfileMatchesRqtlHaleyKnottAtEveryPosition) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kF2Dat);
     auto engine = ScanWithoutCofactors<MCIM_D>(*d, 0);
     engine->GenomeScan1D();
@@ -39,14 +38,11 @@ TEST(DominanceScan, TwoDfFProfileMatchesRqtlHaleyKnottAtEveryPosition) {
 // trait z without QTL; effects by the jackknife (no Gibbs sampling).
 class F2Estimate : public ::testing::Test {
 protected:
-    IntervalScope scope;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kF2Dat);
-    std::unique_ptr<MCIM_D> engine = ScanWithoutCofactors<MCIM_D>(*pop, 0);
+    std::unique_ptr<MCIM_D> engine = ScanWithoutCofactors<MCIM_D>(*pop, 0, kJackknife);
     std::map<std::string, dvec> lm = TermTable(KELS_FIXTURES "/interval/f2_hk_lm.tsv");
 
     void SetUp() override {
-        g_GibbsSmplSize = 0;
-        g_outconf = false;
         engine->_qtl_interval = {{8, 3}, {}};
         engine->_qtl_pos = {{2.0, 7.0}, {}};
         engine->_qtl_idx = {{0, 0}, {}};
@@ -158,7 +154,7 @@ TEST_F(F2Estimate, ReportBlockOrderAndHybridRows) {
 // A dominance engine whose QTL-by-environment heterosis is given, as the engines with
 // environment terms compute it.
 struct GivenHetQE : MCIM_D {
-    explicit GivenHetQE(const data& d) : MCIM(d, nullptr), MCIM_D(d, nullptr) {}
+    explicit GivenHetQE(const data& d) : MCIM(d, kIntervalSettings, nullptr), MCIM_D(d, kIntervalSettings, nullptr) {}
     std::vector<dmat> mp_env, bp_env;  // per trait, per QTL, per environment
     void CalcuHetQE(int t) override {
         _HMP_qtl_env.at(t) = mp_env.at(t);
@@ -181,7 +177,6 @@ class Heterosis : public ::testing::TestWithParam<HetCase> {};
 
 TEST_P(Heterosis, SumsByQtlAndInTotal) {
     const HetCase& c = GetParam();
-    IntervalScope scope;
     const auto pop = LoadNative(kBcMap, kF2Dat);
     GivenHetQE engine(*pop);
     const int Q = static_cast<int>(c.a.size());
@@ -243,9 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // With environments the variance block adds the QTL-by-environment columns.
 TEST(DominanceVarComp, EnvironmentColumns) {
-    IntervalScope scope;
     const auto pop = LoadNative(kBcMap, kF2Dat);
-    MCIM_D engine(*pop, nullptr);
+    MCIM_D engine(*pop, kIntervalSettings, nullptr);
     engine._trait_num = 1;
     engine._env_num = 2;
     engine._mu = {1.0};
@@ -280,9 +274,8 @@ class HybridSearch : public ::testing::TestWithParam<HybridCase> {};
 // first genotype its label names, so the value is the same with either genotype.
 TEST_P(HybridSearch, CodesAndValue) {
     const HybridCase& c = GetParam();
-    IntervalScope scope;
     const auto pop = LoadNative(kBcMap, kF2Dat);
-    MCIM_D engine(*pop, nullptr);
+    MCIM_D engine(*pop, kIntervalSettings, nullptr);
     engine._trait_num = 1;
     engine._a = {c.a};
     engine._d = {c.d};

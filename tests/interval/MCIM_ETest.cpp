@@ -58,7 +58,6 @@ std::map<std::tuple<std::string, std::string, int>, RefEffect> ReferenceFit() {
 }
 
 TEST(EnvironmentScan, FMatchesAnovaOfTheCoefficientByEnvironment) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kRilEnvDat);
     auto engine = ScanWithoutCofactors<MCIM_E>(*d, 0);
     engine->GenomeScan1D();
@@ -83,13 +82,10 @@ TEST(EnvironmentScan, FMatchesAnovaOfTheCoefficientByEnvironment) {
 // 31 cM, given out of genome order; z: Chr3 7 cM); effects by the jackknife.
 class RilEnv : public ::testing::Test {
 protected:
-    IntervalScope scope;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kRilEnvDat);
-    std::unique_ptr<MCIM_E> engine = ScanWithoutCofactors<MCIM_E>(*pop, 0);
+    std::unique_ptr<MCIM_E> engine = ScanWithoutCofactors<MCIM_E>(*pop, 0, kJackknife);
 
     void SetUp() override {
-        g_GibbsSmplSize = 0;
-        g_outconf = false;
         engine->_qtl_interval = {{kChr2Third, kChr1Third}, {kChr3First}};
         engine->_qtl_pos = {{1.0, 1.0}, {7.0}};
         engine->_qtl_idx = {{0, 0}, {0}};
@@ -202,7 +198,7 @@ TEST_F(RilEnv, SuperiorLinesPerEnvironment) {
 // Every observation valued with its own environment's effects; the residual section
 // takes each observation against that value.
 TEST_F(RilEnv, IndividualsAndResidualsPerEnvironment) {
-    g_outresid = true;
+    engine->_settings.out_residuals = true;
     ChangeInputFlags(*pop, [](InputFlags& f) { f.est_ind_ratio = 0.1; });
     engine->EstimateIndividuals();
     dvec x1, x2;
@@ -244,9 +240,8 @@ TEST_F(RilEnv, IndividualsAndResidualsPerEnvironment) {
 // Interaction effects are zeroed above "_SL_effect", kept at it; an environment's
 // effects add to the general ones; a trait without interaction effects keeps them.
 TEST(EnvironmentEffects, DropSumAndRearrange) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kRilEnvDat);
-    MCIM_E engine(*d, std::make_unique<mk_slct_E>(*d));
+    MCIM_E engine(*d, kIntervalSettings, std::make_unique<mk_slct_E>(*d));
     engine._trait_num = 2;
     engine._env_num = 2;
     engine._ae = {{{0.5, -0.7}, {0.2, 0.3}}, {}};
@@ -266,7 +261,7 @@ TEST(EnvironmentEffects, DropSumAndRearrange) {
     // The interaction cells: one triple per environment, "---" where not significant.
     std::ostringstream os;
     os << std::left;
-    EXPECT_TRUE(MCIM_E::OutEffectCellsGE({0.5, -0.7}, {0.1, 0.2}, {0.0, 0.05}, os, 4, 12));
+    EXPECT_TRUE(engine.OutEffectCellsGE({0.5, -0.7}, {0.1, 0.2}, {0.0, 0.05}, os, 4, 12));
     EXPECT_EQ(os.str(),
 #ifdef KELS_CPU_ONLY
               "0.5000      0.1000      0.000e+000  ---         ---         ---         "
@@ -275,13 +270,12 @@ TEST(EnvironmentEffects, DropSumAndRearrange) {
 #endif
     );
     std::ostringstream none;
-    EXPECT_FALSE(MCIM_E::OutEffectCellsGE({0.5}, {0.1}, {0.2}, none, 4, 12));
+    EXPECT_FALSE(engine.OutEffectCellsGE({0.5}, {0.1}, {0.2}, none, 4, 12));
 }
 
 TEST(EnvironmentFactory, BuildsTheEnvironmentEngineWithItsSelector) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kRilEnvDat);
-    const auto engine = CreateIntervalModel(*d, RunSettings::FromSettings());
+    const auto engine = CreateIntervalModel(*d, kIntervalSettings);
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(typeid(*engine), typeid(MCIM_E));
     EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct_E));

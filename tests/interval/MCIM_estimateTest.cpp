@@ -40,13 +40,10 @@ std::map<std::string, std::pair<double, double>> LmFit() {
 // and trait z without QTL; effects by the jackknife (no Gibbs sampling).
 class BcEstimate : public ::testing::Test {
 protected:
-    IntervalScope scope;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kBcDat);
-    std::unique_ptr<MCIM> engine = ScanWithoutCofactors(*pop, 0);
+    std::unique_ptr<MCIM> engine = ScanWithoutCofactors(*pop, 0, kJackknife);
 
     void SetUp() override {
-        g_GibbsSmplSize = 0;
-        g_outconf = false;
         engine->_qtl_interval = {{8, 3}, {}};
         engine->_qtl_pos = {{2.0, 2.0}, {}};
         engine->_qtl_idx = {{0, 0}, {}};
@@ -73,10 +70,8 @@ TEST_F(BcEstimate, EffectsAreLeastSquaresOnTheQtlCoefficients) {
 
 // Doubled haploids with the same genotypes: coefficients +1 and -1, half the effect.
 TEST(IntervalEffects, DoubledHaploidsAreLeastSquaresToo) {
-    IntervalScope scope;
-    g_GibbsSmplSize = 0;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kDhDat);
-    std::unique_ptr<MCIM> engine = ScanWithoutCofactors(*pop, 0);
+    std::unique_ptr<MCIM> engine = ScanWithoutCofactors(*pop, 0, kJackknife);
     engine->_qtl_interval = {{3, 8}, {}};
     engine->_qtl_pos = {{2.0, 2.0}, {}};
     engine->_qtl_idx = {{0, 0}, {}};
@@ -127,11 +122,11 @@ TEST_F(BcEstimate, EffectTableHeaderAndRows) {
 // An effect whose P-value is not below "_SL_effect" keeps no row, and the QTL no
 // heritability line.
 TEST(IntervalEffects, InsignificantQtlKeepOnlyTheHeader) {
-    IntervalScope scope;
-    g_GibbsSmplSize = 0;
-    g_SL_effect = 1e-300;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kBcDat);
-    std::unique_ptr<MCIM> engine = ScanWithoutCofactors(*pop, 0);
+    std::unique_ptr<MCIM> engine = ScanWithoutCofactors(*pop, 0, IntervalSettings([](RunSettings& s) {
+                                                            s.gibbs_size = 0;
+                                                            s.SL_effect = 1e-300;
+                                                        }));
     engine->_qtl_interval = {{3}, {}};
     engine->_qtl_pos = {{2.0}, {}};
     engine->_qtl_idx = {{0}, {}};
@@ -220,7 +215,7 @@ TEST_F(BcEstimate, InsignificantEffectIsATieInTheSuperiorLines) {
 // Individual values: each QTL's additive coefficient times its effect (the least
 // squares fit's values less its mean); the residual copies keep input order.
 TEST_F(BcEstimate, IndividualValuesRankingAndResidualCopies) {
-    g_outresid = true;
+    engine->_settings.out_residuals = true;
     ChangeInputFlags(*pop, [](InputFlags& f) { f.est_ind_ratio = 0.29; });
     engine->EstimateIndividuals();
     dvec x1, x2;
@@ -264,7 +259,7 @@ TEST_F(BcEstimate, WholeListOfIndividuals) {
 
 // The residual section prints four decimals whatever came before it.
 TEST_F(BcEstimate, ResidualsHaveFourDecimals) {
-    g_outresid = true;
+    engine->_settings.out_residuals = true;
     engine->EstimateIndividuals();
     for (bool left : {false, true}) {
         std::ostringstream os;

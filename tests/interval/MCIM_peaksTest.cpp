@@ -35,9 +35,8 @@ protected:
         for (const auto& [k, v] : F) engine._F_1D[0][static_cast<std::size_t>(k)] = v;
     }
 
-    IntervalScope scope;
     PopData<data_BC> pop{2};
-    MCIM engine{pop, nullptr};
+    MCIM engine{pop, kIntervalSettings, nullptr};
 };
 
 struct PeakCase {
@@ -53,7 +52,7 @@ class PeakWindow : public SmallMap, public ::testing::WithParamInterface<PeakCas
 
 TEST_P(PeakWindow, LargestFInItsWindowAndChain) {
     const PeakCase& c = GetParam();
-    g_flt_wnd = c.window;
+    engine._settings.filter_window = c.window;
     engine._F_crit = {c.crit};
     SetF(c.F);
     imat idx, iv;
@@ -87,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SmallMap, WindowInPositions) {
     for (auto [window, walk, positions] : {std::tuple{10.0, 1.0, 10}, std::tuple{10.0, 3.0, 3},
                                            std::tuple{2.0, 0.5, 4}, std::tuple{0.5, 1.0, 0}}) {
-        g_flt_wnd = window;
-        g_wk_spd = walk;
+        engine._settings.filter_window = window;
+        engine._settings.walk_speed = walk;
         EXPECT_EQ(engine.PeakWindow(), positions) << window << " / " << walk;
     }
 }
@@ -217,10 +216,9 @@ TEST_F(SmallMap, SortPutsQtlAndTheirParallelListsInGenomeOrder) {
 
 // A map shorter than 1 cM orders its QTL like any other, pairs by their first locus.
 TEST(IntervalSort, MapShorterThanOneCentimorgan) {
-    IntervalScope scope;
     PopData<data_BC> pop(2);
     pop.set_map({{0, 0.3}, {0, 0.4}});
-    PairEngine engine(pop, nullptr);
+    PairEngine engine(pop, kIntervalSettings, nullptr);
     engine._trait_num = 1;
     engine._qtl_interval = {{3, 1, 1}};
     engine._qtl_pos = {{0.1, 0.2, 0.1}};
@@ -249,14 +247,13 @@ TEST(IntervalSort, MapShorterThanOneCentimorgan) {
 
 class BcSearch : public ::testing::Test {
 protected:
-    IntervalScope scope;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kBcDat);
 };
 
 // The stepwise selection keeps the two QTL of trait y and drops a third candidate on
 // Chr3; trait z's single peak stays without a test.
 TEST_F(BcSearch, StepwiseSelectionAmongPeaks) {
-    MCIM engine(*pop, nullptr);
+    MCIM engine(*pop, kIntervalSettings, nullptr);
     engine.InitTraits(0);
     engine._qtl_interval = {{3, 8, 11}, {11}};
     engine._qtl_pos = {{2, 2, 5}, {5}};
@@ -287,7 +284,7 @@ TEST_F(BcSearch, FindsTheQtlRqtlCompositeIntervalMappingFinds) {
     }
     ASSERT_EQ(cim.size(), 2u);
 
-    MCIM engine(*pop, std::make_unique<mk_slct>(*pop));
+    MCIM engine(*pop, kIntervalSettings, std::make_unique<mk_slct>(*pop));
     engine.InitTraits(200);
     engine.Search1D();
     ASSERT_EQ(engine._qtl_interval[0].size(), 2u);

@@ -16,9 +16,8 @@ namespace {
 
 class BcReport : public ::testing::Test {
 protected:
-    IntervalScope scope;
     std::unique_ptr<data> pop = LoadNative(kBcMap, kBcDat);
-    MCIM engine{*pop, nullptr};
+    MCIM engine{*pop, kIntervalSettings, nullptr};
 };
 
 struct EffectCase {
@@ -32,10 +31,11 @@ class EffectCells : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(EffectCells, EstimateErrorAndPOrDashes) {
     const EffectCase& c = GetParam();
-    IntervalScope scope;
+    PopData<data_BC> pop(2);
+    const MCIM engine(pop, kIntervalSettings, nullptr);
     std::ostringstream os;
     os << std::left;
-    EXPECT_EQ(MCIM::OutEffectCells(1.23456, 0.1, c.p, os, 4, 12), c.significant);
+    EXPECT_EQ(engine.OutEffectCells(1.23456, 0.1, c.p, os, 4, 12), c.significant);
     EXPECT_EQ(os.str(), c.cells);
 }
 
@@ -66,12 +66,13 @@ TEST_F(BcReport, LocusCells) {
 }
 
 TEST(IntervalCells, HeritabilityCell) {
-    IntervalScope scope;
+    PopData<data_BC> pop(2);
+    const MCIM engine(pop, kIntervalSettings, nullptr);
     std::ostringstream os;
     os << std::left << std::fixed << std::setprecision(4);
-    MCIM::OutHeritCell(0.01, 0.25, os, 10);
-    MCIM::OutHeritCell(0.05, 0.25, os, 10);
-    MCIM::OutHeritCell(0.01, 0.0005, os, 10);
+    engine.OutHeritCell(0.01, 0.25, os, 10);
+    engine.OutHeritCell(0.05, 0.25, os, 10);
+    engine.OutHeritCell(0.01, 0.0005, os, 10);
 #ifdef KELS_CPU_ONLY
     EXPECT_EQ(os.str(), "0.2500    ---       0.0005    ");
 #else
@@ -80,14 +81,17 @@ TEST(IntervalCells, HeritabilityCell) {
 }
 
 TEST_F(BcReport, ConfigurationWithTheRunsOptions) {
-    g_PermuTimes = 1000;
-    g_GibbsSmplSize = 0;
-    g_MapEpi = g_MapHighOrderEpi = g_2D_scan = false;
-    g_SL_QTL = 0.01;
-    g_wk_spd = 0.5;
-    g_flt_wnd = 8;
+    MCIM configured(*pop, IntervalSettings([](RunSettings& s) {
+                        s.permutations = 1000;
+                        s.gibbs_size = 0;
+                        s.high_order_epistasis = s.scan_2d = false;
+                        s.SL_QTL = 0.01;
+                        s.walk_speed = 0.5;
+                        s.filter_window = 8;
+                    }),
+                    nullptr);
     std::ostringstream os;
-    engine.OutConfiguration(os, 2) << 1.5;
+    configured.OutConfiguration(os, 2) << 1.5;
     EXPECT_EQ(os.str(),
               "_Configuration_setting_in_computation\n"
               "_General  This process performed putative QTLs mapping and their effects estimation.\n"
@@ -117,10 +121,9 @@ TEST_F(BcReport, PlotQtlOfAnEmptyScan) {
 
 // A chromosome whose markers all lie at 0 cM ends where the next chromosome begins.
 TEST(IntervalRPlot, ChromosomeEndsFromTheMarkersChromosomes) {
-    IntervalScope scope;
     PopData<data_BC> pop(2);
     pop.set_map({{0, 10}, {0}, {0, 5}});
-    MCIM engine(pop, nullptr);
+    MCIM engine(pop, kIntervalSettings, nullptr);
     engine._F_crit = {};
     engine._grid_interval_1D = {{1, 4}};
     engine._grid_dist_1D = {{2, 1}};
@@ -139,8 +142,8 @@ TEST(IntervalRPlot, ChromosomeEndsFromTheMarkersChromosomes) {
 // between two line ends and one line end for each of the superior and individual
 // texts that are on; no variance components and no effect table.
 TEST_F(BcReport, TraitBlockWithoutQtl) {
-    g_PermuTimes = 0;
-    g_outconf = false;
+    engine._settings.permutations = 0;
+    engine._settings.out_configuration = false;
     engine._slct = std::make_unique<mk_slct>(*pop);
     engine.Run();
     auto report = [&] {
@@ -160,8 +163,8 @@ TEST_F(BcReport, TraitBlockWithoutQtl) {
 // The plot blocks come only from the GPU builds; their numbers have exponents of three
 // digits.
 TEST_F(BcReport, PlotBlocksOnlyInTheGpuBuilds) {
-    g_PermuTimes = 0;
-    g_outconf = false;
+    engine._settings.permutations = 0;
+    engine._settings.out_configuration = false;
     engine._slct = std::make_unique<mk_slct>(*pop);
     engine.Run();
     engine._F_1D[0][0] = 123.4;

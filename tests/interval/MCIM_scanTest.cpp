@@ -39,7 +39,6 @@ std::map<std::pair<int, int>, std::pair<double, double>> RqtlProfile() {
 }
 
 TEST(IntervalScan, FProfileMatchesRqtlHaleyKnottAtEveryPosition) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kBcDat);
     auto engine = ScanWithoutCofactors(*d, 0);
     engine->GenomeScan1D();
@@ -63,7 +62,6 @@ TEST(IntervalScan, FProfileMatchesRqtlHaleyKnottAtEveryPosition) {
 }
 
 TEST(IntervalScan, DoubledHaploidsGiveTheBackcrossProfile) {
-    IntervalScope scope;
     const auto bc = LoadNative(kBcMap, kBcDat);
     const auto dh = LoadNative(kBcMap, kDhDat);
     auto a = ScanWithoutCofactors(*bc, 0);
@@ -77,7 +75,6 @@ TEST(IntervalScan, DoubledHaploidsGiveTheBackcrossProfile) {
 // With permutations the observed F is the F without them, the trait keeps no P-values
 // and every permutation's largest F is at least its value at any one position.
 TEST(IntervalScan, PermutationPathObservesThePlainF) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kBcDat);
     auto plain = ScanWithoutCofactors(*d, 0);
     auto permu = ScanWithoutCofactors(*d, 40);
@@ -97,12 +94,11 @@ TEST(IntervalScan, PermutationPathObservesThePlainF) {
 
 // The whole search with the selector's cofactors, so the backgrounds differ by interval.
 TEST(IntervalScan, ResultsDoNotDependOnTheThreadCount) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kBcDat);
     const int threads = omp_get_max_threads();
     auto run = [&](int n) {
         omp_set_num_threads(n);
-        auto engine = std::make_unique<MCIM>(*d, std::make_unique<mk_slct>(*d));
+        auto engine = std::make_unique<MCIM>(*d, kIntervalSettings, std::make_unique<mk_slct>(*d));
         engine->InitTraits(60);
         engine->Search1D();
         return engine;
@@ -129,11 +125,9 @@ class IntervalWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(IntervalWalk, TestsMultiplesOfTheStepBelowTheRightMarker) {
     const WalkCase& c = GetParam();
-    IntervalScope scope;
-    g_wk_spd = c.step;
     PopData<data_BC> d(2);
     d.set_map({{0.0, c.length}});
-    MCIM engine(d, nullptr);
+    MCIM engine(d, IntervalSettings([&](RunSettings& s) { s.walk_speed = c.step; }), nullptr);
     EXPECT_EQ(engine.ScanPositions(1), c.positions);
 }
 
@@ -155,7 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
 // freedom still come from a test that ran. (The readers lay two markers at one place
 // 0.0001 cM apart; a population object can hold them at one place.)
 TEST(IntervalCritical, ZeroLengthLastIntervalLeavesTheDegreesOfFreedom) {
-    IntervalScope scope;
     PopData<data_BC> pop(2);
     pop.set_map({{0, 10, 20, 20}});
     support::Lcg lcg(22);
@@ -193,11 +186,9 @@ class PermutationCritical : public ::testing::TestWithParam<MaximaCase> {};
 
 TEST_P(PermutationCritical, MeanOfTheTwoOrderStatistics) {
     const MaximaCase& c = GetParam();
-    IntervalScope scope;
-    g_SL_QTL = c.level;
     PopData<data_BC> d(2);
     d.set_map({{0.0, 10.0}});
-    MCIM engine(d, nullptr);
+    MCIM engine(d, IntervalSettings([&](RunSettings& s) { s.SL_QTL = c.level; }), nullptr);
     engine._trait_num = 1;
     engine._PermuTimes = c.N;
     // The maxima 1 .. N, out of order.
@@ -221,7 +212,6 @@ INSTANTIATE_TEST_SUITE_P(Maxima, PermutationCritical,
 // Without permutations: the false-discovery-rate cut-off of the trait's P-values (which
 // keep their scan order) and the F whose upper tail it is.
 TEST(IntervalCritical, FalseDiscoveryRateRuleWithoutPermutations) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kBcDat);
     auto engine = ScanWithoutCofactors(*d, 0);
     engine->GenomeScan1D();
@@ -253,10 +243,8 @@ class PermutationCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(PermutationCount, RefusedWithTheSmallestWorkingCount) {
     const CountCase& c = GetParam();
-    IntervalScope scope;
-    g_SL_QTL = c.level;
     const auto d = LoadNative(kBcMap, kBcDat);
-    MCIM engine(*d, std::make_unique<mk_slct>(*d));
+    MCIM engine(*d, IntervalSettings([&](RunSettings& s) { s.SL_QTL = c.level; }), std::make_unique<mk_slct>(*d));
     const std::string text = error_text([&] { engine.InitTraits(c.N); });
     if (c.message.empty()) {
         EXPECT_EQ(text, "");
@@ -279,9 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A negative count runs the whole search without permutations: P-values per position,
 // no maxima, critical values by the false-discovery-rate rule.
 TEST(IntervalCritical, NegativeCountSearchesWithoutPermutations) {
-    IntervalScope scope;
     const auto d = LoadNative(kBcMap, kBcDat);
-    MCIM engine(*d, std::make_unique<mk_slct>(*d));
+    MCIM engine(*d, kIntervalSettings, std::make_unique<mk_slct>(*d));
     engine.InitTraits(-3);
     engine.Search1D();
     EXPECT_TRUE(engine._permu_max_1D.empty());

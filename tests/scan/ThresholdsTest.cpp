@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "scan/Thresholds.h"
@@ -84,4 +85,18 @@ TEST(ScanCritical, FalseDiscoveryRateLeavesTheScanOrder) {
     EXPECT_GE(c.P, 1e-5);
     EXPECT_LT(c.P, 0.2);
     EXPECT_GT(c.F, 0.0);
+}
+
+// A trait's critical value reads only the table of its kind of scan: the maxima with
+// permutations (the P table may have no entry), the P-values without (nor the maxima).
+TEST(ScanCritical, TraitReadsTheTableOfItsScanOnly) {
+    dmat maxima{{}, {3.0, 1.0, 2.0, 5.0, 4.0}};
+    const dmat none;
+    const scan::Critical permuted = scan::TraitCritical(5, maxima, none, 1, 0.2, 1, 10);
+    EXPECT_EQ(permuted.F, 4.5);  // k = 4: the mean of the 4th and 5th smallest
+    EXPECT_EQ(maxima[1], (dvec{1.0, 2.0, 3.0, 4.0, 5.0}));
+    dmat no_maxima;
+    const scan::Critical fdr = scan::TraitCritical(0, no_maxima, dmat{{}, {}}, 1, 0.01, 1, 30);
+    EXPECT_EQ(fdr.P, 0.01);
+    EXPECT_THROW(scan::TraitCritical(5, no_maxima, none, 0, 0.2, 1, 10), std::out_of_range);
 }

@@ -1,31 +1,19 @@
 #pragma once
-// The selector tests' data sets, the settings the selectors read, and a selector whose
-// tables a test may set.
+// The selector tests' data sets and a selector whose tables a test may set. The
+// selectors take the run's settings in init (RunSettings{} for the defaults).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
 
-#include "cfg/Options.h"
 #include "cfg/RunSettings.h"
 #include "data/data_creator.h"
 #include "select/mk_slct.h"
-#include "support/KeepGlobals.h"
-
-// The settings a selector reads, at their defaults for one test, restored afterwards.
-struct SelectorScope {
-    SelectorScope() {
-        g_QTLMapping = 0;
-        g_SL_mk = 0.05;
-        g_test_wnd = 10.0;
-    }
-    support::KeepGlobals<std::int32_t, double, double> keep{g_QTLMapping, g_SL_mk, g_test_wnd};
-};
 
 // A native map and data file read as the marker-interval algorithm reads them.
 inline std::unique_ptr<data> LoadNative(const std::string& map, const std::string& dat) {
-    return data_creator::create(RunSettings::FromSettings(), 0, map, "", dat);
+    return data_creator::create(RunSettings{.algorithm = 0}, 0, map, "", dat);
 }
 
 // A selector of class Base whose tables a test sets or reads directly.

@@ -54,20 +54,19 @@ int Position(int interval) {
 class BcSelector : public ::testing::Test {
 protected:
     void Select(mk_slct& s, int permutations) {
-        s.init(permutations);
+        s.init(permutations, RunSettings{});
         s.scan();
         s.critical_values();
         s.find_peaks();
         s.select_cofactors();
     }
 
-    SelectorScope scope;
     std::unique_ptr<data> pop = LoadNative(kMap, kDat);
 };
 
 TEST_F(BcSelector, UsableIntervalsStopAtChromosomeEnds) {
     mk_slct s(*pop);
-    s.init(0);
+    s.init(0, RunSettings{});
     ivec out{99, 98};
     s.usable_intervals(out);
     EXPECT_EQ(out, kUsable);
@@ -76,13 +75,12 @@ TEST_F(BcSelector, UsableIntervalsStopAtChromosomeEnds) {
 // The readers refuse a chromosome of one marker; a population that has one gets no
 // interval there.
 TEST(Selector, SingleMarkerChromosomeHasNoInterval) {
-    SelectorScope scope;
     PopData<data_BC> pop(2);
     pop.set_map({{0, 10}, {5}, {0, 10, 20}});
     pop.set_calls({{"AH", "HA", "AA", "HH"}, {"A", "H", "A", "H"}, {"AAH", "HHA", "AHA", "HAH"}}, "AHBCD");
     pop._pheno = {{"1", "2.5", "3", "4.5"}};
     mk_slct s(pop);
-    s.init(0);
+    s.init(0, RunSettings{});
     ivec out;
     s.usable_intervals(out);
     EXPECT_EQ(out, (ivec{1, 4, 5}));
@@ -98,7 +96,7 @@ TEST_F(BcSelector, IntervalFMatchesLinearModelOnFlankingMarkers) {
     ASSERT_EQ(rows.size(), 2 * kUsable.size());
     for (int N : {0, 30}) {
         mk_slct s(*pop);
-        s.init(N);
+        s.init(N, RunSettings{});
         s.scan();
         for (const LmRow& r : rows) {
             const int k = Position(r.interval);
@@ -121,7 +119,7 @@ TEST_F(BcSelector, IntervalFMatchesLinearModelOnFlankingMarkers) {
 TEST_F(BcSelector, PermutationMaximaAreThoseOfThePermutedTrait) {
     const int N = 25;
     mk_slct s(*pop);
-    s.init(N);
+    s.init(N, RunSettings{});
     s.scan();
     for (int t = 0; t < 2; ++t) ExpectPermutationMaxima(s, *pop, t, N);
 }
@@ -132,7 +130,7 @@ TEST_F(BcSelector, PermutationScanIsTheSameOnAnyNumberOfThreads) {
     for (int threads : {1, 3, 4}) {
         omp_set_num_threads(threads);
         mk_slct s(*pop);
-        s.init(40);
+        s.init(40, RunSettings{});
         s.scan();
         F.push_back(s.F_1D(0));
         maxima.push_back(s.permu_max_1D(0));
@@ -161,7 +159,7 @@ TEST_F(BcSelector, SelectsTheIntervalsOfThePlantedQtl) {
 // freedom.
 TEST_F(BcSelector, CriticalValueByFalseDiscoveryRate) {
     mk_slct s(*pop);
-    s.init(0);
+    s.init(0, RunSettings{});
     s.scan();
     std::vector<dvec> P{s.P_1D(0), s.P_1D(1)};
     s.critical_values();
@@ -201,9 +199,8 @@ class PermutationCount : public BcSelector, public ::testing::WithParamInterface
 // k = trunc((1 - level) N) must lie in 1 .. N - 1; the count is refused before any test.
 TEST_P(PermutationCount, TooFewAreRefusedBeforeTheScan) {
     const CountCase& c = GetParam();
-    g_SL_mk = c.level;
     mk_slct s(*pop);
-    EXPECT_EQ(error_text([&] { s.init(c.N); }), c.message);
+    EXPECT_EQ(error_text([&] { s.init(c.N, RunSettings{.SL_marker = c.level}); }), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,9 +231,8 @@ class CriticalFromMaxima : public BcSelector, public ::testing::WithParamInterfa
 // (k+1)-th smallest, k = trunc((1 - level) N), and the critical P its upper tail.
 TEST_P(CriticalFromMaxima, MeanOfTheTwoOrderStatistics) {
     const MaximaCase& c = GetParam();
-    g_SL_mk = c.level;
     OpenSelector<mk_slct> s(*pop);
-    s.init(c.N);
+    s.init(c.N, RunSettings{.SL_marker = c.level});
     dvec maxima;
     for (int i = 0; i < c.N; ++i) maxima.push_back(static_cast<double>((i * 7) % c.N + 1));
     s._permu_max_1D.assign(2, maxima);
@@ -265,7 +261,7 @@ class Peaks : public BcSelector, public ::testing::WithParamInterface<PeakCase> 
 TEST_P(Peaks, LargestWithinTwoIntervalsOnTheChromosome) {
     const PeakCase& c = GetParam();
     OpenSelector<mk_slct> s(*pop);
-    s.init(0);
+    s.init(0, RunSettings{});
     s._F_1D[0] = c.F;
     s._F_crit_1D[0] = c.crit;
     s.find_peaks();
@@ -295,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the level 1 - 0.95^(1/2) = 0.0253 of two candidates.
 TEST_F(BcSelector, SelectionDropsAPeakThatAddsNothing) {
     OpenSelector<mk_slct> s(*pop);
-    s.init(0);
+    s.init(0, RunSettings{});
     s._F_1D[0] = {0, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     s._F_crit_1D[0] = 1;
     s._F_crit_1D[1] = 1;
@@ -311,7 +307,7 @@ TEST_F(BcSelector, SelectionDropsAPeakThatAddsNothing) {
 
 TEST_F(BcSelector, SinglePeakStaysWithoutTestAndNoPeakGivesNoCofactor) {
     OpenSelector<mk_slct> s(*pop);
-    s.init(0);
+    s.init(0, RunSettings{});
     s._F_1D[0] = {0, 0, 0, 0, 0, 0, 0, 0.5, 0, 0, 0, 0};  // far below any test's level
     s._F_1D[1] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     s._F_crit_1D = {0.5, 1.0};
@@ -340,9 +336,8 @@ class Cofactors : public BcSelector, public ::testing::WithParamInterface<Cofact
 // back from the list.
 TEST_P(Cofactors, NearOnesAreLeftOut) {
     const CofactorCase& c = GetParam();
-    g_test_wnd = c.window;
     OpenSelector<mk_slct> s(*pop);
-    s.init(0);
+    s.init(0, RunSettings{.test_window = c.window});
     s._slct_iv[0] = {1, 2, 3, 4, 7, 12, 14};
     s._slct_iv_X[0].clear();
     for (int m : s._slct_iv[0]) s._slct_iv_X[0].push_back(dmat{dvec{double(m)}, dvec{-double(m)}});

@@ -48,7 +48,6 @@ std::function<std::unique_ptr<mk_slct>(const data&)> make() {
 
 class IntervalColumns : public ::testing::TestWithParam<ColumnCase> {
 protected:
-    SelectorScope scope;
     std::unique_ptr<data> pop =
         LoadNative(KELS_FIXTURES "/select/f2_two_env.map", KELS_FIXTURES "/select/f2_two_env.dat");
 };
@@ -56,7 +55,7 @@ protected:
 TEST_P(IntervalColumns, FlankingMarkerTermsInTheirOrder) {
     const ColumnCase& c = GetParam();
     auto s = c.make(*pop);
-    s->init(0);
+    s->init(0, RunSettings{});
     dmat out{dvec{7.0}};  // replaced, not appended to
     s->interval_markers(0, 1, out);
     EXPECT_EQ(out, c.columns);
@@ -88,10 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The whole selection runs on the environment columns; the cofactors handed to the
 // engine's scan are those columns.
 TEST(EnvironmentSelector, CofactorsCarryTheEnvironmentColumns) {
-    SelectorScope scope;
     auto pop = LoadNative(KELS_FIXTURES "/select/f2_two_env.map", KELS_FIXTURES "/select/f2_two_env.dat");
     OpenSelector<mk_slct_DE> s(*pop);
-    s.init(0);
+    s.init(0, RunSettings{});
     s._F_1D[0] = {0, 9, 0};  // intervals 1, 2 and 4
     s._F_crit_1D[0] = 1;
     s.find_peaks();
@@ -110,16 +108,15 @@ TEST(EnvironmentSelector, CofactorsCarryTheEnvironmentColumns) {
 // orthogonal to the background.
 TEST(EnvironmentSelector, PermutationMaximaAreThoseOfThePermutedTrait) {
     for (const char* dat : {"f2_two_env.dat", "f2_two_env_reps.dat"}) {
-        SelectorScope scope;
         auto pop = LoadNative(KELS_FIXTURES "/select/f2_two_env.map", std::string(KELS_FIXTURES "/select/") + dat);
         EXPECT_EQ(pop->Rep_blocks(), std::string(dat) == "f2_two_env_reps.dat");
         mk_slct_DE s(*pop);
-        s.init(20);
+        s.init(20, RunSettings{});
         s.scan();
         ExpectPermutationMaxima(s, *pop, 0, 20);
         // the observed F is the plain F test's
         mk_slct_DE plain(*pop);
-        plain.init(0);
+        plain.init(0, RunSettings{});
         plain.scan();
         for (std::size_t k = 0; k < plain.F_1D(0).size(); ++k)
             EXPECT_NEAR(s.F_1D(0)[k], plain.F_1D(0)[k], 1e-6 * plain.F_1D(0)[k]) << dat;
@@ -128,10 +125,9 @@ TEST(EnvironmentSelector, PermutationMaximaAreThoseOfThePermutedTrait) {
 
 // With one environment there is nothing to cross the columns with.
 TEST(EnvironmentSelector, SingleEnvironmentHasNoColumns) {
-    SelectorScope scope;
     auto pop = LoadNative(KELS_FIXTURES "/select/bc_cofactors.map", KELS_FIXTURES "/select/bc_cofactors.dat");
     mk_slct_E s(*pop);
-    s.init(0);
+    s.init(0, RunSettings{});
     EXPECT_EQ(error_text([&] { s.scan(); }), "Empty matrix! MatFunc::interact_coeff");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Restores process-wide settings when a test ends: keeps the values the given
 // variables hold at construction and writes them back on destruction.
-//   support::KeepGlobals<int, double> keep{g_precision, g_SL_effect};
+//   support::KeepGlobals<int, int> keep{g_CudaDeviceCount, THREAD_NUM};
 
 #include <tuple>
 

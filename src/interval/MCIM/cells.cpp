@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "report/ReportCells.h"
@@ -25,15 +24,16 @@ std::string OneDecimal(double v) {
 
 }  // namespace
 
-bool MCIM::OutEffectCells(double eff, double se, double p, std::ostream& os, int precision, int width) {
-    return report::EffectCells(os, eff, se, p, report::CellFormat{precision, width, kExponentDigits}, g_SL_effect);
+bool MCIM::OutEffectCells(double eff, double se, double p, std::ostream& os, int precision, int width) const {
+    const report::CellFormat format{precision, width, kExponentDigits};
+    return report::EffectCells(os, eff, se, p, format, _settings.SL_effect);
 }
 
-void MCIM::OutHeritCell(double p, double h2, std::ostream& os, int width) {
+void MCIM::OutHeritCell(double p, double h2, std::ostream& os, int width) const {
 #ifdef KELS_CPU_ONLY
-    report::HeritCell(os, p, h2, width, g_SL_effect);
+    report::HeritCell(os, p, h2, width, _settings.SL_effect);
 #else
-    report::HeritCell(os, p, h2, width, g_SL_effect, 0.001);
+    report::HeritCell(os, p, h2, width, _settings.SL_effect, 0.001);
 #endif
 }
 

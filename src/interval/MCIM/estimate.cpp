@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "interval/TraitEntry.h"
@@ -19,8 +18,6 @@ namespace {
 // A share of V(P), or 0 when there is no variance to share.
 double Share(double v, double var_P) { return var_P != 0.0 ? v / var_P : 0.0; }
 
-bool Significant(double p) { return p < g_SL_effect; }
-
 }  // namespace
 
 void MCIM::EstimateEffects(int precision) {
@@ -29,8 +26,8 @@ void MCIM::EstimateEffects(int precision) {
         explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated",
                        [&] { EstimateTraitEffects(t, precision); });
     explained_step("The effect tables could not be written", [&] {
-        Out1DHeritability(g_precision, 15);
-        OutVarComp(g_precision, 15);
+        Out1DHeritability(_settings.precision, 15);
+        OutVarComp(_settings.precision, 15);
     });
 }
 
@@ -72,8 +69,8 @@ void MCIM::TermCoeff(QtlTerm term, dvec& out, int t, int interval, double pos) c
 }
 
 void MCIM::FitEffects(mixed_model& model, bool test_random) const {
-    if (g_GibbsSmplSize != 0)
-        model.gibbs_test(false, g_GibbsSmplSize);
+    if (_settings.gibbs_size != 0)
+        model.gibbs_test(false, _settings.gibbs_size);
     else
         model.jackknife(test_random, std::max(_env_num, 1));
 }
@@ -213,6 +210,7 @@ double MCIM::CalcuQTLVar(int t) {
     const std::size_t Q = _a.at(i).size();
     const bool dominance = !_d.empty();
     const int E = _env_num > 1 ? _env_num : 0;
+    const auto Significant = [this](double p) { return p < _settings.SL_effect; };
     _a_h2.at(i).assign(Q, 0.0);
     if (dominance) _d_h2.at(i).assign(Q, 0.0);
     if (E > 0) {

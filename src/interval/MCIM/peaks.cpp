@@ -12,7 +12,6 @@
 #include <tuple>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "interval/MCIM.h"
@@ -37,7 +36,7 @@ void ReorderIfParallel(List& list, const ivec& order) {
 
 }  // namespace
 
-int MCIM::PeakWindow() const { return scan::IntervalWindow(g_flt_wnd, g_wk_spd); }
+int MCIM::PeakWindow() const { return scan::IntervalWindow(_settings.filter_window, _settings.walk_speed); }
 
 double MCIM::PositionP(int t, int m) const {
     const auto& df = _df_1D[static_cast<std::size_t>(t)];
@@ -75,7 +74,7 @@ void MCIM::SelectQTL(bool trim_peak_idx) {
         // A single peak stays a QTL untested.
         if (k < 2) continue;
         auto test = NewFTest(static_cast<int>(t), 0);
-        const double alpha = 1.0 - std::pow(1.0 - g_SL_QTL, 1.0 / static_cast<double>(k));
+        const double alpha = 1.0 - std::pow(1.0 - _settings.SL_QTL, 1.0 / static_cast<double>(k));
 #ifdef KELS_CPU_ONLY
         ivec kept = test->ModelSlct(_X_qtl[t], alpha, alpha);
 #else
@@ -193,7 +192,7 @@ void MCIM::OutAllPeaks1D() {
     const auto T = static_cast<std::size_t>(_trait_num);
     _all_peaks_1D_txt.assign(T, {});
     const int W = IntervalWidth();
-    const int p = g_precision;
+    const int p = _settings.precision;
     for (std::size_t t = 0; t < T; ++t) {
         if (_all_peak_idx_1D[t].empty()) continue;
         std::ostringstream os;

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "base/Error.h"
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "interval/TraitEntry.h"
@@ -23,7 +22,7 @@
 
 void MCIM::PredictSuperior() {
     PredictLines();
-    OutSuperior(g_precision, 15);
+    OutSuperior(_settings.precision, 15);
 }
 
 void MCIM::PredictLines() {
@@ -70,9 +69,7 @@ void MCIM::InitPrediction() {
 
 void MCIM::DropInsignificant() {
     // An effect whose P-value is above "_SL_effect" counts as 0 from here on.
-    PredictionFilter filter;
-    filter.max_p = g_SL_effect;
-    filter.var_ratio_test = false;
+    const PredictionFilter filter = PredictionFilter::Level(_settings.SL_effect);
     const std::pair<dmat*, const dmat*> tables[] = {{&_a, &_a_p},   {&_d, &_d_p},   {&_aa, &_aa_p},
                                                     {&_ad, &_ad_p}, {&_da, &_da_p}, {&_dd, &_dd_p}};
     for (const auto& [effects, p] : tables)
@@ -141,7 +138,7 @@ void MCIM::OutSuperior(int precision, int) {
 
 void MCIM::EstimateIndividuals() {
     ValueIndividuals();
-    OutIndividuals(g_precision, 15);
+    OutIndividuals(_settings.precision, 15);
 }
 
 void MCIM::ValueIndividuals() {
@@ -157,7 +154,7 @@ void MCIM::ValueIndividuals() {
         FixedGenotypeRow(_geno_P2[i], e, Q, P, 0, kPredictionCoding, _ind_P2[i]);
         IndividualValues(t, e, _ind_obs[i][0], _ind_pred[i], _ind_qtl_val[i], _ind_pair_val[i]);
     }
-    if (g_outresid) {
+    if (_settings.out_residuals) {
         _res_pred = _ind_pred;
         _res_qtl_val = _ind_qtl_val;
         _res_pair_val = _ind_pair_val;

@@ -9,7 +9,6 @@
 #include <iomanip>
 #include <string>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "report/Configuration.h"
@@ -68,7 +67,7 @@ bool MCIM::HasEffectRows(int t) const { return !LinesOf(_eff_1D_rows, t).empty()
 void MCIM::OutVarCompBlock(std::ostream& os, int t) { os << TextOf(_var_comp_txt, t) << "\n"; }
 
 void MCIM::Out1DBlocks(std::ostream& os, int t) {
-    if (g_ShowAllPeaks) os << TextOf(_all_peaks_1D_txt, t);
+    if (_settings.show_all_peaks) os << TextOf(_all_peaks_1D_txt, t);
     const Lines& rows = LinesOf(_eff_1D_rows, t);
     if (rows.size() >= 2) {
         os << "_1D_effect\n";
@@ -80,14 +79,14 @@ void MCIM::Out1DBlocks(std::ostream& os, int t) {
 void MCIM::OutInteractionBlocks(std::ostream&, int) {}
 
 void MCIM::OutPredictionBlocks(std::ostream& os, int t) {
-    if (g_SupGenPre) os << TextOf(_superior_txt, t) << "\n";
+    if (_settings.superior_prediction) os << TextOf(_superior_txt, t) << "\n";
     if (_data->Input_flags().est_ind_geno) os << TextOf(_ind_txt, t) << "\n";
 }
 
 void MCIM::OutTrailingSections(std::ostream& os) {
-    if (g_outconf) OutConfiguration(os, 2);
-    if (g_out4R) OutFPlotForR(os);
-    if (g_outresid) OutResiduals(os, 4);
+    if (_settings.out_configuration) OutConfiguration(os, 2);
+    if (_settings.out_R) OutFPlotForR(os);
+    if (_settings.out_residuals) OutResiduals(os, 4);
 }
 
 void MCIM::OutPlotQTL(int t, std::ostream& os) const {
@@ -104,7 +103,7 @@ void MCIM::OutPlotQTL(int t, std::ostream& os) const {
 }
 
 std::ostream& MCIM::OutConfiguration(std::ostream& os, int precision) {
-    report::ConfigurationSection(os, RunSettings::FromSettings(), _data->Rep_blocks(), precision);
+    report::ConfigurationSection(os, _settings, _data->Rep_blocks(), precision);
     return os;
 }
 

@@ -1,7 +1,6 @@
 // The engine's run sequence, the traits' designs and the per-trait object factories.
 #include <algorithm>
 
-#include "cfg/Options.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "interval/MCIM.h"
@@ -10,12 +9,13 @@
 #include "scan/Thresholds.h"
 #include "select/mk_slct.h"
 
-MCIM::MCIM(const data& pData, std::unique_ptr<mk_slct> slct) : _data(&pData), _slct(std::move(slct)) {}
+MCIM::MCIM(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
+    : _data(&pData), _settings(settings), _slct(std::move(slct)) {}
 
 MCIM::~MCIM() = default;
 
 void MCIM::Run() {
-    scan::RunSequence(*this, {g_PermuTimes, g_precision, g_SupGenPre, _data->Input_flags().est_ind_geno || g_outresid});
+    scan::RunSequence(*this, scan::RunRequest::Of(_settings, _data->Input_flags().est_ind_geno));
 }
 
 void MCIM::InitTraits(int permutations) {
@@ -29,7 +29,7 @@ void MCIM::InitTraits(int permutations) {
     // count that gives the critical value its two order statistics.
     if (_PermuTimes > 0) {
         dvec probe(static_cast<std::size_t>(_PermuTimes), 0.0);
-        scan::PermuCriticalF(probe, g_SL_QTL);
+        scan::PermuCriticalF(probe, _settings.SL_QTL);
     }
     scan::DesignOptions options;
     options.rep_blocks = _data->Rep_blocks();

@@ -19,7 +19,6 @@
 #include <iostream>
 #include <vector>
 
-#include "cfg/Options.h"
 #include "data/GenetFunc.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
@@ -44,7 +43,7 @@ void MCIM::Search() { Search1D(); }
 
 void MCIM::Search1D() {
     Console("Marker interval selection ......");
-    _slct->init(_PermuTimes);
+    _slct->init(_PermuTimes, _settings);
     _slct->scan();
     _slct->critical_values();
     _slct->find_peaks();
@@ -55,7 +54,7 @@ void MCIM::Search1D() {
     GenomeScan1D();
     CriticalValue();
     PeakSearch(_qtl_idx, _qtl_interval, _qtl_pos, true);
-    if (g_ShowAllPeaks) {
+    if (_settings.show_all_peaks) {
         PeakSearch(_all_peak_idx_1D, _all_peak_interval_1D, _all_peak_pos_1D, false);
         OutAllPeaks1D();
     }
@@ -102,7 +101,7 @@ dvec MCIM::ScanPositions(int interval) const {
     // Multiples of the step, not sums of it: a sum drifts below the right marker
     // (ten steps of 0.1 make 0.9999999999999999) and would test it twice.
     for (long long j = 0;; ++j) {
-        const double x = static_cast<double>(j) * g_wk_spd;
+        const double x = static_cast<double>(j) * _settings.walk_speed;
         if (!(x < L - kPositionTolerance)) break;
         positions.push_back(x);
     }
@@ -231,8 +230,8 @@ void MCIM::CriticalValue() {
     _F_crit.assign(T, 0.0);
     for (std::size_t t = 0; t < T; ++t) {
         const double df1 = _df_1D[t][0], df2 = _df_1D[t][1];
-        const scan::Critical c = _PermuTimes > 0 ? scan::PermutationCritical(_permu_max_1D[t], g_SL_QTL, df1, df2)
-                                                 : scan::FdrCritical(_P_1D[t], g_SL_QTL, df1, df2);
+        const scan::Critical c =
+            scan::TraitCritical(_PermuTimes, _permu_max_1D, _P_1D, static_cast<int>(t), _settings.SL_QTL, df1, df2);
         _P_crit[t] = c.P;
         _F_crit[t] = c.F;
     }

@@ -3,7 +3,6 @@
 #include <iomanip>
 #include <sstream>
 
-#include "cfg/Options.h"
 #include "interval/MCIM_D.h"
 #include "interval/TraitEntry.h"
 #include "report/ReportCells.h"
@@ -92,7 +91,7 @@ void MCIM_D::OutHeterosisTotal() {
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
         std::ostringstream os;
-        report::TableFormat(os, g_precision);
+        report::TableFormat(os, _settings.precision);
         os << "_heterosis\n" << std::setw(15) << "Hr";
         if (E == 0) os << std::setw(15) << "general";
         for (int k = 1; k <= E; ++k) os << std::setw(15) << "e" + std::to_string(k);

@@ -19,10 +19,8 @@ void MCIM_S::CriticalValue1D() {
     _crit_P_1D.assign(_trait_num, 0.0);
     _crit_F_1D.assign(_trait_num, 0.0);
     for (int t = 0; t < _trait_num; ++t) {
-        const double level = _settings.SL_marker;
-        const scan::Critical c = _PermuTimes <= 0
-                                     ? scan::FdrCritical(_P_1D[t], level, _df1[t], _df2[t])
-                                     : scan::PermutationCritical(_permu_max_1D[t], level, _df1[t], _df2[t]);
+        const scan::Critical c =
+            scan::TraitCritical(_PermuTimes, _permu_max_1D, _P_1D, t, _settings.SL_marker, _df1[t], _df2[t]);
         _crit_P_1D[t] = c.P;
         _crit_F_1D[t] = c.F;
     }

@@ -23,8 +23,7 @@ void MCIM_S_I::CriticalValue2D() {
     for (int t = 0; t < _trait_num; ++t) {
         if (_pair_list[t].empty()) continue;
         const scan::Critical c =
-            _PermuTimes <= 0 ? scan::FdrCritical(_P_2D[t], _settings.SL_marker, _df1_2D[t], _df2_2D[t])
-                             : scan::PermutationCritical(_permu_max_2D[t], _settings.SL_marker, _df1_2D[t], _df2_2D[t]);
+            scan::TraitCritical(_PermuTimes, _permu_max_2D, _P_2D, t, _settings.SL_marker, _df1_2D[t], _df2_2D[t]);
         _crit_2D[t] = c.P;
         _crit_F_2D[t] = c.F;
     }

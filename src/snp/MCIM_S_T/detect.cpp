@@ -24,8 +24,7 @@ void MCIM_S_T::CriticalValue3D() {
     for (int t = 0; t < _trait_num; ++t) {
         if (_triplet_list[t].empty()) continue;
         const scan::Critical c =
-            _PermuTimes <= 0 ? scan::FdrCritical(_P_3D[t], _settings.SL_marker, _df1_3D[t], _df2_3D[t])
-                             : scan::PermutationCritical(_permu_max_3D[t], _settings.SL_marker, _df1_3D[t], _df2_3D[t]);
+            scan::TraitCritical(_PermuTimes, _permu_max_3D, _P_3D, t, _settings.SL_marker, _df1_3D[t], _df2_3D[t]);
         _crit_3D[t] = c.P;
         _crit_F_3D[t] = c.F;
     }
