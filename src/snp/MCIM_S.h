@@ -18,6 +18,7 @@
 // queries take 1-based marker numbers, so a SNP s is asked as s + 1.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -237,6 +238,18 @@ protected:
         double sum = 0.0, env_sum = 0.0;
     };
     QtlShares QtlShareTotals(int t);
+    // The frame of the pair and triplet scans: gives each trait its permutation maxima
+    // (permu_max, empty without permutations) and runs scan(t, sequences) for every
+    // trait that has(t) candidates, with its permutation sequences when permuted.
+    void ScanTraits(dmat& permu_max, const std::function<bool(int)>& has,
+                    const std::function<void(int, const imat&)>& scan);
+    // Releases a scan's F and P grids unless the F-value plots read them again.
+    template <class Grid>
+    void ReleaseGrids(std::vector<Grid>& F, dmat& P) const {
+        if (_settings.show_F) return;
+        for (Grid& f : F) Grid().swap(f);
+        for (dvec& p : P) dvec().swap(p);
+    }
     // The first line of a trait's variance-component text.
     void OutVarCompHead(std::ostream& os, int t) const;
     // Sizes the effect and heritability tables of the model's terms to the number of

@@ -40,11 +40,7 @@ void MCIM_S_I::Search2D() {
         OutAllPeaks2D();
     }
     SupportRange2D();
-    // The grids are only read again by the F-value plots.
-    if (!_settings.show_F) {
-        for (auto& F : _F_2D) std::vector<float>().swap(F);
-        for (auto& P : _P_2D) dvec().swap(P);
-    }
+    ReleaseGrids(_F_2D, _P_2D);
     PairModelSlct();
     MergePairs();
     OutPairsFound();

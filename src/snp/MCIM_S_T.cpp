@@ -2,18 +2,11 @@
 // columns and the background of the triplet tests.
 #include "snp/MCIM_S_T.h"
 
-#include <iostream>
-
 #include "base/Error.h"
 #include "data/data.h"
 #include "numeric/DelElements.h"
+#include "report/Progress.h"
 #include "snp/TraitTables.h"
-
-namespace {
-
-void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
-
-}  // namespace
 
 void MCIM_S_T::Search() {
     Search1D();
@@ -25,7 +18,7 @@ int MCIM_S_T::TripletNum(int t) { return trait_tables::Entry(_triplet_num, t); }
 
 void MCIM_S_T::Search3D() {
     TripletLists(_triplet_list);
-    Console("3D genome scan for epistasis ......");
+    report::Progress("3D genome scan for epistasis ......");
     Scan3D();
     CriticalValue3D();
     PeakSearch3D(_peak_cell_3D, _triplet_snp, true);
@@ -34,16 +27,12 @@ void MCIM_S_T::Search3D() {
         OutAllPeaks3D();
     }
     SupportRange3D();
-    // The F values are only read again by the F-value plots.
-    if (!_settings.show_F) {
-        for (auto& F : _F_3D) std::vector<float>().swap(F);
-        for (auto& P : _P_3D) dvec().swap(P);
-    }
+    ReleaseGrids(_F_3D, _P_3D);
     TriAmongQtl();
     MergeTriLoci();
     TriModelSlct();
     OutTripletsFound();
-    Console("3D genome scan complete!");
+    report::Progress("3D genome scan complete!");
     TripletColumns();
     // The effect models leave out the observations untyped at a QTL, pair or triplet SNP.
     _left_out = _left_out_qtl;

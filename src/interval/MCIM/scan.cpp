@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <vector>
 
 #include "data/GenetFunc.h"
@@ -25,12 +24,11 @@
 #include "ftest/Hend3_ST.h"
 #include "interval/MCIM.h"
 #include "numeric/ParallelFor.h"
+#include "report/Progress.h"
 #include "scan/Thresholds.h"
 #include "select/mk_slct.h"
 
 namespace {
-
-void Console(const char* line) { std::cout << line << "\n\n" << std::flush; }
 
 // A position closer than this to the right marker is the right marker itself.
 constexpr double kPositionTolerance = 1e-9;
@@ -42,15 +40,15 @@ constexpr std::size_t kPermuChunk = 256;
 void MCIM::Search() { Search1D(); }
 
 void MCIM::Search1D() {
-    Console("Marker interval selection ......");
+    report::Progress("Marker interval selection ......");
     _slct->init(_PermuTimes, _settings);
     _slct->scan();
     _slct->critical_values();
     _slct->find_peaks();
     _slct->select_cofactors();
     _slct->usable_intervals(_usable_iv);
-    Console("Marker interval selection complete!");
-    Console("1D genome scan for single-locus effect QTLs ......");
+    report::Progress("Marker interval selection complete!");
+    report::Progress("1D genome scan for single-locus effect QTLs ......");
     GenomeScan1D();
     CriticalValue();
     PeakSearch(_qtl_idx, _qtl_interval, _qtl_pos, true);
@@ -61,7 +59,7 @@ void MCIM::Search1D() {
     SelectQTL(true);
     SupportInterval();
     MergeQTL();
-    Console("1D genome scan complete!");
+    report::Progress("1D genome scan complete!");
 }
 
 namespace {

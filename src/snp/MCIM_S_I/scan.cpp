@@ -39,14 +39,9 @@ void MCIM_S_I::Scan2D() {
     _P_2D.assign(_trait_num, {});
     _df1_2D.assign(_trait_num, 0.0);
     _df2_2D.assign(_trait_num, 0.0);
-    _permu_max_2D.clear();
-    if (_PermuTimes > 0) _permu_max_2D.assign(_trait_num, dvec(_PermuTimes, 0.0));
-    for (int t = 0; t < _trait_num; ++t) {
-        if (_pair_list[t].empty()) continue;
-        imat sequences;
-        if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
-        Scan2DTrait(t, sequences);
-    }
+    ScanTraits(
+        _permu_max_2D, [this](int t) { return !_pair_list[t].empty(); },
+        [this](int t, const imat& s) { Scan2DTrait(t, s); });
 }
 
 void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {

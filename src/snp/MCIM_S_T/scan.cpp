@@ -51,14 +51,9 @@ void MCIM_S_T::Scan3D() {
     _P_3D.assign(_trait_num, {});
     _df1_3D.assign(_trait_num, 0.0);
     _df2_3D.assign(_trait_num, 0.0);
-    _permu_max_3D.clear();
-    if (_PermuTimes > 0) _permu_max_3D.assign(_trait_num, dvec(_PermuTimes, 0.0));
-    for (int t = 0; t < _trait_num; ++t) {
-        if (_triplet_list[t].empty()) continue;
-        imat sequences;
-        if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
-        Scan3DTrait(t, sequences);
-    }
+    ScanTraits(
+        _permu_max_3D, [this](int t) { return !_triplet_list[t].empty(); },
+        [this](int t, const imat& s) { Scan3DTrait(t, s); });
 }
 
 void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
