@@ -34,6 +34,24 @@ void code_heads(std::ostream& os, const SuperiorTables& t, const char* g_plus, c
 
 }  // namespace
 
+SuperiorPrediction SuperiorSource::Of(int t, int e, bool hybrids) const {
+    SuperiorPrediction p;
+    p.gv_QQ = gv_QQ.Of(t, e);
+    p.gv_qq = gv_qq.Of(t, e);
+    p.SL_plus = SL_plus.Of(t, e);
+    p.SL_minus = SL_minus.Of(t, e);
+    p.SL_plus_code = SL_plus_code.Of(t, e);
+    p.SL_minus_code = SL_minus_code.Of(t, e);
+    if (hybrids) {
+        p.gv_F1 = gv_F1.Of(t, e);
+        p.SH_plus = SH_plus.Of(t, e);
+        p.SH_minus = SH_minus.Of(t, e);
+        p.SH_plus_code = SH_plus_code.Of(t, e);
+        p.SH_minus_code = SH_minus_code.Of(t, e);
+    }
+    return p;
+}
+
 std::string FormatSuperior(const SuperiorTables& t, int precision) {
     std::ostringstream os;
     os << std::fixed << std::left << std::setprecision(precision);

@@ -17,6 +17,35 @@ struct SuperiorPrediction {
     ivec SH_plus_code, SH_minus_code;
 };
 
+// One quantity of an engine's predictions: per trait (general), and per environment and
+// trait.
+template <class V>
+struct SuperiorField {
+    const std::vector<V>& general;
+    const std::vector<std::vector<V>>& env;
+    // Trait t's general value (e < 0) or environment e's; a table without the entry
+    // gives the default value.
+    V Of(int t, int e) const {
+        const std::vector<V>* table = &general;
+        if (e >= 0) {
+            static const std::vector<V> none;
+            table = static_cast<std::size_t>(e) < env.size() ? &env[static_cast<std::size_t>(e)] : &none;
+        }
+        return t >= 0 && static_cast<std::size_t>(t) < table->size() ? (*table)[static_cast<std::size_t>(t)] : V{};
+    }
+};
+
+// An engine's prediction tables, field by field.
+struct SuperiorSource {
+    SuperiorField<double> gv_QQ, gv_qq, SL_plus, SL_minus;
+    SuperiorField<ivec> SL_plus_code, SL_minus_code;
+    SuperiorField<double> gv_F1, SH_plus, SH_minus;
+    SuperiorField<ivec> SH_plus_code, SH_minus_code;
+    // Trait t's general prediction (e < 0) or environment e's; the hybrid fields only
+    // with hybrids.
+    SuperiorPrediction Of(int t, int e, bool hybrids) const;
+};
+
 struct SuperiorTables {
     std::string row_QQ = "QQ", row_qq = "qq";
     std::vector<std::string> locus_labels;  // one per prediction locus

@@ -59,3 +59,32 @@ TEST(FormatSuperior, EnvironmentsAndHybridsAddColumnsInOrder) {
     expect += "\n";
     EXPECT_EQ(FormatSuperior(t, 1), expect);
 }
+
+// An engine's tables read into one trait's prediction: the general values or one
+// environment's, the hybrid fields only with hybrids, defaults where a table lacks the
+// trait or the environment.
+TEST(SuperiorSource, TraitAndEnvironmentEntries) {
+    const dvec QQ{1, 2}, qq{-1, -2}, none;
+    const dmat QQ_env{{10, 20}, {30}}, qq_env{{-10, -20}, {-30}}, none_env;
+    const std::vector<ivec> codes{{0}, {1, 0}}, no_codes;
+    const std::vector<std::vector<ivec>> codes_env{{{1}, {0, 0}}}, no_codes_env;
+    const SuperiorSource s{{QQ, QQ_env},   {qq, qq_env},     {QQ, QQ_env}, {qq, qq_env},
+                           {codes, codes_env}, {codes, codes_env}, {QQ, QQ_env}, {none, none_env},
+                           {none, none_env}, {codes, codes_env}, {no_codes, no_codes_env}};
+    const SuperiorPrediction general = s.Of(1, -1, true);
+    EXPECT_EQ(general.gv_QQ, 2);
+    EXPECT_EQ(general.gv_qq, -2);
+    EXPECT_EQ(general.SL_plus_code, (ivec{1, 0}));
+    EXPECT_EQ(general.gv_F1, 2);
+    EXPECT_EQ(general.SH_plus, 0);  // an empty table
+    EXPECT_EQ(general.SH_plus_code, (ivec{1, 0}));
+    EXPECT_TRUE(general.SH_minus_code.empty());
+    const SuperiorPrediction env = s.Of(1, 0, false);
+    EXPECT_EQ(env.gv_QQ, 20);
+    EXPECT_EQ(env.SL_minus_code, (ivec{0, 0}));
+    EXPECT_EQ(env.gv_F1, 0);  // no hybrids asked for
+    EXPECT_TRUE(env.SH_plus_code.empty());
+    const SuperiorPrediction short_env = s.Of(1, 1, false);
+    EXPECT_EQ(short_env.gv_QQ, 0);  // environment 1 has no entry for trait 1
+    EXPECT_TRUE(short_env.SL_plus_code.empty());  // nor a code table at all
+}

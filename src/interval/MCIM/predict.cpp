@@ -92,6 +92,17 @@ TraitEffects MCIM::EffectsOf(int t) const {
 
 void MCIM::OutSuperior(int precision, int) {
     _superior_txt.assign(static_cast<std::size_t>(_trait_num), {});
+    const SuperiorSource source{{_val_P1, _val_P1_env},
+                                {_val_P2, _val_P2_env},
+                                {_val_SL_max, _val_SL_max_env},
+                                {_val_SL_min, _val_SL_min_env},
+                                {_gen_SL_max, _gen_SL_max_env},
+                                {_gen_SL_min, _gen_SL_min_env},
+                                {_val_F1, _val_F1_env},
+                                {_val_SH_max, _val_SH_max_env},
+                                {_val_SH_min, _val_SH_min_env},
+                                {_gen_SH_max, _gen_SH_max_env},
+                                {_gen_SH_min, _gen_SH_min_env}};
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
         if (_qtl_num.at(i) == 0 && EpiPairNum(t) == 0) continue;
@@ -100,38 +111,10 @@ void MCIM::OutSuperior(int precision, int) {
         tables.row_qq = "P2";
         for (int iv : _pred_interval.at(i)) tables.locus_labels.push_back(IntervalLabel(iv));
         tables.hybrids = !_val_F1.empty();
-        auto fill = [&](SuperiorPrediction& p, double P1, double P2, double SLp, double SLm, const ivec& gp,
-                        const ivec& gm) {
-            p.gv_QQ = P1;
-            p.gv_qq = P2;
-            p.SL_plus = SLp;
-            p.SL_minus = SLm;
-            p.SL_plus_code = gp;
-            p.SL_minus_code = gm;
-        };
-        fill(tables.general, _val_P1[i], _val_P2[i], _val_SL_max[i], _val_SL_min[i], _gen_SL_max[i],
-             _gen_SL_min[i]);
-        if (tables.hybrids) {
-            tables.general.gv_F1 = _val_F1[i];
-            tables.general.SH_plus = _val_SH_max.at(i);
-            tables.general.SH_minus = _val_SH_min.at(i);
-            tables.general.SH_plus_code = _gen_SH_max.at(i);
-            tables.general.SH_minus_code = _gen_SH_min.at(i);
-        }
+        tables.general = source.Of(t, -1, tables.hybrids);
         // The environment engines fill one table per environment.
-        for (std::size_t e = 0; _env_num > 1 && e < _val_P1_env.size(); ++e) {
-            SuperiorPrediction p;
-            fill(p, _val_P1_env[e].at(i), _val_P2_env.at(e).at(i), _val_SL_max_env.at(e).at(i),
-                 _val_SL_min_env.at(e).at(i), _gen_SL_max_env.at(e).at(i), _gen_SL_min_env.at(e).at(i));
-            if (tables.hybrids) {
-                p.gv_F1 = _val_F1_env.at(e).at(i);
-                p.SH_plus = _val_SH_max_env.at(e).at(i);
-                p.SH_minus = _val_SH_min_env.at(e).at(i);
-                p.SH_plus_code = _gen_SH_max_env.at(e).at(i);
-                p.SH_minus_code = _gen_SH_min_env.at(e).at(i);
-            }
-            tables.env.push_back(p);
-        }
+        for (std::size_t e = 0; _env_num > 1 && e < _val_P1_env.size(); ++e)
+            tables.env.push_back(source.Of(t, static_cast<int>(e), tables.hybrids));
         _superior_txt[i] = FormatSuperior(tables, precision);
     }
 }

@@ -157,6 +157,17 @@ void MCIM_S::OutSuperior() {
     _text_superior.assign(_trait_num, {});
     const bool hybrids = !_gv_F1.empty();
     const int E = _env_num > 1 ? _env_num : 0;
+    const SuperiorSource source{{_gv_QQ, _gv_QQ_env},
+                                {_gv_qq, _gv_qq_env},
+                                {_SL_plus, _SL_plus_env},
+                                {_SL_minus, _SL_minus_env},
+                                {_SL_plus_code, _SL_plus_code_env},
+                                {_SL_minus_code, _SL_minus_code_env},
+                                {_gv_F1, _gv_F1_env},
+                                {_SH_plus, _SH_plus_env},
+                                {_SH_minus, _SH_minus_env},
+                                {_SH_plus_code, _SH_plus_code_env},
+                                {_SH_minus_code, _SH_minus_code_env}};
     for (int t = 0; t < _trait_num; ++t) {
         if (Entry(_qtl_num, t) <= 0 && EpiPairNum(t) <= 0 && TripletNum(t) <= 0) continue;
         SuperiorTables tables;
@@ -166,32 +177,8 @@ void MCIM_S::OutSuperior() {
             OutQtlLabel(label, 0, snp);
             tables.locus_labels.push_back(label.str());
         }
-        // The prediction of trait t under effects e (-1 general) from the engine's tables.
-        auto take = [&](int e) {
-            auto value = [&](const dvec& general, const dmat& env) {
-                return e < 0 ? Entry(general, t) : Entry(Entry(env, e), t);
-            };
-            auto codes = [&](const std::vector<ivec>& general, const std::vector<std::vector<ivec>>& env) {
-                return e < 0 ? Entry(general, t) : Entry(Entry(env, e), t);
-            };
-            SuperiorPrediction p;
-            p.gv_QQ = value(_gv_QQ, _gv_QQ_env);
-            p.gv_qq = value(_gv_qq, _gv_qq_env);
-            p.SL_plus = value(_SL_plus, _SL_plus_env);
-            p.SL_minus = value(_SL_minus, _SL_minus_env);
-            p.SL_plus_code = codes(_SL_plus_code, _SL_plus_code_env);
-            p.SL_minus_code = codes(_SL_minus_code, _SL_minus_code_env);
-            if (hybrids) {
-                p.gv_F1 = value(_gv_F1, _gv_F1_env);
-                p.SH_plus = value(_SH_plus, _SH_plus_env);
-                p.SH_minus = value(_SH_minus, _SH_minus_env);
-                p.SH_plus_code = codes(_SH_plus_code, _SH_plus_code_env);
-                p.SH_minus_code = codes(_SH_minus_code, _SH_minus_code_env);
-            }
-            return p;
-        };
-        tables.general = take(-1);
-        for (int e = 0; e < E; ++e) tables.env.push_back(take(e));
+        tables.general = source.Of(t, -1, hybrids);
+        for (int e = 0; e < E; ++e) tables.env.push_back(source.Of(t, e, hybrids));
         _text_superior[t] = FormatSuperior(tables, _settings.precision);
     }
 }
