@@ -110,11 +110,8 @@ TEST(PairList, TraitWithoutQtlHasNoPairsWithoutTheGenomeWideScan) {
 TEST(PairSearch, PlantedAdditiveByAdditivePairIsFoundAtItsSnps) {
     const int n = 200, S = 40;
     support::Lcg g(2029);
-    std::vector<std::vector<double>> codes(S, dvec(n));
     // two chromosomes of 20 SNPs along a Markov chain of -1 and 1
-    for (int s = 0; s < S; ++s)
-        for (int i = 0; i < n; ++i)
-            codes[s][i] = (s % 20 == 0 || g.Uniform() < 0.2) ? (g.Uniform() < 0.5 ? -1.0 : 1.0) : codes[s - 1][i];
+    const std::vector<std::vector<double>> codes = SimulatedCodes(g, n, S, 20, {}, 0.2);
     dvec y(n);
     for (int i = 0; i < n; ++i) y[i] = 1.0 * codes[5][i] + 1.2 * codes[10][i] * codes[31][i] + g.Normal();
     SnpTestData d{{20, 20}, n};
@@ -143,8 +140,7 @@ TEST(PairSearch, SelectionAmongManyQtlPairsRunsOnTheDevice) {
     const int n = 400, chromosomes = 16, per_chr = 5, S = chromosomes * per_chr;
     support::Lcg g(1733);
     std::vector<std::vector<double>> codes(S, dvec(n));
-    for (auto& c : codes)
-        for (auto& v : c) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    for (auto& c : codes) c = g.Signs(c.size());
     auto qtl = [&](int chr) { return chr * per_chr + 2; };
     dvec y(n);
     for (int i = 0; i < n; ++i) {

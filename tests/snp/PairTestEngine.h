@@ -3,8 +3,6 @@
 // population of tests/fixtures/snp_epistasis/pair_F.tsv with R's F of every pair, so
 // the pair scan's steps can be tested without the file readers.
 
-#include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,22 +14,12 @@
 struct PairEngine : MCIM_S_I {
     PairEngine(const data* d, std::vector<std::vector<double>> codes, const RunSettings& settings = {})
         : MCIM_S(d, settings), MCIM_S_I(d, settings), _codes(std::move(codes)) {}
-    ivec SnpMissing(int, int snp) override {
-        ivec drop;
-        for (int i = 0; i < static_cast<int>(_codes[snp].size()); ++i)
-            if (std::isnan(_codes[snp][i])) drop.push_back(i);
-        return drop;
+    ivec SnpMissing(int, int snp) override { return MissingCodes(_codes[snp]); }
+    ivec SnpCoeff(int, int snp, dmat& out) override {
+        out = {TypedCodes(_codes[snp])};
+        return MissingCodes(_codes[snp]);
     }
-    ivec SnpCoeff(int t, int snp, dmat& out) override {
-        out.resize(1);
-        TermCoeff(QtlTerm::additive, out[0], t, snp);
-        return SnpMissing(t, snp);
-    }
-    void TermCoeff(QtlTerm, dvec& out, int, int snp) override {
-        out = _codes[snp];
-        for (double& v : out)
-            if (std::isnan(v)) v = 0.0;
-    }
+    void TermCoeff(QtlTerm, dvec& out, int, int snp) override { out = TypedCodes(_codes[snp]); }
     // Sets the trait's one-dimensional QTL (SNPs and support ranges) as the 1D search
     // would leave them, with their columns and left-out observations.
     void SetQtl(int t, const ivec& snps, const ivec& starts, const ivec& ends) {
@@ -55,12 +43,6 @@ struct RPair {
     double F, df1, df2, P;
 };
 
-// R's F test of one triplet.
-struct RTriplet {
-    int s1, s2, s3;
-    double F, df1, df2, P;
-};
-
 struct PairFixture {
     std::vector<std::string> env;  // per observation line its environment (when the file has them)
     std::vector<std::vector<double>> codes;
@@ -70,28 +52,18 @@ struct PairFixture {
 
     static PairFixture Read(const std::string& path) {
         PairFixture f;
-        std::ifstream in(path);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream row(line);
-            std::string key, token;
-            row >> key;
+        ReadCodeFixture(path, f.codes, f.y, [&](const std::string& key, std::istringstream& row) {
+            std::string token;
             if (key == "env") {
                 while (row >> token) f.env.push_back(token);
-            } else if (key == "codes" || key == "y") {
-                std::vector<double> values;
-                while (row >> token) values.push_back(token == "NA" ? std::nan("") : std::stod(token));
-                (key == "y" ? f.y : f.codes.emplace_back()) = values;
             } else if (key == "pair") {
                 RPair p{};
                 row >> p.s1 >> p.s2 >> p.F >> p.df1 >> p.df2 >> p.P;
                 f.pairs.push_back(p);
             } else if (key == "triplet") {
-                RTriplet r{};
-                row >> r.s1 >> r.s2 >> r.s3 >> r.F >> r.df1 >> r.df2 >> r.P;
-                f.triplets.push_back(r);
+                f.triplets.push_back(RTriplet::Read(row));
             }
-        }
+        });
         return f;
     }
 };

@@ -44,16 +44,9 @@ struct CodedModel : Engine {
           _dominance(std::move(dominance)) {}
 
     void TermCoeff(QtlTerm term, dvec& out, int, int snp) override {
-        out = term == QtlTerm::additive ? _additive.at(snp) : _dominance.at(snp);
-        for (double& v : out)
-            if (std::isnan(v)) v = 0.0;
+        out = TypedCodes(term == QtlTerm::additive ? _additive.at(snp) : _dominance.at(snp));
     }
-    ivec SnpMissing(int, int snp) override {
-        ivec drop;
-        for (int i = 0; i < static_cast<int>(_additive.at(snp).size()); ++i)
-            if (std::isnan(_additive[snp][i])) drop.push_back(i);
-        return drop;
-    }
+    ivec SnpMissing(int, int snp) override { return MissingCodes(_additive.at(snp)); }
     std::vector<std::vector<double>> _additive, _dominance;
 };
 

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/data.h"
 #include "snp/MCIM_S.h"
+#include "support/Lcg.h"
 
 struct SnpTestData : data {
     using data::_flags;
@@ -69,22 +73,82 @@ struct SnpTestData : data {
     bool multi_trait = false;
 };
 
+// A row of a code table (one code per kept line; NaN codes a missing genotype): the
+// lines whose code is missing, ascending, and the column with those codes given as 0.
+inline ivec MissingCodes(const std::vector<double>& row) {
+    ivec drop;
+    for (int i = 0; i < static_cast<int>(row.size()); ++i)
+        if (std::isnan(row[static_cast<std::size_t>(i)])) drop.push_back(i);
+    return drop;
+}
+inline dvec TypedCodes(const std::vector<double>& row) {
+    dvec out = row;
+    for (double& v : out)
+        if (std::isnan(v)) v = 0.0;
+    return out;
+}
+
 // An engine whose SNP columns are rows of a code table (one code per kept line of
 // every trait; NaN codes a missing genotype, given to the tests as 0).
 struct TableEngine : MCIM_S {
     TableEngine(const data* d, std::vector<std::vector<double>> codes, const RunSettings& settings = {})
         : MCIM_S(d, settings), _codes(std::move(codes)) {}
-    ivec SnpMissing(int, int snp) override {
-        ivec drop;
-        for (int i = 0; i < static_cast<int>(_codes[snp].size()); ++i)
-            if (std::isnan(_codes[snp][i])) drop.push_back(i);
-        return drop;
-    }
+    ivec SnpMissing(int, int snp) override { return MissingCodes(_codes[snp]); }
     // The additive column of the scan and the estimation.
-    void TermCoeff(QtlTerm, dvec& out, int, int snp) override {
-        out = _codes[snp];
-        for (double& v : out)
-            if (std::isnan(v)) v = 0.0;
-    }
+    void TermCoeff(QtlTerm, dvec& out, int, int snp) override { out = TypedCodes(_codes[snp]); }
     std::vector<std::vector<double>> _codes;
 };
+
+// A population written by the R scripts of tests/fixtures (make_pair_F.R,
+// make_triplet_F.R): "codes" rows (one per SNP, "NA" for a missing genotype), the "y"
+// row, and rows of other keys, each handed to other(key, rest of the row).
+template <class Other>
+void ReadCodeFixture(const std::string& path, std::vector<std::vector<double>>& codes, std::vector<double>& y,
+                     Other other) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string key, token;
+        row >> key;
+        if (key == "codes" || key == "y") {
+            std::vector<double> values;
+            while (row >> token) values.push_back(token == "NA" ? std::nan("") : std::stod(token));
+            (key == "y" ? y : codes.emplace_back()) = values;
+        } else {
+            other(key, row);
+        }
+    }
+}
+
+// R's F test of one triplet (make_triplet_F.R and the environment scripts): a row's
+// SNPs, F, degrees of freedom and P.
+struct RTriplet {
+    int s1, s2, s3;
+    double F, df1, df2, P;
+    static RTriplet Read(std::istream& row) {
+        RTriplet r{};
+        row >> r.s1 >> r.s2 >> r.s3 >> r.F >> r.df1 >> r.df2 >> r.P;
+        return r;
+    }
+};
+
+// A simulated population of n lines and S SNPs on chromosomes of chr SNPs each, along
+// a Markov chain of -1 and 1 (a new code with probability change), with missing
+// genotypes at the SNPs of missing_at; drawn from g, or from a generator of the seed.
+inline std::vector<std::vector<double>> SimulatedCodes(support::Lcg& g, int n, int S, int chr,
+                                                       const std::vector<int>& missing_at = {}, double change = 0.3) {
+    std::vector<std::vector<double>> codes(S, dvec(n));
+    for (int s = 0; s < S; ++s)
+        for (int i = 0; i < n; ++i)
+            codes[s][i] =
+                (s % chr == 0 || g.Uniform() < change) ? (g.Uniform() < 0.5 ? -1.0 : 1.0) : codes[s - 1][i];
+    for (int s : missing_at)
+        for (int i = 3; i < n; i += 17) codes[s][i] = std::nan("");
+    return codes;
+}
+inline std::vector<std::vector<double>> SimulatedCodes(int n, int S, int chr, std::uint64_t seed,
+                                                       const std::vector<int>& missing_at = {}) {
+    support::Lcg g(seed);
+    return SimulatedCodes(g, n, S, chr, missing_at);
+}

@@ -29,6 +29,12 @@ public:
         for (auto& v : c) v = static_cast<double>(static_cast<int>(Uniform() * 3.0) - 1);
         return c;
     }
+    // A column of -1 and 1, each with probability one half.
+    dvec Signs(std::size_t n) {
+        dvec c(n);
+        for (auto& v : c) v = Uniform() < 0.5 ? -1.0 : 1.0;
+        return c;
+    }
     dvec Normals(std::size_t n) {
         dvec c(n);
         for (auto& v : c) v = Normal();

@@ -20,8 +20,7 @@ struct Planted {
     Planted() {
         support::Lcg g(31);
         codes.assign(6, dvec(n));
-        for (auto& c : codes)
-            for (auto& v : c) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+        for (auto& c : codes) c = g.Signs(c.size());
         y.resize(n);
         for (int i = 0; i < n; ++i) y[i] = 10.0 + codes[0][i] - 1.5 * codes[2][i] * codes[4][i] + 0.5 * g.Normal();
     }

@@ -106,8 +106,7 @@ TEST(PairSelection, ForwardSelectionFindsTheInteractingQtlPair) {
     const int n = 120;
     support::Lcg g(7);
     std::vector<std::vector<double>> codes(9, dvec(n));
-    for (auto& c : codes)
-        for (auto& v : c) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    for (auto& c : codes) c = g.Signs(c.size());
     dvec y(n);
     for (int i = 0; i < n; ++i)
         y[i] = codes[1][i] + codes[4][i] + codes[7][i] + 1.5 * codes[4][i] * codes[7][i] + g.Normal();
@@ -191,8 +190,7 @@ TEST_P(JointQtl, PairSnpsJoinTheQtlOncePerSnp) {
     d.AddTrait("y", {1, 3, 2, 5, 4, 6});
     support::Lcg g(3);
     std::vector<std::vector<double>> codes(20, dvec(6));
-    for (auto& col : codes)
-        for (auto& v : col) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    for (auto& col : codes) col = g.Signs(col.size());
     PairEngine e(&d, codes);
     e.InitTraits(0);
     e._snp_num = 20;
@@ -224,8 +222,7 @@ TEST(JointQtl, SnpOfTwoPairsWithTwoRangesKeepsTheNarrower) {
     SnpTestData d{{10, 10}, 40};
     support::Lcg g(5);
     std::vector<std::vector<double>> codes(20, dvec(40));
-    for (auto& col : codes)
-        for (auto& v : col) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    for (auto& col : codes) col = g.Signs(col.size());
     dvec y(40);
     for (int i = 0; i < 40; ++i) y[i] = g.Normal();
     d.AddTrait("y", y);
@@ -249,8 +246,7 @@ TEST(EpiModelSlct, SelectionMethodOfThePhenotypeFile) {
     const int n = 200;
     support::Lcg g(11);
     std::vector<std::vector<double>> codes(8, dvec(n));
-    for (auto& col : codes)
-        for (auto& v : col) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
+    for (auto& col : codes) col = g.Signs(col.size());
     // SNPs 5 and 6 copy 0 and 1 but for two lines each (one of either allele at the
     // other SNP of the pair), so x5 x6 follows x0 x1 closely and their difference is no
     // combination of the four SNPs' own columns

@@ -76,10 +76,7 @@ TEST(PairScanThreads, SameGridAndMaximaForOneTwoAndSixThreads) {
     const int n = 70, S = 14;
     support::Lcg g(29);
     std::vector<std::vector<double>> codes(S);
-    for (auto& c : codes) {
-        c.resize(n);
-        for (auto& v : c) v = g.Uniform() < 0.5 ? -1.0 : 1.0;
-    }
+    for (auto& c : codes) c = g.Signs(n);
     for (int i : {2, 9, 33}) codes[4][i] = std::nan("");
     codes[11][60] = std::nan("");
     dvec y(n);
