@@ -4,6 +4,7 @@
 #include "filter/Progress.h"
 #include "filter/TextFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,21 +71,40 @@ namespace {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
+// The tokens of one row's line (blanks between them), as the serial reader meets them.
+class RowTokens {
+public:
+    RowTokens(const char* p, const char* end) : p_(p), end_(end) {}
+    // The next token's length (0 at the line end); begin points to it.
+    std::size_t next(const char*& begin) {
+        while (p_ < end_ && isBlank(*p_)) ++p_;
+        begin = p_;
+        while (p_ < end_ && !isBlank(*p_)) ++p_;
+        return static_cast<std::size_t>(p_ - begin);
+    }
+    // True when nothing more follows but, in a data body, one closing ";".
+    bool ends(bool dataBody) {
+        const char* t = nullptr;
+        std::size_t length = next(t);
+        if (length == 1 && dataBody && *t == ';') length = next(t);
+        return length == 0;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
 // The allele pairs of one row of an allele-coded body, read from the row's line alone:
 // a name, numCols genotypes (one two-character token or two one-character tokens) and,
 // in a data body, a closing ";". False for anything else; the serial reader then meets
 // the row and names its fault.
 bool parseAlleleRow(const char* p, const char* end, std::size_t numCols, bool dataBody, char* pairs) {
-    const auto token = [&](const char*& begin) {
-        while (p < end && isBlank(*p)) ++p;
-        begin = p;
-        while (p < end && !isBlank(*p)) ++p;
-        return static_cast<std::size_t>(p - begin);
-    };
+    RowTokens row(p, end);
     const char* t = nullptr;
-    if (token(t) == 0) return false;  // the name
+    if (row.next(t) == 0) return false;  // the name
     for (std::size_t c = 0; c < numCols; ++c) {
-        const std::size_t length = token(t);
+        const std::size_t length = row.next(t);
         if (length == 2) {
             pairs[2 * c] = t[0];
             pairs[2 * c + 1] = t[1];
@@ -92,12 +112,52 @@ bool parseAlleleRow(const char* p, const char* end, std::size_t numCols, bool da
         }
         if (length != 1) return false;
         pairs[2 * c] = t[0];
-        if (token(t) != 1) return false;
+        if (row.next(t) != 1) return false;
         pairs[2 * c + 1] = t[0];
     }
-    std::size_t length = token(t);
-    if (length == 1 && dataBody && *t == ';') length = token(t);
-    return length == 0;
+    return row.ends(dataBody);
+}
+
+// The codes of one row of a coded body ("0", "1", "2" or the file's own code texts), read
+// from the row's line alone like parseAlleleRow: false for anything the serial reader
+// would refuse.
+bool parseCodeRow(const char* p, const char* end, std::size_t numCols, bool dataBody,
+                  const NonAlleleFormGenotypeText& text, std::uint8_t* codes) {
+    RowTokens row(p, end);
+    const char* t = nullptr;
+    if (row.next(t) == 0) return false;  // the name
+    for (std::size_t c = 0; c < numCols; ++c) {
+        const std::size_t length = row.next(t);
+        if (length == 0 || !text.codeOf({t, length}, codes[c])) return false;
+    }
+    return row.ends(dataBody);
+}
+
+// ORs the codes of rows rows that follow row first of the body (numCols codes a row,
+// row after row) into the packed codes out (rowLen bytes per subject), on all threads;
+// the SNPs of one byte stay on one thread.
+void packRows(const std::uint8_t* codes, std::size_t rows, std::size_t numCols, std::size_t first, bool snpRows,
+              std::uint8_t* out, std::size_t rowLen) {
+    const bool threads = rows * numCols > (std::size_t(1) << 16);  // codes worth the threads' start
+    if (!snpRows) {
+#pragma omp parallel for schedule(static) if (threads)
+        for (std::size_t k = 0; k < rows; ++k) {
+            std::uint8_t* row = out + (first + k) * rowLen;
+            const std::uint8_t* in = codes + k * numCols;
+            for (std::size_t c = 0; c < numCols; ++c) row[c / 4] |= static_cast<std::uint8_t>(in[c] << (2 * (c % 4)));
+        }
+        return;
+    }
+    const std::size_t groups = (first + rows + 3) / 4 - first / 4;
+#pragma omp parallel for schedule(dynamic, 16) if (threads)
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t lo = std::max(first, (first / 4 + g) * 4), hi = std::min(first + rows, (first / 4 + g + 1) * 4);
+        for (std::size_t snp = lo; snp < hi; ++snp) {
+            const std::uint8_t* in = codes + (snp - first) * numCols;
+            for (std::size_t c = 0; c < numCols; ++c)
+                out[c * rowLen + snp / 4] |= static_cast<std::uint8_t>(in[c] << (2 * (snp % 4)));
+        }
+    }
 }
 
 } // namespace
@@ -136,18 +196,22 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
     };
     progress_.start(static_cast<double>(numRows));
     auto* alleles = dynamic_cast<AlleleFormGenotypeText*>(&text);
+    const auto* coded = dynamic_cast<const NonAlleleFormGenotypeText*>(&text);
     std::size_t r = 0;
-    if (alleles) {
-        // Allele-coded rows in batches: the rows' text is cut into allele pairs on all
-        // threads, then the pairs are classified on all threads, each SNP's in file order
-        // (a SNP learns its alleles as they come). A batch with any fault is read again
-        // by the serial reader from the same state, which names the first fault.
+    if (alleles || coded) {
+        // Rows in batches, the rows' text parsed on all threads: coded rows straight into
+        // codes; allele-coded rows into allele pairs, which are then classified on all
+        // threads, each SNP's pairs in file order (a SNP learns its alleles as they come).
+        // A batch with any fault is read again by the serial reader from the same state,
+        // which names the first fault.
+        const std::size_t width = alleles ? 2 : 1;  // bytes of a parsed genotype
         std::string batch;
         std::vector<std::size_t> starts;
-        std::vector<char> pairs;
+        std::vector<char> parsed;
+        std::vector<AlleleFormGenotypeText::AllelePair> before;
         while (r < numRows) {
             file.remember();
-            const std::vector<AlleleFormGenotypeText::AllelePair> before = alleles->allelePairs();
+            if (alleles) before = alleles->allelePairs();
             batch.clear();
             const std::size_t rows = file.takeLines(batch, numRows - r, batchBytes);
             // Each row's line, blank lines left out.
@@ -164,19 +228,27 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
                 b = e + 1;
             }
             bool good = starts.size() == 2 * rows && rows > 0;
-            pairs.resize(rows * numCols * 2);
+            parsed.resize(rows * numCols * width);
             int bad = 0;
             if (good) {
                 // Threads only for text worth their start.
 #pragma omp parallel for schedule(dynamic, 1) reduction(+ : bad) if (batch.size() > (std::size_t(1) << 18))
-                for (std::size_t k = 0; k < rows; ++k)
-                    bad += !parseAlleleRow(batch.data() + starts[2 * k], batch.data() + starts[2 * k + 1], numCols,
-                                           dataBody, pairs.data() + k * numCols * 2);
+                for (std::size_t k = 0; k < rows; ++k) {
+                    const char* begin = batch.data() + starts[2 * k];
+                    const char* end = batch.data() + starts[2 * k + 1];
+                    char* row = parsed.data() + k * numCols * width;
+                    bad += alleles ? !parseAlleleRow(begin, end, numCols, dataBody, row)
+                                   : !parseCodeRow(begin, end, numCols, dataBody, *coded,
+                                                   reinterpret_cast<std::uint8_t*>(row));
+                }
                 good = bad == 0;
             }
-            if (good) good = alleles->classifyRows(pairs.data(), rows, numCols, r, snpRows, out, rowLen);
+            if (good && alleles)
+                good = alleles->classifyRows(parsed.data(), rows, numCols, r, snpRows, out, rowLen);
+            else if (good)
+                packRows(reinterpret_cast<const std::uint8_t*>(parsed.data()), rows, numCols, r, snpRows, out, rowLen);
             if (!good) {
-                alleles->restorePairs(before);
+                if (alleles) alleles->restorePairs(before);
                 file.restore();
                 for (std::size_t k = 0; k < rows; ++k) readRow(r + k);
             } else {

@@ -12,17 +12,26 @@ namespace Gwas {
 NonAlleleFormGenotypeText::NonAlleleFormGenotypeText(std::string code0, std::string code1, std::string code2)
     : codeTexts_{std::move(code0), std::move(code1), std::move(code2)} {}
 
-std::uint8_t NonAlleleFormGenotypeText::nextVal(Utility::TextFile& file) {
-    if (!file.nextToken(token_)) GWAS_THROW(NoGenotypeException());
+bool NonAlleleFormGenotypeText::codeOf(std::string_view token, std::uint8_t& code) const {
     for (std::uint8_t c = 0; c < 3; ++c)
-        if (token_ == codeTexts_[c]) return c;
+        if (token == codeTexts_[c]) {
+            code = c;
+            return true;
+        }
     // Any text marks a missing genotype, but a number that is no code (a 3, a 9, a -1) is
     // far more likely a code of another coding than a missing mark.
-    if (Utility::isDecimalNumber(token_))
+    code = missingCode;
+    return !Utility::isDecimalNumber(std::string(token));
+}
+
+std::uint8_t NonAlleleFormGenotypeText::nextVal(Utility::TextFile& file) {
+    if (!file.nextToken(token_)) GWAS_THROW(NoGenotypeException());
+    std::uint8_t code = missingCode;
+    if (!codeOf(token_, code))
         GWAS_THROW(BadGenotypeCodeException()
                    << TagGenoString(token_)
                    << TagGenotypeCodes("'" + codeTexts_[0] + "', '" + codeTexts_[1] + "' and '" + codeTexts_[2] + "'"));
-    return missingCode;
+    return code;
 }
 
 std::string NonAlleleFormGenotypeText::valText(std::uint8_t code, std::uint32_t) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     NonAlleleFormGenotypeText(std::string code0, std::string code1, std::string code2);
     std::uint8_t nextVal(Utility::TextFile& file) override;
     std::string valText(std::uint8_t code, std::uint32_t snp) const override;
+    // The code of one genotype token; false for a number that is no code text (nextVal
+    // throws there).
+    bool codeOf(std::string_view token, std::uint8_t& code) const;
 
     const std::array<std::string, 3>& codeTexts() const { return codeTexts_; }
     bool subjectRows = true;

@@ -115,17 +115,24 @@ TEST(GenotypeReader, CountsEveryRowOnce) {
     EXPECT_EQ(shown.back(), 100u);
 }
 
-// Allele-coded rows are read in batches on all threads: wherever a batch ends, the codes,
-// the learned alleles and the first fault are those of one pass through the file.
+// Rows are read in batches on all threads: wherever a batch ends, the codes, the learned
+// alleles and the first fault are those of one pass through the file.
 TEST(GenotypeReader, AnyBatchSizeReadsTheSameBody) {
     filtertest::TempDir dir;
-    const std::string bodies[] = {
-        "#Ind-Allele rs1 rs2 rs3\n\ns1 AG 0 0 C C\ns2 G G T 0 CA\n  \ns3 A A TT A C\ns4 GA 00 AA\n",
-        "#Mk-Allele s1 s2 s3\nrs1 AG G G AA\nrs2 0 0 TC C C\n\nrs3 A A TT 00\nrs4 CG GC CC\nrs5 A A A A A A\n",
-        "#Ind-Allele rs1 rs2\ns1 AG CC\ns2 AT CC\n",           // a third allele in the second row
-        "#Ind-Allele rs1 rs2\ns1 AG CC\ns2 AG CC x\ns3 A\n",  // an extra column, then a short row
+    const struct {
+        std::string body;
+        bool faulty;
+    } cases[] = {
+        {"#Ind-Allele rs1 rs2 rs3\n\ns1 AG 0 0 C C\ns2 G G T 0 CA\n  \ns3 A A TT A C\ns4 GA 00 AA\n", false},
+        {"#Mk-Allele s1 s2 s3\nrs1 AG G G AA\nrs2 0 0 TC C C\n\nrs3 A A TT 00\nrs4 CG GC CC\nrs5 A A A A A A\n", false},
+        {"#Ind rs1 rs2 rs3 rs4 rs5\n\ns1 0 1 2 . 1\ns2 . 2 NA 0 0\n  \ns3 2 2 0 1\tx\ns4 1 1 1 1 1\n", false},
+        {"#Mk s1 s2 s3\nrs1 0 1 2\n\nrs2 x 0 0\nrs3 1 1 1\nrs4 2 . 2\nrs5 0 0 0\nrs6 2 1 0 \n", false},
+        {"#Ind-Allele rs1 rs2\ns1 AG CC\ns2 AT CC\n", true},           // a third allele in the second row
+        {"#Ind-Allele rs1 rs2\ns1 AG CC\ns2 AG CC x\ns3 A\n", true},  // an extra column, then a short row
+        {"#Ind rs1 rs2\ns1 0 1\ns2 1 1\ns3 1 7\ns4 9 1\n", true},      // numbers that are no codes
+        {"#Mk s1 s2\nrs1 0 1\nrs2 1 1\nrs3 1 1 x\nrs4 0\n", true},     // an extra column, then a short row
     };
-    for (const std::string& body : bodies) {
+    for (const auto& [body, faulty] : cases) {
         SCOPED_TRACE(body);
         const std::string path = dir.write("g.txt", body);
         const auto read = [&](std::size_t batch) {
@@ -143,7 +150,7 @@ TEST(GenotypeReader, AnyBatchSizeReadsTheSameBody) {
             return all;
         };
         const std::string whole = read(std::size_t(1) << 20);
-        EXPECT_EQ(whole.find("line") != std::string::npos, &body >= &bodies[2]) << whole;  // the faults name a line
+        EXPECT_EQ(whole.find("line") != std::string::npos, faulty) << whole;  // the faults name a line
         for (std::size_t batch = 1; batch <= body.size(); ++batch) EXPECT_EQ(read(batch), whole) << batch;
     }
 }
