@@ -256,9 +256,19 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         for (int i = 0; i < ind_num; ++i)
             for (int k = 0; k < mk_num; ++k) table.token_rows[k][i] = std::move(by_ind_tokens[i][k]);
     } else if (!by_marker) {
-        table.rows.assign(mk_num, std::string(ind_num, '.'));
-        for (int i = 0; i < ind_num; ++i)
-            for (int k = 0; k < mk_num; ++k) table.rows[k][i] = by_ind[i][k];
+        // Transposed on all threads by blocks of markers (a block's symbols of an
+        // individual share a cache line).
+        table.rows.resize(static_cast<std::size_t>(mk_num));
+        constexpr int kBlock = 64;
+#pragma omp parallel for schedule(static)
+        for (int b = 0; b < (mk_num + kBlock - 1) / kBlock; ++b) {
+            const int end = std::min(mk_num, (b + 1) * kBlock);
+            for (int k = b * kBlock; k < end; ++k) table.rows[k].resize(static_cast<std::size_t>(ind_num));
+            for (int i = 0; i < ind_num; ++i) {
+                const std::string& symbols = by_ind[i];
+                for (int k = b * kBlock; k < end; ++k) table.rows[k][i] = symbols[k];
+            }
+        }
     }
     return table;
 }
