@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <unordered_map>
 
 #include "io/InputPlace.h"
@@ -214,19 +216,23 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
 
     const std::array<bool, 256> token_char = token_characters(kValueDelims);
     const std::size_t step = std::max<std::size_t>(source.chunk_bytes, 1);
-    std::string chunk;
-    std::vector<ParsedRecord> parsed;
-    for (bool more = true; more && !ended;) {
-        // Read on to the end of the stream or the chunk size, then cut the complete
-        // records; the rest waits for the next chunk (at the end it is the last record).
-        // The buffer keeps its size from chunk to chunk (it grows only for a record
-        // longer than a chunk), so the text held stays at one chunk.
-        const std::size_t kept = chunk.size();
+    // Reads on after the rest kept in buffer, to the end of the stream or the chunk size
+    // (the buffer keeps its size from chunk to chunk and grows only for a record longer
+    // than a chunk); true while the stream holds more.
+    const auto read_into = [&in, step](std::string& buffer) {
+        const std::size_t kept = buffer.size();
         const std::size_t want = kept < step ? step - kept : step;
-        chunk.resize(kept + want);
-        in.read(chunk.data() + kept, static_cast<std::streamsize>(want));
-        chunk.resize(kept + static_cast<std::size_t>(in.gcount()));
-        more = static_cast<bool>(in);
+        buffer.resize(kept + want);
+        in.read(buffer.data() + kept, static_cast<std::streamsize>(want));
+        buffer.resize(kept + static_cast<std::size_t>(in.gcount()));
+        return static_cast<bool>(in);
+    };
+    std::string chunk, ahead;
+    std::vector<ParsedRecord> parsed;
+    bool more = read_into(chunk);
+    for (;;) {
+        // The complete records of the chunk; the rest waits for the next chunk (at the
+        // end it is the last record).
         std::size_t records_in = 0, begin = 0;
         for (;;) {
             const void* at = std::memchr(chunk.data() + begin, record_end, chunk.size() - begin);
@@ -238,12 +244,21 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             parsed[records_in++].end = stop;
             begin = at ? stop + 1 : stop;
         }
+        // The next text is read on a thread of its own, after the rest, while these
+        // records are parsed and taken.
+        std::future<bool> next;
+        if (more) {
+            ahead.assign(chunk, begin);
+            next = std::async(std::launch::async, read_into, std::ref(ahead));
+        }
         // Threads only for text worth their start.
 #pragma omp parallel for schedule(dynamic, 16) if (begin > (std::size_t{1} << 18))
         for (std::size_t k = 0; k < records_in; ++k) parse_record(chunk, token_char, parsed[k]);
         for (std::size_t k = 0; k < records_in && take(chunk, parsed[k]); ++k) {
         }
-        chunk.erase(0, begin);
+        if (!more || ended) break;
+        more = next.get();
+        chunk.swap(ahead);
     }
     const InputPlace end{path, end_line};
     if (data_file && !ended) throw at_place("Can not find the key word \"*MarkerEnd*\" in data file!", {path});

@@ -18,8 +18,9 @@ enum class MarkerBodyFile { data_file, genotype_file };
 struct MarkerBodySource {
     std::string path;
     std::size_t first_line = 1;
-    // The text read per step, whose complete records are parsed on all threads at once.
-    std::size_t chunk_bytes = std::size_t{1} << 24;
+    // The text read per step, whose complete records are parsed on all threads at once
+    // while the next step's text is read.
+    std::size_t chunk_bytes = std::size_t{1} << 23;
 };
 
 struct MarkerTable {

@@ -94,7 +94,8 @@ public:
     // Refuses, before anything is allocated, a permutation scan larger than the memory
     // of the machine, with a message saying how much it needs.
     void RequirePermuMemory1D() const;
-    void Scan1DTrait(int t, const imat& sequences);
+    // One trait's scan: its packed codes (PackCodes) and permutation sequences.
+    void Scan1DTrait(int t, const scan::GenotypeCodes& codes, const imat& sequences);
 #ifndef KELS_CPU_ONLY
     // The device path of a trait's permutation scan (MCIM_S/scan_gpu.cpp): with at least
     // one CUDA device, tests every SNP typed in every observation on the devices into

@@ -10,6 +10,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <exception>
+#include <future>
 
 #include "base/Error.h"
 #include "data/data.h"
@@ -67,9 +69,23 @@ void MCIM_S::Scan1D() {
         _permu_max_1D.assign(_trait_num, dvec(_PermuTimes, 0.0));
     }
     for (int t = 0; t < _trait_num; ++t) {
+        // The permutation draws (one generator, in their fixed order) run on a thread of
+        // their own beside the packing of the trait's codes, which draws nothing.
+        // A fault of the draws is reported before one of the packing, as when they ran first.
         imat sequences;
-        if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
-        Scan1DTrait(t, sequences);
+        std::future<void> draws;
+        if (_PermuTimes > 0)
+            draws = std::async(std::launch::async, [&] { _data->GenertPermuSeq(t, sequences, _PermuTimes); });
+        scan::GenotypeCodes codes;
+        std::exception_ptr packing;
+        try {
+            codes = PackCodes(t);
+        } catch (...) {
+            packing = std::current_exception();
+        }
+        if (draws.valid()) draws.get();
+        if (packing) std::rethrow_exception(packing);
+        Scan1DTrait(t, codes, sequences);
     }
 }
 
@@ -148,9 +164,8 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
             if (most[j] > all[j]) all[j] = most[j];
 }
 
-void MCIM_S::Scan1DTrait(int t, const imat& sequences) {
+void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, const imat& sequences) {
     const int S = _snp_num;
-    const scan::GenotypeCodes codes = PackCodes(t);
     dvec F(S, 0.0), df1(S, 0.0), df2(S, 0.0);
     if (_PermuTimes <= 0) {
         dvec P(S, 1.0);
