@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <vector>
 
 namespace Gwas {
@@ -205,22 +207,40 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
         // A batch with any fault is read again by the serial reader from the same state,
         // which names the first fault.
         const std::size_t width = alleles ? 2 : 1;  // bytes of a parsed genotype
-        std::string batch;
+        struct Batch {
+            std::string text;
+            std::size_t rows = 0;
+            Utility::TextFile::Place start;
+        };
+        const auto takeBatch = [&file, this](Batch& b, std::size_t most) {
+            b.start = file.place();
+            b.text.clear();
+            b.rows = file.takeLines(b.text, most, batchBytes);
+        };
+        Batch batch, next;
+        bool ahead = false;  // next holds the batch after this one
         std::vector<std::size_t> starts;
         std::vector<char> parsed;
         std::vector<AlleleFormGenotypeText::AllelePair> before;
         while (r < numRows) {
-            file.remember();
+            if (ahead)
+                std::swap(batch, next);
+            else
+                takeBatch(batch, numRows - r);
+            const std::size_t rows = batch.rows;
             if (alleles) before = alleles->allelePairs();
-            batch.clear();
-            const std::size_t rows = file.takeLines(batch, numRows - r, batchBytes);
+            // The next batch's text is read on a thread of its own while this one is parsed.
+            std::future<void> reading;
+            if (rows > 0 && r + rows < numRows)
+                reading = std::async(std::launch::async, takeBatch, std::ref(next), numRows - r - rows);
             // Each row's line, blank lines left out.
+            const std::string& text = batch.text;
             starts.clear();
-            for (std::size_t b = 0; b < batch.size();) {
-                const char* nl = static_cast<const char*>(std::memchr(batch.data() + b, '\n', batch.size() - b));
-                const std::size_t e = nl ? static_cast<std::size_t>(nl - batch.data()) : batch.size();
+            for (std::size_t b = 0; b < text.size();) {
+                const char* nl = static_cast<const char*>(std::memchr(text.data() + b, '\n', text.size() - b));
+                const std::size_t e = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
                 std::size_t i = b;
-                while (i < e && (isBlank(batch[i]) || batch[i] == '\n')) ++i;
+                while (i < e && (isBlank(text[i]) || text[i] == '\n')) ++i;
                 if (i < e) {
                     starts.push_back(b);
                     starts.push_back(e);
@@ -232,10 +252,10 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
             int bad = 0;
             if (good) {
                 // Threads only for text worth their start.
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : bad) if (batch.size() > (std::size_t(1) << 18))
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : bad) if (text.size() > (std::size_t(1) << 18))
                 for (std::size_t k = 0; k < rows; ++k) {
-                    const char* begin = batch.data() + starts[2 * k];
-                    const char* end = batch.data() + starts[2 * k + 1];
+                    const char* begin = text.data() + starts[2 * k];
+                    const char* end = text.data() + starts[2 * k + 1];
                     char* row = parsed.data() + k * numCols * width;
                     bad += alleles ? !parseAlleleRow(begin, end, numCols, dataBody, row)
                                    : !parseCodeRow(begin, end, numCols, dataBody, *coded,
@@ -247,10 +267,14 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
                 good = alleles->classifyRows(parsed.data(), rows, numCols, r, snpRows, out, rowLen);
             else if (good)
                 packRows(reinterpret_cast<const std::uint8_t*>(parsed.data()), rows, numCols, r, snpRows, out, rowLen);
+            ahead = reading.valid();
+            if (ahead) reading.get();
             if (!good) {
+                // The serial reader from the batch's start; what was read ahead is read again.
                 if (alleles) alleles->restorePairs(before);
-                file.restore();
+                file.goTo(batch.start);
                 for (std::size_t k = 0; k < rows; ++k) readRow(r + k);
+                ahead = false;
             } else {
                 for (std::size_t k = 0; k < rows; ++k) progress_.advance();
             }

@@ -36,8 +36,9 @@ public:
     std::string expectedSubjectsSrc;
     // Texts of the codes 0, 1 and 2 in the coded layouts.
     std::array<std::string, 3> markerCodes{"0", "1", "2"};
-    // Text of allele-coded rows read per step, whose rows are then read on all threads.
-    std::size_t batchBytes = std::size_t(1) << 24;
+    // Text of the rows read per step, whose rows are then read on all threads (while
+    // the next step's text is read).
+    std::size_t batchBytes = std::size_t(1) << 23;
 
 private:
     void checkPhenotypeSubjects(const std::set<std::string>& subjects) const;

@@ -147,14 +147,13 @@ bool TextFile::readTokens(std::vector<std::string>& tokens, std::size_t numCols)
                                    << TagLineNo(lineNo_));
 }
 
-void TextFile::remember() {
-    rememberedPos_ = tell();
-    rememberedLineNo_ = lineNo_;
-}
+void TextFile::remember() { remembered_ = place(); }
 
-void TextFile::restore() {
-    seek(rememberedPos_);
-    lineNo_ = rememberedLineNo_;
+void TextFile::restore() { goTo(remembered_); }
+
+void TextFile::goTo(const Place& p) {
+    seek(p.offset);
+    lineNo_ = p.lineNo;
 }
 
 void checkUniqueness(const std::vector<std::string>& names, const std::string& itemType) {

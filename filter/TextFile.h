@@ -49,6 +49,13 @@ public:
     // Remembers the current position and line, and goes back to them.
     void remember();
     void restore();
+    // The same with any number of places.
+    struct Place {
+        std::uint64_t offset = 0;
+        std::uint32_t lineNo = 1;
+    };
+    Place place() const { return {tell(), lineNo_}; }
+    void goTo(const Place& p);
 
 private:
     bool fill();
@@ -62,8 +69,7 @@ private:
     std::size_t end_ = 0;
     std::uint64_t bufOffset_ = 0;  // file offset of buf_[0]
     std::uint32_t lineNo_ = 1;
-    std::uint64_t rememberedPos_ = 0;
-    std::uint32_t rememberedLineNo_ = 1;
+    Place remembered_;
 };
 
 // The names must be distinct: the first repeated one throws Gwas::ItemDuplicatedException.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <vector>
 
@@ -107,17 +108,25 @@ std::string phenoValueText(float value) {
 }
 
 // Writes count lines, line k made by make(k, text), in order: the lines of a block of
-// a few MiB are made on all threads, then written one after the other.
+// a few MiB are made on all threads while the previous block is written on a thread of
+// its own.
 template <class Make>
 void writeLines(std::size_t count, std::size_t lineBytes, std::ostream& out, Make&& make) {
     const std::size_t block = std::max<std::size_t>(1, (std::size_t(1) << 23) / std::max<std::size_t>(lineBytes, 1));
-    std::vector<std::string> lines(std::min(block, count));
-    for (std::size_t a = 0; a < count; a += block) {
+    std::vector<std::string> lines[2];
+    std::future<void> writing;  // the previous block
+    for (std::size_t a = 0, b = 0; a < count; a += block, b ^= 1) {
         const std::size_t n = std::min(block, count - a);
+        std::vector<std::string>& made = lines[b];
+        made.resize(n);
 #pragma omp parallel for schedule(dynamic, 1) if (n > 1 && n * lineBytes > (std::size_t(1) << 18))
-        for (std::size_t k = 0; k < n; ++k) make(a + k, lines[k]);
-        for (std::size_t k = 0; k < n; ++k) out.write(lines[k].data(), static_cast<std::streamsize>(lines[k].size()));
+        for (std::size_t k = 0; k < n; ++k) make(a + k, made[k]);
+        if (writing.valid()) writing.get();
+        writing = std::async(std::launch::async, [&out, &made, n] {
+            for (std::size_t k = 0; k < n; ++k) out.write(made[k].data(), static_cast<std::streamsize>(made[k].size()));
+        });
     }
+    if (writing.valid()) writing.get();
 }
 
 void writeSubjectRowGenotypes(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept,
