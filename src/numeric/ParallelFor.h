@@ -6,7 +6,9 @@
 // result as long as the body writes only slot i of its outputs. An error thrown by
 // any thread, in its setup or its body, stops that thread's work and the first one
 // caught is thrown again on the calling thread after the loop. threads > 0 runs the
-// loop on at most that many threads (one per device, for instance).
+// loop on at most that many threads (one per device, for instance). chunk > 0 hands out
+// runs of chunk indices to whichever thread is free (dynamic schedule), for bodies whose
+// results do not depend on which thread runs an index or after which other index.
 
 #include <omp.h>
 
@@ -14,7 +16,7 @@
 #include <optional>
 
 template <class Setup, class Body>
-void ParallelFor(int count, Setup setup, Body body, int threads = 0) {
+void ParallelFor(int count, Setup setup, Body body, int threads = 0, int chunk = 0) {
     std::exception_ptr error;
     auto keep = [&error] {
 #pragma omp critical(kels_parallel_for_error)
@@ -28,14 +30,20 @@ void ParallelFor(int count, Setup setup, Body body, int threads = 0) {
         } catch (...) {
             keep();
         }
-#pragma omp for schedule(static)
-        for (int i = 0; i < count; ++i) {
-            if (!scratch) continue;
+        const auto run = [&](int i) {
+            if (!scratch) return;
             try {
                 body(*scratch, i);
             } catch (...) {
                 keep();
             }
+        };
+        if (chunk > 0) {
+#pragma omp for schedule(dynamic, chunk)
+            for (int i = 0; i < count; ++i) run(i);
+        } else {
+#pragma omp for schedule(static)
+            for (int i = 0; i < count; ++i) run(i);
         }
     }
     if (error) std::rethrow_exception(error);

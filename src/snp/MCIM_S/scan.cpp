@@ -106,9 +106,12 @@ void MCIM_S::RequirePermuMemory1D() const {
 
 void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, const ivec& host, dvec& F,
                            dvec& df1, dvec& df2) {
-    // One pass over tiles of neighbouring SNPs, each thread through its own run of them
-    // (static schedule) with its own maxima of the permuted F values; the maxima are
-    // joined at the end (a maximum does not depend on the order).
+    // One pass over tiles of neighbouring SNPs, each thread through runs of them with its
+    // own maxima of the permuted F values; the maxima are joined at the end (a maximum
+    // does not depend on the order). The runs go to whichever thread is free (about
+    // eight a thread, so that a thread held up by other work does not hold up the
+    // scan): a test's F values do not depend on the tests its thread ran before (the
+    // class sums are exact).
     const int N = _PermuTimes;
     const std::size_t rows = static_cast<std::size_t>(N) + 1;
     dmat first;
@@ -157,7 +160,8 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
                 for (int j = 0; j < N; ++j)
                     if (f[1 + j] > most[j]) most[j] = f[1 + j];
             }
-        });
+        },
+        0, std::max(1, tiles / (8 * omp_get_max_threads())));
     dvec& all = _permu_max_1D[t];
     for (const dvec& most : maxima)
         for (int j = 0; j < N; ++j)
