@@ -23,6 +23,7 @@
 #include "snp/PairTestEngine.h"
 #include "support/Lcg.h"
 #include "PlinkFiles.h"
+#include "base/BuildFamily.h"
 #ifndef KELS_CPU_ONLY
 #include "gpu/CudaDevices.h"
 #endif

@@ -29,6 +29,7 @@
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
 #include "PlinkFiles.h"
+#include "base/BuildFamily.h"
 #ifndef KELS_CPU_ONLY
 #include "gpu/CudaDevices.h"
 #endif

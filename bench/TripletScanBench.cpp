@@ -19,6 +19,7 @@
 #include "cfg/Options.h"
 #include "snp/TripletTestEngine.h"
 #include "support/Lcg.h"
+#include "base/BuildFamily.h"
 #ifndef KELS_CPU_ONLY
 #include "gpu/CudaDevices.h"
 #endif

@@ -18,36 +18,49 @@ endif()
 
 find_package(OpenMP REQUIRED COMPONENTS CXX)
 
+# The compile contexts, one interface target per group of objects:
+#   kels_ctx.common.<flags>     every source that no family reads (flags: release, asan)
+#   kels_ctx.family.<key>       adds the family's policy switch (key: cpu, gpu, asan)
+#   kels_ctx.flavour.<flavour>  adds the flavour's own switches
+# A flavour's libraries and programs link its kels_ctx.flavour.<flavour>.
 add_library(kels_options INTERFACE)
 target_compile_options(kels_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-ffp-contract=off -Wall -Wextra>
   $<$<COMPILE_LANGUAGE:CUDA>:-Xcompiler=-ffp-contract=off --fmad=false>)
-target_link_libraries(kels_options INTERFACE kels_flavour OpenMP::OpenMP_CXX)
-if(KELS_SANITIZE)
-  target_compile_options(kels_options INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined>)
-  target_link_options(kels_options INTERFACE -fsanitize=address,undefined)
-endif()
+target_include_directories(kels_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+target_link_libraries(kels_options INTERFACE OpenMP::OpenMP_CXX)
 
-# kels_add_library(name SOURCES ... [DEPS ...]): one library per subsystem folder.
-function(kels_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC kels_options ${ARG_DEPS})
-endfunction()
-
-# kels_add_test(name SOURCES ... DEPS ... [LABELS ...]): one GoogleTest binary per subsystem.
-function(kels_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/PrivateTempDir.cpp)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    KELS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  if(NOT ARG_LABELS)
-    set(ARG_LABELS unit)
+foreach(_f IN LISTS KELS_VARIANTS)
+  set(_ck ${KELS_COMMON_KEY_${_f}})
+  set(_fk ${KELS_FAMILY_KEY_${_f}})
+  if(NOT TARGET kels_ctx.common.${_ck})
+    add_library(kels_ctx.common.${_ck} INTERFACE)
+    target_link_libraries(kels_ctx.common.${_ck} INTERFACE kels_options)
+    if(_ck STREQUAL "asan")
+      target_compile_options(kels_ctx.common.${_ck} INTERFACE
+        $<$<COMPILE_LANGUAGE:CXX>:-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer
+                                  -fno-sanitize-recover=undefined>)
+      target_link_options(kels_ctx.common.${_ck} INTERFACE -fsanitize=address,undefined)
+    endif()
   endif()
-  # ctest takes the names the suites give their cases, not a dump of each parameter's bytes.
-  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
-endfunction()
+  if(NOT TARGET kels_ctx.family.${_fk})
+    add_library(kels_ctx.family.${_fk} INTERFACE)
+    target_link_libraries(kels_ctx.family.${_fk} INTERFACE kels_ctx.common.${_ck})
+    if(KELS_FAMILY_${_f} STREQUAL "cpu")
+      target_compile_definitions(kels_ctx.family.${_fk} INTERFACE KELS_CPU_ONLY=1)
+    else()
+      target_compile_definitions(kels_ctx.family.${_fk} INTERFACE KELS_GPU=1)
+      # The static runtime loads the driver itself at run time, so the program starts
+      # (and reports no device) on machines without a GPU driver.
+      target_link_libraries(kels_ctx.family.${_fk} INTERFACE CUDA::cudart_static)
+    endif()
+  endif()
+  add_library(kels_ctx.flavour.${_f} INTERFACE)
+  target_link_libraries(kels_ctx.flavour.${_f} INTERFACE kels_ctx.family.${_fk})
+  if(_f STREQUAL "gpu")
+    # forward model selection may run on a device
+    target_compile_definitions(kels_ctx.flavour.${_f} INTERFACE KELS_GPU_FORWARD=1)
+  endif()
+endforeach()
+
+include(KelsTargets)

@@ -7,6 +7,7 @@
 
 #include "base/Error.h"
 #include "cfg/cfg.h"
+#include "base/BuildFamily.h"
 
 std::string cfgPath;
 bool finWait = true;
@@ -171,11 +172,8 @@ void bind_options() {
 
 int prompt_settings() {
     std::cout << kBanner;
-#ifdef KELS_CPU_ONLY
-    if (cfg::prompt(&srcForm) != 0) return -1;
-#else
-    if (cfg::prompt(&srcForm) != 0 && cfg::prompt(&srcForm) != 0) return -1;
-#endif
+    for (int tries = 1; cfg::prompt(&srcForm) != 0; ++tries)
+        if (tries == kFamily.source_form_tries) return -1;
     if (cfg::prompt(&srcType) != 0 || cfg::prompt(&g_QTLMapping) != 0) return -1;
     if (g_QTLMapping == 0 && cfg::prompt(&mapPath) != 0) return -1;
     if (srcType == 0) {

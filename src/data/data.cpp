@@ -177,9 +177,7 @@ int data::Rep_num() const { return _rep_num; }
 
 int data::Env_num() const { return _env_num; }
 
-#ifndef KELS_CPU_ONLY
 int data::Cof_num() const { return _cof_num; }
-#endif
 
 std::vector<std::vector<int>> data::Gen_lists() const { return {_gen}; }
 

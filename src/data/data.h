@@ -79,17 +79,13 @@ public:
     virtual std::vector<std::string> Pop_labels_geno(int trait) const;
     virtual int Rep_num() const;
     virtual int Env_num() const;
-#ifndef KELS_CPU_ONLY
     virtual int Cof_num() const;
-#endif
     virtual std::vector<std::vector<int>> Gen_lists() const;
     virtual std::vector<std::string> Rep_labels(int trait) const;
     virtual std::vector<std::string> Rep_labels_all() const;
-#ifndef KELS_CPU_ONLY
     virtual std::vector<std::vector<double>> Cof_vals(int trait) const;
     virtual std::vector<std::vector<double>> Cof_vals_all() const;
     virtual std::vector<std::vector<std::string>> Cof_labels_geno(int trait) const;
-#endif
     virtual std::vector<std::string> Rep_labels_geno(int trait) const;
     virtual std::vector<std::string> Env_names() const;
     virtual std::vector<std::string> Env_labels(int trait) const;
@@ -151,9 +147,7 @@ public:
     // Position of marker m along the whole genome: its position on its chromosome
     // plus the lengths of all chromosomes before it, so positions increase in map order.
     double Genome_pos(int m) const;
-#ifndef KELS_CPU_ONLY
     std::vector<std::string> Obs_ind_names() const;
-#endif
     // Length of chromosome c: the sum of its positive distance entries.
     double Chr_len(int c) const;
 
@@ -175,10 +169,8 @@ public:
     // probabilities; called from several threads at once. ----
     void SNP_a_coeff(dvec& out, int trait, int c, int i) const;
     void SNP_d_coeff(dvec& out, int trait, int c, int i) const;
-#ifndef KELS_CPU_ONLY
     void SNP_a_coeff_obs(dvec& out, int trait, int c, int i) const;
     void SNP_d_coeff_obs(dvec& out, int trait, int c, int i) const;
-#endif
     // Positions among the trait's kept lines whose individual misses a call at any of
     // the SNPs (global marker numbers counted from 0).
     void SNP_miss_ind(ivec& out, int trait, const ivec& snps) const;

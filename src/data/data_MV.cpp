@@ -8,6 +8,7 @@
 #include "base/Error.h"
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
+#include "base/BuildFamily.h"
 
 namespace {
 std::string num(long long v) { return std::to_string(v); }
@@ -97,12 +98,12 @@ void data_MV::copy_base() {
     // what the inherited views of environments and cofactors read
     _env_set = w._env_set;
     _env_num = w._env_num;
-#ifndef KELS_CPU_ONLY
-    _has_cof = w._has_cof;
-    _cof_num = w._cof_num;
-    _cof_vals = w._cof_vals;
-    _cof_txt = w._cof_txt;
-#endif
+    if constexpr (kFamily.cofactors) {
+        _has_cof = w._has_cof;
+        _cof_num = w._cof_num;
+        _cof_vals = w._cof_vals;
+        _cof_txt = w._cof_txt;
+    }
 }
 
 void data_MV::RemoveMissObs() {

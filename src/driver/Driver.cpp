@@ -21,9 +21,7 @@
 #include "driver/Paths.h"
 #include "interval/CreateIntervalModel.h"
 #include "snp/CreateSnpModel.h"
-
-#ifndef KELS_CPU_ONLY
-#include <cuda_runtime.h>
+#include "base/BuildFamily.h"
 
 #include "gpu/CudaDevices.h"
 
@@ -35,12 +33,10 @@ int usable_cuda_devices(int runtimeCount, int major0, int minor0) {
 int cuda_device_count() {
     const int count = gpu::count_devices();
     if (count <= 0) return 0;
-    cudaDeviceProp prop{};
-    if (cudaGetDeviceProperties(&prop, 0) != cudaSuccess) {
-        cudaGetLastError();
-        return 0;
-    }
-    return usable_cuda_devices(count, prop.major, prop.minor);
+    int major = 0;
+    int minor = 0;
+    if (!gpu::device0_capability(major, minor)) return 0;
+    return usable_cuda_devices(count, major, minor);
 }
 
 void report_cuda_devices() {
@@ -52,7 +48,6 @@ void report_cuda_devices() {
                   << "program is running on this(these) " << g_CudaDeviceCount << " device(s)!\n";
     }
 }
-#endif
 
 std::string exePath;
 
@@ -104,9 +99,7 @@ void read_named_configuration() {
 }  // namespace
 
 int init_program(int argc, const char* const argv[]) {
-#ifndef KELS_CPU_ONLY
-    report_cuda_devices();
-#endif
+    if constexpr (kFamily.gpu) report_cuda_devices();
     exePath = argc > 0 ? argv[0] : "Kels";
     bind_options();
     const int taken = argc > 1 ? cfg::parse_args(argc, argv) : prompt_settings();

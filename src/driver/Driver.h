@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#ifndef KELS_CPU_ONLY
 #include "gpu/CudaDevices.h"  // g_CudaDeviceCount
 
 // A runtime count with device 0 reporting compute capability 9999.9999 (the emulation
@@ -16,7 +15,6 @@ int cuda_device_count();
 
 // Counts the devices into g_CudaDeviceCount and says where the program runs.
 void report_cuda_devices();
-#endif
 
 // The path the program was started under; names the default configuration file.
 extern std::string exePath;

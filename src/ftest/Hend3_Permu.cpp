@@ -6,9 +6,8 @@
 
 #include "base/Error.h"
 #include "ftest/ThreadNum.h"
-#ifndef KELS_CPU_ONLY
+#include "base/BuildFamily.h"
 #include "gpu/g_F_test.h"
-#endif
 #include "numeric/mat_function.h"
 #include "numeric/StatFunc.h"
 
@@ -21,11 +20,9 @@ constexpr double kSvdTolerance = 1e-8;
 // Test columns summed together in one pass over a permutation row: each index and
 // trait value read from the table serves this many columns.
 constexpr std::size_t kTileWidth = 16;
-#ifdef KELS_CPU_ONLY
 // Tests per window in the CPU-only build: enough tiles for every thread, while the
 // window's test columns and F values stay a few MiB each.
 constexpr int kCpuWindow = 2048;
-#endif
 
 // acc[k*W + c] = sum_i e[idx[k*n + i]] * Wt[i*W + c] for R consecutive rows k of the
 // index table and every column c < W. Every sum runs over the observations in
@@ -205,11 +202,7 @@ Hend3_Permu::Hend3_Permu(int permu_times) : _PermuTimes(permu_times) {
 Hend3_Permu::~Hend3_Permu() = default;
 
 int Hend3_Permu::Window() {
-#ifdef KELS_CPU_ONLY
-    return kCpuWindow;
-#else
-    return THREAD_NUM;
-#endif
+    return kFamily.gpu ? THREAD_NUM : kCpuWindow;
 }
 
 void Hend3_Permu::InitPermu(const imat& sequences) {
@@ -576,7 +569,6 @@ void Hend3_Permu::FValBatchKept(int a, int b, const std::vector<dmat>& tests, co
     RunBatch(tests.data(), drops.data(), c, results.data(), &pairs);
 }
 
-#ifndef KELS_CPU_ONLY
 std::vector<float> Hend3_Permu::GetPermuY() const {
     RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::GetPermuY");
     return gpu::PermutedRows(_Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_n), _PermuTimes);
@@ -631,7 +623,6 @@ void Hend3_Permu::FValGPU_bit_all(const float* d_Y, std::size_t a, std::size_t b
     gpu::F_test_gpu_bit_all(batch, F_Val, df1.data(), df2.data());
     KeepDF(df1, df2, b - a, dfs);
 }
-#endif
 
 std::ostream& Hend3_Permu::Print(std::ostream& os) {
     PrintListing(os, "factor level number: ", "data lines: ");

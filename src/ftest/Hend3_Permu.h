@@ -14,9 +14,7 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/Projector.h"
 
-#ifndef KELS_CPU_ONLY
 #include "gpu/g_F_test.h"
-#endif
 
 namespace ftest_detail {
 // Work space of the permutation tests, one per thread (and one per object for the
@@ -115,7 +113,6 @@ public:
     // and the rank of W'W.
     void ReductionPermu(double* R, double* rank);
 
-#ifndef KELS_CPU_ONLY
     // The N + 1 trait rows as floats for the device: row r, at r * _n_Pitch (n rounded up
     // to an even number), holds the residual trait reordered by permutation r; the
     // padding place of an odd n holds 0.
@@ -134,7 +131,6 @@ public:
     void FValGPU_bit_all(const float* d_Y, std::size_t a, std::size_t b, const unsigned char* U_epi_bit, int Rsize,
                          int CSize, float* F_Val, std::vector<TestDF>* dfs = nullptr,
                          const gpu::Background* background = nullptr);
-#endif
 
     int PermuTimes() const { return _PermuTimes; }
     // (N + 1) x n observation indices, row after row; empty before InitPermu.
@@ -149,11 +145,9 @@ protected:
 
 private:
     void RequirePermu(const char* where) const;
-#ifndef KELS_CPU_ONLY
     // Keeps the degrees of freedom of a device batch of count tests.
     void KeepDF(const std::vector<float>& df1, const std::vector<float>& df2, std::size_t count,
                 std::vector<TestDF>* dfs);
-#endif
     // drops: one list per test for FValBatchKept, nullptr for the tests of the columns
     // alone against the residual trait.
     void RunBatch(const dmat* tests, const ivec* drops, std::size_t count, std::vector<double>* results,

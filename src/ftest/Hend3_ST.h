@@ -51,17 +51,12 @@ public:
     void SetTestMat(const dmat& W);
 
     // Model selection among candidate column groups; returns the indices of the
-    // chosen candidates. The CPU-only build always selects stepwise.
-#ifdef KELS_CPU_ONLY
+    // chosen candidates. method: 0 forward, 1 backward, 2 stepwise; a build family
+    // without selection methods (BuildFamily::selection_methods) always selects stepwise.
     std::vector<int> ModelSlct(const std::vector<dmat>& candidates, double entry_level,
-                               double exit_level);
-#else
-    // method: 0 forward, 1 backward, 2 stepwise.
-    std::vector<int> ModelSlct(const std::vector<dmat>& candidates, double entry_level,
-                               double exit_level, int method);
+                               double exit_level, int method = 2);
     std::vector<int> ForwardSlct(const std::vector<dmat>& candidates, double entry_level);
     std::vector<int> BackwardSlct(const std::vector<dmat>& candidates, double exit_level);
-#endif
     std::vector<int> StepwiseSlct(const std::vector<dmat>& candidates, double entry_level,
                                   double exit_level);
     // One step each: moves at most one candidate between the lists and tells whether it did.
@@ -69,7 +64,6 @@ public:
                      std::vector<int>& remaining, double level);
     bool BackwardStep(const std::vector<dmat>& candidates, std::vector<int>& selected,
                       std::vector<int>& other, double level);
-#ifndef KELS_CPU_ONLY
     // ForwardStep with the remaining candidates' P-values computed on the current CUDA
     // device, in single precision, from the candidates' columns that set holds there
     // (Hend3_ST/ForwardGPU.cpp). The full GPU build takes it for every step of a forward
@@ -79,7 +73,6 @@ public:
     // Makes the device with the most free memory (the lowest number among equals) the
     // calling thread's current device and returns its number; it stays current.
     static int SelectDevice();
-#endif
     // Whether the object tests one trait; the trait-group forms test several jointly
     // and always select on the CPU.
     virtual bool SingleTrait() const { return true; }

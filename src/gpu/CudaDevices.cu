@@ -13,4 +13,15 @@ int count_devices() {
     }
     return n;
 }
+
+bool device0_capability(int& major, int& minor) {
+    cudaDeviceProp prop{};
+    if (cudaGetDeviceProperties(&prop, 0) != cudaSuccess) {
+        cudaGetLastError();
+        return false;
+    }
+    major = prop.major;
+    minor = prop.minor;
+    return true;
+}
 }  // namespace gpu

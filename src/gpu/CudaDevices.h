@@ -3,9 +3,9 @@
 // device, CPU-only build) means no device: the GPU steps then run on the CPU.
 namespace gpu {
 int count_devices();
+// The compute capability of device 0; false when it cannot be asked.
+bool device0_capability(int& major, int& minor);
 }
 
-#ifndef KELS_CPU_ONLY
 // The number of usable CUDA devices found at start-up; with 0 the GPU steps run on the CPU.
 extern int g_CudaDeviceCount;
-#endif

@@ -9,4 +9,6 @@ const SelectKernelEntries& DeviceSelectKernels() {
     return none;
 }
 
+bool ForwardOnDevice() { return false; }
+
 }  // namespace gpu

@@ -19,4 +19,6 @@ const SelectKernelEntries& DeviceSelectKernels() {
     return entries;
 }
 
+bool ForwardOnDevice() { return true; }
+
 }  // namespace gpu

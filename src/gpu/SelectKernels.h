@@ -209,5 +209,8 @@ struct SelectKernelEntries {
     DeviceEntry pseudo_inverse = nullptr;  // ker_psudoInversion_slct
 };
 const SelectKernelEntries& DeviceSelectKernels();
+// Whether forward selection may take its steps on a device: only the full GPU flavour,
+// whose kels_gpu holds the kernels' device code, says yes.
+bool ForwardOnDevice();
 
 }  // namespace gpu

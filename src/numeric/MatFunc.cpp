@@ -191,7 +191,6 @@ void interact_coeff(const dmat& A, const dmat& B, dmat& out) {
         for (std::size_t i = 0; i < A.size(); ++i) comp_product(B[k], A[i], out[k * A.size() + i]);
 }
 
-#ifndef KELS_CPU_ONLY
 void comp_product(const dvec& x, const dvec& y, float* p, int e, int cols, int i, int len) {
     check_comp_product(x, y);
     if (len < 0 || x.size() != static_cast<std::size_t>(len))
@@ -223,7 +222,6 @@ void interact_coeff(const dmat& A, const dmat& B, float* p, int e, int cols, int
         for (std::size_t i = 0; i < A.size(); ++i)
             comp_product(B[k], A[i], p, e, cols, static_cast<int>(k * A.size() + i), len);
 }
-#endif
 
 namespace {
 

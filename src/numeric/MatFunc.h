@@ -67,7 +67,6 @@ void coeff_interaction(const dvec& v, const dmat& M, dmat& out);
 // (outer), i over A (inner): nB * nA columns.
 void interact_coeff(const dmat& A, const dmat& B, dmat& out);
 
-#ifndef KELS_CPU_ONLY
 // Float batch forms that fill host arrays for the GPU F tests. The batch holds, for
 // each test e, cols columns of len floats; column i of test e starts at len*(e*cols + i).
 // Products are formed in double and rounded to float when stored.
@@ -80,7 +79,6 @@ void coeff_interaction(const dvec& v, const dmat& M, float* p, int e, int cols, 
 
 // Column k*nA + i of test e = B[k] * A[i] (cols = nB * nA, len = column length).
 void interact_coeff(const dmat& A, const dmat& B, float* p, int e, int cols, int len);
-#endif
 
 // Gathers v through a copy: v[i] becomes the old v[order[i]]. Every entry of order
 // must lie inside v.

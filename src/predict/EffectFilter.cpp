@@ -1,5 +1,7 @@
 #include "predict/EffectFilter.h"
 
+#include "base/BuildFamily.h"
+
 #include <cmath>
 
 PredictionFilter PredictionFilter::Level(double max_p) {
@@ -10,16 +12,15 @@ PredictionFilter PredictionFilter::Level(double max_p) {
 }
 
 PredictionFilter PredictionFilter::FromSettings(const RunSettings& settings, const InputFlags& flags) {
-#ifdef KELS_CPU_ONLY
-    (void)flags;  // the CPU-only build predicts with "_SL_effect" alone
-    return Level(settings.SL_effect);
-#else
+    if constexpr (!kFamily.prediction_options) {
+        (void)flags;  // without the prediction options the build predicts with "_SL_effect" alone
+        return Level(settings.SL_effect);
+    }
     (void)settings;
     PredictionFilter f;
     f.max_p = flags.pred_p_value;
     f.min_var_ratio = flags.pred_var_ratio;
     return f;
-#endif
 }
 
 bool PredictionFilter::Keeps(double effect, double p, double var_P) const {

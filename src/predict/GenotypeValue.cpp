@@ -2,18 +2,16 @@
 
 #include "base/Error.h"
 #include "predict/GenotypeLabels.h"
+#include "base/BuildFamily.h"
 
 #include <algorithm>
 
 const GenotypeCoding kPredictionCoding{{1.0, -1.0, 0.0}, {-0.5, -0.5, 0.5}};
 
-#ifdef KELS_CPU_ONLY
-static const GenotypeCoding kIndividualCoding{{1.0, -1.0, 0.0}, {-0.5, -0.5, 0.5}};
-static const GenotypeCoding kHemizygousCoding = kIndividualCoding;
-#else
-static const GenotypeCoding kIndividualCoding{{1.0, -1.0, 0.0}, {0.0, 0.0, 1.0}};
-static const GenotypeCoding kHemizygousCoding{{0.5, -0.5, 0.0}, {0.0, 0.0, 0.0}};
-#endif
+static const GenotypeCoding kIndividualCoding =
+    kFamily.centred_dominance ? kPredictionCoding : GenotypeCoding{{1.0, -1.0, 0.0}, {0.0, 0.0, 1.0}};
+static const GenotypeCoding kHemizygousCoding =
+    kFamily.hemizygous_codes ? GenotypeCoding{{0.5, -0.5, 0.0}, {0.0, 0.0, 0.0}} : kIndividualCoding;
 
 const GenotypeCoding& IndividualCoding(bool hemizygous) {
     return hemizygous ? kHemizygousCoding : kIndividualCoding;

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "predict/GenotypeLabels.h"
+#include "base/BuildFamily.h"
 
 #include <algorithm>
 
@@ -38,16 +39,16 @@ static bool improves(double v_old, double v, int direction) {
     return direction == kHighest ? v > v_old : v < v_old;
 }
 
+// The rule a TieRule names: kBuildTie is the build family's.
+static TieRule Resolved(TieRule ties) {
+    if (ties != kBuildTie) return ties;
+    return kFamily.keeps_ties ? kKeepTie : kMarkTie;
+}
+
 int SwapHomozygote(int code) { return FirstAlternative(code) == kqq ? kQQ : kqq; }
 
 int UpdateLineCode(int old, double v_old, double& v, int direction) {
-    if (is_equal(v_old, v)) {
-#ifdef KELS_CPU_ONLY
-        return kTieQQqq;
-#else
-        return old;
-#endif
-    }
+    if (is_equal(v_old, v)) return kFamily.keeps_ties ? old : kTieQQqq;
     if (improves(v_old, v, direction)) return SwapHomozygote(old);
     v = v_old;
     return old;
@@ -56,7 +57,7 @@ int UpdateLineCode(int old, double v_old, double& v, int direction) {
 int UpdateHybridCode(int old, double v_old, double& v, int direction, TieRule ties) {
     const bool homozygous = old == kQQ || old == kqq || old == kTieQQqq;
     if (homozygous && is_equal(v_old, v)) {
-        if (ties == kKeepTie) return old;
+        if (Resolved(ties) == kKeepTie) return old;
         return old == kQQ ? kTieQQQq : old == kqq ? kTieQqqq : kTieAll;
     }
     if (homozygous && improves(v_old, v, direction)) return kQq;
@@ -80,6 +81,7 @@ static double search(ivec& codes, const TraitEffects& e, int direction, Step ste
 }
 
 double SearchLine(ivec& codes, const TraitEffects& e, int direction, TieRule ties) {
+    ties = Resolved(ties);
     CheckEffects(codes, e);
     const std::size_t L = codes.size();
     // The start's homozygotes; a line differs from them at the loci of its mask.

@@ -31,13 +31,8 @@ PredictionLoci MakePredictionLoci(const ivec& qtl_snp, const imat& pair_snp, int
 
 // How the line search names a locus whose other homozygote gives the best line's value
 // within the epsilon: kKeepTie leaves the line's code, kMarkTie writes "QQ/qq" (code 3).
-// kBuildTie is the SNP engines' rule: marked in the CPU-only build, kept otherwise.
-enum TieRule : int { kKeepTie = 0, kMarkTie = 1 };
-#ifdef KELS_CPU_ONLY
-constexpr TieRule kBuildTie = kMarkTie;
-#else
-constexpr TieRule kBuildTie = kKeepTie;
-#endif
+// kBuildTie is the SNP engines' rule, the build family's (BuildFamily::keeps_ties).
+enum TieRule : int { kKeepTie = 0, kMarkTie = 1, kBuildTie = 2 };
 
 // State rule of the line search. old is the locus's code before the step, v_old the
 // value before it and v (in/out) the value with the swapped homozygote. Returns the code

@@ -5,15 +5,14 @@
 #include <sstream>
 
 #include "report/ExponentDigits.h"
+#include "base/BuildFamily.h"
 
 namespace report {
 
 void TableFormat(std::ostream& os, int decimals) { os << std::fixed << std::left << std::setprecision(decimals); }
 
 std::string PValueText(double p, int exponent_digits) {
-#ifndef KELS_CPU_ONLY
-    if (p <= 1e-300) p = 1e-300;
-#endif
+    if (kFamily.p_floor > 0.0 && p <= kFamily.p_floor) p = kFamily.p_floor;
     std::ostringstream os;
     os << std::scientific << std::setprecision(3) << p;
     return WidenExponent(os.str(), exponent_digits);

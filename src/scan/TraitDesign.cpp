@@ -8,6 +8,7 @@
 #include "ftest/Hend3_ST.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
+#include "base/BuildFamily.h"
 
 namespace scan {
 
@@ -16,15 +17,13 @@ TraitDesign TraitDesign::Of(const data& d, int t, const DesignOptions& options) 
     d.Pheno_vec(t, out.Y);
     out.missing = d.Miss_obs(t);
     MatFunc::coeff_X(d.Pop_labels(t), out.X_fixed);
-#ifndef KELS_CPU_ONLY
-    if (options.cofactors && d.Cof_num() > 0) {
+    if (kFamily.cofactors && options.cofactors && d.Cof_num() > 0) {
         const dmat cof = d.Cof_vals(t);
         for (int j = 0; j < d.Cof_num() && j < static_cast<int>(cof.size()); ++j) {
             const auto n = std::min(cof[j].size(), out.Y.size());
             out.X_cov.emplace_back(cof[j].begin(), cof[j].begin() + static_cast<std::ptrdiff_t>(n));
         }
     }
-#endif
     if (options.rep_blocks && d.Rep_num() > 1) MatFunc::coeff_X(d.Rep_labels(t), out.X_rep);
     if (d.Env_num() > 1) out.env = TraitEnvironments::Of(d, t);
     return out;
@@ -85,12 +84,7 @@ ivec TraitDesign::SelectAmong(std::vector<dmat> candidates, const ivec& drop, do
     for (const dmat& b : extra) f->PushBackX(b);
     for (dmat& c : candidates) DelElements(c, drop, c);
     const double alpha = 1.0 - std::pow(1.0 - level, 1.0 / static_cast<double>(candidates.size()));
-#ifdef KELS_CPU_ONLY
-    (void)method;
-    return f->ModelSlct(candidates, alpha, alpha);
-#else
     return f->ModelSlct(candidates, alpha, alpha, method);
-#endif
 }
 
 std::unique_ptr<Hend3_ST> TraitDesign::NewFTest(int permutations) const {

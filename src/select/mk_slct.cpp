@@ -228,11 +228,7 @@ void mk_slct::find_peaks() {
 ivec mk_slct::SelectForward(Hend3_ST& test, const std::vector<dmat>& candidates) const {
     const double k = static_cast<double>(candidates.size());
     const double alpha = 1.0 - std::pow(1.0 - _level, 1.0 / k);
-#ifdef KELS_CPU_ONLY
-    ivec chosen = test.ModelSlct(candidates, alpha, alpha);
-#else
     ivec chosen = test.ModelSlct(candidates, alpha, alpha, 0);
-#endif
     std::sort(chosen.begin(), chosen.end());
     return chosen;
 }

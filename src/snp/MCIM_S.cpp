@@ -134,9 +134,7 @@ MCIM_S::TermTables MCIM_S::Tables(QtlTerm term) {
     return {"D", "d", &_d, &_d_se, &_d_p, &_h2_d, &_h2_d_sum, &_de, &_de_se, &_de_p, &_h2_de, &_h2_de_sum};
 }
 
-#ifndef KELS_CPU_ONLY
 void MCIM_S::DomCoeffAll(dvec&, int, int) {}
-#endif
 void MCIM_S::DomCoeff(dvec&, int, int) {}
 
 int MCIM_S::EpiPairNum(int) { return 0; }

@@ -60,9 +60,7 @@ public:
     virtual ivec SnpCoeff(int t, int snp, dmat& out);
     // The trait's observations (ascending) whose genotype at the SNP is missing.
     virtual ivec SnpMissing(int t, int snp);
-#ifndef KELS_CPU_ONLY
     virtual void DomCoeffAll(dvec& out, int t, int snp);
-#endif
     virtual void DomCoeff(dvec& out, int t, int snp);
     virtual void EstimateEffects(int precision);
     virtual void CalcuHeritability(int t, const dvec& components);
@@ -96,14 +94,12 @@ public:
     void RequirePermuMemory1D() const;
     // One trait's scan: its packed codes (PackCodes) and permutation sequences.
     void Scan1DTrait(int t, const scan::GenotypeCodes& codes, const imat& sequences);
-#ifndef KELS_CPU_ONLY
     // The device path of a trait's permutation scan (MCIM_S/scan_gpu.cpp): with at least
     // one CUDA device, tests every SNP typed in every observation on the devices into
     // F, df1, df2 and the maxima, puts the positions of the others in host and returns
     // true; returns false (testing nothing) without a device or for tests too wide.
     bool Scan1DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, dvec& F, dvec& df1, dvec& df2,
                        ivec& host);
-#endif
 
     // ---- detection ----
     void CriticalValue1D();

@@ -2,11 +2,9 @@
 
 #include "data/data.h"
 
-#ifndef KELS_CPU_ONLY
 void MCIM_S_D::DomCoeffAll(dvec& out, int t, int snp) {
     _data->SNP_d_coeff_obs(out, t, _data->Chr_of_mk(snp + 1), _data->Mk_in_chr(snp + 1));
 }
-#endif
 
 void MCIM_S_D::DomCoeff(dvec& out, int t, int snp) {
     _data->SNP_d_coeff(out, t, _data->Chr_of_mk(snp + 1), _data->Mk_in_chr(snp + 1));

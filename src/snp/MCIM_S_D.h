@@ -17,9 +17,7 @@ public:
     MCIM_S_D(const data* d, const RunSettings& s) : MCIM_S(d, s) {}
     ~MCIM_S_D() override = default;
 
-#ifndef KELS_CPU_ONLY
     void DomCoeffAll(dvec& out, int t, int snp) override;
-#endif
     void DomCoeff(dvec& out, int t, int snp) override;
     SnpModelTerms Terms() const override { return {.dominance = true}; }
     // Superior lines, the F1 and the superior hybrids.

@@ -14,6 +14,7 @@
 #include "report/Progress.h"
 #include "snp/PairScan.h"
 #include "snp/TraitTables.h"
+#include "base/BuildFamily.h"
 
 void MCIM_S_I::Search() {
     Search1D();
@@ -25,13 +26,9 @@ int MCIM_S_I::EpiPairNum(int t) { return trait_tables::Entry(_pair_num, t); }
 void MCIM_S_I::Search2D() {
     report::Progress("2D genome scan for epistasis ......");
     PairList(_pair_list);
-#ifndef KELS_CPU_ONLY
-    report::Progress("GPU computing for 2D begin...... ");
-#endif
+    if (kFamily.gpu) report::Progress("GPU computing for 2D begin...... ");
     Scan2D();
-#ifndef KELS_CPU_ONLY
-    report::Progress("GPU computing for 2D complete! ");
-#endif
+    if (kFamily.gpu) report::Progress("GPU computing for 2D complete! ");
     CriticalValue2D();
     PeakSearch2D(_peak_cell_2D, _pair_snp, true);
     _pair_snp_scan = _pair_snp;

@@ -85,13 +85,11 @@ public:
     // The observations left out of every pair test of trait t: those missing a
     // genotype at one of its one-dimensional QTL.
     const ivec& QtlDrop(int t) const;
-#ifndef KELS_CPU_ONLY
     // The device path of a trait's permutation scan (MCIM_S_I/scan_gpu.cpp): with at
     // least one CUDA device, tests on the devices every pair whose observations are all
     // typed, puts the numbers of the others in host and returns true; returns false
     // (testing nothing) without a device or when no batch fits the devices' memory.
     bool Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, ivec& host);
-#endif
 
     // ---- critical values, peaks, ranges, selection, merging (MCIM_S_I/pairs.cpp) ----
     void CriticalValue2D();

@@ -10,6 +10,7 @@
 #include "cfg/cfg.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CudaDevicesHere.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/RqtlCsv.h"
+#include "base/BuildFamily.h"
 
 namespace fs = std::filesystem;
 

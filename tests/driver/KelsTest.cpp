@@ -18,6 +18,7 @@
 
 #include "cfg/Options.h"
 #include "driver/Driver.h"
+#include "base/BuildFamily.h"
 
 namespace fs = std::filesystem;
 

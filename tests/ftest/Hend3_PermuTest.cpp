@@ -13,6 +13,7 @@
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 #include "support/KeepGlobals.h"
+#include "base/BuildFamily.h"
 
 using ftest_test::Lcg;
 using ftest_test::Ones;

@@ -4,6 +4,7 @@
 
 #include "gpu/Backend.h"
 #include "support/CudaDevicesHere.h"
+#include "base/BuildFamily.h"
 
 // The count is the machine's: none in the CPU-only build or without a driver (every GPU
 // step then runs on the CPU). A second count agrees, so a failed first query leaves no

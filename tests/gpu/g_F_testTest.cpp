@@ -15,6 +15,7 @@
 #include "gpu/FtestKernels.h"
 #include "gpu/PackedCodes.h"
 #include "support/ErrorText.h"
+#include "base/BuildFamily.h"
 
 using ftest_test::Lcg;
 using ftest_test::Ones;

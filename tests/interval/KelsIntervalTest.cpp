@@ -16,6 +16,7 @@
 
 #include "support/CaseName.h"
 #include "support/RunKels.h"
+#include "base/BuildFamily.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +25,9 @@ namespace {
 const std::string kFix = KELS_FIXTURES;
 
 #ifdef KELS_CPU_ONLY
-const std::string kFamily = "cpu";  // no plot blocks
+const std::string kGoldenFamily = "cpu";  // no plot blocks
 #else
-const std::string kFamily = "gpu";
+const std::string kGoldenFamily = "gpu";
 #endif
 
 class KelsInterval : public ::testing::Test {
@@ -95,7 +96,7 @@ std::vector<std::string> With(std::vector<std::string> a, const std::vector<std:
 
 TEST_F(KelsInterval, BackcrossGoldenReport) {
     ExpectGolden(Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/bc_hk.dat"}, kShowAll)),
-                 kFix + "/interval/bc_hk_pt200." + kFamily + ".pre");
+                 kFix + "/interval/bc_hk_pt200." + kGoldenFamily + ".pre");
 }
 
 // The simulated F2 (make_f2_fixtures.R) with the dominance model: its QTL at Chr1 27 cM
@@ -103,7 +104,7 @@ TEST_F(KelsInterval, BackcrossGoldenReport) {
 // cM), with the effects of R's lm at those positions (f2_hk_lm.tsv).
 TEST_F(KelsInterval, F2GoldenReport) {
     ExpectGolden(Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk.dat"}, kShowAll)),
-                 kFix + "/interval/f2_hk_pt200." + kFamily + ".pre");
+                 kFix + "/interval/f2_hk_pt200." + kGoldenFamily + ".pre");
 }
 
 // The same F2 asking for heterosis QTL: the scan on dominance alone finds the QTL
@@ -112,7 +113,7 @@ TEST_F(KelsInterval, F2GoldenReport) {
 TEST_F(KelsInterval, HeterosisQtlGoldenReport) {
     const std::string report =
         Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk_het.dat"}, kShowAll));
-    ExpectGolden(report, kFix + "/interval/f2_hk_het_pt200." + kFamily + ".pre");
+    ExpectGolden(report, kFix + "/interval/f2_hk_het_pt200." + kGoldenFamily + ".pre");
     EXPECT_NE(report.find("\n2-3       C2M3-C2M4    32.0        "), std::string::npos) << report;
     EXPECT_NE(report.find("_QTL_heritability\n"), std::string::npos);
 }
@@ -123,8 +124,8 @@ TEST_F(KelsInterval, HeterosisQtlGoldenReport) {
 TEST_F(KelsInterval, DoubledHaploidsGoldenReport) {
     const std::string report =
         Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/dh_hk.dat"}, kShowAll));
-    ExpectGolden(report, kFix + "/interval/dh_hk_pt200." + kFamily + ".pre");
-    EXPECT_EQ(ScanPart(report), ScanPart(support::ReadAll(kFix + "/interval/bc_hk_pt200." + kFamily + ".pre")));
+    ExpectGolden(report, kFix + "/interval/dh_hk_pt200." + kGoldenFamily + ".pre");
+    EXPECT_EQ(ScanPart(report), ScanPart(support::ReadAll(kFix + "/interval/bc_hk_pt200." + kGoldenFamily + ".pre")));
 }
 
 TEST_F(KelsInterval, RecombinantInbredLines) {
@@ -150,7 +151,7 @@ TEST_F(KelsInterval, RilInTwoEnvironmentsGoldenReport) {
     std::ofstream(dir / "ril_env.dat", std::ios::binary) << dat;
     const std::string report =
         Report({"-m", kFix + "/interval/bc_hk.map", "-t", (dir / "ril_env.dat").string(), "-pt", "200", "-gs", "0"});
-    ExpectGolden(report, kFix + "/interval/ril_env_pt200." + kFamily + ".pre");
+    ExpectGolden(report, kFix + "/interval/ril_env_pt200." + kGoldenFamily + ".pre");
     EXPECT_NE(report.find("\n2-3       C2M3-C2M4    31.0        27.0-32.0      ---         ---         ---         "
                           "1.0451      0.0672      6.601e-030  -1.0451     0.0672      6.601e-030  \n"),
               std::string::npos);
@@ -166,7 +167,7 @@ TEST_F(KelsInterval, RilInTwoEnvironmentsGoldenReport) {
 TEST_F(KelsInterval, F2InTwoEnvironmentsGoldenReport) {
     const std::string report = Report({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_env.dat",
                                        "-pt", "200", "-gs", "0"});
-    ExpectGolden(report, kFix + "/interval/f2_env_pt200." + kFamily + ".pre");
+    ExpectGolden(report, kFix + "/interval/f2_env_pt200." + kGoldenFamily + ".pre");
     EXPECT_NE(report.find("1.0351      0.0709      1.112e-030  -1.0351     0.0709      1.112e-030  "),
               std::string::npos);
 }
@@ -190,7 +191,7 @@ TEST_P(KelsIntervalLayouts, NativeQtlCartographerAndMapMakerReportAlike) {
     EXPECT_EQ(Report(With({"-sf", "2", "-m", f + "bc_hk_mapmaker.maps", "-t", f + c.mapmaker}, kShowAll)), native);
     // The RIL's transitions are not the backcross's: its F profile differs.
     const bool same_as_bc =
-        ScanPart(native) == ScanPart(support::ReadAll(kFix + "/interval/bc_hk_pt200." + kFamily + ".pre"));
+        ScanPart(native) == ScanPart(support::ReadAll(kFix + "/interval/bc_hk_pt200." + kGoldenFamily + ".pre"));
     EXPECT_EQ(same_as_bc, c.name != "RIL");
 }
 

@@ -5,6 +5,7 @@
 // the places of the environment and interaction effects, a trait measured in one
 // environment only, the tables, the predictions and the individuals per environment.
 #include "interval/MCIM_E.h"
+#include "base/BuildFamily.h"
 
 #include <gtest/gtest.h>
 

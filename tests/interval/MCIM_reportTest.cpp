@@ -11,6 +11,7 @@
 #include "data/data_BC.h"
 #include "interval/IntervalTestData.h"
 #include "support/CaseName.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

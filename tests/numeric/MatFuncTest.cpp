@@ -1,6 +1,7 @@
 #include "numeric/MatFunc.h"
 
 #include "support/ErrorText.h"
+#include "base/BuildFamily.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "data/InputFlags.h"
 #include "support/CaseName.h"
+#include "base/BuildFamily.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "support/ErrorText.h"
 #include "predict/GenotypeLabels.h"
+#include "base/BuildFamily.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "predict/GenotypeLabels.h"
 #include "support/CaseName.h"
 #include "support/Lcg.h"
+#include "base/BuildFamily.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 
 #include "report/ReportCells.h"
 #include "support/CaseName.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 // (triplets requested on the population line) with the environment columns of its
 // pair and triplet tables; and three environments with a trait that has no value in
 // one of them, whose tables keep that environment's columns absent.
+#include "base/BuildFamily.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,9 +24,9 @@ namespace {
 const std::string kFix = std::string(KELS_FIXTURES) + "/snp_epistasis_env";
 
 #ifdef KELS_CPU_ONLY
-const char* kFamily = "cpu";
+const char* kGoldenFamily = "cpu";
 #else
-const char* kFamily = "gpu";
+const char* kGoldenFamily = "gpu";
 #endif
 
 class KelsEpiEnv : public ::testing::Test {
@@ -64,7 +65,7 @@ TEST_F(KelsEpiEnv, PairByEnvironmentReportMatchesTheGoldenFile) {
     const support::KelsRun run =
         Run(kFix + "/planted.gno", kFix + "/planted.pno", {"-2d", "yes", "-pt", "100", "-sp", "yes", "-oc", "no"});
     EXPECT_NE(run.console.find("Epistatic pairs of trait y: 1-10 x 2-6\n"), std::string::npos) << run.console;
-    const std::string golden = kFix + "/planted_pt100." + kFamily + ".pre";
+    const std::string golden = kFix + "/planted_pt100." + kGoldenFamily + ".pre";
     if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.report;
     EXPECT_EQ(run.report, support::ReadAll(golden));
 }

@@ -8,6 +8,7 @@
 
 #include "support/CaseName.h"
 #include "support/RunKels.h"
+#include "base/BuildFamily.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,9 +61,9 @@ const std::string kFix = KELS_FIXTURES;
 // file per build family; so do the individual values (the GPU builds value every
 // observation line, add the prediction list and write a tab after a row's name).
 #ifdef KELS_CPU_ONLY
-const std::string kFamily = "cpu";
+const std::string kGoldenFamily = "cpu";
 #else
-const std::string kFamily = "gpu";
+const std::string kGoldenFamily = "gpu";
 #endif
 
 // Compares a report with its golden file; KELS_UPDATE_GOLDEN=1 rewrites the file instead.
@@ -181,7 +182,7 @@ void CheckIndividualTables(const std::string& report, const std::string& gno, co
             const auto& [name, v] = tab.ranked[k];
             ASSERT_EQ(v.size(), J + 1) << name;
             EXPECT_TRUE(value.emplace(Upper(name), v).second) << name << " shown twice";
-            if (k > 0) EXPECT_LE(tab.ranked[k - 1].second[0], v[0]) << name;
+            if (k > 0) { EXPECT_LE(tab.ranked[k - 1].second[0], v[0]) << name; }
             double sum = 0;
             for (std::size_t j = 1; j <= J; ++j) sum += v[j];
             EXPECT_NEAR(v[0], sum, 1e-4 * J) << name;
@@ -245,7 +246,7 @@ TEST_F(KelsSnp, NativeDataFileGivesTheSameReport) {
 TEST_F(KelsSnp, PairWithPermutationsPlotsAndAllPeaksMatchesTheGoldenReport) {
     ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", kFix + "/snp_tiny.pno",
                       "-pt", "100", "-sp", "yes", "-_show_F_value", "yes", "-oc", "no"}),
-                 kFix + "/snp_tiny_pt100_plots." + kFamily + ".pre");
+                 kFix + "/snp_tiny_pt100_plots." + kGoldenFamily + ".pre");
 }
 
 TEST_F(KelsSnp, PermutationCountsTheRunCannotUseEndItWithAMessage) {
@@ -339,7 +340,7 @@ TEST_F(KelsSnp, DominanceEpistasisReportMatchesTheGoldenReport) {
                                        kFix + "/snp_epistasis/dd_pair.pno", "-pt", "100", "-sp", "yes", "-oc", "no"});
     const std::string out = Read(dir / "stdout.txt");
     EXPECT_NE(out.find("Epistatic pairs of trait y: 1-9 x 2-6\n"), std::string::npos) << out;
-    ExpectGolden(report, kFix + "/snp_epistasis/dd_pair." + kFamily + ".pre");
+    ExpectGolden(report, kFix + "/snp_epistasis/dd_pair." + kGoldenFamily + ".pre");
 }
 
 // The same F2 lines in two environments with the pair's dd effect +1.5 in E1 and -1.5
@@ -372,7 +373,7 @@ TEST_F(KelsSnp, DominanceEpistasisByEnvironment) {
     EXPECT_NEAR(std::stod(row[37]), -1.3120, 0.1) << line;
     // The jackknife's standard errors match lm's in the CPU-only build's dominance coding
     // (0.5 / -0.5); with the GPU builds' 1 / 0 coding they come out at about half.
-    if (kFamily == "cpu")
+    if (kGoldenFamily == "cpu")
         for (int se : {35, 38}) EXPECT_NEAR(std::stod(row[se]), 0.1718, 0.02) << line;
 }
 
@@ -526,7 +527,7 @@ TEST_P(KelsSnpExample, FindsItsPlantedQtl) {
             }
             const double effect = std::stod(cell);
             EXPECT_NEAR(effect, planted, 0.25) << report;
-            if (planted != 0.0) EXPECT_GT(effect * planted, 0.0) << report;
+            if (planted != 0.0) { EXPECT_GT(effect * planted, 0.0) << report; }
         }
         for (const auto& [column, value] : p.effects) EXPECT_EQ(row->cells.count(column), 1u) << column << "\n" << report;
     }
@@ -567,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KelsSnp, IndividualValuesPredictionListAndResidualsMatchTheGoldenReport) {
     const std::string report = Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p",
                                        kFix + "/snp_tiny_indiv.pno", "-pt", "0", "-or", "1"});
-    ExpectGolden(report, kFix + "/snp_tiny_indiv." + kFamily + ".pre");
+    ExpectGolden(report, kFix + "/snp_tiny_indiv." + kGoldenFamily + ".pre");
     CheckIndividualTables(report, kFix + "/snp_tiny.gno", kFix + "/snp_tiny_indiv.pno");
 }
 
@@ -577,7 +578,7 @@ TEST_F(KelsSnp, IndividualValuesPredictionListAndResidualsMatchTheGoldenReport) 
 TEST_F(KelsSnp, FractionOfIndividualsAndPlainResidualsMatchTheGoldenReport) {
     ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "0", "-t", kFix + "/snp_tiny_indiv.dat", "-pt", "0", "-or",
                          "1", "-oc", "no"}),
-                 kFix + "/snp_tiny_indiv_dat." + kFamily + ".pre");
+                 kFix + "/snp_tiny_indiv_dat." + kGoldenFamily + ".pre");
 }
 
 // A copy of a phenotype file of the snp_models fixtures (120 lines) in the test folder
@@ -611,5 +612,5 @@ TEST_F(KelsSnp, EnvironmentBlocksAndResidualsWithEnvironmentsMatchTheGoldenRepor
     const std::string pno = AskForIndividuals(dir, "f2_env", "0.05");
     ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_models/f2_env.gno", "-p", pno,
                          "-pt", "200", "-or", "1"}),
-                 kFix + "/snp_models/golden/f2_env_indiv." + kFamily + ".pre");
+                 kFix + "/snp_models/golden/f2_env_indiv." + kGoldenFamily + ".pre");
 }

@@ -15,6 +15,7 @@
 #include "cfg/RunSettings.h"
 #include "snp/SnpModelTestEngine.h"
 #include "support/Lcg.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

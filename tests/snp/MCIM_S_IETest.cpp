@@ -7,6 +7,7 @@
 // has no value in the second: its pairs get two columns, and the device batches hold
 // two per pair. The estimation with that environment's slots absent, and MCIM_S_TE's
 // triplet scan by environment against R.
+#include "base/BuildFamily.h"
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,6 +1,7 @@
 // The epistasis engine's frame: candidate pair lists and a planted
 // additive-by-additive pair found by the whole search, also with the selection among
 // the QTL's pairs on the device.
+#include "base/BuildFamily.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #ifndef KELS_CPU_ONLY
 #include "gpu/CudaDevices.h"
 #include "gpu/EmulatedDevice.h"
+#include "gpu/SelectKernels.h"
 #endif
 #include "snp/PairTestEngine.h"
 #include "support/KeepGlobals.h"
@@ -170,13 +172,13 @@ TEST(PairSearch, SelectionAmongManyQtlPairsRunsOnTheDevice) {
     const Found host = search(0), device = search(1);
     ASSERT_EQ(host.qtl.size(), 16u);
     EXPECT_EQ(host.device_steps, 0);
-#ifdef KELS_GPU_FORWARD
-    EXPECT_GT(device.device_steps, 1);
-    EXPECT_NE(device.out.find("Selected:0, Remained:120\n"), std::string::npos) << device.out;
-    EXPECT_NE(device.out.find("Device 0 is selected."), std::string::npos) << device.out;
-#else
-    EXPECT_EQ(device.device_steps, 0);
-#endif
+    if (gpu::ForwardOnDevice()) {
+        EXPECT_GT(device.device_steps, 1);
+        EXPECT_NE(device.out.find("Selected:0, Remained:120\n"), std::string::npos) << device.out;
+        EXPECT_NE(device.out.find("Device 0 is selected."), std::string::npos) << device.out;
+    } else {
+        EXPECT_EQ(device.device_steps, 0);
+    }
     EXPECT_EQ(device.qtl, host.qtl);
     EXPECT_EQ(device.pairs, host.pairs);
     bool planted = false;

@@ -8,6 +8,7 @@
 
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "base/BuildFamily.h"
 
 struct PredictData : SnpTestData {
     using SnpTestData::SnpTestData;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CaseName.h"
+#include "base/BuildFamily.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include "base/BuildFamily.h"
 
 namespace support {
 

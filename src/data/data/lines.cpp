@@ -11,6 +11,7 @@
 #include "data/data.h"
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
+#include "base/BuildFamily.h"
 
 namespace {
 
@@ -132,16 +133,12 @@ void data::RemoveMissObs() {
         const int g = ind_pos.find(_ind_of_obs[line]);
         if (g < 0) no_individual(line);
         bool cofactor_missing = false;
-#ifndef KELS_CPU_ONLY
-        if (_has_cof)
+        if (kFamily.cofactors && _has_cof)
             for (const auto& column : _cof_txt) cofactor_missing = cofactor_missing || column[line] == ".";
-#endif
         for (int t = 0; t < _trait_num; ++t) {
             if (!cofactor_missing && _pheno[t][line] != ".") _used_ind[t].push_back(g);
             else _miss[t].push_back(line);
-#ifndef KELS_CPU_ONLY
-            _obs_ind[t].push_back(g);
-#endif
+            if (kFamily.all_lines) _obs_ind[t].push_back(g);
         }
     }
     for (int k = 0; k < _obs_num_g; ++k)

@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "data/data.h"
 #include "io/NativeMapFile.h"
+#include "base/BuildFamily.h"
 
 void data::read_map(const std::string& path) {
     NativeMapFile map = read_native_map_file(path);
@@ -29,11 +30,7 @@ void data::read_map(const std::string& path) {
 void data::short_chr_names() {
     // A short name starts at the first character that can begin a chromosome number
     // or a sex-chromosome letter: Chr01 -> 1, LG2b -> 2b, ChrX -> X.
-#ifdef KELS_CPU_ONLY
-    const std::string starts = "123456789Xx";
-#else
-    const std::string starts = "123456789XxYyWw";
-#endif
+    const std::string starts = kFamily.chromosome_initials;
     const int n = std::min<int>(_chr_num, static_cast<int>(_chr_names.size()));
     for (int c = 0; c < n; ++c) {
         const std::string& name = _chr_names[c];

@@ -14,6 +14,7 @@
 #include "io/MarkerBody.h"
 #include "io/Tokens.h"
 #include "io/TraitBody.h"
+#include "base/BuildFamily.h"
 
 namespace {
 
@@ -86,12 +87,10 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         } else if (word == "_OBSERVATIONS") {
             const auto t = keys.values("_Observations", "number");
             _obs_num = keys.count_of(t[0], "observation");
-#ifndef KELS_CPU_ONLY
-            if (pheno && t.size() == 2) {
+            if (kFamily.selection_methods && pheno && t.size() == 2) {
                 const std::string method = upper_copy(t[1]);
                 _flags.slct_method = method == "S" ? 2 : method == "B" ? 1 : 0;
             }
-#endif
         } else if (pheno && word == "_CHROMOSOMES") {
             auto t = rest_of_line_tokens(in);
             if (t.empty()) throw keys.at("No number found after \"_Observations\" in phenotype file!");
@@ -125,13 +124,11 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
             } catch (const kels::Error& e) {
                 throw keys.at(e.what());
             }
-#ifndef KELS_CPU_ONLY
-        } else if (pheno && word == "_PREDICTION") {
+        } else if (kFamily.prediction_options && pheno && word == "_PREDICTION") {
             const auto t = keys.values("_Prediction", "information");
             if (HeaderKeys::is_yes(t)) _flags.prediction = true;
             if (t.size() == 2 || t.size() == 3) _flags.pred_p_value = leading_double(t[1]);
             if (t.size() == 3) _flags.pred_var_ratio = leading_double(t[2]);
-#endif
         } else if (word == "_COFACTORS") {
             // leading cofactor columns of the trait body, in the data file as in the
             // phenotype file (filter writes its covariates so)
@@ -157,11 +154,9 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
                        {path});
     keys.require(required);
     if (!keys.seen("_MultiwayCross")) _founder_num = 2;
-#ifdef KELS_CPU_ONLY
-    if (_has_cof && _cof_num > 0)
+    if (!kFamily.cofactors && _has_cof && _cof_num > 0)
         std::cout << "This build maps without cofactors: the " << _cof_num << " cofactor column(s) of the " << kind
                   << " are read over!" << std::endl;
-#endif
     // Each genotype of the marker body takes a symbol and a separator: a count the file
     // cannot hold is refused before anything is sized by it.
     if (!pheno && 2.0 * _mk_num * _ind_num > static_cast<double>(file_size_of(path)) + 1.0)
@@ -229,9 +224,7 @@ void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std
                                table.ind_names[i] + " in " + kind + "!",
                            {path, table.line_of(row, i), 0, std::string(1, table.rows[row][i])});
     _ind_index = std::move(table.ind_names);
-#ifndef KELS_CPU_ONLY
-    impute_genotypes(table.rows);
-#endif
+    if constexpr (kFamily.imputes_genotypes) impute_genotypes(table.rows);
 
     // One string per chromosome and individual, filled on all threads by blocks of
     // individuals (a block's symbols of a marker share a cache line).

@@ -7,27 +7,28 @@
 #include "data/Hemizygous.h"
 #include "data/TwoLocus.h"
 #include "data/data.h"
+#include "base/BuildFamily.h"
 
 namespace {
 
 using Codes = std::array<double, 6>;  // by slot: P1, P2, F1, F1P1, F1P2, other
 
-#ifdef KELS_CPU_ONLY
-constexpr Codes kAdditive = {1, -1, 0, 1, -1, 0};
-constexpr Codes kDominance = {-0.5, -0.5, 0.5, -0.5, -0.5, 0};
-#else
 constexpr Codes kAdditive = {1, -1, 0, 1, -1, 0};
 constexpr Codes kAdditiveHemi = {0.5, -0.5, 0, 0.5, -0.5, 0};
-constexpr Codes kDominance = {0, 0, 1, 0, 0, 0};
+constexpr Codes kDominance =
+    kFamily.centred_dominance ? Codes{-0.5, -0.5, 0.5, -0.5, -0.5, 0} : Codes{0, 0, 1, 0, 0, 0};
 constexpr Codes kDominanceHemi = {0, 0, 0, 0, 0, 0};
-#endif
 
-#ifndef KELS_CPU_ONLY
 bool hemizygous(const std::vector<std::string>& short_names, int c) {
     if (static_cast<std::size_t>(c) >= short_names.size()) return false;
     return IsHemizygous(short_names[c]);
 }
-#endif
+
+// The codes of the SNPs of chromosome c.
+const Codes& snp_codes(const std::vector<std::string>& short_names, int c, bool additive) {
+    if (kFamily.hemizygous_codes && hemizygous(short_names, c)) return additive ? kAdditiveHemi : kDominanceHemi;
+    return additive ? kAdditive : kDominance;
+}
 
 // Codes of the calls of one marker for the given individuals, through a table by
 // symbol that gives each symbol its first matching slot, as TwoLocus::symbol_slot does.
@@ -43,14 +44,6 @@ void code_calls(const std::vector<std::string>& geno, const std::vector<int>& in
 
 }  // namespace
 
-#ifdef KELS_CPU_ONLY
-#define SNP_CODES(additive) ((additive) ? kAdditive : kDominance)
-#else
-#define SNP_CODES(additive)                                                     \
-    (hemizygous(_chr_snames, c) ? ((additive) ? kAdditiveHemi : kDominanceHemi) \
-                                : ((additive) ? kAdditive : kDominance))
-#endif
-
 #define SNP_CODING(name, lists, additive)                                                      \
     void data::name(dvec& out, int trait, int c, int i) const {                               \
         check_index(trait, static_cast<long long>(lists.size()), "Trait index", #name);        \
@@ -58,17 +51,14 @@ void code_calls(const std::vector<std::string>& geno, const std::vector<int>& in
         for (int k : lists[trait])                                                             \
             if (k < 0 || static_cast<std::size_t>(k) >= _geno[c].size())                      \
                 check_index(k, static_cast<long long>(_geno[c].size()), "Individual index", #name); \
-        code_calls(_geno[c], lists[trait], i, _mk_sym, SNP_CODES(additive), out);              \
+        code_calls(_geno[c], lists[trait], i, _mk_sym, snp_codes(_chr_snames, c, additive), out); \
     }
 
 SNP_CODING(SNP_a_coeff, _used_ind, true)
 SNP_CODING(SNP_d_coeff, _used_ind, false)
-#ifndef KELS_CPU_ONLY
 SNP_CODING(SNP_a_coeff_obs, _obs_ind, true)
 SNP_CODING(SNP_d_coeff_obs, _obs_ind, false)
-#endif
 #undef SNP_CODING
-#undef SNP_CODES
 
 void data::SNP_miss_ind(ivec& out, int trait, const ivec& snps) const {
     check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "SNP_miss_ind");

@@ -90,7 +90,6 @@ std::vector<std::string> data::Rep_labels_geno(int trait) const {
     return labels_at_kept(_obs_num_g, miss_g_of(trait, "Rep_labels_geno"), _rep_of_obs);
 }
 
-#ifndef KELS_CPU_ONLY
 std::vector<std::vector<double>> data::Cof_vals(int trait) const {
     const auto& miss = miss_of(trait, "Cof_vals");
     std::vector<std::vector<double>> out(_cof_num);
@@ -112,7 +111,6 @@ std::vector<std::vector<std::string>> data::Cof_labels_geno(int trait) const {
 std::vector<std::string> data::Obs_ind_names() const {
     return std::vector<std::string>(_ind_of_obs.begin(), _ind_of_obs.begin() + _obs_num);
 }
-#endif
 
 std::vector<std::string> data::Rep_labels_all() const { return _rep_of_obs; }
 std::vector<std::string> data::Env_names() const { return _env_set; }

@@ -1,7 +1,5 @@
-// The device step of forward selection (GPU builds): the choice of the device and one
+// The device step of forward selection (taken in the full GPU flavour only): the choice of the device and one
 // step whose P-values come from the device.
-#ifndef KELS_CPU_ONLY
-
 #include <cstdio>
 #include <vector>
 
@@ -63,5 +61,3 @@ bool Hend3_ST::ForwardStepGPU(const std::vector<dmat>& candidates, std::vector<i
     PopBackX(pushed);
     return EnterBest(P, selected, remaining, level);
 }
-
-#endif

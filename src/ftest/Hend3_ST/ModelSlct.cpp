@@ -5,34 +5,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 
 #include "base/Error.h"
 #include "ftest/Hend3_ST.h"
-
-#ifndef KELS_CPU_ONLY
-#include <optional>
-
+#include "base/BuildFamily.h"
 #include "gpu/CudaDevices.h"
+#include "gpu/SelectKernels.h"
 #include "gpu/g_model_slct.h"
-#endif
 
 namespace {
 
-// Caps that bound the work of any selection. The CPU-only build runs its stepwise
-// selection without the cycle and backward-step caps.
-#ifndef KELS_CPU_ONLY
+// Caps that bound the work of any selection. A build family without selection methods
+// runs its stepwise selection without the cycle and backward-step caps.
 constexpr std::size_t kMaxForwardSelected = 100;
 constexpr int kMaxStepwiseCycles = 50;
 constexpr int kMaxBackwardSteps = 50;
 // A forward selection among more candidates than this runs its steps on a device in the
-// full GPU build.
+// full GPU flavour.
 constexpr std::size_t kMaxHostCandidates = 100;
-#ifdef KELS_GPU_FORWARD
-constexpr bool kForwardOnDevice = true;
-#else
-constexpr bool kForwardOnDevice = false;
-#endif
-#endif
 
 std::vector<int> AllIndices(std::size_t k) {
     std::vector<int> v(k);
@@ -111,34 +102,25 @@ std::vector<int> Hend3_ST::StepwiseSlct(const std::vector<dmat>& candidates, dou
         // A model seen before would make the selection go round in circles.
         if (std::find(history.begin(), history.end(), selected) != history.end()) break;
         history.push_back(selected);
-#ifdef KELS_CPU_ONLY
-        while (BackwardStep(candidates, selected, remaining, exit_level)) {
+        if constexpr (kFamily.selection_methods) {
+            for (int step = 0; step < kMaxBackwardSteps; ++step)
+                if (!BackwardStep(candidates, selected, remaining, exit_level)) break;
+            if (cycle == kMaxStepwiseCycles) break;
+        } else {
+            while (BackwardStep(candidates, selected, remaining, exit_level)) {
+            }
         }
-#else
-        for (int step = 0; step < kMaxBackwardSteps; ++step)
-            if (!BackwardStep(candidates, selected, remaining, exit_level)) break;
-        if (cycle == kMaxStepwiseCycles) break;
-#endif
         if (remaining.empty()) break;
     }
     return selected;
 }
-
-#ifdef KELS_CPU_ONLY
-
-std::vector<int> Hend3_ST::ModelSlct(const std::vector<dmat>& candidates, double entry_level,
-                                     double exit_level) {
-    return StepwiseSlct(candidates, entry_level, exit_level);
-}
-
-#else
 
 std::vector<int> Hend3_ST::ForwardSlct(const std::vector<dmat>& candidates, double entry_level) {
     std::vector<int> selected;
     std::vector<int> remaining = AllIndices(candidates.size());
     // The choice of the device step is made once, from the number of candidates.
     std::optional<gpu::SelectionSet> device;
-    if (kForwardOnDevice && candidates.size() > kMaxHostCandidates && g_CudaDeviceCount >= 1 && SingleTrait()) {
+    if (gpu::ForwardOnDevice() && candidates.size() > kMaxHostCandidates && g_CudaDeviceCount >= 1 && SingleTrait()) {
         for (const dmat& c : candidates) CheckColumns(c, "A test column is shorter than the trait! Hend3_ST::SetTestMat");
         SelectDevice();
         device.emplace(candidates, _n, "src\\Hend3_ST");
@@ -165,6 +147,7 @@ std::vector<int> Hend3_ST::BackwardSlct(const std::vector<dmat>& candidates, dou
 
 std::vector<int> Hend3_ST::ModelSlct(const std::vector<dmat>& candidates, double entry_level,
                                      double exit_level, int method) {
+    if constexpr (!kFamily.selection_methods) return StepwiseSlct(candidates, entry_level, exit_level);
     switch (method) {
         case 0: return ForwardSlct(candidates, entry_level);
         case 1: return BackwardSlct(candidates, exit_level);
@@ -172,5 +155,3 @@ std::vector<int> Hend3_ST::ModelSlct(const std::vector<dmat>& candidates, double
         default: throw kels::Error("Illegal method Option! Hend3_ST::ModelSlct");
     }
 }
-
-#endif

@@ -10,6 +10,7 @@
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "report/ReportCells.h"
+#include "base/BuildFamily.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ bool MCIM::OutEffectCells(double eff, double se, double p, std::ostream& os, int
 }
 
 void MCIM::OutHeritCell(double p, double h2, std::ostream& os, int width) const {
-#ifdef KELS_CPU_ONLY
-    report::HeritCell(os, p, h2, width, _settings.SL_effect);
-#else
-    report::HeritCell(os, p, h2, width, _settings.SL_effect, 0.001);
-#endif
+    report::HeritCell(os, p, h2, width, _settings.SL_effect, kFamily.herit_min_share);
 }
 
 std::string MCIM::IntervalLabel(int interval) const {

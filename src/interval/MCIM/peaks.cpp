@@ -75,11 +75,7 @@ void MCIM::SelectQTL(bool trim_peak_idx) {
         if (k < 2) continue;
         auto test = NewFTest(static_cast<int>(t), 0);
         const double alpha = 1.0 - std::pow(1.0 - _settings.SL_QTL, 1.0 / static_cast<double>(k));
-#ifdef KELS_CPU_ONLY
-        ivec kept = test->ModelSlct(_X_qtl[t], alpha, alpha);
-#else
         ivec kept = test->ModelSlct(_X_qtl[t], alpha, alpha, 2);
-#endif
         std::sort(kept.begin(), kept.end());
         for (std::size_t l = k; l-- > 0;) {
             if (std::binary_search(kept.begin(), kept.end(), static_cast<int>(l))) continue;

@@ -19,6 +19,7 @@
 #include "predict/LineSearch.h"
 #include "predict/SuperiorTables.h"
 #include "report/ReportCells.h"
+#include "base/BuildFamily.h"
 
 void MCIM::PredictSuperior() {
     PredictLines();
@@ -308,9 +309,7 @@ void MCIM::OutIndividuals(int precision, int) {
             // Every block lists as many rows as the trait's whole list asks for.
             table.rows = static_cast<int>(_ind_count[i] * r);
             table.percent = static_cast<int>(r * 100.0);
-#ifdef KELS_CPU_ONLY
-            table.name_tab = false;
-#endif
+            table.name_tab = kFamily.name_tab;
             OutRankingTables(os, table);
         };
         std::ostringstream os;

@@ -15,6 +15,7 @@
 #include "report/ExponentDigits.h"
 #include "report/ResidualTables.h"
 #include "select/mk_slct.h"
+#include "base/BuildFamily.h"
 
 namespace {
 
@@ -53,14 +54,11 @@ void MCIM::OutTraitBlock(std::ostream& os, int t, bool selector_plot, bool qtl_p
     OutPredictionBlocks(os, t);
 }
 
-#ifdef KELS_CPU_ONLY
-void MCIM::OutTraitPlots(std::ostream&, int, bool, bool) {}
-#else
 void MCIM::OutTraitPlots(std::ostream& os, int t, bool selector_plot, bool qtl_plot) {
+    if (!kFamily.trait_plots) return;
     if (selector_plot) _slct->write_plot(t, os, 2);
     if (qtl_plot) OutPlotQTL(t, os);
 }
-#endif
 
 bool MCIM::HasEffectRows(int t) const { return !LinesOf(_eff_1D_rows, t).empty(); }
 

@@ -4,6 +4,7 @@
 #include "mixed/mixed_model.h"
 #include "mixed/EffectTest.h"
 #include "numeric/StatFunc.h"
+#include "base/BuildFamily.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -160,11 +161,7 @@ int mixed_model::build_mme(dmat& W, dmat& A) const {
 }
 
 void mixed_model::gibbs_test(bool resample, int N) {
-#ifdef KELS_CPU_ONLY
-    run_gibbs(resample, N, nullptr, false);
-#else
-    run_gibbs(resample, N, nullptr, true);
-#endif
+    run_gibbs(resample, N, nullptr, kFamily.announces_gibbs);
 }
 
 void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool announce) {

@@ -17,6 +17,7 @@
 #include "predict/IndividualRanking.h"
 #include "snp/MCIM_S.h"
 #include "snp/TraitTables.h"
+#include "base/BuildFamily.h"
 
 using trait_tables::Entry;
 
@@ -26,11 +27,10 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 // The additive SNP coding of every line of trait t at marker i of chromosome c.
 void LineAdditive(const data& d, dvec& out, int t, int c, int i) {
-#ifdef KELS_CPU_ONLY
-    d.SNP_a_coeff(out, t, c, i);
-#else
-    d.SNP_a_coeff_obs(out, t, c, i);
-#endif
+    if constexpr (kFamily.all_lines)
+        d.SNP_a_coeff_obs(out, t, c, i);
+    else
+        d.SNP_a_coeff(out, t, c, i);
 }
 
 // A term's share: effect times coefficient product, added to the line's total and to
@@ -45,25 +45,14 @@ void AddTerm(const ivec& lines, const dvec& coeff, double effect, dvec& total, d
 
 }  // namespace
 
-int MCIM_S::LineNum(int t) const {
-#ifdef KELS_CPU_ONLY
-    return Entry(_obs_num, t);
-#else
-    (void)t;
-    return _ind_num;
-#endif
-}
+int MCIM_S::LineNum(int t) const { return kFamily.all_lines ? _ind_num : Entry(_obs_num, t); }
 
 void MCIM_S::EnvLines(int t, int e, ivec& out, int& count) const {
     out.clear();
     if (e < 0) {
         for (int i = 0; i < LineNum(t); ++i) out.push_back(i);
     } else {
-#ifdef KELS_CPU_ONLY
-        const auto labels = _data->Env_labels(t);
-#else
-        const auto labels = _data->Env_labels_all();
-#endif
+        const auto labels = kFamily.all_lines ? _data->Env_labels_all() : _data->Env_labels(t);
         const auto names = _data->Env_names();
         const std::string& name = names.at(e);
         for (int i = 0; i < LineNum(t) && i < static_cast<int>(labels.size()); ++i)
@@ -75,9 +64,7 @@ void MCIM_S::EnvLines(int t, int e, ivec& out, int& count) const {
 void MCIM_S::InitIndividuals() {
     const int T = _trait_num, E = _env_num;
     _line_names.assign(T, {});
-#ifndef KELS_CPU_ONLY
-    _ind_names = _data->Obs_ind_names();
-#endif
+    if constexpr (kFamily.all_lines) _ind_names = _data->Obs_ind_names();
     _ind_order.assign(T, imat(2));
     _ind_count.assign(T, 0);
     trait_tables::Reset<dmat>({&_ind_value, &_P1_value, &_P2_value}, T);
@@ -90,11 +77,7 @@ void MCIM_S::InitIndividuals() {
         triplet.assign(TripletNum(t), zeros);
     };
     for (int t = 0; t < T; ++t) {
-#ifdef KELS_CPU_ONLY
-        _line_names[t] = _data->Ind_labels(t);
-#else
-        _line_names[t] = _ind_names;
-#endif
+        _line_names[t] = kFamily.all_lines ? _ind_names : _data->Ind_labels(t);
         EnvLines(t, -1, _ind_order[t][0], _ind_count[t]);
         zero_terms(t, _ind_value[t], _ind_qtl_value[t], _ind_pair_value[t], _ind_triplet_value[t]);
     }
@@ -134,11 +117,10 @@ void MCIM_S::LineCoeffs(int t, int snp, dvec& A, dvec* D) {
     LineAdditive(*_data, A, t, _data->Chr_of_mk(snp + 1), _data->Mk_in_chr(snp + 1));
     if (D) {
         D->clear();
-#ifdef KELS_CPU_ONLY
-        DomCoeff(*D, t, snp);
-#else
-        DomCoeffAll(*D, t, snp);
-#endif
+        if constexpr (kFamily.all_lines)
+            DomCoeffAll(*D, t, snp);
+        else
+            DomCoeff(*D, t, snp);
     }
     const std::size_t n = static_cast<std::size_t>(LineNum(t));
     if (A.size() < n || (D && D->size() < n))
@@ -201,12 +183,8 @@ void MCIM_S::KeepResiduals(const dmat& total, const std::vector<dmat>& qtl, cons
                            const std::vector<dmat>& triplet, dmat& r_total, std::vector<dmat>& r_qtl,
                            std::vector<dmat>& r_pair, std::vector<dmat>& r_triplet) const {
     auto spread = [&](int t, const dvec& v) {
-#ifdef KELS_CPU_ONLY
-        return Entry(_design, t).OnEveryLine(v, _ind_num);
-#else
-        (void)t;
-        return v;
-#endif
+        if constexpr (kFamily.all_lines) return v;
+        else return Entry(_design, t).OnEveryLine(v, _ind_num);
     };
     auto spread_terms = [&](int t, const dmat& terms) {
         dmat out;
@@ -273,11 +251,7 @@ std::string MCIM_S::LocusHead(int snp, bool chr_name) const {
 
 void MCIM_S::OutQtlHeadCell(int snp, std::ostream& os) const { os << std::setw(15) << LocusHead(snp, true); }
 
-#ifdef KELS_CPU_ONLY
-static const char* const kLocusJoin = "^";
-#else
-static const char* const kLocusJoin = "/";
-#endif
+static const char* const kLocusJoin = kFamily.locus_join;
 
 void MCIM_S::OutPairHeadCell(int s1, int s2, std::ostream& os) const {
     os << std::setw(15) << LocusHead(s1, false) + kLocusJoin + LocusHead(s2, false);
@@ -354,9 +328,7 @@ void MCIM_S::OutIndividuals() {
             tab.rows = rows;
             tab.percent = static_cast<int>(r * 100);
             tab.blank_after_lower_parent = blank;
-#ifdef KELS_CPU_ONLY
-            tab.name_tab = false;
-#endif
+            tab.name_tab = kFamily.name_tab;
             return tab;
         };
         std::ostringstream os;
@@ -376,8 +348,7 @@ void MCIM_S::OutIndividuals() {
                                            _env_ind_count[e - 1][t], false));
             }
         }
-#ifndef KELS_CPU_ONLY
-        if (_data->Input_flags().prediction) {
+        if (kFamily.prediction_options && _data->Input_flags().prediction) {
             os << "\n\n\n_prediction_genotype_values:\n";
             ivec lines;
             int count = 0;
@@ -391,7 +362,6 @@ void MCIM_S::OutIndividuals() {
                 }
             }
         }
-#endif
         _ind_text[t] = os.str();
     }
 }

@@ -21,6 +21,7 @@
 #include "report/Progress.h"
 #include "ftest/Hend3_ST.h"
 #include "snp/MCIM_S.h"
+#include "base/BuildFamily.h"
 
 void MCIM_S::Search() { Search1D(); }
 
@@ -33,13 +34,9 @@ void MCIM_S::Search1D() {
     _snp_list.clear();
     SnpList(_snp_list);
     report::Progress("1D genome scan for single-locus effect QTLs ......");
-#ifndef KELS_CPU_ONLY
-    report::Progress("GPU computing for 1D begin...... ");
-#endif
+    if (kFamily.gpu) report::Progress("GPU computing for 1D begin...... ");
     Scan1D();
-#ifndef KELS_CPU_ONLY
-    report::Progress("GPU computing for 1D complete! ");
-#endif
+    if (kFamily.gpu) report::Progress("GPU computing for 1D complete! ");
     CriticalValue1D();
     PeakSearch1D(_peak_pos, _qtl_snp, true);
     if (_settings.show_all_peaks) {
@@ -198,9 +195,7 @@ void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, const imat& se
         // The positions tested on the host: every SNP, or with a device those with a
         // missing genotype (the devices test the others).
         ivec host;
-#ifndef KELS_CPU_ONLY
-        if (!Scan1DDevices(t, codes, permu, F, df1, df2, host))
-#endif
+        if (!(kFamily.gpu && Scan1DDevices(t, codes, permu, F, df1, df2, host)))
             for (int k = 0; k < S; ++k) host.push_back(k);
         const int H = static_cast<int>(host.size());
         if (H > 0) ScanHostTiles(t, codes, permu, host, F, df1, df2);

@@ -11,7 +11,6 @@
 // The device computes the F of the SNP's columns with the background taken out, over
 // the error of the fit of background and SNP together, as the host's tests on kept
 // rows do without a row left out; in single precision.
-#ifndef KELS_CPU_ONLY
 
 #include <algorithm>
 #include <optional>
@@ -177,4 +176,3 @@ bool MCIM_S::Scan1DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
     return true;
 }
 
-#endif

@@ -16,6 +16,7 @@
 #include "scan/Thresholds.h"
 #include "snp/MCIM_S_I.h"
 #include "snp/TraitTables.h"
+#include "base/BuildFamily.h"
 
 void MCIM_S_I::CriticalValue2D() {
     _crit_2D.assign(_trait_num, 0.0);
@@ -192,10 +193,10 @@ std::vector<Locus> JointQtl(std::vector<Locus> loci) {
 }  // namespace
 
 void MCIM_S_I::EpiModelSlct() {
-#ifndef KELS_CPU_ONLY
-    std::cout << "\n";
-    report::Progress("Model Selection Begin in Mapping Epistasis....");
-#endif
+    if (kFamily.gpu) {
+        std::cout << "\n";
+        report::Progress("Model Selection Begin in Mapping Epistasis....");
+    }
     for (int t = 0; t < _trait_num; ++t) {
         imat& pairs = _pair_snp[t];
         imat& range = _pair_range[t];
@@ -216,9 +217,7 @@ void MCIM_S_I::EpiModelSlct() {
             _X_qtl[t].emplace_back();
             SnpCoeff(t, l.snp, _X_qtl[t].back());
         }
-#ifndef KELS_CPU_ONLY
-        std::cout << m << " Candidate Epistasis Remained in Model Selection!\n" << std::flush;
-#endif
+        if (kFamily.gpu) std::cout << m << " Candidate Epistasis Remained in Model Selection!\n" << std::flush;
         // A single pair stays without a joint test.
         if (m < 2) continue;
         std::vector<dmat> cands(m);

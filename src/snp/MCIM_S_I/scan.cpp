@@ -25,6 +25,7 @@
 #include "numeric/ParallelFor.h"
 #include "snp/MCIM_S_I.h"
 #include "snp/PairScan.h"
+#include "base/BuildFamily.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
     [[maybe_unused]] auto minutes = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60.0;
     };
-#ifndef KELS_CPU_ONLY
-    std::cout << "Init GPU for 2D scan of trait" << t << "! Time elapsed " << minutes() << "min." << std::endl;
-#endif
+    if (kFamily.gpu)
+        std::cout << "Init GPU for 2D scan of trait" << t << "! Time elapsed " << minutes() << "min." << std::endl;
     const scan::GenotypeCodes codes = PairCodes(t);
     const ivec& qtl_drop = QtlDrop(t);
     std::vector<float>& F = _F_2D[t];
@@ -99,9 +99,7 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
         // or the runs by first SNP leave (pairs with a missing genotype).
         ivec host;
         bool all_on_host = true;
-#ifndef KELS_CPU_ONLY
-        if (Scan2DDevices(t, codes, permu, host)) all_on_host = false;
-#endif
+        if (kFamily.gpu && Scan2DDevices(t, codes, permu, host)) all_on_host = false;
         if (all_on_host && ScanByProducts() && qtl_drop.empty()) {
             Scan2DRuns(t, codes, permu, host);
             all_on_host = false;
@@ -136,9 +134,7 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
     const TestDF df = best.Best();
     _df1_2D[t] = df.df1;
     _df2_2D[t] = df.df2;
-#ifndef KELS_CPU_ONLY
-    std::cout << "100% (2D scan) has completed! Time elapsed " << minutes() << "min." << std::endl;
-#endif
+    if (kFamily.gpu) std::cout << "100% (2D scan) has completed! Time elapsed " << minutes() << "min." << std::endl;
 }
 
 void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host) {

@@ -10,7 +10,6 @@
 // The device computes the F of the pair's column with the background taken out, over
 // the error of the fit of background and column together, as the host's tests do; in
 // single precision.
-#ifndef KELS_CPU_ONLY
 
 #include <algorithm>
 #include <chrono>
@@ -193,4 +192,3 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
     return true;
 }
 
-#endif

@@ -37,11 +37,8 @@ ivec MCIM_S_T::SelectTriplets(int t, std::vector<dmat> candidates, const ivec& d
     for (dmat& c : candidates) DelElements(c, drop, c);
     const auto f = kept.NewFTest(0);
     for (const dmat& b : background) f->PushBackX(b);
-#ifdef KELS_CPU_ONLY
-    ivec chosen = f->ModelSlct(candidates, level, level);
-#else
+    // forward selection (a build family without selection methods selects stepwise)
     ivec chosen = f->ModelSlct(candidates, level, level, 0);
-#endif
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
                                 [&](int k) { return k < 0 || k >= static_cast<int>(candidates.size()); }),

@@ -5,6 +5,7 @@
 
 #include "data/TestData.h"
 #include "support/ErrorText.h"
+#include "base/BuildFamily.h"
 
 using Texts = std::vector<std::string>;
 

@@ -7,6 +7,7 @@
 #include "data/TestData.h"
 #include "support/ErrorText.h"
 #include "support/CaseName.h"
+#include "base/BuildFamily.h"
 
 TEST(ReadMap, FillsTheMapAndTheMapFunction) {
     TestData d(0, 5, {0});

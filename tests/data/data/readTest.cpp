@@ -10,6 +10,7 @@
 #include "support/ErrorText.h"
 #include "support/CaseName.h"
 #include "support/TextFile.h"
+#include "base/BuildFamily.h"
 
 using Texts = std::vector<std::string>;
 using Values = std::vector<double>;

@@ -6,6 +6,7 @@
 #include "data/PopData.h"
 #include "support/ErrorText.h"
 #include "support/CaseName.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // device with the most free memory chosen and left current, the same model as the host
 // step when the P-values are far from the level (also for a trait whose mean dwarfs its
 // effects), and a failed kernel ending the run.
+#include "base/BuildFamily.h"
 #ifndef KELS_CPU_ONLY
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "ftest/Hend3_ST_MV.h"
 #include "gpu/CudaDevices.h"
 #include "gpu/EmulatedDevice.h"
+#include "gpu/SelectKernels.h"
 #include "support/KeepGlobals.h"
 
 using ftest_test::Lcg;
@@ -26,11 +28,7 @@ using gpu_test::EmulatedDevice;
 
 namespace {
 
-#ifdef KELS_GPU_FORWARD
-constexpr bool kDeviceStep = true;
-#else
-constexpr bool kDeviceStep = false;
-#endif
+const bool kDeviceStep = gpu::ForwardOnDevice();
 
 // k candidates of one column, the trait made of three of them (at positions 5, 40 and
 // 77 when there are so many; of every one when every) on a mean of mean.

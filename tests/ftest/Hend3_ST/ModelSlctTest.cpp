@@ -9,6 +9,7 @@
 #include "ftest/FtestData.h"
 #include "ftest/Hend3_ST.h"
 #include "support/ErrorText.h"
+#include "base/BuildFamily.h"
 
 using ftest_test::Lcg;
 using ftest_test::Ones;

@@ -3,6 +3,7 @@
 #include "numeric/StatFunc.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
+#include "base/BuildFamily.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "snp/PredictTestEngine.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "snp/PredictTestEngine.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

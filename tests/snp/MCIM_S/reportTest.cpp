@@ -6,6 +6,7 @@
 
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "base/BuildFamily.h"
 
 namespace {
 

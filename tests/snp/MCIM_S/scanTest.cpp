@@ -14,6 +14,7 @@
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
 #include "support/ErrorText.h"
+#include "base/BuildFamily.h"
 
 namespace {
 
@@ -184,10 +185,11 @@ TEST(ScanMissingGenotypes, FEqualsLmOnTheTypedObservations) {
             for (double c : ref.codes[s]) typed += std::isnan(c) ? 0 : 1;
             // background: intercept and environment (one of them aliased), covariate
             const double background = (s == 4 ? 1 : 2) + (want == ref.F_env ? 0 : 1);
-            if (s != 3) EXPECT_EQ(e._df2_1D[0][s], typed - background - 1) << "SNP s" << s + 1;
+            if (s != 3) { EXPECT_EQ(e._df2_1D[0][s], typed - background - 1) << "SNP s" << s + 1; }
         }
-        if (permutations > 0)
+        if (permutations > 0) {
             for (double m : e._permu_max_1D[0]) EXPECT_TRUE(std::isfinite(m));
+        }
     }
 }
 

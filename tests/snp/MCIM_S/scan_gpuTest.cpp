@@ -6,6 +6,7 @@
 // environment-specific columns; SNPs with a missing genotype or a code the device
 // cannot take are tested on the host. A device failure on any device's thread ends the
 // run with one line on the error stream and exit status 1.
+#include "base/BuildFamily.h"
 #ifndef KELS_CPU_ONLY
 
 #include <gtest/gtest.h>

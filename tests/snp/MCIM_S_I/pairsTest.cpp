@@ -11,6 +11,7 @@
 #include "snp/PairTestEngine.h"
 #include "support/CaseName.h"
 #include "support/Lcg.h"
+#include "base/BuildFamily.h"
 
 // ---- critical values, peaks, ranges ----
 

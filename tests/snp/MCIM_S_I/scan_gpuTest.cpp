@@ -6,6 +6,7 @@
 // launch ending the run. Wide pairs (dominance epistasis with high-order terms by
 // environment: four columns per environment) on the devices as long as the device
 // decomposition takes them, on the CPU with a console line beyond.
+#include "base/BuildFamily.h"
 #ifndef KELS_CPU_ONLY
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST_F(DevicePairScan, SameFAsRAndMaximaAsTheCpuOnOneToFourDevices) {
             const auto k = static_cast<std::size_t>(dev->_pair_list[0].Find(r.s1, r.s2));
             EXPECT_NEAR(dev->_F_2D[0][k], r.F, 1e-5 * (1.0 + r.F)) << r.s1 << "," << r.s2;
             // a pair with a missing genotype is tested on the host: the CPU's number
-            if (r.s1 == 2 || r.s2 == 2 || r.s1 == 4 || r.s2 == 4) EXPECT_EQ(dev->_F_2D[0][k], cpu->_F_2D[0][k]);
+            if (r.s1 == 2 || r.s2 == 2 || r.s1 == 4 || r.s2 == 4) { EXPECT_EQ(dev->_F_2D[0][k], cpu->_F_2D[0][k]); }
         }
         ASSERT_EQ(dev->_permu_max_2D[0].size(), static_cast<std::size_t>(kPermutations));
         for (int j = 0; j < kPermutations; ++j)
