@@ -1,6 +1,7 @@
 #include "mixed/mixed_model_MT.h"
 #include "MixedTestData.h"
 #include "numeric/StatFunc.h"
+#include "support/CaseName.h"
 #include "support/Lcg.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,7 @@ TEST(MixedModelMT, OneEnvironmentHasNoInteractionTables) {
 }
 
 struct DiffCase {
+    const char* name;
     double est_k, se_k, est_m, se_m, df, P;
 };
 
@@ -316,15 +318,16 @@ TEST_P(GroupDifference, WelchTest) {
 INSTANTIATE_TEST_SUITE_P(
     ByHand, GroupDifference,
     ::testing::Values(
-        DiffCase{1.0, 0.1, 1.0, 0.1, 20000, 1.0},
-        DiffCase{0.0, 0.0, 0.0, 0.0, 5, 1.0},
-        DiffCase{1.0, 0.0, 0.0, 0.0, 5, 1.0},
+        DiffCase{"equal_estimates", 1.0, 0.1, 1.0, 0.1, 20000, 1.0},
+        DiffCase{"no_errors", 0.0, 0.0, 0.0, 0.0, 5, 1.0},
+        DiffCase{"no_errors_unequal_estimates", 1.0, 0.0, 0.0, 0.0, 5, 1.0},
         // t = 0.3 / sqrt(0.02) = 2.12132, df = 20000 x 0.02^2 / (2 x 0.01^2) = 40000
-        DiffCase{1.3, 0.1, 1.0, 0.1, 20000, 0.03390098599},
+        DiffCase{"equal_errors", 1.3, 0.1, 1.0, 0.1, 20000, 0.03390098599},
         // t = 1 / sqrt(0.05) = 4.472136, df = 9 x 0.05^2 / (0.01^2 + 0.04^2) = 13.23529
-        DiffCase{2.0, 0.1, 1.0, 0.2, 9, 0.0006020733715},
+        DiffCase{"unequal_errors", 2.0, 0.1, 1.0, 0.2, 9, 0.0006020733715},
         // one kept sample (df 1): no division by zero; t = 1 / sqrt(0.08), df = 2
-        DiffCase{1.0, 0.2, 0.0, 0.2, 1, 0.07152330911}));
+        DiffCase{"one_kept_sample", 1.0, 0.2, 0.0, 0.2, 1, 0.07152330911}),
+    support::CaseNames([](const DiffCase& c) { return std::string(c.name); }));
 
 TEST(MixedModelMT, ErrorsAndTablesBeforeATest) {
     mixed_model_MT m;
