@@ -60,11 +60,10 @@ int main(int argc, char** argv) {
 #ifndef KELS_CPU_ONLY
     g_CudaDeviceCount = 0;
 #endif
-    g_2D_scan = true;
 
     SnpTestData d{{snps}, lines};
     d.AddTrait("y", y);
-    PairEngine e(&d, codes);
+    PairEngine e(&d, codes, RunSettings{.scan_2d = true});
     e.InitTraits(permutations);
     e._snp_num = snps;
     e.SetQtl(0, {}, {}, {});
