@@ -22,6 +22,7 @@
 #include "cfg/Options.h"
 #include "snp/PairTestEngine.h"
 #include "support/Lcg.h"
+#include "BenchArgs.h"
 #include "PlinkFiles.h"
 #include "base/BuildFamily.h"
 #ifndef KELS_CPU_ONLY
@@ -34,20 +35,9 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int lines = 500, snps = 2000, permutations = 100;
-    std::string plink;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t a = 0, k = 0; a < args.size(); ++a) {
-        if (args[a] == "--plink" && a + 1 < args.size()) {
-            plink = args[++a];
-            continue;
-        }
-        const int v = std::atoi(args[a].c_str());
-        if (k == 0) lines = v;
-        if (k == 1) snps = v;
-        if (k == 2) permutations = v;
-        ++k;
-    }
+    const BenchArgs args = BenchArgs::Parse(argc, argv);
+    const int lines = args.Int(0, 500), snps = args.Int(1, 2000), permutations = args.Int(2, 100);
+    const std::string& plink = args.plink;
 
     support::Lcg g(2029);
     std::vector<std::vector<double>> codes(snps, std::vector<double>(lines));

@@ -28,6 +28,7 @@
 #include "support/Lcg.h"
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
+#include "BenchArgs.h"
 #include "PlinkFiles.h"
 #include "base/BuildFamily.h"
 #ifndef KELS_CPU_ONLY
@@ -40,27 +41,11 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int lines = 1000, snps = 20000, permutations = 1000;
-    double missing = 0.0;
-    std::string plink;
-    bool gpu = false;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t a = 0, k = 0; a < args.size(); ++a) {
-        if (args[a] == "--gpu") {
-            gpu = true;
-            continue;
-        }
-        if (args[a] == "--plink" && a + 1 < args.size()) {
-            plink = args[++a];
-            continue;
-        }
-        const int v = std::atoi(args[a].c_str());
-        if (k == 0) lines = v;
-        if (k == 1) snps = v;
-        if (k == 2) permutations = v;
-        if (k == 3) missing = std::atof(args[a].c_str());
-        ++k;
-    }
+    const BenchArgs args = BenchArgs::Parse(argc, argv);
+    const int lines = args.Int(0, 1000), snps = args.Int(1, 20000), permutations = args.Int(2, 1000);
+    const double missing = args.Real(3, 0.0);
+    const std::string& plink = args.plink;
+    const bool gpu = args.gpu;
 
     support::Lcg g(2026);
     std::vector<std::vector<double>> codes(snps, std::vector<double>(lines));
