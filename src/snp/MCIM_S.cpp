@@ -147,10 +147,14 @@ void MCIM_S::TrimPermuSeq(imat& sequences, int t, const ivec& drop) const {
     TrimPermutations(sequences, static_cast<std::size_t>(std::max(_PermuTimes, 0)), _obs_num[t], drop);
 }
 
-void MCIM_S::ScanTraits(dmat& permu_max, const std::function<bool(int)>& has,
+void MCIM_S::ScanTraits(const EpiScanTables& tables, const std::function<bool(int)>& has,
                         const std::function<void(int, const imat&)>& scan) {
-    permu_max.clear();
-    if (_PermuTimes > 0) permu_max.assign(_trait_num, dvec(_PermuTimes, 0.0));
+    tables.F.assign(_trait_num, {});
+    tables.P.assign(_trait_num, {});
+    tables.df1.assign(_trait_num, 0.0);
+    tables.df2.assign(_trait_num, 0.0);
+    tables.permu_max.clear();
+    if (_PermuTimes > 0) tables.permu_max.assign(_trait_num, dvec(_PermuTimes, 0.0));
     for (int t = 0; t < _trait_num; ++t) {
         if (!has(t)) continue;
         imat sequences;

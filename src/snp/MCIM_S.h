@@ -235,10 +235,18 @@ protected:
         double sum = 0.0, env_sum = 0.0;
     };
     QtlShares QtlShareTotals(int t);
-    // The frame of the pair and triplet scans: gives each trait its permutation maxima
-    // (permu_max, empty without permutations) and runs scan(t, sequences) for every
-    // trait that has(t) candidates, with its permutation sequences when permuted.
-    void ScanTraits(dmat& permu_max, const std::function<bool(int)>& has,
+    // The per-trait tables of a pair or triplet scan.
+    struct EpiScanTables {
+        std::vector<std::vector<float>>& F;
+        dmat& P;
+        dvec &df1, &df2;
+        dmat& permu_max;
+    };
+    // The frame of the pair and triplet scans: gives every trait an empty F and P list,
+    // no degrees of freedom and its permutation maxima (none without permutations), then
+    // runs scan(t, sequences) for every trait that has(t) candidates, with its
+    // permutation sequences when permuted.
+    void ScanTraits(const EpiScanTables& tables, const std::function<bool(int)>& has,
                     const std::function<void(int, const imat&)>& scan);
     // Releases a scan's F and P grids unless the F-value plots read them again.
     template <class Grid>

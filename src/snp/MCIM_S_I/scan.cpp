@@ -36,12 +36,8 @@ constexpr std::size_t kPairChunk = std::size_t{1} << 20;
 }  // namespace
 
 void MCIM_S_I::Scan2D() {
-    _F_2D.assign(_trait_num, {});
-    _P_2D.assign(_trait_num, {});
-    _df1_2D.assign(_trait_num, 0.0);
-    _df2_2D.assign(_trait_num, 0.0);
     ScanTraits(
-        _permu_max_2D, [this](int t) { return !_pair_list[t].empty(); },
+        {_F_2D, _P_2D, _df1_2D, _df2_2D, _permu_max_2D}, [this](int t) { return !_pair_list[t].empty(); },
         [this](int t, const imat& s) { Scan2DTrait(t, s); });
 }
 

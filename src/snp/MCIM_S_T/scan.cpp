@@ -47,12 +47,8 @@ void Union(const ivec& a, const ivec& b, ivec& out) {
 }  // namespace
 
 void MCIM_S_T::Scan3D() {
-    _F_3D.assign(_trait_num, {});
-    _P_3D.assign(_trait_num, {});
-    _df1_3D.assign(_trait_num, 0.0);
-    _df2_3D.assign(_trait_num, 0.0);
     ScanTraits(
-        _permu_max_3D, [this](int t) { return !_triplet_list[t].empty(); },
+        {_F_3D, _P_3D, _df1_3D, _df2_3D, _permu_max_3D}, [this](int t) { return !_triplet_list[t].empty(); },
         [this](int t, const imat& s) { Scan3DTrait(t, s); });
 }
 
