@@ -9,6 +9,7 @@
 // triplet scan by environment against R.
 #include "base/BuildFamily.h"
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <memory>
 #include <string>
@@ -179,6 +180,27 @@ TYPED_TEST_SUITE(EnvPairScan, EnvEngines);
 TYPED_TEST(EnvPairScan, EveryPathTestsThePairByEnvironmentColumns) { this->ExpectR("pair_env_F.tsv", 2); }
 
 TYPED_TEST(EnvPairScan, AnEnvironmentWithoutAValueGivesNoColumn) { this->ExpectR("pair_env3_F.tsv", 2); }
+
+// The runs by first SNP with one sum per environment, and the windows: the same F and
+// maxima whatever the thread count.
+TYPED_TEST(EnvPairScan, SameFAndMaximaForAnyThreadCount) {
+    const EnvPairFixture fx("pair_env_F.tsv");
+    const auto d = fx.Data();
+    const int saved = omp_get_max_threads();
+    std::vector<std::vector<float>> F;
+    dmat maxima;
+    for (int threads : {1, 2, 5}) {
+        omp_set_num_threads(threads);
+        const auto e = this->Scan(fx, d.get(), Path::cpu_permutations);
+        F.push_back(e->_F_2D[0]);
+        maxima.push_back(e->_permu_max_2D[0]);
+    }
+    omp_set_num_threads(saved);
+    for (std::size_t r = 1; r < F.size(); ++r) {
+        EXPECT_EQ(F[r], F[0]);
+        EXPECT_EQ(maxima[r], maxima[0]);
+    }
+}
 
 // ---- estimation and report with an environment without a value ----
 
