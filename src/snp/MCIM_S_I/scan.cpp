@@ -100,31 +100,19 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
             Scan2DRuns(t, codes, permu, host);
             all_on_host = false;
         }
-        const std::size_t H = all_on_host ? P : host.size();
-        const auto window = static_cast<std::size_t>(std::max(Hend3_Permu::Window(), 1));
-        std::vector<dmat> tests(std::min(window, H));
-        std::vector<ivec> drops(tests.size());
-        std::vector<ivec> tmp(tests.size());
-        dmat results;
-        std::vector<TestDF> dfs;
-        dvec& maxima = _permu_max_2D[t];
-        for (std::size_t a = 0; a < H; a += window) {
-            const std::size_t count = std::min(window, H - a);
-            auto pair_of = [&](std::size_t i) {
-                return all_on_host ? a + i : static_cast<std::size_t>(host[a + i]);
-            };
-            ParallelFor(static_cast<int>(count), [&](int i) {
-                const auto [s1, s2] = grid.Pair(pair_of(static_cast<std::size_t>(i)));
-                ScanColumns(t, codes, s1, s2, tests[i]);
-                pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), qtl_drop, tmp[i], drops[i]);
-            });
-            permu.FValBatchKept(0, static_cast<int>(count), tests, drops, results, &dfs);
-            for (std::size_t i = 0; i < count; ++i) {
-                F[pair_of(i)] = static_cast<float>(results[i][0]);
-                best.Offer(dfs[i]);
-            }
-            pair_scan::MergeMaxima(results, count, maxima);
-        }
+        pair_scan::TestInWindows(
+            permu, all_on_host ? P : host.size(),
+            [&](std::size_t j) { return all_on_host ? j : static_cast<std::size_t>(host[j]); },
+            [&](std::size_t k, dmat& test, ivec& drop, ivec& tmp) {
+                const auto [s1, s2] = grid.Pair(k);
+                ScanColumns(t, codes, s1, s2, test);
+                pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), qtl_drop, tmp, drop);
+            },
+            [&](std::size_t k, double f, const TestDF& df) {
+                F[k] = static_cast<float>(f);
+                best.Offer(df);
+            },
+            _permu_max_2D[t]);
         best.Offer({_df1_2D[t], _df2_2D[t]});
     }
     const TestDF df = best.Best();
