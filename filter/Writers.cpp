@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <ostream>
@@ -48,11 +49,6 @@ std::string headerWord(const GenotypeText& text) {
 }
 
 const char* lineEnd(bool semicolons) { return semicolons ? "\t;\n" : "\n"; }
-
-// The texts of the four codes of one SNP, so a body needs no coding call per genotype.
-std::array<std::string, 4> codeTexts(const GenotypeText& text, std::uint32_t snp) {
-    return {text.valText(0, snp), text.valText(1, snp), text.valText(2, snp), text.valText(3, snp)};
-}
 
 std::vector<std::size_t> selected(const Genotype& genotype, const SnpMask& kept) {
     std::vector<std::size_t> out;
@@ -107,46 +103,118 @@ std::string phenoValueText(float value) {
     return std::string(buf, res.ptr);
 }
 
-// Writes count lines, line k made by make(k, text), in order: the lines of a block of
-// a few MiB are made on all threads while the previous block is written on a thread of
-// its own.
+namespace {
+
+// The texts of the four codes of some SNPs, each after a tab, in slots of one width (a
+// multiple of 8 bytes), so that a line is made by fixed-size copies, not by string
+// appends per genotype.
+class CodeSlots {
+public:
+    CodeSlots(const GenotypeText& text, const std::vector<std::size_t>& snps) {
+        std::vector<std::string> texts;
+        texts.reserve(4 * snps.size());
+        for (const auto i : snps)
+            for (std::uint8_t code = 0; code < 4; ++code) {
+                texts.push_back(text.valText(code, static_cast<std::uint32_t>(i)));
+                widest_ = std::max(widest_, texts.back().size() + 1);
+            }
+        width_ = (widest_ + 7) / 8 * 8;
+        slots_.assign(texts.size() * width_, '\t');
+        sizes_.resize(texts.size());
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            std::copy(texts[k].begin(), texts[k].end(), slots_.begin() + static_cast<std::ptrdiff_t>(k * width_ + 1));
+            sizes_[k] = static_cast<std::uint8_t>(texts[k].size() + 1);
+        }
+    }
+    // Bytes of the longest text with its tab.
+    std::size_t widest() const { return widest_; }
+    // Bytes a put may touch past the text it writes.
+    std::size_t slack() const { return width_; }
+    // Writes a tab and the text of code of the k-th SNP at p; returns the text's end.
+    char* put(char* p, std::size_t k, unsigned code) const {
+        const std::size_t slot = 4 * k + code;
+        if (width_ == 8)
+            std::memcpy(p, slots_.data() + slot * 8, 8);
+        else
+            std::memcpy(p, slots_.data() + slot * width_, width_);
+        return p + sizes_[slot];
+    }
+
+private:
+    std::size_t widest_ = 1;
+    std::size_t width_ = 8;
+    std::vector<char> slots_;
+    std::vector<std::uint8_t> sizes_;  // code texts are a few characters at most
+};
+
+char* put(char* p, const std::string& text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// Writes count lines in order, line k made by make(k, p) at p (at most lineBytes bytes
+// from p on, its end returned): the lines of a block of a few MiB are made on all
+// threads while the previous block is written on a thread of its own.
 template <class Make>
 void writeLines(std::size_t count, std::size_t lineBytes, std::ostream& out, Make&& make) {
-    const std::size_t block = std::max<std::size_t>(1, (std::size_t(1) << 23) / std::max<std::size_t>(lineBytes, 1));
-    std::vector<std::string> lines[2];
+    const std::size_t block = std::max<std::size_t>(1, (std::size_t(1) << 23) / lineBytes);
+    std::vector<char> text[2];
+    std::vector<std::size_t> sizes[2];
     std::future<void> writing;  // the previous block
     for (std::size_t a = 0, b = 0; a < count; a += block, b ^= 1) {
         const std::size_t n = std::min(block, count - a);
-        std::vector<std::string>& made = lines[b];
-        made.resize(n);
+        char* const made = (text[b].resize(n * lineBytes), text[b].data());
+        std::size_t* const size = (sizes[b].resize(n), sizes[b].data());
 #pragma omp parallel for schedule(dynamic, 1) if (n > 1 && n * lineBytes > (std::size_t(1) << 18))
-        for (std::size_t k = 0; k < n; ++k) make(a + k, made[k]);
+        for (std::size_t k = 0; k < n; ++k) {
+            char* const line = made + k * lineBytes;
+            size[k] = static_cast<std::size_t>(make(a + k, line) - line);
+        }
         if (writing.valid()) writing.get();
-        writing = std::async(std::launch::async, [&out, &made, n] {
-            for (std::size_t k = 0; k < n; ++k) out.write(made[k].data(), static_cast<std::streamsize>(made[k].size()));
+        writing = std::async(std::launch::async, [&out, made, size, n, lineBytes] {
+            // The lines moved together, one write for the block.
+            std::size_t bytes = 0;
+            for (std::size_t k = 0; k < n; bytes += size[k++])
+                if (bytes != k * lineBytes) std::memmove(made + bytes, made + k * lineBytes, size[k]);
+            out.write(made, static_cast<std::streamsize>(bytes));
         });
     }
     if (writing.valid()) writing.get();
 }
 
+std::size_t longestName(const NameIdxMap& names, const std::vector<std::size_t>& indices) {
+    std::size_t longest = 0;
+    for (const auto i : indices) longest = std::max(longest, names.name(i).size());
+    return longest;
+}
+
+std::vector<std::size_t> allIndices(std::size_t n) {
+    std::vector<std::size_t> all(n);
+    for (std::size_t i = 0; i < n; ++i) all[i] = i;
+    return all;
+}
+
+} // namespace
+
 void writeSubjectRowGenotypes(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept,
                               bool semicolons, std::ostream& out) {
     const auto snps = selected(genotype, kept);
-    std::vector<std::array<std::string, 4>> texts;
-    texts.reserve(snps.size());
     out << headerWord(text);
-    for (const auto i : snps) {
-        out << '\t' << genotype.snpName(i);
-        texts.push_back(codeTexts(text, static_cast<std::uint32_t>(i)));
-    }
-    out << lineEnd(semicolons);
-    writeLines(genotype.numSubjects(), 4 * snps.size() + 16, out, [&](std::size_t j, std::string& line) {
-        line = genotype.subjectName(static_cast<std::uint32_t>(j));
+    for (const auto i : snps) out << '\t' << genotype.snpName(i);
+    const std::string end = lineEnd(semicolons);
+    out << end;
+    const CodeSlots slots(text, snps);
+    const std::size_t lineBytes =
+        longestName(*genotype.subjects(), allIndices(genotype.numSubjects())) + snps.size() * slots.widest() +
+        end.size() + slots.slack();
+    writeLines(genotype.numSubjects(), lineBytes, out, [&](std::size_t j, char* p) {
+        p = put(p, genotype.subjects()->name(j));
+        const std::uint8_t* row = genotype.row(j);
         for (std::size_t k = 0; k < snps.size(); ++k) {
-            line += '\t';
-            line += texts[k][genotype.code(static_cast<std::uint32_t>(j), snps[k])];
+            const std::size_t i = snps[k];
+            p = slots.put(p, k, (row[i / 4] >> (2 * (i % 4))) & 3u);
         }
-        line += lineEnd(semicolons);
+        return put(p, end);
     });
 }
 
@@ -154,17 +222,18 @@ void writeSnpRowGenotypes(const GenotypeText& text, const Genotype& genotype, co
                           std::ostream& out) {
     out << headerWord(text);
     for (std::uint32_t j = 0; j < genotype.numSubjects(); ++j) out << '\t' << genotype.subjectName(j);
-    out << lineEnd(semicolons);
+    const std::string end = lineEnd(semicolons);
+    out << end;
     const auto snps = selected(genotype, kept);
-    writeLines(snps.size(), 4 * std::size_t(genotype.numSubjects()) + 16, out, [&](std::size_t k, std::string& line) {
-        const auto i = snps[k];
-        const auto texts = codeTexts(text, static_cast<std::uint32_t>(i));
-        line = genotype.snpName(i);
-        for (std::uint32_t j = 0; j < genotype.numSubjects(); ++j) {
-            line += '\t';
-            line += texts[genotype.code(j, i)];
-        }
-        line += lineEnd(semicolons);
+    const CodeSlots slots(text, snps);
+    const std::size_t subjects = genotype.numSubjects();
+    const std::size_t lineBytes =
+        longestName(*genotype.snps(), snps) + subjects * slots.widest() + end.size() + slots.slack();
+    writeLines(snps.size(), lineBytes, out, [&](std::size_t k, char* p) {
+        const std::size_t i = snps[k];
+        p = put(p, genotype.snps()->name(i));
+        for (std::size_t j = 0; j < subjects; ++j) p = slots.put(p, k, genotype.code(j, i));
+        return put(p, end);
     });
 }
 

@@ -85,6 +85,39 @@ TEST(GenotypeWriters, NoSnpSelected) {
     EXPECT_EQ(headers.str(), "");
 }
 
+// Lines are made from each code's text in slots of a fixed width: texts of one
+// character, of exactly a slot's room and longer, in both layouts, a SNP left out.
+TEST(GenotypeWriters, CodeTextsOfAnyLength) {
+    const auto g = genotypeAt({{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}});  // s1: 0 1 2 . 0, s2: 0 0 0 0 0
+    SnpMask kept = allOf(*g);
+    kept.reset(2);
+    const struct {
+        std::array<std::string, 3> codes;
+        std::string subjectRows, snpRows;
+    } cases[] = {
+        {{"0", "1", "2"}, "#Ind\trs1\trs2\trs4\trs5\ns1\t0\t1\t.\t0\ns2\t0\t0\t0\t0\n",
+         "#Mk\ts1\ts2\nrs1\t0\t0\nrs2\t1\t0\nrs4\t.\t0\nrs5\t0\t0\n"},
+        {{"AAAAAA", "HHHHHHH", "B"}, "#Ind\trs1\trs2\trs4\trs5\ns1\tAAAAAA\tHHHHHHH\t.\tAAAAAA\n"
+                                   "s2\tAAAAAA\tAAAAAA\tAAAAAA\tAAAAAA\n",
+         "#Mk\ts1\ts2\nrs1\tAAAAAA\tAAAAAA\nrs2\tHHHHHHH\tAAAAAA\nrs4\t.\tAAAAAA\nrs5\tAAAAAA\tAAAAAA\n"},
+        {{"P1-homozygous", "het", "P2-homozygous"},
+         "#Ind\trs1\trs2\trs4\trs5\ns1\tP1-homozygous\thet\t.\tP1-homozygous\n"
+         "s2\tP1-homozygous\tP1-homozygous\tP1-homozygous\tP1-homozygous\n",
+         "#Mk\ts1\ts2\nrs1\tP1-homozygous\tP1-homozygous\nrs2\thet\tP1-homozygous\nrs4\t.\tP1-homozygous\n"
+         "rs5\tP1-homozygous\tP1-homozygous\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codes[0]);
+        NonAlleleFormGenotypeText text(c.codes[0], c.codes[1], c.codes[2]);
+        std::ostringstream subjectRows, snpRows;
+        writeGenotypeBody(text, *g, kept, false, subjectRows);
+        EXPECT_EQ(subjectRows.str(), c.subjectRows);
+        text.subjectRows = false;
+        writeGenotypeBody(text, *g, kept, false, snpRows);
+        EXPECT_EQ(snpRows.str(), c.snpRows);
+    }
+}
+
 TEST(GenotypeWriters, FileThatCannotBeCreated) {
     filtertest::TempDir dir;
     const auto g = genotypeAt({{1, 1}});
