@@ -8,14 +8,18 @@
 // Kels, and the same as PLINK files (DIR/snp.bed etc., converted once by plink1.9 before
 // the timed runs). Then for every thread count, repeated, one after the other:
 //
-//   Kels -at 1 -me 0 -st 1 -pt N -sgp 0 ...      (the whole run: reading the text, scan, the rest)
+//   Kels -at 1 -me 0 -st 1 -pt N -sgp 0 -gs 2000 ...  (the whole run: reading the text, scan, the rest)
 //   plink1.9 --bfile snp --assoc --mperm N ...  (Wald t of the regression, max(T) permutations)
 //
 // PLINK's --assoc on a quantitative trait tests every SNP by the regression t (F = t^2 of
-// the one-column test against an intercept), which is Kels's one-dimensional scan. -sgp 0
-// leaves out the prediction of superior genotypes, the one step after the scan whose time
-// grows with the data and not with the permutations; --default runs Kels with its default
-// options instead. Prints each run's median wall time and peak memory, and the ratio.
+// the one-column test against an intercept), which is Kels's one-dimensional scan. The
+// options keep the fixed tail after the scan small: -sgp 0 leaves out the prediction of
+// superior genotypes, the one step after the scan whose time grows with the data and not
+// with the permutations, and -gs 2000 draws a Gibbs sample of 2000 (default 20000) for the
+// tests of the QTL effects, a Markov chain on one thread whose time grows with the sample
+// and the number of QTL, not with the SNPs or the permutations; --default runs Kels with
+// its default options instead. Prints each run's median wall time and peak memory, and the
+// ratio.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,6 +37,9 @@
 #include "support/Lcg.h"
 
 namespace {
+
+// Kels's options besides the run's own (see the head of this file).
+const char* const kTailOptions = " -sgp 0 -gs 2000";
 
 void generate(int lines, int snps, const std::filesystem::path& dir) {
     constexpr int kChromosomes = 5;
@@ -122,13 +129,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%d lines x %d SNPs x %d permutations, Kels options: %s\n", lines, snps, permutations,
-                defaults ? "defaults" : "-sgp 0");
+                defaults ? "defaults" : kTailOptions + 1);
     const std::string N = std::to_string(permutations);
     for (int t : threads) {
         const std::string T = std::to_string(t);
         const std::string kels = cd + "OMP_NUM_THREADS=" + T + " '" + KELS_EXE +
                                  "' -at 1 -me 0 -st 1 -g snp.gno -p snp.pno -o snp.pre -wf no -pt " + N +
-                                 (defaults ? "" : " -sgp 0") + " > kels.log 2>&1";
+                                 (defaults ? "" : kTailOptions) + " > kels.log 2>&1";
         const std::string plinkRun = cd + "plink1.9 --bfile snp --pheno snp.pheno --allow-no-sex --assoc --mperm " +
                                      N + " --threads " + T + " --out assoc > /dev/null 2>&1";
         std::vector<double> k, p, kcpu, pcpu;
