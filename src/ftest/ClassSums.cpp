@@ -57,22 +57,28 @@ ClassTable::ClassTable(const double* e, const std::int32_t* idx, std::size_t n, 
     _stride = (rows + 3) / 4 * 4;
     _z.resize(n * _stride);
     _total.assign(_stride, 0);
-    // Blocks of observations on all threads; each thread writes its own rows of the table.
+    // Blocks of observations on all threads, each thread writing (and first touching) its
+    // own rows of the table; then the totals of the trait rows, also on all threads.
     constexpr std::size_t kBlock = 64;
-#pragma omp parallel for schedule(static) if (n * rows > (std::size_t{1} << 16))
-    for (std::size_t b = 0; b < (n + kBlock - 1) / kBlock; ++b) {
-        const std::size_t end = std::min(n, (b + 1) * kBlock);
-        for (std::size_t i = b * kBlock; i < end; ++i) std::fill_n(&_z[i * _stride + rows], _stride - rows, 0);
+    const bool threads = n * rows > (std::size_t{1} << 16);
+#pragma omp parallel if (threads)
+    {
+#pragma omp for schedule(static)
+        for (std::size_t b = 0; b < (n + kBlock - 1) / kBlock; ++b) {
+            const std::size_t end = std::min(n, (b + 1) * kBlock);
+            for (std::size_t i = b * kBlock; i < end; ++i) std::fill_n(&_z[i * _stride + rows], _stride - rows, 0);
+            for (std::size_t r = 0; r < rows; ++r) {
+                const std::int32_t* ix = idx + r * n;
+                for (std::size_t i = b * kBlock; i < end; ++i) _z[i * _stride + r] = q[static_cast<std::size_t>(ix[i])];
+            }
+        }
+#pragma omp for schedule(static) nowait
         for (std::size_t r = 0; r < rows; ++r) {
             const std::int32_t* ix = idx + r * n;
-            for (std::size_t i = b * kBlock; i < end; ++i) _z[i * _stride + r] = q[static_cast<std::size_t>(ix[i])];
+            std::int64_t total = 0;
+            for (std::size_t i = 0; i < n; ++i) total += q[static_cast<std::size_t>(ix[i])];
+            _total[r] = total;
         }
-    }
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::int32_t* ix = idx + r * n;
-        std::int64_t total = 0;
-        for (std::size_t i = 0; i < n; ++i) total += q[static_cast<std::size_t>(ix[i])];
-        _total[r] = total;
     }
 }
 

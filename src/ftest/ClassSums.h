@@ -15,7 +15,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "numeric/Unwritten.h"
+
 namespace ftest_detail {
+
+// The (N + 1) x n index table of the permutation tests, row after row (row r, observation
+// i: the observation of the trait it takes); written in full on all threads when made.
+using PermuIndex = UnwrittenVector<std::int32_t>;
 
 // A column with more distinct values (or a value that is not finite) takes the
 // multiply-add path.
@@ -42,7 +48,8 @@ public:
 private:
     std::size_t _n = 0, _rows = 0, _stride = 0;
     int _shift = 0;
-    std::vector<std::int64_t> _z, _total;
+    UnwrittenVector<std::int64_t> _z;
+    std::vector<std::int64_t> _total;
 };
 
 // The classes of one test column and their sums over every trait row; kept by a thread

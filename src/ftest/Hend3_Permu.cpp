@@ -181,18 +181,25 @@ double Dot(const double* a, const double* b, std::size_t n) {
 
 }  // namespace
 
-void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N,
-                                 std::vector<std::int32_t>& idx, const char* too_few, const char* illegal) {
+void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N, PermuIndex& idx,
+                                 const char* too_few, const char* illegal) {
     if (sequences.size() < N) throw kels::Error(too_few);
+    // Each row checked as it is copied, into a table left unwritten until then; on one
+    // thread, as the copy is too short to pay for waking the others on a busy machine.
+    PermuIndex table((N + 1) * n);
+    for (std::size_t i = 0; i < n; ++i) table[i] = static_cast<std::int32_t>(i);
     for (std::size_t r = 0; r < N; ++r) {
-        if (sequences[r].size() != n) throw kels::Error(illegal);
-        for (int i : sequences[r])
-            if (i < 0 || static_cast<std::size_t>(i) >= n) throw kels::Error(illegal);
+        const ivec& s = sequences[r];
+        if (s.size() != n) throw kels::Error(illegal);
+        std::int32_t* row = table.data() + (r + 1) * n;
+        bool bad = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            bad |= s[i] < 0 || static_cast<std::size_t>(s[i]) >= n;
+            row[i] = s[i];
+        }
+        if (bad) throw kels::Error(illegal);
     }
-    idx.resize((N + 1) * n);
-    for (std::size_t i = 0; i < n; ++i) idx[i] = static_cast<std::int32_t>(i);
-    for (std::size_t r = 0; r < N; ++r)
-        std::copy(sequences[r].begin(), sequences[r].end(), idx.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
+    idx.swap(table);
 }
 
 Hend3_Permu::Hend3_Permu(int permu_times) : _PermuTimes(permu_times) {

@@ -49,8 +49,9 @@ struct PermuScratch {
 // The (N + 1) x n index table of the permutation tests: row 0 the identity, row r the
 // r-th of the given sequences. Fewer than N sequences throws too_few; a sequence of
 // another length than n, or with an index outside 0 .. n-1, throws illegal.
-void BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N, std::vector<std::int32_t>& idx,
-                   const char* too_few, const char* illegal);
+// idx is left as it was when a sequence is refused.
+void BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N, PermuIndex& idx, const char* too_few,
+                   const char* illegal);
 }  // namespace ftest_detail
 
 class Hend3_Permu : public Hend3_ST {
@@ -134,14 +135,14 @@ public:
 
     int PermuTimes() const { return _PermuTimes; }
     // (N + 1) x n observation indices, row after row; empty before InitPermu.
-    const std::vector<std::int32_t>& PermuIdx() const { return _PermuIdx; }
+    const ftest_detail::PermuIndex& PermuIdx() const { return _PermuIdx; }
 
     // Tests per window of FValBatchRange.
     static int Window();
 
 protected:
     int _PermuTimes = 0;
-    std::vector<std::int32_t> _PermuIdx;
+    ftest_detail::PermuIndex _PermuIdx;
 
 private:
     void RequirePermu(const char* where) const;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ftest/ClassSums.h"
 #include "ftest/Hend3_ST_MV.h"
 
 class Hend3_Permu_MV : public Hend3_ST_MV {
@@ -33,11 +34,11 @@ public:
 
     int PermuTimes() const { return _PermuTimes; }
     // (N + 1) x n observation indices, row after row; empty before InitPermu.
-    const std::vector<std::int32_t>& PermuIdx() const { return _PermuIdx; }
+    const ftest_detail::PermuIndex& PermuIdx() const { return _PermuIdx; }
 
 protected:
     int _PermuTimes = 0;
-    std::vector<std::int32_t> _PermuIdx;
+    ftest_detail::PermuIndex _PermuIdx;
 
 private:
     void RequirePermu(const char* where) const;

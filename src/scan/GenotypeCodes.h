@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "numeric/MatFunc.h"
+#include "numeric/Unwritten.h"
 
 namespace scan {
 
@@ -79,28 +80,9 @@ public:
     const ivec& Missing(std::size_t snp) const { return _missing[snp]; }
 
 private:
-    // Leaves new codes unwritten, so that the constructor writes them on all threads.
-    template <class T>
-    struct Unwritten : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = Unwritten<U>;
-        };
-        Unwritten() = default;
-        template <class U>
-        Unwritten(const Unwritten<U>&) {}
-        template <class U>
-        void construct(U* p) {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... A>
-        void construct(U* p, A&&... a) {
-            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-        }
-    };
-
     std::size_t _n = 0, _snps = 0, _terms = 0;
-    std::vector<std::uint8_t, Unwritten<std::uint8_t>> _classes;  // n per column
+    // n per column, left unwritten when made, so that the constructor writes them on all threads.
+    UnwrittenVector<std::uint8_t> _classes;
     std::vector<double> _values;         // kMaxValues per column
     std::vector<int> _count;             // distinct values per column
     std::vector<ivec> _missing;

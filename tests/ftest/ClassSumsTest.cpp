@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "ftest/FtestData.h"
+#include "ftest/Hend3_Permu.h"
 
 using ftest_detail::ClassProducts;
 using ftest_detail::ClassTable;
@@ -141,4 +144,41 @@ TEST(ClassSums, TraitWithoutFiniteValuesHasNoTable) {
     const ClassTable table(zero.data(), idx.data(), 3, 2);
     ColumnClasses state;
     EXPECT_EQ(ClassRun(table, state, {1, -1, 1}).acc, dvec(2, 0.0));
+}
+
+// A class table large enough to be made on all threads has the same integer trait rows
+// and totals as on one thread; the index table is the sequences, and a sequence refused
+// late in the table leaves the index table as it was.
+TEST(ClassSums, LargeTablesAreTheSameOnAnyThreads) {
+    Lcg g(5);
+    const std::size_t n = 300, N = 299;
+    const dvec e = g.Normals(n);
+    imat seqs = Sequences(n, N, 3);
+    ftest_detail::PermuIndex idx1, idx4;
+    {
+        ftest_test::ThreadCount one(1);
+        ftest_detail::BuildPermuIdx(seqs, n, N, idx1, "few", "illegal");
+    }
+    ftest_test::ThreadCount four(4);
+    ftest_detail::BuildPermuIdx(seqs, n, N, idx4, "few", "illegal");
+    ASSERT_EQ(std::vector<std::int32_t>(idx4.begin(), idx4.end()), IndexTable(seqs, n));
+    ASSERT_TRUE(std::equal(idx1.begin(), idx1.end(), idx4.begin(), idx4.end()));
+
+    seqs[N - 1][n - 1] = -1;
+    EXPECT_THROW(ftest_detail::BuildPermuIdx(seqs, n, N, idx4, "few", "illegal"), kels::Error);
+    EXPECT_TRUE(std::equal(idx1.begin(), idx1.end(), idx4.begin(), idx4.end()));
+
+    const ClassTable many(e.data(), idx4.data(), n, N + 1);
+    ftest_test::ThreadCount one(1);
+    const ClassTable single(e.data(), idx1.data(), n, N + 1);
+    ASSERT_EQ(many.stride(), single.stride());
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_TRUE(std::equal(many.Row(i), many.Row(i) + many.stride(), single.Row(i))) << "observation " << i;
+    EXPECT_TRUE(std::equal(many.Total(), many.Total() + many.stride(), single.Total()));
+    // Each trait row's total is the sum of its integers.
+    for (std::size_t r = 0; r <= N; ++r) {
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) total += single.Row(i)[r];
+        EXPECT_EQ(single.Total()[r], total) << "row " << r;
+    }
 }
