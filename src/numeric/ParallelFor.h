@@ -12,8 +12,10 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
+#include <vector>
 
 template <class Setup, class Body>
 void ParallelFor(int count, Setup setup, Body body, int threads = 0, int chunk = 0) {
@@ -47,6 +49,21 @@ void ParallelFor(int count, Setup setup, Body body, int threads = 0, int chunk =
         }
     }
     if (error) std::rethrow_exception(error);
+}
+
+// Bounds of runs of consecutive indices 0 .. count-1 for a dynamic schedule over the
+// threads: runs of about count / (8 threads) at first, so that a thread held up by other
+// work does not hold up the loop, shortening towards the end (to a single index) so that
+// the threads finish together. Run k is [bounds[k], bounds[k + 1]).
+inline std::vector<int> TaperedRuns(int count, int threads) {
+    const int t = std::max(threads, 1);
+    const int longest = std::max(1, count / (8 * t));
+    std::vector<int> bounds{0};
+    for (int a = 0; a < count;) {
+        a += std::clamp((count - a) / (2 * t), 1, longest);
+        bounds.push_back(a);
+    }
+    return bounds;
 }
 
 // The loop without scratch: body(i).

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numeric/ParallelFor.h"
@@ -56,4 +58,23 @@ TEST(ParallelFor, AnErrorReachesTheCaller) {
               "index 37");
     const auto no_scratch = []() -> int { throw kels::Error("no scratch"); };
     EXPECT_EQ(error_text([&] { ParallelFor(10, no_scratch, [](int&, int) {}); }), "no scratch");
+}
+
+// Runs cover every index once, in order, no longer than count / (8 threads), and end in
+// runs of one index, whatever the count and the threads.
+TEST(ParallelFor, TaperedRunsCoverEveryIndexAndShortenAtTheEnd) {
+    for (const auto [count, threads] : {std::pair{1250, 6}, std::pair{188, 6}, std::pair{7, 6}, std::pair{1000, 1},
+                                        std::pair{0, 4}, std::pair{50000, 0}}) {
+        SCOPED_TRACE(std::to_string(count) + " indices, " + std::to_string(threads) + " threads");
+        const std::vector<int> b = TaperedRuns(count, threads);
+        ASSERT_EQ(b.front(), 0);
+        ASSERT_EQ(b.back(), count);
+        const int longest = std::max(1, count / (8 * std::max(threads, 1)));
+        for (std::size_t k = 1; k < b.size(); ++k) {
+            ASSERT_GE(b[k] - b[k - 1], 1);
+            ASSERT_LE(b[k] - b[k - 1], longest);
+            if (k > 1) EXPECT_LE(b[k] - b[k - 1], b[k - 1] - b[k - 2]);
+        }
+        if (count > 0) EXPECT_EQ(b[b.size() - 1] - b[b.size() - 2], 1);
+    }
 }

@@ -106,9 +106,9 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
     // One pass over tiles of neighbouring SNPs, each thread through runs of them with its
     // own maxima of the permuted F values; the maxima are joined at the end (a maximum
     // does not depend on the order). The runs go to whichever thread is free (about
-    // eight a thread, so that a thread held up by other work does not hold up the
-    // scan): a test's F values do not depend on the tests its thread ran before (the
-    // class sums are exact).
+    // eight a thread, so that a thread held up by other work does not hold up the scan,
+    // shorter towards the end, so that the threads finish together): a test's F values
+    // do not depend on the tests its thread ran before (the class sums are exact).
     const int N = _PermuTimes;
     const std::size_t rows = static_cast<std::size_t>(N) + 1;
     dmat first;
@@ -129,36 +129,41 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
         std::vector<const ivec*> drops;
         std::vector<TestDF> dfs;
     };
+    const auto run_tile = [&](Scratch& x, int tile) {
+        const std::size_t a = static_cast<std::size_t>(tile) * per_tile;
+        const std::size_t T = std::min(per_tile, host.size() - a);
+        x.s.cols.clear();
+        for (std::size_t i = 0; i < T; ++i) {
+            const int k = host[a + i];
+            TestColumns(t, codes, k, x.tests[i]);
+            if (x.tests[i].size() != q)
+                throw kels::Error("The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch");
+            for (const dvec& c : x.tests[i]) x.s.cols.push_back(c.data());
+            x.drops[i] = &codes.Missing(k);
+            x.F[i] = x.values.data() + i * rows;
+        }
+        permu.KeptTile(x.s, T, q, x.drops.data(), x.F.data(), x.dfs.data());
+        dvec& most = maxima[static_cast<std::size_t>(omp_get_thread_num())];
+        for (std::size_t i = 0; i < T; ++i) {
+            const int k = host[a + i];
+            const double* f = x.F[i];
+            F[k] = f[0];
+            df1[k] = x.dfs[i].df1;
+            df2[k] = x.dfs[i].df2;
+            for (int j = 0; j < N; ++j)
+                if (f[1 + j] > most[j]) most[j] = f[1 + j];
+        }
+    };
+    const std::vector<int> runs = TaperedRuns(tiles, omp_get_max_threads());
     ParallelFor(
-        tiles, [&] { return Scratch{{}, std::vector<dmat>(per_tile), std::vector<double>(per_tile * rows),
-                                    std::vector<double*>(per_tile), std::vector<const ivec*>(per_tile),
-                                    std::vector<TestDF>(per_tile)}; },
-        [&](Scratch& x, int tile) {
-            const std::size_t a = static_cast<std::size_t>(tile) * per_tile;
-            const std::size_t T = std::min(per_tile, host.size() - a);
-            x.s.cols.clear();
-            for (std::size_t i = 0; i < T; ++i) {
-                const int k = host[a + i];
-                TestColumns(t, codes, k, x.tests[i]);
-                if (x.tests[i].size() != q)
-                    throw kels::Error("The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch");
-                for (const dvec& c : x.tests[i]) x.s.cols.push_back(c.data());
-                x.drops[i] = &codes.Missing(k);
-                x.F[i] = x.values.data() + i * rows;
-            }
-            permu.KeptTile(x.s, T, q, x.drops.data(), x.F.data(), x.dfs.data());
-            dvec& most = maxima[static_cast<std::size_t>(omp_get_thread_num())];
-            for (std::size_t i = 0; i < T; ++i) {
-                const int k = host[a + i];
-                const double* f = x.F[i];
-                F[k] = f[0];
-                df1[k] = x.dfs[i].df1;
-                df2[k] = x.dfs[i].df2;
-                for (int j = 0; j < N; ++j)
-                    if (f[1 + j] > most[j]) most[j] = f[1 + j];
-            }
+        static_cast<int>(runs.size()) - 1,
+        [&] { return Scratch{{}, std::vector<dmat>(per_tile), std::vector<double>(per_tile * rows),
+                             std::vector<double*>(per_tile), std::vector<const ivec*>(per_tile),
+                             std::vector<TestDF>(per_tile)}; },
+        [&](Scratch& x, int run) {
+            for (int tile = runs[run]; tile < runs[run + 1]; ++tile) run_tile(x, tile);
         },
-        0, std::max(1, tiles / (8 * omp_get_max_threads())));
+        0, 1);
     dvec& all = _permu_max_1D[t];
     for (const dvec& most : maxima)
         for (int j = 0; j < N; ++j)
