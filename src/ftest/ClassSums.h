@@ -15,13 +15,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "numeric/Unwritten.h"
+#include "base/Unwritten.h"
 
 namespace ftest_detail {
 
 // The (N + 1) x n index table of the permutation tests, row after row (row r, observation
 // i: the observation of the trait it takes); written in full on all threads when made.
-using PermuIndex = UnwrittenVector<std::int32_t>;
+using PermuIndex = std::vector<std::int32_t, kels::Unwritten<std::int32_t>>;
 
 // A column with more distinct values (or a value that is not finite) takes the
 // multiply-add path.
@@ -48,7 +48,7 @@ public:
 private:
     std::size_t _n = 0, _rows = 0, _stride = 0;
     int _shift = 0;
-    UnwrittenVector<std::int64_t> _z;
+    std::vector<std::int64_t, kels::Unwritten<std::int64_t>> _z;
     std::vector<std::int64_t> _total;
 };
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "numeric/MatFunc.h"
-#include "numeric/Unwritten.h"
+#include "base/Unwritten.h"
 
 namespace scan {
 
@@ -82,7 +82,7 @@ public:
 private:
     std::size_t _n = 0, _snps = 0, _terms = 0;
     // n per column, left unwritten when made, so that the constructor writes them on all threads.
-    UnwrittenVector<std::uint8_t> _classes;
+    std::vector<std::uint8_t, kels::Unwritten<std::uint8_t>> _classes;
     std::vector<double> _values;         // kMaxValues per column
     std::vector<int> _count;             // distinct values per column
     std::vector<ivec> _missing;

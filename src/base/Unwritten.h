@@ -1,12 +1,14 @@
 #pragma once
-// An allocator that leaves the new elements of a vector of a trivial type unwritten
-// (default-initialised), for large tables that a parallel loop then writes in full: the
-// memory is touched once, by the threads that fill it, instead of first being zeroed on
-// one thread.
+// An allocator whose new elements are left unwritten (default-initialised), so that a
+// large byte table can be sized at once and first written, page by page, by the
+// threads that fill it, instead of being zeroed on one thread before.
 
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+namespace kels {
 
 template <class T>
 struct Unwritten : std::allocator<T> {
@@ -27,5 +29,11 @@ struct Unwritten : std::allocator<T> {
     }
 };
 
-template <class T>
-using UnwrittenVector = std::vector<T, Unwritten<T>>;
+}  // namespace kels
+
+namespace kels {
+
+// Bytes sized without being written.
+using UnwrittenBytes = std::vector<char, Unwritten<char>>;
+
+}  // namespace kels
