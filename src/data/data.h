@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "cfg/RunSettings.h"
+#include "data/GenotypeStore.h"
 #include "data/InputFlags.h"
 #include "numeric/MatFunc.h"
 
@@ -215,9 +216,9 @@ public:
     void default_map();
     // whether a map file has been read into the object.
     bool has_map() const { return _chr_num > 0 && !_mk_num_chr.empty(); }
-    // checks every symbol of the work table (a row per marker, a symbol per individual)
-    // and draws each missing genotype from its marker's observed genotype frequencies;
-    void impute_genotypes(std::vector<std::string>& rows) const;
+    // checks every symbol of the store and draws each missing genotype from its
+    // marker's observed genotype frequencies;
+    void impute_genotypes(GenotypeStore& store) const;
     // replaces replicate lines by their mean per individual and environment;
     void average_reps();
     // sets trait values more than 4 standard deviations from the trait mean missing.
@@ -255,6 +256,11 @@ protected:
     static void check_index(long long i, long long n, const char* what, const char* op);
     void check_chr(int c, const char* op) const;
     void check_mk(int c, int i, const char* op) const;
+    // Whether chromosome c of the map and of the store and individual ind exist.
+    bool has_calls(int c, int ind) const {
+        return c >= 0 && c < _chr_num && c < _geno.chromosomes() && ind >= 0 &&
+               static_cast<std::size_t>(ind) < _geno.individuals();
+    }
     // The trait's list of lines not kept (of the as-read copy), checking the trait index.
     const std::vector<int>& miss_of(int trait, const char* op) const;
     const std::vector<int>& miss_g_of(int trait, const char* op) const;
@@ -290,10 +296,10 @@ protected:
     std::vector<char> _mk_sym;               // P1, P2, F1, F1P1, F1P2
     int _ind_num = 0;
     std::vector<std::string> _ind_index;     // genotyped individuals
-    std::vector<std::vector<std::string>> _geno;  // [chromosome][individual]: one symbol per marker
+    GenotypeStore _geno;                     // one symbol per individual and marker
     // RIX populations: the genotyped strains as read
     std::vector<std::string> _strain_names;
-    std::vector<std::vector<std::string>> _strain_geno;
+    GenotypeStore _strain_geno;
     int _strain_num = 0;
 
     // Traits and observation lines

@@ -200,7 +200,7 @@ void data_MV::position_coeffs(std::vector<double>& out, int g, int c, int m, dou
     dvec p;
     out.clear();
     for (int k : _used_ind[g]) {
-        w.calcu_pk(p, k, c, m, m + 1, rL, rR, on_marker ? _geno[c][k][m] : '.');
+        w.calcu_pk(p, k, c, m, m + 1, rL, rR, on_marker ? _geno(c, static_cast<std::size_t>(k), m) : '.');
         out.push_back(dominance ? (p[1] - p[0] - p[2]) / 2 : p[0] - p[2]);
     }
 }

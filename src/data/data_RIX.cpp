@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "base/Error.h"
 #include "io/InputPlace.h"
@@ -27,10 +28,9 @@ void data_RIX::RemoveMissObs() {
 
     std::vector<int> first, second;
     link_rix_strains(first, second, _strain1, _strain2);
-    for (int c = 0; c < _chr_num; ++c)
-        for (int i = 0; i < _obs_num; ++i)
-            for (int k : {first[i], second[i]})
-                check_index(k, static_cast<long long>(_geno[c].size()), "Strain index", "RemoveMissObs");
+    for (int i = 0; i < _obs_num; ++i)
+        for (int k : {first[i], second[i]})
+            check_index(k, static_cast<long long>(_geno.individuals()), "Strain index", "RemoveMissObs");
 
     // The call of a cross from the calls of its two strains.
     auto cross = [P1, P2](char ga, char gb) {
@@ -41,22 +41,17 @@ void data_RIX::RemoveMissObs() {
         if (is(P2, 'H')) return '5';
         return '.';
     };
-    std::vector<std::vector<std::string>> derived(_chr_num);
-    for (int c = 0; c < _chr_num; ++c) {
-        derived[c].resize(_obs_num);
-        for (int i = 0; i < _obs_num; ++i) {
-            const std::string& ga = _geno[c][first[i]];
-            const std::string& gb = _geno[c][second[i]];
-            if (ga.size() != gb.size())
-                throw kels::Error("Strain genotypes of unequal length! data_RIX::RemoveMissObs");
-            std::string& g = derived[c][i];
-            g.resize(ga.size());
-            for (std::size_t k = 0; k < ga.size(); ++k) g[k] = cross(ga[k], gb[k]);
-        }
+    const auto lines = static_cast<std::size_t>(_obs_num);
+    kels::UnwrittenBytes derived(_geno.rows() * lines);
+    for (std::size_t r = 0; r < _geno.rows(); ++r) {
+        const std::span<const char> strains = std::as_const(_geno).row(r);
+        for (std::size_t i = 0; i < lines; ++i) derived[r * lines + i] = cross(strains[first[i]], strains[second[i]]);
     }
+    std::vector<int> markers;
+    for (int c = 0; c < _geno.chromosomes(); ++c) markers.push_back(_geno.markers(c));
     _mk_sym = {P1, P2, 'H', '4', '5'};
     _strain_geno = std::move(_geno);
-    _geno = std::move(derived);
+    _geno = GenotypeStore(std::move(derived), lines, markers);
     rix_lines_as_individuals();
 }
 

@@ -41,14 +41,30 @@ struct ParsedRecord {
     std::size_t count = 0;           // its tokens
     std::string first;               // the first token, upper-cased
     std::string symbols;             // the first character of every other token
+    // Where a taken record's symbols go: its marker's row (individuals as columns) or
+    // its individual's column; kNowhere for the header and blank records.
+    std::size_t dest = 0;
 };
+
+constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+// The bytes from the stream's place to its end; the largest size when it cannot tell.
+std::size_t bytes_left(std::istream& in) {
+    const std::istream::pos_type here = in.tellg();
+    if (here == std::istream::pos_type(-1)) return static_cast<std::size_t>(-1);
+    in.seekg(0, std::ios::end);
+    const std::istream::pos_type end = in.tellg();
+    in.seekg(here);
+    if (end == std::istream::pos_type(-1) || end < here) return static_cast<std::size_t>(-1);
+    return static_cast<std::size_t>(end - here);
+}
 
 void parse_record(const std::string& text, const std::array<bool, 256>& token_char, ParsedRecord& r) {
     r.newlines = r.lead = r.count = 0;
+    r.dest = kNowhere;
     r.first.clear();
     r.symbols.clear();
-    // A token takes a character and a delimiter: room for every symbol at once, so the
-    // rows kept hold no spare capacity.
+    // A token takes a character and a delimiter: room for every symbol at once.
     r.symbols.reserve((r.end - r.begin + 1) / 2);
     const char* p = text.data();
     std::size_t i = r.begin;
@@ -81,11 +97,16 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     const std::string kind = data_file ? "data file" : "genotype file";
     const std::string& path = source.path;
 
-    // Rows are built from what the body holds, never sized from the declared counts
-    // alone, so a wrong count in a header cannot ask for memory the file does not fill.
+    // The symbols go straight to their place in the table, sized once from the declared
+    // counts when the rest of the stream can hold them (each symbol takes a character
+    // and a delimiter); when it cannot, the body is bound to end short of its count and
+    // nothing is kept, so a wrong count in a header cannot ask for memory the file
+    // does not fill.
     MarkerTable table;
-    std::vector<std::string> by_ind;  // markers as columns: one symbol string per individual
-    std::vector<std::vector<std::string>> by_ind_tokens;  // the same with whole tokens
+    const double declared = static_cast<double>(std::max(mk_num, 0)) * static_cast<double>(std::max(ind_num, 0));
+    const bool keep = !whole_tokens && 2.0 * declared <= static_cast<double>(bytes_left(in)) + 1.0;
+    if (keep) table.symbols.resize(static_cast<std::size_t>(declared));
+    std::vector<std::vector<std::string>> by_ind_tokens;  // markers as columns, whole tokens
     bool by_marker = false;  // individuals as columns: one record per marker
     long long records = 0;   // records with tokens, the header included
     bool ended = false;
@@ -124,7 +145,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 table.mk_names.push_back(parsed.first);
                 markers.add(parsed.first, first_line);
                 table.mk_lines.push_back(first_line);
-                table.rows.push_back(std::move(parsed.symbols));
+                parsed.dest = static_cast<std::size_t>(r - 1);
                 return true;
             }
             if (!by_marker && r <= ind_num && count == mk_num + 1LL) {
@@ -132,7 +153,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 table.ind_names.push_back(parsed.first);
                 individuals.add(parsed.first, first_line);
                 table.ind_lines.push_back(first_line);
-                by_ind.push_back(std::move(parsed.symbols));
+                parsed.dest = static_cast<std::size_t>(r - 1);
                 return true;
             }
         }
@@ -188,9 +209,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 table.token_rows.emplace_back(tokens.begin() + 1, tokens.end());
                 return true;
             }
-            std::string row(ind_num, '.');
-            for (int i = 0; i < ind_num; ++i) row[i] = tokens[i + 1][0];
-            table.rows.push_back(std::move(row));
+            parsed.symbols.resize(static_cast<std::size_t>(ind_num));
+            for (int i = 0; i < ind_num; ++i) parsed.symbols[i] = tokens[i + 1][0];
+            parsed.dest = static_cast<std::size_t>(r - 1);
         } else {
             table.ind_names.push_back(tokens[0]);
             if (r > ind_num) throw fail("Too many marker genotype data lines specified in " + kind + "!", 0, true);
@@ -207,9 +228,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 by_ind_tokens.emplace_back(tokens.begin() + 1, tokens.end());
                 return true;
             }
-            std::string symbols(mk_num, '.');
-            for (int k = 0; k < mk_num; ++k) symbols[k] = tokens[k + 1][0];
-            by_ind.push_back(std::move(symbols));
+            parsed.symbols.resize(static_cast<std::size_t>(mk_num));
+            for (int k = 0; k < mk_num; ++k) parsed.symbols[k] = tokens[k + 1][0];
+            parsed.dest = static_cast<std::size_t>(r - 1);
         }
         return true;
     };
@@ -229,6 +250,36 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     };
     std::string chunk, ahead;
     std::vector<ParsedRecord> parsed;
+    // Puts the symbols of the first taken records of the chunk in their places, on all
+    // threads: a marker's row at once, or an individual's symbols down its column (by
+    // blocks of markers, whose symbols of neighbouring individuals share cache lines).
+    std::vector<std::size_t> placed;
+    const auto place = [&](std::size_t taken) {
+        if (!keep) return;
+        placed.clear();
+        for (std::size_t k = 0; k < taken; ++k)
+            if (parsed[k].dest != kNowhere) placed.push_back(k);
+        const std::size_t n = static_cast<std::size_t>(ind_num), P = placed.size();
+        char* out = table.symbols.data();
+        const bool threads = P * (by_marker ? n : static_cast<std::size_t>(mk_num)) > (std::size_t{1} << 18);
+        if (by_marker) {
+#pragma omp parallel for schedule(static) if (threads)
+            for (std::size_t p = 0; p < P; ++p) {
+                const ParsedRecord& r = parsed[placed[p]];
+                std::memcpy(out + r.dest * n, r.symbols.data(), n);
+            }
+            return;
+        }
+        constexpr int kBlock = 64;
+#pragma omp parallel for schedule(static) if (threads)
+        for (int b = 0; b < (mk_num + kBlock - 1) / kBlock; ++b) {
+            const int end = std::min(mk_num, (b + 1) * kBlock);
+            for (std::size_t p = 0; p < P; ++p) {
+                const ParsedRecord& r = parsed[placed[p]];
+                for (int k = b * kBlock; k < end; ++k) out[static_cast<std::size_t>(k) * n + r.dest] = r.symbols[k];
+            }
+        }
+    };
     bool more = read_into(chunk);
     for (;;) {
         // The complete records of the chunk; the rest waits for the next chunk (at the
@@ -254,8 +305,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         // Threads only for text worth their start.
 #pragma omp parallel for schedule(dynamic, 16) if (begin > (std::size_t{1} << 18))
         for (std::size_t k = 0; k < records_in; ++k) parse_record(chunk, token_char, parsed[k]);
-        for (std::size_t k = 0; k < records_in && take(chunk, parsed[k]); ++k) {
-        }
+        std::size_t taken = 0;
+        while (taken < records_in && take(chunk, parsed[taken])) ++taken;
+        place(taken);
         if (!more || ended) break;
         more = next.get();
         chunk.swap(ahead);
@@ -270,20 +322,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         table.token_rows.assign(mk_num, std::vector<std::string>(ind_num));
         for (int i = 0; i < ind_num; ++i)
             for (int k = 0; k < mk_num; ++k) table.token_rows[k][i] = std::move(by_ind_tokens[i][k]);
-    } else if (!by_marker) {
-        // Transposed on all threads by blocks of markers (a block's symbols of an
-        // individual share a cache line).
-        table.rows.resize(static_cast<std::size_t>(mk_num));
-        constexpr int kBlock = 64;
-#pragma omp parallel for schedule(static)
-        for (int b = 0; b < (mk_num + kBlock - 1) / kBlock; ++b) {
-            const int end = std::min(mk_num, (b + 1) * kBlock);
-            for (int k = b * kBlock; k < end; ++k) table.rows[k].resize(static_cast<std::size_t>(ind_num));
-            for (int i = 0; i < ind_num; ++i) {
-                const std::string& symbols = by_ind[i];
-                for (int k = b * kBlock; k < end; ++k) table.rows[k][i] = symbols[k];
-            }
-        }
+    } else if (!whole_tokens && !keep) {
+        // A complete body fills its file at least as far as its counts ask.
+        throw at_place("The marker body holds more than its file! read_marker_body", {path});
     }
     return table;
 }

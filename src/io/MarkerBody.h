@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "base/Unwritten.h"
 
 enum class MarkerBodyFile { data_file, genotype_file };
 
@@ -26,9 +29,14 @@ struct MarkerBodySource {
 struct MarkerTable {
     std::vector<std::string> mk_names;   // in body order
     std::vector<std::string> ind_names;  // in genotype order
-    std::vector<std::string> rows;       // one row per marker in body order, one symbol per individual
+    // One row per marker in body order, one symbol per individual: marker k's symbols at
+    // k * ind_names.size(), whichever layout the body has.
+    kels::UnwrittenBytes symbols;
+    std::string_view row(std::size_t k) const {
+        return {symbols.data() + k * ind_names.size(), ind_names.size()};
+    }
     // With whole tokens (multi-way crosses, whose genotypes are several characters):
-    // one row per marker in body order, one token per individual; rows stays empty.
+    // one row per marker in body order, one token per individual; symbols stays empty.
     std::vector<std::vector<std::string>> token_rows;
     // The file line of each marker's and each individual's name: the line of a genotype
     // is its marker's line when individuals are columns, else its individual's line.

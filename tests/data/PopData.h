@@ -58,7 +58,7 @@ struct PopData : Pop {
     // calls[c][k]: the calls of individual k on chromosome c. One trait, every
     // individual kept once, in order.
     void set_calls(const std::vector<std::vector<std::string>>& calls, std::string symbols = "ABHCD") {
-        _geno = calls;
+        _geno = GenotypeStore::ByIndividual(calls);
         _ind_num = calls.empty() ? 0 : static_cast<int>(calls[0].size());
         _mk_sym.assign(symbols.begin(), symbols.end());
         _trait_num = 1;

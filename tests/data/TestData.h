@@ -2,7 +2,19 @@
 // A data object whose stored members a test may set directly, standing in for the
 // readers that fill them in the program.
 
+#include <string>
+#include <vector>
+
 #include "data/data.h"
+
+// A store of one row per marker (each as long as the first), on chromosomes of the
+// given marker counts (one chromosome of every row unless given).
+inline GenotypeStore ByMarker(const std::vector<std::string>& rows, std::vector<int> markers = {}) {
+    kels::UnwrittenBytes symbols;
+    for (const std::string& r : rows) symbols.insert(symbols.end(), r.begin(), r.end());
+    if (markers.empty()) markers.push_back(static_cast<int>(rows.size()));
+    return GenotypeStore(std::move(symbols), rows.empty() ? 0 : rows[0].size(), markers);
+}
 
 struct TestData : data {
     using data::data;

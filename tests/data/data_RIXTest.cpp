@@ -32,13 +32,13 @@ TEST(RixDecoding, DerivesEveryLineFromItsStrains) {
     pop->RemoveMissObs();
     // S1 AABH x S2 BA.H: P1 with P2 gives H, P1 with "." gives ".", equal calls stay;
     // P2 with H gives 5, P1 with H gives 4.
-    EXPECT_EQ(pop->_geno[0], (std::vector<std::string>{"HA.H", "54.4", "44B4", "AABH"}));
+    EXPECT_EQ(pop->_geno, GenotypeStore::ByIndividual({{"HA.H", "54.4", "44B4", "AABH"}}));
     EXPECT_EQ(pop->_mk_sym, (std::vector<char>{'A', 'B', 'H', '4', '5'}));
     EXPECT_EQ(pop->_ind_index, (std::vector<std::string>{"S1xS2", "S2XS3", "S1-S3", "S1xS1"}));
     EXPECT_EQ(pop->_ind_num, 4);
     EXPECT_EQ(pop->_strain_names, (std::vector<std::string>{"S1", "S2", "S3"}));
     EXPECT_EQ(pop->_strain_num, 3);
-    EXPECT_EQ(pop->_strain_geno[0][1], "BA.H");
+    EXPECT_EQ(pop->_strain_geno.individual(0, 1), "BA.H");
     EXPECT_EQ(pop->Strain1(), (std::vector<std::string>{"S1", "S2", "S1", "S1"}));
     EXPECT_EQ(pop->Strain2(), (std::vector<std::string>{"S2", "S3", "S3", "S1"}));
     // A missing value counts for its own trait only; line numbers fill the lists.

@@ -7,12 +7,23 @@
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
+namespace {
+
+// The table's rows: one text per marker, a symbol per individual.
+std::vector<std::string> Rows(const MarkerTable& t) {
+    std::vector<std::string> rows;
+    for (std::size_t k = 0; k < t.mk_names.size() && !t.symbols.empty(); ++k) rows.emplace_back(t.row(k));
+    return rows;
+}
+
+}  // namespace
+
 TEST(MarkerBody, IndividualsAsColumns) {
     std::istringstream in("#mk i1 I2 i3;\nm1 A B H;\nmk2 AB . B\n;\n*MarkerEnd*;");
     const auto t = read_marker_body(in, 3, 2, MarkerBodyFile::data_file, {"b.txt"});
     EXPECT_EQ(t.ind_names, (std::vector<std::string>{"i1", "I2", "i3"}));  // as written
     EXPECT_EQ(t.mk_names, (std::vector<std::string>{"M1", "MK2"}));        // first tokens: upper-cased
-    EXPECT_EQ(t.rows, (std::vector<std::string>{"ABH", "A.B"}));          // "AB" reads as A
+    EXPECT_EQ(Rows(t), (std::vector<std::string>{"ABH", "A.B"}));          // "AB" reads as A
 }
 
 TEST(MarkerBody, MarkersAsColumnsInAGenotypeFile) {
@@ -20,7 +31,7 @@ TEST(MarkerBody, MarkersAsColumnsInAGenotypeFile) {
     const auto t = read_marker_body(in, 2, 2, MarkerBodyFile::genotype_file, {"b.txt"});
     EXPECT_EQ(t.mk_names, (std::vector<std::string>{"m1", "m2"}));
     EXPECT_EQ(t.ind_names, (std::vector<std::string>{"I1", "I2"}));
-    EXPECT_EQ(t.rows, (std::vector<std::string>{"AH", "B."}));
+    EXPECT_EQ(Rows(t), (std::vector<std::string>{"AH", "B."}));
 }
 
 struct BodyErrorCase {
@@ -104,7 +115,8 @@ TEST(MarkerBody, AnyChunkSizeReadsTheSameBody) {
             const std::string message =
                 error_text([&] { t = read_marker_body(in, 3, 3, c.file, {"b.txt", 4, chunk}); });
             std::string all = message;
-            for (const auto* names : {&t.mk_names, &t.ind_names, &t.rows})
+            std::vector<std::string> rows = message.empty() ? Rows(t) : std::vector<std::string>{};
+            for (const auto* names : {&t.mk_names, &t.ind_names, &rows})
                 for (const auto& s : *names) all += "|" + s;
             for (const auto* lines : {&t.mk_lines, &t.ind_lines})
                 for (std::size_t l : *lines) all += "|" + std::to_string(l);
@@ -112,5 +124,36 @@ TEST(MarkerBody, AnyChunkSizeReadsTheSameBody) {
         };
         const std::string whole = read(1 << 20);
         for (std::size_t chunk = 1; chunk <= c.body.size() + 1; ++chunk) EXPECT_EQ(read(chunk), whole) << chunk;
+    }
+}
+
+// A body large enough for its records to be parsed and placed on all threads gives the
+// same rows in both layouts, whatever the chunk size.
+TEST(MarkerBody, BothLayoutsGiveTheSameRows) {
+    const int inds = 300, mks = 500;
+    std::vector<std::string> rows(mks, std::string(inds, 'A'));
+    unsigned state = 12345;
+    for (auto& r : rows)
+        for (char& c : r) {
+            state = state * 1103515245u + 12345u;
+            c = "ABH."[(state >> 16) % 4];
+        }
+    std::string by_marker = "#MK", by_ind = "Ind";
+    for (int i = 0; i < inds; ++i) by_marker += " i" + std::to_string(i);
+    for (int k = 0; k < mks; ++k) by_ind += " m" + std::to_string(k);
+    for (int k = 0; k < mks; ++k) {
+        by_marker += "\nm" + std::to_string(k);
+        for (char c : rows[k]) by_marker += std::string(" ") + c;
+    }
+    for (int i = 0; i < inds; ++i) {
+        by_ind += "\ni" + std::to_string(i);
+        for (int k = 0; k < mks; ++k) by_ind += std::string(" ") + rows[k][i];
+    }
+    for (std::size_t chunk : {std::size_t{1} << 16, std::size_t{1} << 23}) {
+        for (const std::string* body : {&by_marker, &by_ind}) {
+            std::istringstream in(*body + "\n");
+            const auto t = read_marker_body(in, inds, mks, MarkerBodyFile::genotype_file, {"b.txt", 1, chunk});
+            EXPECT_EQ(Rows(t), rows) << chunk << (body == &by_ind ? " by individual" : " by marker");
+        }
     }
 }

@@ -25,8 +25,8 @@ void data::Coeff_fd_pos(dmat&, int, int, int, double, double) const {}
 #define MARKER_COEFF(name, exact_P1, exact_P2, exact_F1, formula)                               \
     double data::name(int ind, int c, int i) const {                                         \
         check_mk(c, i, #name);                                                               \
-        check_index(ind, static_cast<long long>(_geno[c].size()), "Individual index", #name); \
-        const char sym = _geno[c][ind][i];                                                   \
+        check_index(ind, static_cast<long long>(_geno.individuals()), "Individual index", #name); \
+        const char sym = _geno(c, static_cast<std::size_t>(ind), i);                         \
         switch (TwoLocus::symbol_slot(_mk_sym, sym)) {                                       \
             case 0: return exact_P1;                                                         \
             case 1: return exact_P2;                                                         \
@@ -83,8 +83,8 @@ void data::Coeff_d_mk(int trait, dmat& out) const {
         out.clear();                                                                           \
         out.reserve(_used_ind[trait].size());                                                  \
         for (int k : _used_ind[trait]) {                                                       \
-            check_index(k, static_cast<long long>(_geno[c].size()), "Individual index", #name); \
-            calcu_pk(p, k, c, m, m + 1, rL, rR, on_marker ? _geno[c][k][m] : '.');             \
+            check_index(k, static_cast<long long>(_geno.individuals()), "Individual index", #name); \
+            calcu_pk(p, k, c, m, m + 1, rL, rR, on_marker ? _geno(c, static_cast<std::size_t>(k), m) : '.'); \
             out.push_back(formula(p));                                                         \
         }                                                                                      \
     }

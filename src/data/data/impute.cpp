@@ -3,14 +3,15 @@
 #include "data/Rand15.h"
 #include "data/data.h"
 
-void data::impute_genotypes(std::vector<std::string>& rows) const {
+void data::impute_genotypes(GenotypeStore& store) const {
     // A fixed seed, once per reader call, so a file always gives the same genotypes.
     Rand15 rng(853235650u);
     const std::size_t S = _mk_sym.size();
     std::vector<long long> counts(S);
     std::vector<double> cumulative(S + 1);
     std::vector<std::size_t> missing;
-    for (std::string& row : rows) {
+    for (std::size_t r = 0; r < store.rows(); ++r) {
+        const std::span<char> row = store.row(r);
         std::fill(counts.begin(), counts.end(), 0);
         missing.clear();
         for (std::size_t i = 0; i < row.size(); ++i) {

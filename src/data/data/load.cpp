@@ -106,7 +106,7 @@ void data::take_cross(CrossData&& x) {
     _trait_num = static_cast<int>(x.trait_names.size());
     _trait_names = std::move(x.trait_names);
     set_marker_codes(kForeignCodes);
-    _geno = std::move(x.geno);
+    _geno = GenotypeStore::ByIndividual(x.geno);
     _ind_index = std::move(x.ind_index);
     _ind_of_obs = std::move(x.ind_of_obs);
     _pheno = std::move(x.pheno);

@@ -46,18 +46,17 @@ void apply_position_call(dvec& side, const std::vector<char>& mk_sym, char sym) 
 }  // namespace
 
 void data::calcu_pL_bp(dvec& out, int ind, int c, int a, double rL, char sym) const {
-    if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno[c].size() ||
-        a >= _mk_num_chr[c] || !is_fraction(rL))
-        throw kels::Error(kIllegal);
+    if (!has_calls(c, ind) || a >= _mk_num_chr[c] || !is_fraction(rL)) throw kels::Error(kIllegal);
     if (a < 0) {
         out.assign(3, 1.0);
     } else {
-        const std::string& calls = _geno[c][ind];
-        if (calls.size() < static_cast<std::size_t>(a) + 1) throw kels::Error(kIllegal);
+        if (_geno.markers(c) < a + 1) throw kels::Error(kIllegal);
+        const auto k = static_cast<std::size_t>(ind);
         Walk walk;
         for (int i = a; i >= 0; --i) {
-            walk.step(*this, i == a ? rL : GenetFunc::r(_dist[c][i + 1], _flags.map_func), calls[i]);
-            if (TwoLocus::fully_informative(TwoLocus::symbol_slot(_mk_sym, calls[i]))) break;
+            const char call = _geno(c, k, i);
+            walk.step(*this, i == a ? rL : GenetFunc::r(_dist[c][i + 1], _flags.map_func), call);
+            if (TwoLocus::fully_informative(TwoLocus::symbol_slot(_mk_sym, call))) break;
         }
         walk.row_sums(out);
     }
@@ -65,19 +64,18 @@ void data::calcu_pL_bp(dvec& out, int ind, int c, int a, double rL, char sym) co
 }
 
 void data::calcu_pR_bp(dvec& out, int ind, int c, int b, double rR, char sym) const {
-    if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno[c].size() || b < 0 ||
-        !is_fraction(rR))
-        throw kels::Error(kIllegal);
+    if (!has_calls(c, ind) || b < 0 || !is_fraction(rR)) throw kels::Error(kIllegal);
     const int m = _mk_num_chr[c];
     if (b >= m) {
         out.assign(3, 1.0);
     } else {
-        const std::string& calls = _geno[c][ind];
-        if (calls.size() < static_cast<std::size_t>(m)) throw kels::Error(kIllegal);
+        if (_geno.markers(c) < m) throw kels::Error(kIllegal);
+        const auto k = static_cast<std::size_t>(ind);
         Walk walk;
         for (int i = b; i < m; ++i) {
-            walk.step(*this, i == b ? rR : GenetFunc::r(_dist[c][i], _flags.map_func), calls[i]);
-            if (TwoLocus::fully_informative(TwoLocus::symbol_slot(_mk_sym, calls[i]))) break;
+            const char call = _geno(c, k, i);
+            walk.step(*this, i == b ? rR : GenetFunc::r(_dist[c][i], _flags.map_func), call);
+            if (TwoLocus::fully_informative(TwoLocus::symbol_slot(_mk_sym, call))) break;
         }
         walk.row_sums(out);
     }

@@ -209,42 +209,24 @@ void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std
     known[static_cast<unsigned char>('.')] = true;
     for (char m : _mk_sym)
         if (m != '\0') known[static_cast<unsigned char>(m)] = true;
-    const std::size_t rows = table.rows.size();
+    const std::size_t rows = table.mk_names.size();
     std::vector<std::size_t> fault(rows);
 #pragma omp parallel for schedule(static)
     for (std::size_t row = 0; row < rows; ++row) {
-        const std::string& symbols = table.rows[row];
+        const std::string_view symbols = table.row(row);
         std::size_t i = 0;
         while (i < symbols.size() && known[static_cast<unsigned char>(symbols[i])]) ++i;
         fault[row] = i;
     }
     for (std::size_t row = 0; row < rows; ++row)
-        if (const std::size_t i = fault[row]; i < table.rows[row].size())
+        if (const std::size_t i = fault[row]; i < table.row(row).size())
             throw at_place("Invalid genotype type of marker \"" + table.mk_names[row] + "\" from ind. " +
                                table.ind_names[i] + " in " + kind + "!",
-                           {path, table.line_of(row, i), 0, std::string(1, table.rows[row][i])});
+                           {path, table.line_of(row, i), 0, std::string(1, table.row(row)[i])});
     _ind_index = std::move(table.ind_names);
-    if constexpr (kFamily.imputes_genotypes) impute_genotypes(table.rows);
-
-    // One string per chromosome and individual, filled on all threads by blocks of
-    // individuals (a block's symbols of a marker share a cache line).
-    _geno.assign(_chr_num, std::vector<std::string>(_ind_num));
-    constexpr int kBlock = 64;
-    std::size_t first_row = 0;
-    for (int c = 0; c < _chr_num; ++c) {
-        const int markers = _mk_num_chr[c];
-        auto& geno = _geno[c];
-#pragma omp parallel for schedule(static)
-        for (int b = 0; b < (_ind_num + kBlock - 1) / kBlock; ++b) {
-            const int end = std::min(_ind_num, (b + 1) * kBlock);
-            for (int i = b * kBlock; i < end; ++i) geno[i].resize(static_cast<std::size_t>(markers));
-            for (int k = 0; k < markers; ++k) {
-                const std::string& symbols = table.rows[first_row + static_cast<std::size_t>(k)];
-                for (int i = b * kBlock; i < end; ++i) geno[i][k] = symbols[i];
-            }
-        }
-        first_row += static_cast<std::size_t>(markers);
-    }
+    // The body's rows are the store's: a marker's symbols over the individuals.
+    _geno = GenotypeStore(std::move(table.symbols), static_cast<std::size_t>(_ind_num), _mk_num_chr);
+    if constexpr (kFamily.imputes_genotypes) impute_genotypes(_geno);
 }
 
 void data::read_trait_lines(std::istream& in, InputFile file, const std::string& path, std::size_t first_line) {

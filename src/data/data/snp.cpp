@@ -3,6 +3,7 @@
 // (short name x, X, z or Z) a homozygote carries one allele dose.
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "data/Hemizygous.h"
 #include "data/TwoLocus.h"
@@ -32,14 +33,14 @@ const Codes& snp_codes(const std::vector<std::string>& short_names, int c, bool 
 
 // Codes of the calls of one marker for the given individuals, through a table by
 // symbol that gives each symbol its first matching slot, as TwoLocus::symbol_slot does.
-void code_calls(const std::vector<std::string>& geno, const std::vector<int>& inds, int i,
-                const std::vector<char>& mk_sym, const Codes& codes, dvec& out) {
+void code_calls(std::span<const char> calls, const std::vector<int>& inds, const std::vector<char>& mk_sym,
+                const Codes& codes, dvec& out) {
     std::array<double, 256> by_symbol;
     by_symbol.fill(codes[TwoLocus::symbol_slot(mk_sym, '\0')]);
     for (int slot = static_cast<int>(std::min<std::size_t>(mk_sym.size(), 5)) - 1; slot >= 0; --slot)
         if (mk_sym[slot] != '\0') by_symbol[static_cast<unsigned char>(mk_sym[slot])] = codes[slot];
     out.resize(inds.size());
-    for (std::size_t p = 0; p < inds.size(); ++p) out[p] = by_symbol[static_cast<unsigned char>(geno[inds[p]][i])];
+    for (std::size_t p = 0; p < inds.size(); ++p) out[p] = by_symbol[static_cast<unsigned char>(calls[inds[p]])];
 }
 
 }  // namespace
@@ -49,9 +50,9 @@ void code_calls(const std::vector<std::string>& geno, const std::vector<int>& in
         check_index(trait, static_cast<long long>(lists.size()), "Trait index", #name);        \
         check_mk(c, i, #name);                                                                 \
         for (int k : lists[trait])                                                             \
-            if (k < 0 || static_cast<std::size_t>(k) >= _geno[c].size())                      \
-                check_index(k, static_cast<long long>(_geno[c].size()), "Individual index", #name); \
-        code_calls(_geno[c], lists[trait], i, _mk_sym, snp_codes(_chr_snames, c, additive), out); \
+            if (!has_calls(c, k))                                                              \
+                check_index(k, static_cast<long long>(_geno.individuals()), "Individual index", #name); \
+        code_calls(_geno.marker(c, i), lists[trait], _mk_sym, snp_codes(_chr_snames, c, additive), out); \
     }
 
 SNP_CODING(SNP_a_coeff, _used_ind, true)
@@ -72,9 +73,9 @@ void data::SNP_miss_ind(ivec& out, int trait, const ivec& snps) const {
     const auto& inds = _used_ind[trait];
     for (std::size_t p = 0; p < inds.size(); ++p)
         for (const auto& [c, i] : where) {
-            if (inds[p] < 0 || static_cast<std::size_t>(inds[p]) >= _geno[c].size())
-                check_index(inds[p], static_cast<long long>(_geno[c].size()), "Individual index", "SNP_miss_ind");
-            if (_geno[c][inds[p]][i] == '.') {
+            if (!has_calls(c, inds[p]))
+                check_index(inds[p], static_cast<long long>(_geno.individuals()), "Individual index", "SNP_miss_ind");
+            if (_geno(c, static_cast<std::size_t>(inds[p]), i) == '.') {
                 out.push_back(static_cast<int>(p));
                 break;
             }

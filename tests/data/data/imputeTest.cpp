@@ -14,24 +14,25 @@ TEST(ImputeGenotypes, DrawsFromTheMarkersObservedFrequencies) {
     TestData d(0, 5, {0});
     d._mk_sym = {'A', 'B', 'H'};
     // draws in order: 12842 30844 | 633 | 4246 22835 241 13736 | 16795
-    std::vector<std::string> rows = {
-        "AAAAAABBBB..",  // A 0.6, B 0.4: u = 0.392 gives A, u = 0.941 gives B; H is never drawn
-        "ABH.",          // u = 0.019 gives A
-        "....",          // nothing observed: stays missing, still one draw each
-        "B.",            // only B observed: u = 0.513 gives B
-        "AH",            // nothing missing: no draw
-    };
-    d.impute_genotypes(rows);
-    EXPECT_EQ(rows, (std::vector<std::string>{"AAAAAABBBBAB", "ABHA", "....", "BB", "AH"}));
+    // A row per marker, on one chromosome of four individuals.
+    GenotypeStore store = ByMarker({
+        "AB..",  // A 0.5, B 0.5: u = 0.392 gives A, u = 0.941 gives B; H is never drawn
+        "ABH.",  // u = 0.019 gives A
+        "....",  // nothing observed: stays missing, still one draw each
+        "BBB.",  // only B observed: u = 0.513 gives B
+        "AHAH",  // nothing missing: no draw
+    });
+    d.impute_genotypes(store);
+    EXPECT_EQ(store, ByMarker({"ABAB", "ABHA", "....", "BBBB", "AHAH"}));
 
-    std::vector<std::string> again = {"AAAAAABBBB..", "ABH.", "....", "B.", "AH"};
+    GenotypeStore again = ByMarker({"AB..", "ABH.", "....", "BBB.", "AHAH"});
     d.impute_genotypes(again);  // the seed is set at every call
-    EXPECT_EQ(again, rows);
+    EXPECT_EQ(again, store);
 }
 
 TEST(ImputeGenotypes, RefusesAnUnknownSymbol) {
     TestData d(0, 5, {0});
     d._mk_sym = {'A', 'B', 'H'};
-    std::vector<std::string> rows = {"AB", "Ha"};  // lower case is not a marker symbol
-    EXPECT_EQ(error_text([&] { d.impute_genotypes(rows); }), "Invalid genotype type of marker");
+    GenotypeStore store = ByMarker({"AB", "Ha"});  // lower case is not a marker symbol
+    EXPECT_EQ(error_text([&] { d.impute_genotypes(store); }), "Invalid genotype type of marker");
 }

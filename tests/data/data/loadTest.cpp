@@ -89,7 +89,7 @@ TEST(Load, RoundTripThroughBothForeignDialects) {
             for (int k = 0; k < 8; ++k) {
                 const char letter = src.geno[m - 1][k];
                 const char expected = letter == '-' ? '.' : dl.letters[std::string("AHB").find(letter)];
-                EXPECT_EQ(d._geno[c][k][i], expected) << dl.data << " marker " << m << " ind " << k;
+                EXPECT_EQ(d._geno(c, k, i), expected) << dl.data << " marker " << m << " ind " << k;
             }
         }
         for (int t = 0; t < 2; ++t) {

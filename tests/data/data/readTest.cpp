@@ -24,12 +24,12 @@ TEST(ReadData, F2WithIndividualsAsColumns) {
     EXPECT_EQ(d._mk_names, (std::vector<Texts>{{"M1", "M2", "M3"}, {"M4", "M5"}}));  // dealt by position
     EXPECT_EQ(d._ind_index, (Texts{"i1", "i2", "i3", "i4", "i5", "i6"}));
 #ifdef KELS_CPU_ONLY
-    EXPECT_EQ(d._geno[0][4], "B.B");  // this build keeps missing genotypes
+    EXPECT_EQ(d._geno.individual(0, 4), "B.B");  // this build keeps missing genotypes
 #else
     // i5 misses m2; m2 was seen as A, B, H, A, H: the first draw (u = 0.392) gives A
-    EXPECT_EQ(d._geno[0][4], "BAB");
+    EXPECT_EQ(d._geno.individual(0, 4), "BAB");
 #endif
-    EXPECT_EQ(d._geno[1][0], "BB");
+    EXPECT_EQ(d._geno.individual(1, 0), "BB");
     EXPECT_EQ(d.Trait_num(), 2);
     EXPECT_EQ(d.Trait_name(1), "height");
     Values y;
@@ -179,7 +179,7 @@ TEST(ReadPair, PhenotypeAndGenotypeFiles) {
     EXPECT_EQ(d.Input_flags().slct_method, 2);
     EXPECT_EQ(d.Chr_short_name(1), "X");
     EXPECT_EQ(d._mk_names, (std::vector<Texts>{{"M1", "M2", "M3"}, {"X1", "X2"}}));
-    EXPECT_EQ(d._geno[0][3], "BAH");  // m1 of i4 imputed from A, B, H: u = 0.392 gives B
+    EXPECT_EQ(d._geno.individual(0, 3), "BAH");  // m1 of i4 imputed from A, B, H: u = 0.392 gives B
     EXPECT_EQ(d.Cof_num(), 2);
     EXPECT_EQ(d.Cof_vals(0), (std::vector<Values>{{1, 0}, {0.5, 2}}));  // a missing cofactor drops line 1
     EXPECT_EQ(d.Miss_obs(0), (std::vector<int>{1, 2}));
