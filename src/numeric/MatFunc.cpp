@@ -282,9 +282,14 @@ void SortTogether(const ivec& key, std::initializer_list<ivec*> lists) {
 
 namespace {
 
-// Position drawn uniformly from 0..n-1.
-std::size_t draw_position(int& seed, std::size_t n) {
-    return static_cast<std::size_t>(StatFunc::ran_uniform(seed) * static_cast<double>(n));
+// Shuffles the n elements v[at(0)], .. v[at(n-1)]: element l swapped with the one at a
+// position drawn uniformly from 0..n-1 (one uniform deviate each, in order).
+template <class Position>
+void shuffle_group(int& seed, std::size_t n, dvec& draws, ivec& v, Position&& at) {
+    draws.resize(n);
+    StatFunc::ran_uniform_fill(seed, draws.data(), n);
+    for (std::size_t l = 0; l < n; ++l)
+        std::swap(v[at(l)], v[at(static_cast<std::size_t>(draws[l] * static_cast<double>(n)))]);
 }
 
 }  // namespace
@@ -294,11 +299,10 @@ void ShuffleVec(const ivec& v, int count, imat& out) {
     if (v.empty()) throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
     const std::size_t n = v.size();
     int seed = kShuffleSeed;
+    dvec draws;
     for (int c = 0; c < count; ++c) {
         out.push_back(v);
-        ivec& copy = out.back();
-        if (n > 1)
-            for (std::size_t j = 0; j < n; ++j) std::swap(copy[j], copy[draw_position(seed, n)]);
+        if (n > 1) shuffle_group(seed, n, draws, out.back(), [](std::size_t l) { return l; });
     }
 }
 
@@ -312,17 +316,17 @@ void ShuffleVec(const imat& blocks, int count, imat& out) {
             if (pos < 0 || static_cast<std::size_t>(pos) >= full.size())
                 throw kels::Error("The position to be shuffled is out of range! MatFunc::ShuffleVec");
     int seed = kShuffleSeed;
+    dvec draws;
     for (int c = 0; c < count; ++c) {
         out.push_back(full);
-        ivec& copy = out.back();
         for (std::size_t g = 1; g < blocks.size(); ++g) {
             const ivec& group = blocks[g];
             if (group.empty())
                 throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
             const std::size_t b = group.size();
             if (b < 2) continue;
-            for (std::size_t l = 0; l < b; ++l)
-                std::swap(copy[group[l]], copy[group[draw_position(seed, b)]]);
+            shuffle_group(seed, b, draws, out.back(),
+                          [&group](std::size_t l) { return static_cast<std::size_t>(group[l]); });
         }
     }
 }

@@ -95,40 +95,61 @@ namespace {
 
 // ran1: the minimal standard generator behind a Bays-Durham shuffle table. The table,
 // the last output and the cached normal deviate are shared by all seeds.
-constexpr int kIA = 16807, kIM = 2147483647, kIQ = 127773, kIR = 2836;
+constexpr int kIA = 16807, kIM = 2147483647;
 constexpr int kNTAB = 32, kNDIV = 1 + (kIM - 1) / kNTAB;
 constexpr double kAM = 1.0 / kIM;
 constexpr double kRNMX = 0.9999999999999997;
 
-int g_table[kNTAB];
-int g_last = 0;
+struct Shuffle {
+    int table[kNTAB] = {};
+    int last = 0;
+};
+
+Shuffle g_shuffle;
 bool g_have_gauss = false;
 double g_gauss = 0.0;
 
+// seed = kIA * seed mod kIM for a seed in 1 .. kIM-1 (the only seeds the generator
+// holds), from one 64-bit product: 2^31 = 1 mod kIM, so the product's high bits add to
+// its low 31 bits. The same numbers as Schrage's method with less latency per draw.
 void generator_step(int& seed) {
-    const int k = seed / kIQ;
-    seed = kIA * (seed - k * kIQ) - kIR * k;
-    if (seed < 0) seed += kIM;
+    const std::uint64_t x = static_cast<std::uint64_t>(seed) * kIA;
+    std::uint64_t r = (x & kIM) + (x >> 31);
+    if (r >= static_cast<std::uint64_t>(kIM)) r -= kIM;
+    seed = static_cast<int>(r);
 }
 
-}  // namespace
-
-double ran_uniform(int& seed) {
-    if (seed <= 0 || g_last == 0) {
+// One draw on a given state: the process-wide one, or a copy that ran_uniform_fill holds
+// in locals (not stored and reloaded around every draw) while it draws a run.
+[[gnu::always_inline]] inline double uniform_on(Shuffle& g, int& seed) {
+    if (seed <= 0 || g.last == 0) {
         const std::int64_t negated = -static_cast<std::int64_t>(seed);
         seed = negated < 1 ? 1 : static_cast<int>(std::min<std::int64_t>(negated, kIM - 1));
         for (int j = kNTAB + 7; j >= 0; --j) {
             generator_step(seed);
-            if (j < kNTAB) g_table[j] = seed;
+            if (j < kNTAB) g.table[j] = seed;
         }
-        g_last = g_table[0];
+        g.last = g.table[0];
     }
     generator_step(seed);
-    const int j = g_last / kNDIV;
-    g_last = g_table[j];
-    g_table[j] = seed;
-    const double u = kAM * g_last;
+    // The table holds seeds (1 .. kIM-1): an unsigned division, a shift.
+    const unsigned j = static_cast<unsigned>(g.last) / kNDIV;
+    g.last = g.table[j];
+    g.table[j] = seed;
+    const double u = kAM * g.last;
     return u > kRNMX ? kRNMX : u;
+}
+
+}  // namespace
+
+double ran_uniform(int& seed) { return uniform_on(g_shuffle, seed); }
+
+void ran_uniform_fill(int& seed, double* out, std::size_t count) {
+    Shuffle g = g_shuffle;
+    int s = seed;
+    for (std::size_t i = 0; i < count; ++i) out[i] = uniform_on(g, s);
+    g_shuffle = g;
+    seed = s;
 }
 
 double ran_gauss(int& seed) {

@@ -34,6 +34,10 @@ double finv(double df1, double df2, double p);
 // shuffle table (ran1). A seed of 0 or below restarts the generator.
 double ran_uniform(int& seed);
 
+// count uniform deviates into out: the same draws, and the same generator state after
+// them, as count calls of ran_uniform, in less time.
+void ran_uniform_fill(int& seed, double* out, std::size_t count);
+
 // Standard normal deviate by the polar method; a negative seed empties the cache.
 double ran_gauss(int& seed);
 

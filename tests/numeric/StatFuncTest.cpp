@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 // Reference values in this file were computed with R (pf, qf, pt, lgamma, pbeta).
 
@@ -132,6 +133,21 @@ TEST(RanUniform, FirstValuesFromTheShuffleSeed) {
     EXPECT_EQ(StatFunc::ran_uniform(seed), 0.5753693299253329);
     EXPECT_EQ(StatFunc::ran_uniform(seed), 0.25990899478081103);
     EXPECT_EQ(seed, 1222332332);
+}
+
+// A run of draws made at once is the same as the draws one by one, restart included,
+// and leaves the generator where they leave it: the draws after it are the same too.
+TEST(RanUniform, FillDrawsWhatSingleDrawsDraw) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
+        std::vector<double> one(count + 40), run(count + 40);
+        int a = -5251949;
+        for (double& u : one) u = StatFunc::ran_uniform(a);
+        int b = -5251949;
+        StatFunc::ran_uniform_fill(b, run.data(), count);
+        for (std::size_t i = count; i < run.size(); ++i) run[i] = StatFunc::ran_uniform(b);
+        EXPECT_EQ(run, one) << count;
+        EXPECT_EQ(b, a);
+    }
 }
 
 TEST(RanUniform, NegativeSeedRestartsTheSequence) {
