@@ -78,6 +78,7 @@ void GatherRows(const double* e, const std::int32_t* idx, std::size_t n, std::si
 
 // W_t'e_r of every test through the class sums of its columns (see ClassSums.h), when
 // every column of the T tests has few distinct values; false (nothing done) otherwise.
+// A sink with rows(t, acc, count) takes all rows of a test at once.
 template <class Sink>
 bool ClassTile(PermuScratch& s, const ftest_detail::ClassTable& table, std::size_t T, std::size_t q,
                Sink&& sink) {
@@ -101,7 +102,10 @@ bool ClassTile(PermuScratch& s, const ftest_detail::ClassTable& table, std::size
             const auto& k = s.col_classes[t * q + j];
             ftest_detail::ClassProducts(table, s.classes[j], k.value, k.count, k.label, s.acc.data() + j, q);
         }
-        for (std::size_t r = 0; r < rows; ++r) sink(t, r, s.acc.data() + r * q);
+        if constexpr (requires { sink.rows(t, s.acc.data(), rows); })
+            sink.rows(t, s.acc.data(), rows);
+        else
+            for (std::size_t r = 0; r < rows; ++r) sink(t, r, s.acc.data() + r * q);
     }
     return true;
 }
@@ -359,10 +363,46 @@ void Hend3_Permu::FValFromProducts(const std::vector<const double*>& cols, const
         for (std::size_t r = 0; r < rows; ++r) F[r] = KeptF(k, r, acc + r * q, s);
         return;
     }
-    // One column: KeptF's sums written out, in the same order.
-    const std::size_t p = _bg.p();
+    OneColumnF(k, acc, F);
+}
+
+void Hend3_Permu::OneColumnF(const KeptTerms& k, const double* acc, double* F) const {
+    // KeptF's sums and FRule written out for two rows at a time in the lanes of a vector
+    // register: each lane computes what the scalar code computes, in the same order, so
+    // the F values are the same bit for bit.
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef std::int64_t Bits __attribute__((vector_size(16)));
+    constexpr double eps = 2.220446049250313e-16, huge = 1e28;
+    const std::size_t p = _bg.p(), rows = static_cast<std::size_t>(_PermuTimes) + 1;
     const double mi = k.Mi[0], rank = k.rank_x + k.rank_w;
-    for (std::size_t r = 0; r < rows; ++r) {
+    const double df1 = std::fabs(rank - k.rank_x), df2 = _n - rank;
+    if (!DfOk(df1, df2)) {
+        std::fill(F, F + rows, 0.0);
+        return;
+    }
+    const Bits magnitude = {INT64_MAX, INT64_MAX};
+    const Pair yty = {_YtY, _YtY};
+    std::size_t r = 0;
+    for (; r + 1 < rows; r += 2) {
+        const double* xz0 = &_Xz[r * p];
+        const double* xz1 = xz0 + p;
+        Pair v = {acc[r], acc[r + 1]};
+        for (std::size_t a = 0; a < p; ++a) {
+            const Pair c = {k.C[a], k.C[a]}, xz = {xz0[a], xz1[a]};
+            v -= c * xz;
+        }
+        const Pair fit = {_fit_bg[r], _fit_bg[r + 1]};
+        const Pair m = {mi, mi};
+        const Pair R = fit + v * (m * v);
+        Pair ss_a = reinterpret_cast<Pair>(reinterpret_cast<Bits>(R - fit) & magnitude);
+        if (df1 != 1.0) ss_a /= df1;  // x / 1 is x
+        const Pair ss_e = reinterpret_cast<Pair>(reinterpret_cast<Bits>(yty - R) & magnitude) / df2;
+        const Bits ok = (ss_a >= eps) & (ss_a <= huge) & (ss_e >= eps) & (ss_e <= huge);
+        const Pair f = reinterpret_cast<Pair>(reinterpret_cast<Bits>(ss_a / ss_e) & ok);
+        F[r] = f[0];
+        F[r + 1] = f[1];
+    }
+    for (; r < rows; ++r) {
         const double* xz = &_Xz[r * p];
         double v = acc[r];
         for (std::size_t a = 0; a < p; ++a) v -= k.C[a] * xz[a];
@@ -455,8 +495,21 @@ void Hend3_Permu::KeptTile(PermuScratch& s, std::size_t T, std::size_t q, const 
     std::size_t most = 0;
     for (std::size_t t = 0; t < T; ++t) most = std::max(most, drops[t]->size());
     s.z.resize(most);
-    GatherTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows, _kept_table,
-               [&](std::size_t t, std::size_t r, const double* acc) { F[t][r] = KeptF(s.kept[t], r, acc, s); });
+    // A test of one column on every row takes the rows at once where the class sums give them.
+    struct Sink {
+        const Hend3_Permu& f;
+        PermuScratch& s;
+        double* const* F;
+        std::size_t q;
+        void operator()(std::size_t t, std::size_t r, const double* acc) const {
+            F[t][r] = f.KeptF(s.kept[t], r, acc, s);
+        }
+        void rows(std::size_t t, const double* acc, std::size_t count) const {
+            if (q == 1 && s.kept[t].drop->empty()) return f.OneColumnF(s.kept[t], acc, F[t]);
+            for (std::size_t r = 0; r < count; ++r) (*this)(t, r, acc + r * q);
+        }
+    };
+    GatherTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows, _kept_table, Sink{*this, s, F, q});
 }
 
 void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t count, std::vector<double>* results,

@@ -160,6 +160,9 @@ private:
     // The F of row r of a test on kept rows from acc = W_K'z_r, with the scratch s.
     double KeptF(const ftest_detail::KeptTerms& k, std::size_t r, const double* acc,
                  ftest_detail::PermuScratch& s) const;
+    // The F of every row of a test of one column on every observation (k.drop empty) from
+    // acc[r] = w'z_r: KeptF's values, in less time.
+    void OneColumnF(const ftest_detail::KeptTerms& k, const double* acc, double* F) const;
 
     // The trait rows as integers for the class sums, made at the first test that uses them.
     const ftest_detail::ClassTable& Classes();

@@ -409,6 +409,29 @@ TEST(Hend3_PermuKeptRows, EveryRowEqualsTheFitWithoutTheDroppedRows) {
               "Illegal list of dropped observations! Hend3_Permu::FValBatchKept");
 }
 
+// A test of one column on every observation takes all its rows at once (two at a time in
+// vector lanes); its F values are, bit for bit, those of the row-by-row rule, which the
+// batch test of a column of many distinct values takes (gathered products, summed in the
+// order of the brute-force sums below), for odd and even row counts.
+TEST(Hend3_PermuProducts, OneColumnAtOnceIsTheRowByRowF) {
+    const KeptCase c(41);
+    Lcg g(8);
+    for (std::size_t N : {6u, 7u}) {
+        auto t = MakePermu(c.y, c.Groups(), Sequences(40, N, 9));
+        dvec Z;
+        t->PermutedResiduals(Z);
+        const dvec w = g.Normals(40);
+        dmat results;
+        t->FValBatchKept(0, 1, {{w}}, {ivec{}}, results);
+        dvec acc(N + 1, 0.0), F(N + 1);
+        for (std::size_t r = 0; r <= N; ++r)
+            for (std::size_t i = 0; i < 40; ++i) acc[r] += w[i] * Z[r * 40 + i];
+        ftest_detail::PermuScratch s;
+        t->FValFromProducts({w.data()}, acc.data(), F.data(), nullptr, s);
+        for (std::size_t r = 0; r <= N; ++r) EXPECT_EQ(F[r], results[0][r]) << N << " permutations, row " << r;
+    }
+}
+
 // The F values from a caller's products W'z_r (here summed by brute force from the
 // reordered residual trait) are the batch test's on every row, for one and two columns.
 TEST(Hend3_PermuProducts, EqualTheBatchTestWithoutDroppedRows) {
