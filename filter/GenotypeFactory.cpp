@@ -6,8 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <future>
+#include <exception>
 #include <vector>
 
 namespace Gwas {
@@ -97,25 +96,23 @@ private:
     const char* end_;
 };
 
-// The allele pairs of one row of an allele-coded body, read from the row's line alone:
-// a name, numCols genotypes (one two-character token or two one-character tokens) and,
-// in a data body, a closing ";". False for anything else; the serial reader then meets
-// the row and names its fault.
-bool parseAlleleRow(const char* p, const char* end, std::size_t numCols, bool dataBody, char* pairs) {
+// The genotypes of one row of an allele-coded body, read from the row's line alone: a
+// name, numCols genotypes (one two-character token or two one-character tokens) and,
+// in a data body, a closing ";"; put(c, x, y) takes genotype c. False for anything else
+// or when put refuses a genotype; the serial reader then meets the row and names its
+// fault.
+template <class Put>
+bool parseAlleleRow(const char* p, const char* end, std::size_t numCols, bool dataBody, Put&& put) {
     RowTokens row(p, end);
     const char* t = nullptr;
     if (row.next(t) == 0) return false;  // the name
     for (std::size_t c = 0; c < numCols; ++c) {
         const std::size_t length = row.next(t);
-        if (length == 2) {
-            pairs[2 * c] = t[0];
-            pairs[2 * c + 1] = t[1];
-            continue;
-        }
-        if (length != 1) return false;
-        pairs[2 * c] = t[0];
-        if (row.next(t) != 1) return false;
-        pairs[2 * c + 1] = t[0];
+        if (length == 0 || length > 2) return false;
+        const char x = t[0];
+        if (length == 1 && row.next(t) != 1) return false;
+        const char y = length == 2 ? t[1] : t[0];
+        if (!put(c, x, y)) return false;
     }
     return row.ends(dataBody);
 }
@@ -123,33 +120,27 @@ bool parseAlleleRow(const char* p, const char* end, std::size_t numCols, bool da
 // The codes of one row of a coded body ("0", "1", "2" or the file's own code texts), read
 // from the row's line alone like parseAlleleRow: false for anything the serial reader
 // would refuse.
+template <class Put>
 bool parseCodeRow(const char* p, const char* end, std::size_t numCols, bool dataBody,
-                  const NonAlleleFormGenotypeText& text, std::uint8_t* codes) {
+                  const NonAlleleFormGenotypeText& text, Put&& put) {
     RowTokens row(p, end);
     const char* t = nullptr;
     if (row.next(t) == 0) return false;  // the name
     for (std::size_t c = 0; c < numCols; ++c) {
         const std::size_t length = row.next(t);
-        if (length == 0 || !text.codeOf({t, length}, codes[c])) return false;
+        std::uint8_t code = 0;
+        if (length == 0 || !text.codeOf({t, length}, code)) return false;
+        put(c, code);
     }
     return row.ends(dataBody);
 }
 
-// ORs the codes of rows rows that follow row first of the body (numCols codes a row,
-// row after row) into the packed codes out (rowLen bytes per subject), on all threads;
-// the SNPs of one byte stay on one thread.
-void packRows(const std::uint8_t* codes, std::size_t rows, std::size_t numCols, std::size_t first, bool snpRows,
-              std::uint8_t* out, std::size_t rowLen) {
+// ORs the codes of rows SNP rows that follow SNP first (numCols codes a row, row after
+// row) into the packed codes out (rowLen bytes per subject), on all threads; the SNPs
+// of one byte stay on one thread.
+void packSnpRows(const std::uint8_t* codes, std::size_t rows, std::size_t numCols, std::size_t first,
+                 std::uint8_t* out, std::size_t rowLen) {
     const bool threads = rows * numCols > (std::size_t(1) << 16);  // codes worth the threads' start
-    if (!snpRows) {
-#pragma omp parallel for schedule(static) if (threads)
-        for (std::size_t k = 0; k < rows; ++k) {
-            std::uint8_t* row = out + (first + k) * rowLen;
-            const std::uint8_t* in = codes + k * numCols;
-            for (std::size_t c = 0; c < numCols; ++c) row[c / 4] |= static_cast<std::uint8_t>(in[c] << (2 * (c % 4)));
-        }
-        return;
-    }
     const std::size_t groups = (first + rows + 3) / 4 - first / 4;
 #pragma omp parallel for schedule(dynamic, 16) if (threads)
     for (std::size_t g = 0; g < groups; ++g) {
@@ -161,6 +152,130 @@ void packRows(const std::uint8_t* codes, std::size_t rows, std::size_t numCols, 
         }
     }
 }
+
+// A genotype whose code waits for the alleles its SNP learns in the rows before it.
+struct Unsettled {
+    std::uint32_t snp;
+    char x, y;
+};
+
+// Reads the rows of a batch into the packed codes, each row's text on a thread of its
+// own: a SNP row learns its own alleles as it goes; in a subject row a genotype whose
+// code the alleles learned before the batch settle is coded at once, the few others (a
+// SNP meeting its alleles) after the batch, in file order.
+class BatchRows {
+public:
+    BatchRows(GenotypeText& text, bool snpRows, bool dataBody, std::size_t numCols, std::uint8_t* out,
+              std::size_t rowLen)
+        : alleles_(dynamic_cast<AlleleFormGenotypeText*>(&text)),
+          coded_(dynamic_cast<const NonAlleleFormGenotypeText*>(&text)),
+          snpRows_(snpRows),
+          dataBody_(dataBody),
+          numCols_(numCols),
+          out_(out),
+          rowLen_(rowLen) {
+        if (alleles_ && !snpRows_) alleles_->reservePairs(numCols_);
+    }
+
+    // Whether the coding is one these batches read.
+    bool serves() const { return alleles_ || coded_; }
+    // A subject row's SNPs learn most of their alleles in the first row.
+    bool firstRowAlone() const { return alleles_ && !snpRows_; }
+
+    // Before the rows rows that follow row first.
+    void start(std::size_t first, std::size_t rows) {
+        first_ = first;
+        rows_ = rows;
+        if (alleles_) {
+            before_ = alleles_->allelePairs();
+            if (snpRows_) alleles_->reservePairs(first + rows);
+        }
+        if (snpRows_)
+            codes_.assign(rows * numCols_, 0);
+        else if (unsettled_.size() < rows)
+            unsettled_.resize(rows);
+    }
+
+    // Row k of the batch from its line's text, on any thread; false where the serial
+    // reader would throw.
+    bool parse(std::size_t k, const char* begin, const char* end) {
+        try {
+            return snpRows_ ? parseSnpRow(k, begin, end) : parseSubjectRow(k, begin, end);
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // After every row of the batch; false at a fault.
+    bool finish() {
+        if (snpRows_) {
+            packSnpRows(codes_.data(), rows_, numCols_, first_, out_, rowLen_);
+            return true;
+        }
+        if (!alleles_) return true;
+        try {
+            for (std::size_t k = 0; k < rows_; ++k) {
+                std::uint8_t* row = out_ + (first_ + k) * rowLen_;
+                for (const Unsettled& u : unsettled_[k]) {
+                    const std::uint8_t code = DataInternal::genotypeInt({u.x, u.y}, alleles_->pair(u.snp));
+                    row[u.snp / 4] |= static_cast<std::uint8_t>(code << (2 * (u.snp % 4)));
+                }
+            }
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
+    // Undoes the batch for the serial reader, which reads it again.
+    void undo() {
+        if (alleles_) alleles_->restorePairs(before_);
+        if (!snpRows_) std::fill(out_ + first_ * rowLen_, out_ + (first_ + rows_) * rowLen_, std::uint8_t(0));
+    }
+
+private:
+    bool parseSnpRow(std::size_t k, const char* begin, const char* end) {
+        std::uint8_t* row = codes_.data() + k * numCols_;
+        if (coded_)
+            return parseCodeRow(begin, end, numCols_, dataBody_, *coded_,
+                                [row](std::size_t c, std::uint8_t code) { row[c] = code; });
+        auto& learned = alleles_->pair(first_ + k);
+        return parseAlleleRow(begin, end, numCols_, dataBody_, [&](std::size_t c, char x, char y) {
+            if (!DataInternal::settledCode(x, y, learned, row[c])) row[c] = DataInternal::genotypeInt({x, y}, learned);
+            return true;
+        });
+    }
+
+    bool parseSubjectRow(std::size_t k, const char* begin, const char* end) {
+        std::uint8_t* row = out_ + (first_ + k) * rowLen_;
+        const auto pack = [row](std::size_t c, std::uint8_t code) {
+            row[c / 4] |= static_cast<std::uint8_t>(code << (2 * (c % 4)));
+        };
+        if (coded_) return parseCodeRow(begin, end, numCols_, dataBody_, *coded_, pack);
+        auto& later = unsettled_[k];
+        later.clear();
+        const AlleleFormGenotypeText& learned = *alleles_;
+        return parseAlleleRow(begin, end, numCols_, dataBody_, [&](std::size_t c, char x, char y) {
+            std::uint8_t code = 0;
+            if (DataInternal::settledCode(x, y, learned.pair(c), code))
+                pack(c, code);
+            else
+                later.push_back({static_cast<std::uint32_t>(c), x, y});
+            return true;
+        });
+    }
+
+    AlleleFormGenotypeText* alleles_;
+    const NonAlleleFormGenotypeText* coded_;
+    bool snpRows_, dataBody_;
+    std::size_t numCols_;
+    std::uint8_t* out_;
+    std::size_t rowLen_;
+    std::size_t first_ = 0, rows_ = 0;
+    std::vector<std::uint8_t> codes_;                // SNP rows: numCols codes a row
+    std::vector<std::vector<Unsettled>> unsettled_;  // subject rows: per row
+    std::vector<AlleleFormGenotypeText::AllelePair> before_;
+};
 
 } // namespace
 
@@ -197,89 +312,64 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
         progress_.advance();
     };
     progress_.start(static_cast<double>(numRows));
-    auto* alleles = dynamic_cast<AlleleFormGenotypeText*>(&text);
-    const auto* coded = dynamic_cast<const NonAlleleFormGenotypeText*>(&text);
+    BatchRows rowsOf(text, snpRows, dataBody, numCols, out, rowLen);
     std::size_t r = 0;
-    if (alleles || coded) {
-        // Rows in batches, the rows' text parsed on all threads: coded rows straight into
-        // codes; allele-coded rows into allele pairs, which are then classified on all
-        // threads, each SNP's pairs in file order (a SNP learns its alleles as they come).
-        // A batch with any fault is read again by the serial reader from the same state,
-        // which names the first fault.
-        const std::size_t width = alleles ? 2 : 1;  // bytes of a parsed genotype
+    if (rowsOf.serves()) {
+        // Rows in batches read by BatchRows; the next batch's text is read meanwhile by
+        // one thread of the same team. A batch with any fault is read again by the serial
+        // reader from the same state, which names the first fault.
         struct Batch {
             std::string text;
+            std::vector<std::size_t> bounds;  // each row's begin and end in text
             std::size_t rows = 0;
             Utility::TextFile::Place start;
         };
         const auto takeBatch = [&file, this](Batch& b, std::size_t most) {
             b.start = file.place();
             b.text.clear();
-            b.rows = file.takeLines(b.text, most, batchBytes);
+            b.bounds.clear();
+            b.rows = file.takeLines(b.text, most, batchBytes, &b.bounds);
         };
         Batch batch, next;
         bool ahead = false;  // next holds the batch after this one
-        std::vector<std::size_t> starts;
-        std::vector<char> parsed;
-        std::vector<AlleleFormGenotypeText::AllelePair> before;
         while (r < numRows) {
             if (ahead)
                 std::swap(batch, next);
             else
-                takeBatch(batch, numRows - r);
+                takeBatch(batch, rowsOf.firstRowAlone() && r == 0 ? 1 : numRows - r);
             const std::size_t rows = batch.rows;
-            if (alleles) before = alleles->allelePairs();
-            // The next batch's text is read on a thread of its own while this one is parsed.
-            std::future<void> reading;
-            if (rows > 0 && r + rows < numRows)
-                reading = std::async(std::launch::async, takeBatch, std::ref(next), numRows - r - rows);
-            // Each row's line, blank lines left out.
-            const std::string& text = batch.text;
-            starts.clear();
-            for (std::size_t b = 0; b < text.size();) {
-                const char* nl = static_cast<const char*>(std::memchr(text.data() + b, '\n', text.size() - b));
-                const std::size_t e = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
-                std::size_t i = b;
-                while (i < e && (isBlank(text[i]) || text[i] == '\n')) ++i;
-                if (i < e) {
-                    starts.push_back(b);
-                    starts.push_back(e);
-                }
-                b = e + 1;
-            }
-            bool good = starts.size() == 2 * rows && rows > 0;
-            parsed.resize(rows * numCols * width);
+            if (rows == 0) break;
+            rowsOf.start(r, rows);
+            ahead = r + rows < numRows;
+            std::exception_ptr readFault;
             int bad = 0;
-            if (good) {
-                // Threads only for text worth their start.
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : bad) if (text.size() > (std::size_t(1) << 18))
-                for (std::size_t k = 0; k < rows; ++k) {
-                    const char* begin = text.data() + starts[2 * k];
-                    const char* end = text.data() + starts[2 * k + 1];
-                    char* row = parsed.data() + k * numCols * width;
-                    bad += alleles ? !parseAlleleRow(begin, end, numCols, dataBody, row)
-                                   : !parseCodeRow(begin, end, numCols, dataBody, *coded,
-                                                   reinterpret_cast<std::uint8_t*>(row));
+            // Threads only for text worth their start.
+#pragma omp parallel reduction(+ : bad) if (batch.text.size() > (std::size_t(1) << 18))
+            {
+#pragma omp single nowait
+                if (ahead) {
+                    try {
+                        takeBatch(next, numRows - r - rows);
+                    } catch (...) {
+                        readFault = std::current_exception();
+                    }
                 }
-                good = bad == 0;
+#pragma omp for schedule(dynamic, 1) nowait
+                for (std::size_t k = 0; k < rows; ++k)
+                    bad += !rowsOf.parse(k, batch.text.data() + batch.bounds[2 * k],
+                                         batch.text.data() + batch.bounds[2 * k + 1]);
             }
-            if (good && alleles)
-                good = alleles->classifyRows(parsed.data(), rows, numCols, r, snpRows, out, rowLen);
-            else if (good)
-                packRows(reinterpret_cast<const std::uint8_t*>(parsed.data()), rows, numCols, r, snpRows, out, rowLen);
-            ahead = reading.valid();
-            if (ahead) reading.get();
-            if (!good) {
+            if (readFault) std::rethrow_exception(readFault);
+            if (bad == 0 && rowsOf.finish()) {
+                for (std::size_t k = 0; k < rows; ++k) progress_.advance();
+            } else {
                 // The serial reader from the batch's start; what was read ahead is read again.
-                if (alleles) alleles->restorePairs(before);
+                rowsOf.undo();
                 file.goTo(batch.start);
                 for (std::size_t k = 0; k < rows; ++k) readRow(r + k);
                 ahead = false;
-            } else {
-                for (std::size_t k = 0; k < rows; ++k) progress_.advance();
             }
             r += rows;
-            if (rows == 0) break;
         }
     }
     for (; r < numRows; ++r) readRow(r);

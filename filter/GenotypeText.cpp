@@ -51,54 +51,6 @@ std::string AlleleFormGenotypeText::valText(std::uint8_t code, std::uint32_t snp
     }
 }
 
-bool AlleleFormGenotypeText::classifyRows(const char* pairs, std::size_t rows, std::size_t numCols, std::size_t first,
-                                          bool snpRows, std::uint8_t* out, std::size_t rowLen) {
-    const auto code = [&](std::size_t k, std::size_t c, AllelePair& learned) {
-        const char* p = pairs + 2 * (k * numCols + c);
-        return DataInternal::genotypeInt({p[0], p[1]}, learned);
-    };
-    int bad = 0;
-    const bool threads = rows * numCols > (std::size_t(1) << 16);  // pairs worth the threads' start
-    if (!snpRows) {
-        // Column c is SNP c; its pair is laid out by the first row.
-        if (allelePairs_.size() < numCols) allelePairs_.resize(numCols, AllelePair('0', '0'));
-        constexpr std::size_t block = 256;  // SNPs, a multiple of the four per byte
-        const std::size_t blocks = (numCols + block - 1) / block;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : bad) if (threads)
-        for (std::size_t b = 0; b < blocks; ++b) {
-            const std::size_t end = std::min(numCols, (b + 1) * block);
-            try {
-                for (std::size_t k = 0; k < rows; ++k) {
-                    std::uint8_t* row = out + (first + k) * rowLen;
-                    for (std::size_t c = b * block; c < end; ++c)
-                        row[c / 4] |= static_cast<std::uint8_t>(code(k, c, allelePairs_[c]) << (2 * (c % 4)));
-                }
-            } catch (...) {
-                ++bad;
-            }
-        }
-        return bad == 0;
-    }
-    // Row k is SNP first + k with a pair of its own; the SNPs of one byte stay on one thread.
-    const std::size_t base = allelePairs_.size();
-    allelePairs_.resize(base + rows, AllelePair('0', '0'));
-    const std::size_t groups = (first + rows + 3) / 4 - first / 4;
-#pragma omp parallel for schedule(dynamic, 16) reduction(+ : bad) if (threads)
-    for (std::size_t g = 0; g < groups; ++g) {
-        const std::size_t lo = std::max(first, (first / 4 + g) * 4), hi = std::min(first + rows, (first / 4 + g + 1) * 4);
-        try {
-            for (std::size_t snp = lo; snp < hi; ++snp) {
-                const std::size_t k = snp - first;
-                for (std::size_t c = 0; c < numCols; ++c)
-                    out[c * rowLen + snp / 4] |= static_cast<std::uint8_t>(code(k, c, allelePairs_[base + k]) << (2 * (snp % 4)));
-            }
-        } catch (...) {
-            ++bad;
-        }
-    }
-    return bad == 0;
-}
-
 std::uint8_t AlleleFormGenotypeText::readAndClassify(Utility::TextFile& file, AllelePair& pair) {
     return DataInternal::genotypeInt(DataInternal::readAllelePair(file, token_), pair);
 }

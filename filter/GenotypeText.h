@@ -2,6 +2,8 @@
 // Codings between genotype text and codes. The object that read a genotype body
 // also writes it back, so an allele-coded input is written with its own alleles.
 
+#include "filter/Genotype.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -56,13 +58,13 @@ public:
     std::string valText(std::uint8_t code, std::uint32_t snp) const override;
     const std::vector<AllelePair>& allelePairs() const { return allelePairs_; }
 
-    // Classifies the allele pairs of rows rows that follow row first of the body (numCols
-    // pairs of two characters each, row after row) as nextVal would one by one, on all
-    // threads, each SNP's pairs in row order, and ORs the codes into the packed codes
-    // out (rowLen bytes per subject). False at a pair nextVal would refuse; the pairs
-    // learned are then undone by restorePairs.
-    bool classifyRows(const char* pairs, std::size_t rows, std::size_t numCols, std::size_t first, bool snpRows,
-                      std::uint8_t* out, std::size_t rowLen);
+    // The pairs of SNPs 0..n-1 (one not yet met has no learned allele), for readers that
+    // classify genotypes outside nextVal.
+    void reservePairs(std::size_t n) {
+        if (allelePairs_.size() < n) allelePairs_.resize(n, AllelePair('0', '0'));
+    }
+    AllelePair& pair(std::size_t snp) { return allelePairs_[snp]; }
+    const AllelePair& pair(std::size_t snp) const { return allelePairs_[snp]; }
     void restorePairs(std::vector<AllelePair> pairs) { allelePairs_ = std::move(pairs); }
 
 protected:
@@ -99,5 +101,27 @@ namespace DataInternal {
 std::pair<char, char> readAllelePair(Gwas::Utility::TextFile& file, std::string& scratch);
 // Classifies the pair (x, y) against the SNP's learned alleles, learning new ones.
 std::uint8_t genotypeInt(std::pair<char, char> genotype, std::pair<char, char>& alleles);
+
+// The code genotypeInt gives the pair (x, y) when it learns no allele and throws nothing
+// there; no allele learned later changes that code. False when it would learn or throw.
+inline bool settledCode(char x, char y, std::pair<char, char> alleles, std::uint8_t& code) {
+    const auto [a, b] = alleles;  // b is learned only after a
+    const auto is = [](char c, char allele) { return c == allele && allele != '0'; };
+    if (x == '0' || y == '0') {
+        const char other = x == '0' ? y : x;
+        code = Gwas::missingCode;
+        return other == '0' || is(other, a) || is(other, b);
+    }
+    if (is(x, a) && is(y, a)) {
+        code = 0;
+        return true;
+    }
+    if (is(x, b) && is(y, b)) {
+        code = 2;
+        return true;
+    }
+    code = 1;
+    return (is(x, a) && is(y, b)) || (is(x, b) && is(y, a));
+}
 
 } // namespace DataInternal

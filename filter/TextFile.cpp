@@ -109,10 +109,20 @@ void TextFile::endRow(std::size_t columns, bool closingSemicolon) {
     skipLine();
 }
 
-std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes) {
+std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes,
+                                std::vector<std::size_t>* rowBounds) {
     const std::size_t start = out.size();
     std::size_t rows = 0;
+    std::size_t line = out.size();  // where the current line begins in out
     bool filled = false;  // the current line holds a token character
+    const auto endLine = [&](std::size_t end) {
+        if (filled && rowBounds) {
+            rowBounds->push_back(line);
+            rowBounds->push_back(end);
+        }
+        rows += filled;
+        filled = false;
+    };
     while (rows < maxRows) {
         if (pos_ == end_ && !fill()) break;
         const void* nl = std::memchr(buf_.data() + pos_, '\n', end_ - pos_);
@@ -122,12 +132,13 @@ std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size
         pos_ = stop;
         if (nl) {
             ++lineNo_;
-            rows += filled;
-            filled = false;
+            endLine(out.size() - 1);
+            line = out.size();
             if (out.size() - start >= minBytes) break;
         }
     }
-    return rows + filled;
+    endLine(out.size());
+    return rows;
 }
 
 bool TextFile::readLineTokens(std::vector<std::string>& tokens) {

@@ -122,17 +122,26 @@ TEST(GenotypeReader, AnyBatchSizeReadsTheSameBody) {
     const struct {
         std::string body;
         bool faulty;
+        std::string expected = {};  // codes per subject and the body written back, where given
     } cases[] = {
         {"#Ind-Allele rs1 rs2 rs3\n\ns1 AG 0 0 C C\ns2 G G T 0 CA\n  \ns3 A A TT A C\ns4 GA 00 AA\n", false},
         {"#Mk-Allele s1 s2 s3\nrs1 AG G G AA\nrs2 0 0 TC C C\n\nrs3 A A TT 00\nrs4 CG GC CC\nrs5 A A A A A A\n", false},
         {"#Ind rs1 rs2 rs3 rs4 rs5\n\ns1 0 1 2 . 1\ns2 . 2 NA 0 0\n  \ns3 2 2 0 1\tx\ns4 1 1 1 1 1\n", false},
         {"#Mk s1 s2 s3\nrs1 0 1 2\n\nrs2 x 0 0\nrs3 1 1 1\nrs4 2 . 2\nrs5 0 0 0\nrs6 2 1 0 \n", false},
+        // SNPs that learn their alleles from missing pairs and in later rows
+        {"#Ind-Allele rs1 rs2 rs3 rs4\ns1 00 A0 GG 0 0\ns2 0C AA GG TT\ns3 CC 0A TG T C\ns4 TC AT GT 00\n", false,
+         "..0.|.000|0.11|111.|#Ind-Allele\trs1\trs2\trs3\trs4\ns1\t00\t00\tGG\t00\ns2\t00\tAA\tGG\tTT\n"
+         "s3\tCC\t00\tGT\tCT\ns4\tCT\tAT\tGT\t00\n"},
+        {"#Ind-Allele rs1 rs2 rs3\ns1 00 00 00\ns2 00 0G 00\ns3 A 0 AA 00\ns4 0G AA 00\ns5 AG AG CC\n", false,
+         "...|...|.2.|.2.|110|#Ind-Allele\trs1\trs2\trs3\ns1\t00\t00\t00\ns2\t00\t00\t00\ns3\t00\tAA\t00\n"
+         "s4\t00\tAA\t00\ns5\tAG\tAG\tCC\n"},
         {"#Ind-Allele rs1 rs2\ns1 AG CC\ns2 AT CC\n", true},           // a third allele in the second row
+        {"#Ind-Allele rs1 rs2\ns1 A A 00\ns2 AA 0C\ns3 AG CT\ns4 CC CC\ns5 AT CC\n", true},  // learned late, then a third
         {"#Ind-Allele rs1 rs2\ns1 AG CC\ns2 AG CC x\ns3 A\n", true},  // an extra column, then a short row
         {"#Ind rs1 rs2\ns1 0 1\ns2 1 1\ns3 1 7\ns4 9 1\n", true},      // numbers that are no codes
         {"#Mk s1 s2\nrs1 0 1\nrs2 1 1\nrs3 1 1 x\nrs4 0\n", true},     // an extra column, then a short row
     };
-    for (const auto& [body, faulty] : cases) {
+    for (const auto& [body, faulty, expected] : cases) {
         SCOPED_TRACE(body);
         const std::string path = dir.write("g.txt", body);
         const auto read = [&](std::size_t batch) {
@@ -151,6 +160,7 @@ TEST(GenotypeReader, AnyBatchSizeReadsTheSameBody) {
         };
         const std::string whole = read(std::size_t(1) << 20);
         EXPECT_EQ(whole.find("line") != std::string::npos, faulty) << whole;  // the faults name a line
+        if (!expected.empty()) EXPECT_EQ(whole, expected);
         for (std::size_t batch = 1; batch <= body.size(); ++batch) EXPECT_EQ(read(batch), whole) << batch;
     }
 }

@@ -151,3 +151,44 @@ TEST(GenotypeStore, PacksFourCodesPerByte) {
     EXPECT_EQ(g.numSnps(), 5u);
     EXPECT_EQ(g.subjectName(1), "s1");
 }
+
+// A settled code is final: classifying the pair learns nothing, throws nothing and gives
+// that code, whatever alleles the SNP learns before it. Every allele state over three
+// letters and every pair over them, '0' included.
+TEST(SettledCode, NeverChangedByAllelesLearnedLater) {
+    const std::string letters = "0ACG";
+    std::vector<std::pair<char, char>> states;  // b is learned only after a, and differs
+    for (char a : letters)
+        for (char b : letters)
+            if ((b == '0' || (a != '0' && a != b)) && b != 'G') states.emplace_back(a, b);
+    const auto classify = [](char x, char y, std::pair<char, char> state, int& code) {
+        try {
+            code = DataInternal::genotypeInt({x, y}, state);
+        } catch (const Exception&) {
+            code = -1;
+        }
+        return state;
+    };
+    int settledPairs = 0;
+    for (const auto& state : states)
+        for (char x : letters)
+            for (char y : letters) {
+                std::uint8_t settled = 0;
+                int code = 0;
+                const auto after = classify(x, y, state, code);
+                if (!DataInternal::settledCode(x, y, state, settled)) {
+                    // not settled: classifying learns or throws
+                    EXPECT_TRUE(code == -1 || after != state) << x << y << " " << state.first << state.second;
+                    continue;
+                }
+                ++settledPairs;
+                for (const auto& later : states) {
+                    const bool extends = (state.first == '0' || later.first == state.first) &&
+                                         (state.second == '0' || later.second == state.second);
+                    if (!extends) continue;
+                    EXPECT_EQ(classify(x, y, later, code), later) << x << y << " " << later.first << later.second;
+                    EXPECT_EQ(code, settled) << x << y << " " << later.first << later.second;
+                }
+            }
+    EXPECT_GT(settledPairs, 20);
+}
