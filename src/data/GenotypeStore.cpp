@@ -1,5 +1,7 @@
 #include "data/GenotypeStore.h"
 
+#include <algorithm>
+
 #include "base/Error.h"
 
 GenotypeStore::GenotypeStore(kels::UnwrittenBytes symbols, std::size_t individuals, const std::vector<int>& markers)
@@ -35,4 +37,8 @@ std::string GenotypeStore::individual(int c, std::size_t ind) const {
     std::string out(static_cast<std::size_t>(markers(c)), '.');
     for (int m = 0; m < markers(c); ++m) out[static_cast<std::size_t>(m)] = (*this)(c, ind, m);
     return out;
+}
+
+int GenotypeStore::chromosome_of(std::size_t row) const {
+    return static_cast<int>(std::upper_bound(_first.begin(), _first.end(), row) - _first.begin()) - 1;
 }

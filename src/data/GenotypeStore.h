@@ -14,6 +14,9 @@
 
 class GenotypeStore {
 public:
+    // The call of a genotype not observed.
+    static constexpr char kMissing = '.';
+
     GenotypeStore() = default;
     // symbols: the rows of every marker in global order, individuals symbols each;
     // markers: each chromosome's marker count (they add up to the rows).
@@ -26,6 +29,8 @@ public:
     std::size_t individuals() const { return _n; }
     int markers(int c) const { return static_cast<int>(_first[c + 1] - _first[c]); }
     std::size_t rows() const { return _first.empty() ? 0 : _first.back(); }
+    // The chromosome of a row (row < rows()).
+    int chromosome_of(std::size_t row) const;
 
     // The call of individual ind at marker m of chromosome c (indices unchecked).
     char operator()(int c, std::size_t ind, int m) const { return _symbols[(_first[c] + m) * _n + ind]; }

@@ -25,6 +25,7 @@
 // Failures throw a kels::Error with the message. Queries given an index out of range
 // throw a message that ends with the operation's name.
 
+#include <array>
 #include <istream>
 #include <string>
 #include <vector>
@@ -175,6 +176,12 @@ public:
     // Positions among the trait's kept lines whose individual misses a call at any of
     // the SNPs (global marker numbers counted from 0).
     void SNP_miss_ind(ivec& out, int trait, const ivec& snps) const;
+    // What a scan reads in place of those columns: the store of the genotypes, the
+    // individual of each kept line of the trait (each one in the store), and the code of
+    // every symbol on chromosome c under the additive or the dominance coding.
+    const GenotypeStore& Genotypes() const { return _geno; }
+    const std::vector<int>& SNP_lines(int trait) const;
+    std::array<double, 256> SNP_code_table(int c, bool additive) const;
 
     // ---- Loading (called by the loader and the readers; never after loading) ----
     // The run's options the readers follow (the algorithm, epistasis, the 2D scan); the

@@ -2,36 +2,93 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "base/Error.h"
+#include "data/GenotypeStore.h"
 
 namespace scan {
+
+GenotypeCodes::GenotypeCodes(const GenotypeStore& store, std::vector<int> lines, const std::vector<int>& rows,
+                             std::vector<ByteValues> values, std::size_t terms)
+    : _n(lines.size()),
+      _snps(rows.size()),
+      _terms(terms),
+      _bytes(rows.size() * terms),
+      _values(rows.size() * terms),
+      _missing(rows.size()),
+      _lines(std::move(lines)),
+      _tables(std::move(values)) {
+    const std::size_t inds = store.individuals();
+    for (int line : _lines)
+        if (line < 0 || static_cast<std::size_t>(line) >= inds)
+            throw kels::Error("Individual index out of range! scan::GenotypeCodes");
+    _by_line = _n != inds;
+    for (std::size_t i = 0; i < _n && !_by_line; ++i) _by_line = _lines[i] != static_cast<int>(i);
+    for (int r : rows)
+        if (r < 0 || static_cast<std::size_t>(r) >= store.rows())
+            throw kels::Error("SNP number out of range! scan::GenotypeCodes");
+    std::vector<int> chromosome(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) chromosome[k] = store.chromosome_of(static_cast<std::size_t>(rows[k]));
+    if (_tables.size() < static_cast<std::size_t>(store.chromosomes()) * terms)
+        throw kels::Error("Too few code tables for the chromosomes! scan::GenotypeCodes");
+    // Each SNP's columns and the observations missing it, on all threads.
+    const int S = static_cast<int>(rows.size());
+#pragma omp parallel for schedule(dynamic, 64)
+    for (int k = 0; k < S; ++k) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(store.row(static_cast<std::size_t>(rows[k])).data());
+        for (std::size_t j = 0; j < terms; ++j) {
+            _bytes[k * terms + j] = bytes;
+            _values[k * terms + j] = _tables[static_cast<std::size_t>(chromosome[k]) * terms + j].data();
+        }
+        ivec& miss = _missing[k];
+        const auto missing = static_cast<unsigned char>(GenotypeStore::kMissing);
+        if (!_by_line) {
+            // Most SNPs miss nothing: one search of the row tells.
+            for (const void* at = std::memchr(bytes, missing, _n); at;) {
+                const std::size_t i = static_cast<std::size_t>(static_cast<const unsigned char*>(at) - bytes);
+                miss.push_back(static_cast<int>(i));
+                at = i + 1 < _n ? std::memchr(bytes + i + 1, missing, _n - i - 1) : nullptr;
+            }
+        } else {
+            for (std::size_t i = 0; i < _n; ++i)
+                if (bytes[_lines[i]] == missing) miss.push_back(static_cast<int>(i));
+        }
+    }
+}
 
 GenotypeCodes::GenotypeCodes(std::size_t n, std::size_t snps, std::size_t terms)
     : _n(n),
       _snps(snps),
       _terms(terms),
+      _bytes(snps * terms),
+      _values(snps * terms),
+      _missing(snps),
       _classes(n * snps * terms),
-      _values(snps * terms * kMaxValues, 0.0),
-      _count(snps * terms, 1),
-      _missing(snps) {
+      _packed_values(snps * terms * kMaxValues, 0.0) {
     // Zeroed on all threads: each thread first touches the pages it fills later.
     const std::size_t per_snp = n * terms;
 #pragma omp parallel for schedule(static)
-    for (std::size_t s = 0; s < snps; ++s) std::fill_n(_classes.data() + s * per_snp, per_snp, std::uint8_t{0});
+    for (std::size_t s = 0; s < snps; ++s) std::fill_n(_classes.data() + s * per_snp, per_snp, 0);
+    for (std::size_t c = 0; c < snps * terms; ++c) {
+        _bytes[c] = _classes.data() + c * n;
+        _values[c] = _packed_values.data() + c * kMaxValues;
+    }
 }
 
 double GenotypeCodes::Bytes(std::size_t n, std::size_t snps, std::size_t terms) {
     const double columns = static_cast<double>(snps) * static_cast<double>(terms);
-    return columns * (static_cast<double>(n) + kMaxValues * sizeof(double) + sizeof(int));
+    return columns * (static_cast<double>(n) + kMaxValues * sizeof(double) + 2 * sizeof(void*));
 }
 
 void GenotypeCodes::Set(std::size_t snp, std::size_t term, std::span<const double> codes) {
+    if (_classes.empty() && _n > 0)
+        throw kels::Error("The codes of a genotype store are not set! GenotypeCodes::Set");
     if (codes.size() < _n) throw kels::Error("The genotype codes are shorter than the trait! GenotypeCodes::Set");
     const std::size_t c = snp * _terms + term;
-    std::uint8_t* classes = _classes.data() + c * _n;
-    double* values = _values.data() + c * kMaxValues;
+    unsigned char* classes = _classes.data() + c * _n;
+    double* values = _packed_values.data() + c * kMaxValues;
     // Values are told apart by their bits, so each code comes back exactly as given. Each
     // code is compared with every value found so far (few), which keeps the loop free of
     // branches that follow the genotypes.
@@ -49,10 +106,9 @@ void GenotypeCodes::Set(std::size_t snp, std::size_t term, std::span<const doubl
             values[count] = codes[i];
             found = count++;
         }
-        classes[i] = static_cast<std::uint8_t>(found);
+        classes[i] = static_cast<unsigned char>(found);
     }
-    if (count == 0) values[count++] = 0.0;
-    _count[c] = count;
+    std::fill(values + count, values + kMaxValues, 0.0);
 }
 
 }  // namespace scan

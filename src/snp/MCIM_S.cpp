@@ -87,7 +87,19 @@ ivec MCIM_S::EnvironmentGroups(int t) const {
 
 scan::GenotypeCodes MCIM_S::PackCodes(int t) { return PackCodes(t, _snp_list); }
 
-scan::GenotypeCodes MCIM_S::PackCodes(int t, const ivec& snps) {
+scan::GenotypeCodes MCIM_S::CodesOf(int t, const ivec& snps) {
+    const auto terms = Terms().Terms();
+    const auto n = static_cast<std::size_t>(_obs_num[t]);
+    const std::vector<int>& lines = _data->SNP_lines(t);
+    if (lines.size() < n) throw kels::Error("The genotype codes are shorter than the trait! MCIM_S::PackCodes");
+    std::vector<scan::ByteValues> values;
+    for (int c = 0; c < _data->Chr_num(); ++c)
+        for (QtlTerm term : terms) values.push_back(_data->SNP_code_table(c, term == QtlTerm::additive));
+    return scan::GenotypeCodes(_data->Genotypes(), std::vector<int>(lines.begin(), lines.begin() + n), snps,
+                               std::move(values), terms.size());
+}
+
+scan::GenotypeCodes MCIM_S::ColumnCodes(int t, const ivec& snps) {
     const auto terms = Terms().Terms();
     const std::size_t S = snps.size(), T = terms.size();
     const auto n = static_cast<std::size_t>(_obs_num[t]);

@@ -159,12 +159,19 @@ public:
     // Per observation of trait t the index of its column in ByEnvironment(t); empty
     // without environment terms.
     ivec EnvironmentGroups(int t) const;
-    // Trait t's codes at every SNP of the scan list, coded once for its scan: each
-    // term's column (TermCoeff) and the missing observations (SnpMissing). Refuses,
-    // before it allocates them, codes larger than the machine's memory.
+    // Trait t's codes at every SNP of the scan list, once for its scan (CodesOf).
     scan::GenotypeCodes PackCodes(int t);
     // The same at the SNPs of snps: position k of the codes holds SNP snps[k].
-    scan::GenotypeCodes PackCodes(int t, const ivec& snps);
+    scan::GenotypeCodes PackCodes(int t, const ivec& snps) { return CodesOf(t, snps); }
+    // The codes a scan reads: views over the data set's genotype store through its SNP
+    // codings (the additive coding, and the dominance coding of the dominance engines:
+    // the columns TermCoeff gives), with the missing observations of each SNP. An
+    // engine whose columns come from elsewhere packs them (ColumnCodes).
+    virtual scan::GenotypeCodes CodesOf(int t, const ivec& snps);
+    // Each term's column (TermCoeff) and the missing observations (SnpMissing) of every
+    // SNP, packed. Refuses, before it allocates them, codes larger than the machine's
+    // memory.
+    scan::GenotypeCodes ColumnCodes(int t, const ivec& snps);
     // The design columns of scan position k from the packed codes, as SnpColumns gives
     // them.
     // The permutation tests of the SNPs host (indices into the trait's codes) on the CPU:

@@ -1,4 +1,5 @@
-// The packed genotype codes: one byte per code with a small table of values per column,
+// The genotype codes: views over a genotype store that read as the population's SNP
+// codings; packed columns, one byte per code with a small table of values per column,
 // zeros and no missing observation until filled, every value given back bit for bit,
 // and their size.
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 
 #include "scan/GenotypeCodes.h"
 
+#include "data/PopData.h"
+#include "support/ErrorText.h"
+
 namespace {
 
 dvec Read(const scan::CodeColumn& c) {
@@ -18,6 +22,50 @@ dvec Read(const scan::CodeColumn& c) {
 }
 
 }  // namespace
+
+// Over chromosomes of both codings (X is hemizygous in the GPU builds), with the
+// trait's lines in the store's order and in another order (some individuals left out),
+// every column reads as the population's own SNP coding and the missing observations
+// are those it lists.
+TEST(GenotypeCodes, ViewsReadAsThePopulationsCodings) {
+    PopData<data> pop(11, {0});
+    pop.set_map({{0, 10, 20}, {0, 10}}, {"1", "X"});
+    pop.set_calls({{"A.H", "BCD", "..A", "HQB", "AAA"}, {"AB", "H.", "DD", "..", "CB"}});
+    for (const std::vector<int>& lines : {std::vector<int>{0, 1, 2, 3, 4}, std::vector<int>{4, 2, 0, 1}}) {
+        pop._used_ind = {lines};
+        std::vector<scan::ByteValues> tables;
+        for (int c = 0; c < 2; ++c)
+            for (bool additive : {true, false}) tables.push_back(pop.SNP_code_table(c, additive));
+        const std::vector<int> rows = {4, 0, 1, 2, 3};
+        const scan::GenotypeCodes codes(pop.Genotypes(), pop.SNP_lines(0), rows, tables, 2);
+        EXPECT_EQ(codes.n(), lines.size());
+        EXPECT_EQ(codes.snps(), rows.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const int c = rows[k] < 3 ? 0 : 1, m = rows[k] < 3 ? rows[k] : rows[k] - 3;
+            dvec a, d;
+            pop.SNP_a_coeff(a, 0, c, m);
+            pop.SNP_d_coeff(d, 0, c, m);
+            EXPECT_EQ(Read(codes.Codes(k, 0)), a) << rows[k];
+            EXPECT_EQ(Read(codes.Codes(k, 1)), d) << rows[k];
+            for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(codes.Codes(k, 0)[i], a[i]);
+            ivec miss;
+            pop.SNP_miss_ind(miss, 0, {rows[k]});
+            EXPECT_EQ(codes.Missing(k), miss) << rows[k];
+        }
+        // Moved, the views still read the same.
+        scan::GenotypeCodes moved = scan::GenotypeCodes(pop.Genotypes(), lines, rows, tables, 2);
+        scan::GenotypeCodes other;
+        other = std::move(moved);
+        EXPECT_EQ(Read(other.Codes(2, 1)), Read(codes.Codes(2, 1)));
+    }
+    const std::vector<scan::ByteValues> tables(4);
+    EXPECT_EQ(error_text([&] { scan::GenotypeCodes(pop.Genotypes(), {0, 5}, {0}, tables, 2); }),
+              "Individual index out of range! scan::GenotypeCodes");
+    EXPECT_EQ(error_text([&] { scan::GenotypeCodes(pop.Genotypes(), {0}, {5}, tables, 2); }),
+              "SNP number out of range! scan::GenotypeCodes");
+    EXPECT_EQ(error_text([&] { scan::GenotypeCodes(pop.Genotypes(), {0}, {0}, {tables[0]}, 2); }),
+              "Too few code tables for the chromosomes! scan::GenotypeCodes");
+}
 
 TEST(GenotypeCodes, ColumnsHoldTheirOwnValues) {
     scan::GenotypeCodes codes(4, 2, 2);
@@ -30,7 +78,6 @@ TEST(GenotypeCodes, ColumnsHoldTheirOwnValues) {
     codes.Set(0, 1, dvec{1, -1, 0, 1, 7});
     codes.Set(1, 0, dvec{0.5, -0.5, -0.5, 0.5});
     EXPECT_EQ(Read(codes.Codes(0, 1)), (dvec{1, -1, 0, 1}));
-    EXPECT_EQ(codes.Codes(0, 1).count(), 3);
     EXPECT_EQ(Read(codes.Codes(1, 0)), (dvec{0.5, -0.5, -0.5, 0.5}));
     EXPECT_EQ(codes.Codes(1, 0)[2], -0.5);
     EXPECT_EQ(Read(codes.Codes(0, 0)), dvec(4, 0.0));  // neighbours untouched
@@ -38,15 +85,14 @@ TEST(GenotypeCodes, ColumnsHoldTheirOwnValues) {
     // A column set again takes only its new values.
     codes.Set(0, 1, dvec{2, 2, 2, 2});
     EXPECT_EQ(Read(codes.Codes(0, 1)), dvec(4, 2.0));
-    EXPECT_EQ(codes.Codes(0, 1).count(), 1);
 
     EXPECT_TRUE(codes.Missing(1).empty());
     codes.Missing(1) = {0, 2};
     EXPECT_EQ(std::as_const(codes).Missing(1), (ivec{0, 2}));
     EXPECT_EQ(scan::GenotypeCodes().snps(), 0u);
-    // One byte a code plus each column's value table.
+    // One byte a code plus each column's value table and pointers.
     EXPECT_EQ(scan::GenotypeCodes::Bytes(300, 2000, 2),
-              4000.0 * (300 + scan::GenotypeCodes::kMaxValues * sizeof(double) + sizeof(int)));
+              4000.0 * (300 + scan::GenotypeCodes::kMaxValues * sizeof(double) + 2 * sizeof(void*)));
 }
 
 TEST(GenotypeCodes, ValuesComeBackBitForBit) {
@@ -57,7 +103,6 @@ TEST(GenotypeCodes, ValuesComeBackBitForBit) {
     EXPECT_TRUE(std::signbit(back[1]));
     EXPECT_TRUE(std::isnan(back[2]));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(back[3]), std::bit_cast<std::uint64_t>(1.0 / 3.0));
-    EXPECT_EQ(codes.Codes(0, 0).count(), 4);
 }
 
 TEST(GenotypeCodes, RefusesTooManyDistinctValues) {

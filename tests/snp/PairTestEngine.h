@@ -20,6 +20,7 @@ struct PairEngine : MCIM_S_I {
         return MissingCodes(_codes[snp]);
     }
     void TermCoeff(QtlTerm, dvec& out, int, int snp) override { out = TypedCodes(_codes[snp]); }
+    scan::GenotypeCodes CodesOf(int t, const ivec& snps) override { return ColumnCodes(t, snps); }
     // Sets the trait's one-dimensional QTL (SNPs and support ranges) as the 1D search
     // would leave them, with their columns and left-out observations.
     void SetQtl(int t, const ivec& snps, const ivec& starts, const ivec& ends) {

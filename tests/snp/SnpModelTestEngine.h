@@ -47,6 +47,7 @@ struct CodedModel : Engine {
         out = TypedCodes(term == QtlTerm::additive ? _additive.at(snp) : _dominance.at(snp));
     }
     ivec SnpMissing(int, int snp) override { return MissingCodes(_additive.at(snp)); }
+    scan::GenotypeCodes CodesOf(int t, const ivec& snps) override { return this->ColumnCodes(t, snps); }
     std::vector<std::vector<double>> _additive, _dominance;
 };
 

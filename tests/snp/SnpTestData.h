@@ -96,6 +96,8 @@ struct TableEngine : MCIM_S {
     ivec SnpMissing(int, int snp) override { return MissingCodes(_codes[snp]); }
     // The additive column of the scan and the estimation.
     void TermCoeff(QtlTerm, dvec& out, int, int snp) override { out = TypedCodes(_codes[snp]); }
+    // The scan packs the table's columns.
+    scan::GenotypeCodes CodesOf(int t, const ivec& snps) override { return ColumnCodes(t, snps); }
     std::vector<std::vector<double>> _codes;
 };
 

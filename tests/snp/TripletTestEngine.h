@@ -19,6 +19,7 @@ struct TripletEngine : MCIM_S_T {
     }
     ivec SnpMissing(int, int snp) override { return MissingCodes(_codes[snp]); }
     void TermCoeff(QtlTerm, dvec& out, int, int snp) override { out = TypedCodes(_codes[snp]); }
+    scan::GenotypeCodes CodesOf(int t, const ivec& snps) override { return ColumnCodes(t, snps); }
     // Sets every trait's one-dimensional QTL and epistatic pairs (SNPs and support
     // ranges) as the 1D and 2D searches would leave them, with their columns and
     // left-out observations. InitTraits must have run.

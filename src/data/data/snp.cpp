@@ -31,14 +31,19 @@ const Codes& snp_codes(const std::vector<std::string>& short_names, int c, bool 
     return additive ? kAdditive : kDominance;
 }
 
-// Codes of the calls of one marker for the given individuals, through a table by
-// symbol that gives each symbol its first matching slot, as TwoLocus::symbol_slot does.
-void code_calls(std::span<const char> calls, const std::vector<int>& inds, const std::vector<char>& mk_sym,
-                const Codes& codes, dvec& out) {
+// The code of every symbol: each symbol takes its first matching slot, as
+// TwoLocus::symbol_slot does, and any other symbol the code of the slot '\0' finds.
+std::array<double, 256> code_table(const std::vector<char>& mk_sym, const Codes& codes) {
     std::array<double, 256> by_symbol;
     by_symbol.fill(codes[TwoLocus::symbol_slot(mk_sym, '\0')]);
     for (int slot = static_cast<int>(std::min<std::size_t>(mk_sym.size(), 5)) - 1; slot >= 0; --slot)
         if (mk_sym[slot] != '\0') by_symbol[static_cast<unsigned char>(mk_sym[slot])] = codes[slot];
+    return by_symbol;
+}
+
+// Codes of the calls of one marker for the given individuals.
+void code_calls(std::span<const char> calls, const std::vector<int>& inds, const std::array<double, 256>& by_symbol,
+                dvec& out) {
     out.resize(inds.size());
     for (std::size_t p = 0; p < inds.size(); ++p) out[p] = by_symbol[static_cast<unsigned char>(calls[inds[p]])];
 }
@@ -52,7 +57,7 @@ void code_calls(std::span<const char> calls, const std::vector<int>& inds, const
         for (int k : lists[trait])                                                             \
             if (!has_calls(c, k))                                                              \
                 check_index(k, static_cast<long long>(_geno.individuals()), "Individual index", #name); \
-        code_calls(_geno.marker(c, i), lists[trait], _mk_sym, snp_codes(_chr_snames, c, additive), out); \
+        code_calls(_geno.marker(c, i), lists[trait], SNP_code_table(c, additive), out);            \
     }
 
 SNP_CODING(SNP_a_coeff, _used_ind, true)
@@ -80,4 +85,16 @@ void data::SNP_miss_ind(ivec& out, int trait, const ivec& snps) const {
                 break;
             }
         }
+}
+
+std::array<double, 256> data::SNP_code_table(int c, bool additive) const {
+    return code_table(_mk_sym, snp_codes(_chr_snames, c, additive));
+}
+
+const std::vector<int>& data::SNP_lines(int trait) const {
+    check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "SNP_lines");
+    for (int k : _used_ind[trait])
+        if (k < 0 || static_cast<std::size_t>(k) >= _geno.individuals())
+            check_index(k, static_cast<long long>(_geno.individuals()), "Individual index", "SNP_lines");
+    return _used_ind[trait];
 }
