@@ -40,7 +40,7 @@ struct ParsedRecord {
     std::size_t lead = 0;            // line feeds before its first token
     std::size_t count = 0;           // its tokens
     std::string first;               // the first token, upper-cased
-    std::string symbols;             // the first character of every other token
+    kels::UnwrittenBytes symbols;    // the first character of every other token
     // Where a taken record's symbols go: its marker's row (individuals as columns) or
     // its individual's column; kNowhere for the header and blank records.
     std::size_t dest = 0;
@@ -60,31 +60,44 @@ std::size_t bytes_left(std::istream& in) {
 }
 
 void parse_record(const std::string& text, const std::array<bool, 256>& token_char, ParsedRecord& r) {
-    r.newlines = r.lead = r.count = 0;
     r.dest = kNowhere;
     r.first.clear();
-    r.symbols.clear();
-    // A token takes a character and a delimiter: room for every symbol at once.
-    r.symbols.reserve((r.end - r.begin + 1) / 2);
-    const char* p = text.data();
-    std::size_t i = r.begin;
-    while (i < r.end) {
-        const auto ch = static_cast<unsigned char>(p[i]);
-        if (!token_char[ch]) {
-            if (ch == '\n') {
-                ++r.newlines;
-                if (r.count == 0) ++r.lead;
+    // A token takes a character and a delimiter: room for every symbol at once (the
+    // scratch keeps its size from record to record, unwritten).
+    if (r.symbols.size() < (r.end - r.begin + 1) / 2) r.symbols.resize((r.end - r.begin + 1) / 2);
+    char* out = r.symbols.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t end = r.end;
+    std::size_t i = r.begin, count = 0, symbols = 0, newlines = 0, lead = 0;
+    while (i < end) {
+        if (!token_char[p[i]]) {
+            if (p[i] == '\n') {
+                ++newlines;
+                if (count == 0) ++lead;
             }
             ++i;
             continue;
         }
-        const std::size_t start = i;
-        while (i < r.end && token_char[static_cast<unsigned char>(p[i])]) ++i;
-        if (r.count++ == 0)
-            r.first.assign(p + start, i - start);
+        if (count > 0) {
+            // The common run: one-character tokens, each followed by one delimiter that
+            // ends no line.
+            while (i + 1 < end && token_char[p[i]] && !token_char[p[i + 1]] && p[i + 1] != '\n') {
+                out[symbols++] = static_cast<char>(p[i]);
+                ++count;
+                i += 2;
+            }
+            if (i >= end || !token_char[p[i]]) continue;
+        }
+        const std::size_t start = i++;
+        while (i < end && token_char[p[i]]) ++i;
+        if (count++ == 0)
+            r.first.assign(text, start, i - start);
         else
-            r.symbols.push_back(p[start]);
+            out[symbols++] = static_cast<char>(p[start]);
     }
+    r.count = count;
+    r.newlines = newlines;
+    r.lead = lead;
     to_upper(r.first);
 }
 
