@@ -1,5 +1,7 @@
 #include "io/MarkerBody.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -59,7 +61,7 @@ std::size_t bytes_left(std::istream& in) {
     return static_cast<std::size_t>(end - here);
 }
 
-void parse_record(const std::string& text, const std::array<bool, 256>& token_char, ParsedRecord& r) {
+void parse_record(const kels::UnwrittenBytes& text, const std::array<bool, 256>& token_char, ParsedRecord& r) {
     r.dest = kNowhere;
     r.first.clear();
     // A token takes a character and a delimiter: room for every symbol at once (the
@@ -91,7 +93,7 @@ void parse_record(const std::string& text, const std::array<bool, 256>& token_ch
         const std::size_t start = i++;
         while (i < end && token_char[p[i]]) ++i;
         if (count++ == 0)
-            r.first.assign(text, start, i - start);
+            r.first.assign(text.data() + start, i - start);
         else
             out[symbols++] = static_cast<char>(p[start]);
     }
@@ -140,7 +142,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     };
     // Takes one record in file order; false after "*MarkerEnd*". Records whose counts are
     // right take the parsed form; the header and faulty records are split again here.
-    const auto take = [&](const std::string& chunk, ParsedRecord& parsed) {
+    const auto take = [&](const kels::UnwrittenBytes& chunk, ParsedRecord& parsed) {
         record_line = line;
         line += data_file ? parsed.newlines : 1;
         if (parsed.count == 0) return true;
@@ -170,7 +172,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 return true;
             }
         }
-        text.assign(chunk, parsed.begin, parsed.end - parsed.begin);
+        text.assign(chunk.data() + parsed.begin, parsed.end - parsed.begin);
         split_tokens(text, tokens, kValueDelims, &starts);
         to_upper(tokens[0]);
         const long long count = static_cast<long long>(tokens.size());
@@ -250,10 +252,10 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
 
     const std::array<bool, 256> token_char = token_characters(kValueDelims);
     const std::size_t step = std::max<std::size_t>(source.chunk_bytes, 1);
-    // Reads on after the rest kept in buffer, to the end of the stream or the chunk size
-    // (the buffer keeps its size from chunk to chunk and grows only for a record longer
+    // Reads on after the rest kept in buffer, to the end of the stream or step bytes more
+    // (the buffer, never written before it is read into, grows only for a record longer
     // than a chunk); true while the stream holds more.
-    const auto read_into = [&in, step](std::string& buffer) {
+    const auto read_into = [&in](kels::UnwrittenBytes& buffer, std::size_t step) {
         const std::size_t kept = buffer.size();
         const std::size_t want = kept < step ? step - kept : step;
         buffer.resize(kept + want);
@@ -261,8 +263,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         buffer.resize(kept + static_cast<std::size_t>(in.gcount()));
         return static_cast<bool>(in);
     };
-    std::string chunk, ahead;
+    kels::UnwrittenBytes chunk, ahead;
     std::vector<ParsedRecord> parsed;
+    std::vector<std::vector<std::size_t>> ends;  // record ends by slice of the chunk
     // Puts the symbols of the first taken records of the chunk in their places, on all
     // threads: a marker's row at once, or an individual's symbols down its column (by
     // blocks of markers, whose symbols of neighbouring individuals share cache lines).
@@ -293,27 +296,47 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             }
         }
     };
-    bool more = read_into(chunk);
+    // A short first step, so that the threads start on the body soon.
+    bool more = read_into(chunk, std::max<std::size_t>(step / 8, 1));
     for (;;) {
         // The complete records of the chunk; the rest waits for the next chunk (at the
-        // end it is the last record).
+        // end it is the last record). Their ends are found on all threads, slice by slice.
+        const std::size_t size = chunk.size();
+        const int slices = size > (std::size_t{1} << 18) ? std::max(1, omp_get_max_threads()) : 1;
+        ends.resize(static_cast<std::size_t>(slices));
+#pragma omp parallel for schedule(static) if (slices > 1)
+        for (int sl = 0; sl < slices; ++sl) {
+            std::vector<std::size_t>& own = ends[static_cast<std::size_t>(sl)];
+            own.clear();
+            const std::size_t stop = size * static_cast<std::size_t>(sl + 1) / static_cast<std::size_t>(slices);
+            for (std::size_t at = size * static_cast<std::size_t>(sl) / static_cast<std::size_t>(slices); at < stop;) {
+                const void* found = std::memchr(chunk.data() + at, record_end, stop - at);
+                if (!found) break;
+                own.push_back(static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data()));
+                at = own.back() + 1;
+            }
+        }
         std::size_t records_in = 0, begin = 0;
-        for (;;) {
-            const void* at = std::memchr(chunk.data() + begin, record_end, chunk.size() - begin);
-            const std::size_t stop = at ? static_cast<std::size_t>(static_cast<const char*>(at) - chunk.data())
-                                        : chunk.size();
-            if (!at && (more || begin == chunk.size())) break;
+        const auto cut = [&](std::size_t stop) {
             if (parsed.size() <= records_in) parsed.resize(records_in + 1);
             parsed[records_in].begin = begin;
             parsed[records_in++].end = stop;
-            begin = at ? stop + 1 : stop;
+        };
+        for (const std::vector<std::size_t>& own : ends)
+            for (std::size_t stop : own) {
+                cut(stop);
+                begin = stop + 1;
+            }
+        if (!more && begin < size) {
+            cut(size);
+            begin = size;
         }
         // The next text is read on a thread of its own, after the rest, while these
         // records are parsed and taken.
         std::future<bool> next;
         if (more) {
-            ahead.assign(chunk, begin);
-            next = std::async(std::launch::async, read_into, std::ref(ahead));
+            ahead.assign(chunk.begin() + static_cast<std::ptrdiff_t>(begin), chunk.end());
+            next = std::async(std::launch::async, read_into, std::ref(ahead), step);
         }
         // Threads only for text worth their start.
 #pragma omp parallel for schedule(dynamic, 16) if (begin > (std::size_t{1} << 18))

@@ -22,8 +22,9 @@ struct MarkerBodySource {
     std::string path;
     std::size_t first_line = 1;
     // The text read per step, whose complete records are parsed on all threads at once
-    // while the next step's text is read.
-    std::size_t chunk_bytes = std::size_t{1} << 23;
+    // while the next step's text is read. Two steps are held at a time, beside the
+    // genotypes already read: small enough that reading is not the run's peak of memory.
+    std::size_t chunk_bytes = std::size_t{1} << 22;
 };
 
 struct MarkerTable {
