@@ -239,16 +239,26 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
     CalcuYtY();
     _Xz.assign((N + 1) * p, 0.0);
     _fit_bg.assign(N + 1, 0.0);
-    for (std::size_t r = 0; r <= N; ++r) {
-        const std::int32_t* ix = &_PermuIdx[r * n];
-        double* xz = &_Xz[r * p];
+    // Each sum runs over the observations in order; four rows side by side, so that no
+    // addition waits for the one before.
+    constexpr std::size_t kRows = 4;
+    for (std::size_t r0 = 0; r0 <= N; r0 += kRows) {
+        const std::size_t R = std::min(kRows, N + 1 - r0);
         for (std::size_t a = 0; a < p; ++a) {
             const double* x = _bg.Column(a);
-            double s = 0.0;
-            for (std::size_t i = 0; i < n; ++i) s += x[i] * e[static_cast<std::size_t>(ix[i])];
-            xz[a] = s;
+            const std::int32_t* ix = &_PermuIdx[r0 * n];
+            double s[kRows] = {};
+            if (R == kRows) {
+                for (std::size_t i = 0; i < n; ++i)
+                    for (std::size_t k = 0; k < kRows; ++k) s[k] += x[i] * e[static_cast<std::size_t>(ix[k * n + i])];
+            } else {
+                for (std::size_t k = 0; k < R; ++k)
+                    for (std::size_t i = 0; i < n; ++i) s[k] += x[i] * e[static_cast<std::size_t>(ix[k * n + i])];
+            }
+            for (std::size_t k = 0; k < R; ++k) _Xz[(r0 + k) * p + a] = s[k];
         }
-        if (p > 0) _fit_bg[r] = MatFunc::At_B_A(xz, _bg.Ginv().data(), 0, static_cast<int>(p));
+        for (std::size_t k = 0; p > 0 && k < R; ++k)
+            _fit_bg[r0 + k] = MatFunc::At_B_A(&_Xz[(r0 + k) * p], _bg.Ginv().data(), 0, static_cast<int>(p));
     }
 }
 
