@@ -139,15 +139,21 @@ void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* 
 
     bool same = state.table == &table && state.count == count;
     for (int k = 0; same && k < count; ++k) same = state.value[k] == values[k];
+    // The observations whose class changed, listed in one pass without a branch.
     std::size_t changed = 0;
-    if (same)
-        for (std::size_t i = 0; i < n; ++i) changed += state.label[i] != label[i];
+    if (same) {
+        state.moved.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            state.moved[changed] = static_cast<std::uint32_t>(i);
+            changed += state.label[i] != label[i];
+        }
+    }
     if (same && 2 * changed <= fresh) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (state.label[i] != label[i]) {
-                Sub(&state.sum[state.label[i] * stride], table.Row(i), stride);
-                Add(&state.sum[label[i] * stride], table.Row(i), stride);
-            }
+        for (std::size_t m = 0; m < changed; ++m) {
+            const std::size_t i = state.moved[m];
+            Sub(&state.sum[state.label[i] * stride], table.Row(i), stride);
+            Add(&state.sum[label[i] * stride], table.Row(i), stride);
+        }
     } else {
         // Every class but the largest summed, the largest as the rest of the total.
         state.sum.assign(static_cast<std::size_t>(count) * stride, 0);

@@ -60,6 +60,7 @@ struct ColumnClasses {
     std::vector<std::uint8_t> label;  // each observation's class
     std::vector<std::int64_t> sum;    // class k's sums at k * stride
     const ClassTable* table = nullptr;
+    std::vector<std::uint32_t> moved;  // scratch: the observations whose class changed
 };
 
 // Classes of col (n values): values (ascending) and each observation's class. False
