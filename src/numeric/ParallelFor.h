@@ -53,11 +53,13 @@ void ParallelFor(int count, Setup setup, Body body, int threads = 0, int chunk =
 
 // Bounds of runs of consecutive indices 0 .. count-1 for a dynamic schedule over the
 // threads: runs of about count / (8 threads) at first, so that a thread held up by other
-// work does not hold up the loop, shortening towards the end (to a single index) so that
-// the threads finish together. Run k is [bounds[k], bounds[k + 1]).
-inline std::vector<int> TaperedRuns(int count, int threads) {
+// work does not hold up the loop, but not under least (for bodies whose first index of a
+// run costs more) while the loop has twice that for every thread; shortening towards the
+// end (to a single index) so that the threads finish together. Run k is
+// [bounds[k], bounds[k + 1]).
+inline std::vector<int> TaperedRuns(int count, int threads, int least = 1) {
     const int t = std::max(threads, 1);
-    const int longest = std::max(1, count / (8 * t));
+    const int longest = std::max({1, count / (8 * t), std::min(least, count / (2 * t))});
     std::vector<int> bounds{0};
     for (int a = 0; a < count;) {
         a += std::clamp((count - a) / (2 * t), 1, longest);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,16 +61,21 @@ TEST(ParallelFor, AnErrorReachesTheCaller) {
     EXPECT_EQ(error_text([&] { ParallelFor(10, no_scratch, [](int&, int) {}); }), "no scratch");
 }
 
-// Runs cover every index once, in order, no longer than count / (8 threads), and end in
-// runs of one index, whatever the count and the threads.
+// Runs cover every index once, in order, no longer than count / (8 threads) or the least
+// length asked for (while the loop has twice that a thread), and end in runs of one index,
+// whatever the count and the threads.
 TEST(ParallelFor, TaperedRunsCoverEveryIndexAndShortenAtTheEnd) {
-    for (const auto [count, threads] : {std::pair{1250, 6}, std::pair{188, 6}, std::pair{7, 6}, std::pair{1000, 1},
-                                        std::pair{0, 4}, std::pair{50000, 0}}) {
-        SCOPED_TRACE(std::to_string(count) + " indices, " + std::to_string(threads) + " threads");
-        const std::vector<int> b = TaperedRuns(count, threads);
+    for (const auto [count, threads, least] :
+         {std::tuple{1250, 6, 1}, std::tuple{188, 6, 1}, std::tuple{188, 6, 8}, std::tuple{40, 6, 8},
+          std::tuple{7, 6, 1}, std::tuple{1000, 1, 1}, std::tuple{0, 4, 8}, std::tuple{50000, 0, 1}}) {
+        SCOPED_TRACE(std::to_string(count) + " indices, " + std::to_string(threads) + " threads, least " +
+                     std::to_string(least));
+        const std::vector<int> b = TaperedRuns(count, threads, least);
         ASSERT_EQ(b.front(), 0);
         ASSERT_EQ(b.back(), count);
-        const int longest = std::max(1, count / (8 * std::max(threads, 1)));
+        const int t = std::max(threads, 1);
+        const int longest = std::max({1, count / (8 * t), std::min(least, count / (2 * t))});
+        EXPECT_EQ(b.size() > 1 ? b[1] - b[0] : 0, count > 0 ? std::min(longest, std::max(1, count / (2 * t))) : 0);
         for (std::size_t k = 1; k < b.size(); ++k) {
             ASSERT_GE(b[k] - b[k - 1], 1);
             ASSERT_LE(b[k] - b[k - 1], longest);

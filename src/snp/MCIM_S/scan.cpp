@@ -154,7 +154,8 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
                 if (f[1 + j] > most[j]) most[j] = f[1 + j];
         }
     };
-    const std::vector<int> runs = TaperedRuns(tiles, omp_get_max_threads());
+    // A run's first tile sums its classes afresh (the others follow from the tile before).
+    const std::vector<int> runs = TaperedRuns(tiles, omp_get_max_threads(), 8);
     ParallelFor(
         static_cast<int>(runs.size()) - 1,
         [&] { return Scratch{{}, std::vector<dmat>(per_tile), std::vector<double>(per_tile * rows),
