@@ -84,19 +84,41 @@ ClassTable::ClassTable(const double* e, const std::int32_t* idx, std::size_t n, 
 
 namespace {
 
-// Each value's class is the number of class values below it: no branch per value, so
-// random genotypes cost no mispredictions. Counts the values that are none of them.
+// Each value's class is the number of class values below it, and it misses when it
+// equals none of them (the values are distinct): comparisons only, two values at a time
+// in a vector register, so random genotypes cost no mispredictions. Counts the misses.
 template <int C>
 std::size_t LabelAs(const double* col, std::size_t n, const double* values, std::uint8_t* label) {
-    std::size_t misses = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef std::int64_t Mask __attribute__((vector_size(16)));  // a comparison: -1 true, 0 false
+    Pair of[C];
+    for (int j = 0; j < C; ++j) of[j] = Pair{values[j], values[j]};
+    Mask misses = {0, 0};
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const Pair v = {col[i], col[i + 1]};
+        Mask k = {0, 0}, hit = {0, 0};
+        for (int j = 0; j < C; ++j) {
+            k -= of[j] < v;
+            hit |= of[j] == v;
+        }
+        label[i] = static_cast<std::uint8_t>(k[0]);
+        label[i + 1] = static_cast<std::uint8_t>(k[1]);
+        misses -= hit == 0;
+    }
+    std::size_t rest = 0;
+    for (; i < n; ++i) {
         const double v = col[i];
         unsigned k = 0;
-        for (int j = 0; j < C; ++j) k += values[j] < v;
+        bool hit = false;
+        for (int j = 0; j < C; ++j) {
+            k += values[j] < v;
+            hit = hit || values[j] == v;
+        }
         label[i] = static_cast<std::uint8_t>(k);
-        misses += k == C || values[k == C ? 0 : k] != v;
+        rest += !hit;
     }
-    return misses;
+    return static_cast<std::size_t>(misses[0] + misses[1]) + rest;
 }
 
 }  // namespace

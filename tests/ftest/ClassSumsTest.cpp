@@ -66,6 +66,30 @@ TEST(ClassSums, ClassifyTakesUpToFourFiniteValues) {
     EXPECT_FALSE(Classify(nan.data(), nan.size(), values, count, label));
 }
 
+// A column is labelled by given values when each of its values is one of them (-0.0 is
+// 0.0), with the number of given values below it; any other value (between, beyond, not
+// a number), at any place of an odd or even column, refuses the column.
+TEST(ClassSums, LabelByTakesOnlyTheGivenValues) {
+    using ftest_detail::LabelBy;
+    const double values[] = {-1.0, 0.0, 1.0};
+    std::vector<std::uint8_t> label;
+    for (const std::size_t n : {1u, 6u, 7u}) {
+        dvec col(n);
+        for (std::size_t i = 0; i < n; ++i) col[i] = values[(i * 2) % 3];
+        col[n - 1] = -0.0;
+        ASSERT_TRUE(LabelBy(col.data(), n, values, 3, label)) << n;
+        for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(label[i], i + 1 < n ? (i * 2) % 3 : 1u) << n << " " << i;
+        for (const double bad : {0.5, 2.0, -3.0, std::nan("")})
+            for (const std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
+                dvec wrong = col;
+                wrong[at] = bad;
+                EXPECT_FALSE(LabelBy(wrong.data(), n, values, 3, label)) << n << " " << bad << " at " << at;
+            }
+        // Fewer values: a column of two values labelled by one of them is refused.
+        EXPECT_EQ(LabelBy(col.data(), n, values + 1, 1, label), n == 1);
+    }
+}
+
 // Products against every permuted row summed directly, for columns met one after the
 // other (from the previous column's sums or afresh, whichever reads fewer rows) and
 // for each column met alone: the same numbers, bit for bit, either way.
