@@ -205,13 +205,17 @@ void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* 
     for (int k = 0; k < count; ++k)
         if (sizes[k] > 0) present[kinds++] = values[k];
     if (SmallIntegers(present, kinds)) {
-        std::int64_t weight[kMaxClasses];
-        for (int k = 0; k < count; ++k) weight[k] = static_cast<std::int64_t>(values[k]);
-        for (std::size_t r = 0; r < rows; ++r) {
-            std::int64_t c = 0;
-            for (int k = 0; k < count; ++k) c += weight[k] * state.sum[static_cast<std::size_t>(k) * stride + r];
-            acc[r * step] = unscaled(static_cast<double>(c));
+        // sum_k value_k * (class k's sums) as |value_k| additions or subtractions of the
+        // sums (a class without members has sums of 0 and adds nothing): the same integers.
+        state.product.assign(stride, 0);
+        for (int k = 0; k < count; ++k) {
+            if (sizes[k] == 0) continue;
+            const std::int64_t* s = &state.sum[static_cast<std::size_t>(k) * stride];
+            const auto w = static_cast<std::int64_t>(values[k]);
+            for (std::int64_t m = 0; m < (w < 0 ? -w : w); ++m)
+                (w < 0 ? Sub : Add)(state.product.data(), s, stride);
         }
+        for (std::size_t r = 0; r < rows; ++r) acc[r * step] = unscaled(static_cast<double>(state.product[r]));
         return;
     }
     for (std::size_t r = 0; r < rows; ++r) {

@@ -61,6 +61,7 @@ struct ColumnClasses {
     std::vector<std::int64_t> sum;    // class k's sums at k * stride
     const ClassTable* table = nullptr;
     std::vector<std::uint32_t> moved;  // scratch: the observations whose class changed
+    std::vector<std::int64_t> product;  // scratch: the weighted sum of the classes' sums
 };
 
 // Classes of col (n values): values (ascending) and each observation's class. False
