@@ -20,7 +20,8 @@
 namespace ftest_detail {
 
 // The (N + 1) x n index table of the permutation tests, row after row (row r, observation
-// i: the observation of the trait it takes); written in full on all threads when made.
+// i: the observation of the trait it takes); left unwritten when sized, as BuildPermuIdx
+// writes it in full.
 using PermuIndex = std::vector<std::int32_t, kels::Unwritten<std::int32_t>>;
 
 // A column with more distinct values (or a value that is not finite) takes the
