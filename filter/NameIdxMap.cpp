@@ -4,6 +4,7 @@
 #include "filter/TextFile.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Gwas {
 
@@ -80,6 +81,29 @@ NameIdxMapPtr readNameIdxMap(Utility::TextFile& file, const std::string& itemTyp
 
 NameIdxMapPtr peekNameIdxMap(Utility::TextFile& file, const std::string& itemType,
                              const std::optional<std::string>& endKeyword, std::size_t column) {
+    auto heads = !endKeyword && column == 0 ? file.lineHeads() : std::nullopt;
+    if (heads) {
+        // The rows' first tokens up to the file's end, read on all threads; a name given
+        // twice is left to the pass below, which names its lines.
+        std::vector<std::string> names;
+        std::unordered_set<std::string> seen;
+        bool repeated = false;
+        for (auto& head : *heads) {
+            if (!seen.insert(head.token).second) {
+                repeated = true;
+                break;
+            }
+            names.push_back(std::move(head.token));
+        }
+        if (!repeated) {
+            try {
+                return buildNameIdxMap(names, itemType);
+            } catch (Exception& e) {
+                e << TagLineNo(file.lineNo());
+                throw;
+            }
+        }
+    }
     try {
         file.remember();
         std::vector<std::string> names;

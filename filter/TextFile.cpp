@@ -2,7 +2,13 @@
 
 #include "filter/Exceptions.h"
 
+#include <fcntl.h>
+#include <omp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <unordered_set>
@@ -156,6 +162,86 @@ bool TextFile::readTokens(std::vector<std::string>& tokens, std::size_t numCols)
     GWAS_THROW(NumItemsException() << TagExpectedNumItems(numCols) << TagActualNumItems(tokens.size())
                                    << TagItemType("column") << TagItemTypePlural("columns")
                                    << TagLineNo(lineNo_));
+}
+
+namespace {
+
+// The line heads of the lines that begin in [begin, end) of a file of size bytes (a line
+// begins at `from` and after every line end), line numbers counted from 0 at `from`; a
+// head that runs past end is read to its end. newlines: the line ends before end (those
+// at end - 1 and after begin a line of the next part).
+struct PartHeads {
+    std::vector<TextFile::LineHead> heads;
+    std::uint32_t newlines = 0;
+};
+
+PartHeads partHeads(int fd, std::uint64_t from, std::uint64_t begin, std::uint64_t end, std::uint64_t size) {
+    PartHeads part;
+    enum { seek, token, skip } mode = begin == from ? seek : skip;
+    // A part after the first starts one byte early: a line end there begins its first line.
+    std::uint64_t offset = begin == from ? begin : begin - 1;  // of buf[0]
+    std::vector<char> buf(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t(1) << 20, size - offset)));
+    for (;;) {
+        const ssize_t got = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return part;
+        const char* const data = buf.data();
+        const std::size_t n = static_cast<std::size_t>(got);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (mode == skip) {
+                if (offset + k >= end) return part;  // no line of this part begins any more
+                const void* nl = std::memchr(data + k, '\n', n - k);
+                if (!nl) break;
+                k = static_cast<std::size_t>(static_cast<const char*>(nl) - data);
+            }
+            const char c = data[k];
+            if (c == '\n') {
+                if (offset + k + 1 >= end) return part;  // the next line begins in the next part
+                ++part.newlines;
+                mode = seek;
+            } else if (isSpace(c)) {
+                if (mode == token) mode = skip;
+            } else if (mode == seek) {  // the line began in this part, whatever its blanks
+                part.heads.push_back({std::string(1, c), part.newlines});
+                mode = token;
+            } else {
+                part.heads.back().token += c;
+            }
+        }
+        offset += n;
+    }
+}
+
+} // namespace
+
+std::optional<std::vector<TextFile::LineHead>> TextFile::lineHeads(std::size_t parts) const {
+    const int fd = ::open(fileName_.c_str(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0) return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const std::uint64_t from = tell();
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t bytes = size > from ? size - from : 0;
+    if (parts == 0) {  // one a thread, of a few MiB at least
+        constexpr std::uint64_t least = std::uint64_t(1) << 22;
+        parts = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(1, omp_get_max_threads()), bytes / least + 1));
+    }
+    parts = static_cast<std::size_t>(std::clamp<std::uint64_t>(parts, 1, std::max<std::uint64_t>(bytes, 1)));  // none empty
+    std::vector<PartHeads> part(parts);
+    const auto at = [&](std::size_t k) { return from + bytes * k / parts; };
+#pragma omp parallel for schedule(dynamic, 1) if (parts > 1)
+    for (std::size_t i = 0; i < parts; ++i) part[i] = partHeads(fd, from, at(i), at(i + 1), size);
+    ::close(fd);
+    std::vector<LineHead> heads;
+    std::uint32_t line = lineNo_;
+    for (auto& p : part) {
+        for (auto& h : p.heads) heads.push_back({std::move(h.token), line + h.lineNo});
+        line += p.newlines;
+    }
+    return heads;
 }
 
 void TextFile::remember() { remembered_ = place(); }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,16 @@ public:
     // appends the offsets in out of each such row's first character and of its end.
     std::size_t takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes,
                           std::vector<std::size_t>* rows = nullptr);
+
+    // The first token of every line from the current position on that holds more than
+    // white space (the rest of the current line counts as a line), with its line number:
+    // the names of a body's rows. Read on all threads in parts of the file (0: one a
+    // thread); the position does not move. Nothing for a file that is no regular file.
+    struct LineHead {
+        std::string token;
+        std::uint32_t lineNo;
+    };
+    std::optional<std::vector<LineHead>> lineHeads(std::size_t parts = 0) const;
 
     // Remembers the current position and line, and goes back to them.
     void remember();

@@ -160,7 +160,9 @@ TEST(GenotypeReader, AnyBatchSizeReadsTheSameBody) {
         };
         const std::string whole = read(std::size_t(1) << 20);
         EXPECT_EQ(whole.find("line") != std::string::npos, faulty) << whole;  // the faults name a line
-        if (!expected.empty()) EXPECT_EQ(whole, expected);
+        if (!expected.empty()) {
+            EXPECT_EQ(whole, expected);
+        }
         for (std::size_t batch = 1; batch <= body.size(); ++batch) EXPECT_EQ(read(batch), whole) << batch;
     }
 }

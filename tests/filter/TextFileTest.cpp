@@ -99,3 +99,43 @@ TEST(CheckUniqueness, NamesTheFirstRepeat) {
               "The phenotype name 'b' is duplicated.");
     EXPECT_NO_THROW(Utility::checkUniqueness({"a", "b"}, "phenotype name"));
 }
+
+// The heads of lines read in parts of the file are those a token-by-token pass meets,
+// wherever the parts begin: blank and white lines, leading blanks, a carriage return, a
+// last line without its end, a start in the middle of a line.
+TEST(TextFile, LineHeadsInAnyNumberOfParts) {
+    filtertest::TempDir dir;
+    const std::string contents[] = {
+        "#Ind rs1 rs2\ns1 0 1\n\n  s2\t1 1\n \t \ns3 2 2\r\nlong-name-of-s4 0 0\n\n\ns5",
+        "h a b\n\n\n",
+        "h a\nx\ny\nz\n",
+        "h\n  \n\t\n",
+    };
+    for (const auto& content : contents) {
+        SCOPED_TRACE(content);
+        const auto path = dir.write("heads.txt", content);
+        for (const std::size_t skipped : {1, 2}) {
+            TextFile serial(path);
+            for (std::size_t k = 0; k < skipped; ++k) serial.readToken();
+            TextFile parts(path);
+            for (std::size_t k = 0; k < skipped; ++k) parts.readToken();
+            std::vector<std::pair<std::string, std::uint32_t>> expected;
+            while (serial.skipSpaces()) {
+                const std::string token = serial.readToken();
+                expected.emplace_back(token, serial.lineNo());
+                serial.skipLine();
+            }
+            const auto before = parts.place();
+            // every byte a part of its own at the most
+            for (const std::size_t n : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), content.size()}) {
+                const auto heads = parts.lineHeads(n);
+                ASSERT_TRUE(heads.has_value());
+                std::vector<std::pair<std::string, std::uint32_t>> got;
+                for (const auto& h : *heads) got.emplace_back(h.token, h.lineNo);
+                EXPECT_EQ(got, expected) << n << " parts";
+            }
+            EXPECT_EQ(parts.place().offset, before.offset);  // the position did not move
+            EXPECT_EQ(parts.place().lineNo, before.lineNo);
+        }
+    }
+}
