@@ -29,9 +29,11 @@ struct Run {
     std::string out, err;
 };
 
-// Runs filter in the scratch folder (its working directory) with the arguments.
-Run runFilter(const filtertest::TempDir& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir.dir().string() + "' && '" + FILTER_EXE + "' " + args + " > stdout.txt 2> stderr.txt";
+// Runs filter in the scratch folder (its working directory) with the arguments and, where
+// given, environment variables ("NAME=value ...").
+Run runFilter(const filtertest::TempDir& dir, const std::string& args, const std::string& env = "") {
+    const std::string cmd =
+        "cd '" + dir.dir().string() + "' && " + env + " '" + FILTER_EXE + "' " + args + " > stdout.txt 2> stderr.txt";
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, dir.read("stdout.txt"), dir.read("stderr.txt")};
 }
@@ -47,6 +49,24 @@ TEST(FilterE2E, HelpAndVersion) {
     const auto version = runFilter(dir, "-v");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "filter, Linux 64-bit, version 1.0, Subversion revision 15\n");
+}
+
+// Waiting threads sleep (spin count 0) unless the user chose the OpenMP wait policy.
+TEST(FilterE2E, WaitingThreadsSleepUnlessTheUserSaysOtherwise) {
+    filtertest::TempDir dir;
+    const struct {
+        std::string env, spinCount;
+    } cases[] = {{"", "'0'"}, {"OMP_WAIT_POLICY=active", "'30000000000'"}, {"OMP_WAIT_POLICY=passive", "'0'"}};
+    for (const auto& c : cases) {
+        const auto r = runFilter(dir, "-v", "OMP_DISPLAY_ENV=verbose " + c.env);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "filter, Linux 64-bit, version 1.0, Subversion revision 15\n");
+        // the settings of the run that goes on (a restart shows them twice)
+        const std::string key = "GOMP_SPINCOUNT = ";
+        const auto at = r.err.rfind(key);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(at + key.size(), c.spinCount.size()), c.spinCount) << c.env << "\n" << r.err;
+    }
 }
 
 TEST(FilterE2E, OptionErrorsGoToDiagnostic) {
