@@ -4,6 +4,8 @@
 #include "filter/Progress.h"
 #include "filter/TextFile.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -324,11 +326,12 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
             std::size_t rows = 0;
             Utility::TextFile::Place start;
         };
-        const auto takeBatch = [&file, this](Batch& b, std::size_t most) {
+        const std::size_t fewest = batchRows > 0 ? batchRows : 4 * static_cast<std::size_t>(omp_get_max_threads());
+        const auto takeBatch = [&file, fewest, this](Batch& b, std::size_t most) {
             b.start = file.place();
             b.text.clear();
             b.bounds.clear();
-            b.rows = file.takeLines(b.text, most, batchBytes, &b.bounds);
+            b.rows = file.takeLines(b.text, most, batchBytes, fewest, &b.bounds);
         };
         Batch batch, next;
         bool ahead = false;  // next holds the batch after this one

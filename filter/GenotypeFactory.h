@@ -37,8 +37,10 @@ public:
     // Texts of the codes 0, 1 and 2 in the coded layouts.
     std::array<std::string, 3> markerCodes{"0", "1", "2"};
     // Text of the rows read per step, whose rows are then read on all threads (while
-    // the next step's text is read).
+    // the next step's text is read), and the fewest rows of a step (0: four a thread),
+    // so that long rows keep every thread busy.
     std::size_t batchBytes = std::size_t(1) << 23;
+    std::size_t batchRows = 0;
 
 private:
     void checkPhenotypeSubjects(const std::set<std::string>& subjects) const;

@@ -115,7 +115,7 @@ void TextFile::endRow(std::size_t columns, bool closingSemicolon) {
     skipLine();
 }
 
-std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes,
+std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes, std::size_t minRows,
                                 std::vector<std::size_t>* rowBounds) {
     const std::size_t start = out.size();
     std::size_t rows = 0;
@@ -140,7 +140,7 @@ std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size
             ++lineNo_;
             endLine(out.size() - 1);
             line = out.size();
-            if (out.size() - start >= minBytes) break;
+            if (out.size() - start >= minBytes && rows >= minRows) break;
         }
     }
     endLine(out.size());

@@ -148,6 +148,7 @@ TEST(GenotypeReader, AnyBatchSizeReadsTheSameBody) {
             Progress progress;
             GenotypeFactory factory(progress);
             factory.batchBytes = batch;
+            factory.batchRows = 1;
             std::string all;
             try {
                 const auto g = factory.create(path);
