@@ -72,7 +72,11 @@ std::shared_ptr<Genotype> GenotypeFactory::readSubjectRowGenotypes(Utility::Text
 
 namespace {
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// ' ', '\t', '\r', '\v' and '\f': one bit each below 64.
+inline bool isBlank(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((std::uint64_t(1) << ' ' | 1u << '\t' | 1u << '\r' | 1u << '\v' | 1u << '\f') >> u & 1u);
+}
 
 // The tokens of one row's line (blanks between them), as the serial reader meets them.
 class RowTokens {
@@ -84,6 +88,24 @@ public:
         begin = p_;
         while (p_ < end_ && !isBlank(*p_)) ++p_;
         return static_cast<std::size_t>(p_ - begin);
+    }
+    // The genotype of the common forms "x y" and "xy" after one blank, both characters in
+    // x and y; false (nothing read) for any other form.
+    bool nextPair(char& x, char& y) {
+        if (end_ - p_ < 4 || !isBlank(p_[0]) || isBlank(p_[1])) return false;
+        if (isBlank(p_[2]) && !isBlank(p_[3]) && (end_ - p_ == 4 || isBlank(p_[4]))) {
+            x = p_[1];
+            y = p_[3];
+            p_ += 4;
+            return true;
+        }
+        if (!isBlank(p_[2]) && isBlank(p_[3])) {
+            x = p_[1];
+            y = p_[2];
+            p_ += 3;
+            return true;
+        }
+        return false;
     }
     // True when nothing more follows but, in a data body, one closing ";".
     bool ends(bool dataBody) {
@@ -109,11 +131,14 @@ bool parseAlleleRow(const char* p, const char* end, std::size_t numCols, bool da
     const char* t = nullptr;
     if (row.next(t) == 0) return false;  // the name
     for (std::size_t c = 0; c < numCols; ++c) {
-        const std::size_t length = row.next(t);
-        if (length == 0 || length > 2) return false;
-        const char x = t[0];
-        if (length == 1 && row.next(t) != 1) return false;
-        const char y = length == 2 ? t[1] : t[0];
+        char x = 0, y = 0;
+        if (!row.nextPair(x, y)) {
+            const std::size_t length = row.next(t);
+            if (length == 0 || length > 2) return false;
+            x = t[0];
+            if (length == 1 && row.next(t) != 1) return false;
+            y = length == 2 ? t[1] : t[0];
+        }
         if (!put(c, x, y)) return false;
     }
     return row.ends(dataBody);

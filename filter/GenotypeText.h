@@ -105,23 +105,22 @@ std::uint8_t genotypeInt(std::pair<char, char> genotype, std::pair<char, char>& 
 // The code genotypeInt gives the pair (x, y) when it learns no allele and throws nothing
 // there; no allele learned later changes that code. False when it would learn or throw.
 inline bool settledCode(char x, char y, std::pair<char, char> alleles, std::uint8_t& code) {
-    const auto [a, b] = alleles;  // b is learned only after a
-    const auto is = [](char c, char allele) { return c == allele && allele != '0'; };
+    const auto [a, b] = alleles;  // '0' when not learned
     if (x == '0' || y == '0') {
         const char other = x == '0' ? y : x;
         code = Gwas::missingCode;
-        return other == '0' || is(other, a) || is(other, b);
+        return other == '0' || other == a || other == b;
     }
-    if (is(x, a) && is(y, a)) {
-        code = 0;
-        return true;
+    // x and y are alleles: equal to a or b, they were learned
+    if (x == a) {
+        code = y == a ? 0 : 1;
+        return y == a || y == b;
     }
-    if (is(x, b) && is(y, b)) {
-        code = 2;
-        return true;
+    if (x == b) {
+        code = y == b ? 2 : 1;
+        return y == b || y == a;
     }
-    code = 1;
-    return (is(x, a) && is(y, b)) || (is(x, b) && is(y, a));
+    return false;
 }
 
 } // namespace DataInternal
