@@ -356,7 +356,7 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
             b.start = file.place();
             b.text.clear();
             b.bounds.clear();
-            b.rows = file.takeLines(b.text, most, batchBytes, fewest, &b.bounds);
+            b.rows = file.takeLines(b.text, most, batchBytes, fewest, 4 * batchBytes, &b.bounds);
         };
         Batch batch, next;
         bool ahead = false;  // next holds the batch after this one

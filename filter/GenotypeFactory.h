@@ -38,7 +38,7 @@ public:
     std::array<std::string, 3> markerCodes{"0", "1", "2"};
     // Text of the rows read per step, whose rows are then read on all threads (while
     // the next step's text is read), and the fewest rows of a step (0: four a thread),
-    // so that long rows keep every thread busy.
+    // so that long rows keep every thread busy, unless they reach four times the bytes.
     std::size_t batchBytes = std::size_t(1) << 23;
     std::size_t batchRows = 0;
 

@@ -116,7 +116,7 @@ void TextFile::endRow(std::size_t columns, bool closingSemicolon) {
 }
 
 std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes, std::size_t minRows,
-                                std::vector<std::size_t>* rowBounds) {
+                                std::size_t maxBytes, std::vector<std::size_t>* rowBounds) {
     const std::size_t start = out.size();
     std::size_t rows = 0;
     std::size_t line = out.size();  // where the current line begins in out
@@ -140,7 +140,8 @@ std::size_t TextFile::takeLines(std::string& out, std::size_t maxRows, std::size
             ++lineNo_;
             endLine(out.size() - 1);
             line = out.size();
-            if (out.size() - start >= minBytes && rows >= minRows) break;
+            const std::size_t bytes = out.size() - start;
+            if ((bytes >= minBytes && rows >= minRows) || bytes >= maxBytes) break;
         }
     }
     endLine(out.size());

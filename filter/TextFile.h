@@ -44,11 +44,11 @@ public:
 
     // Appends to out the text of the next lines up to and including the one that
     // completes maxRows lines holding more than white space, or the lines that reach
-    // minBytes and hold minRows such lines, or the end of the file; counts them. Returns
-    // those rows. With rows given, appends the offsets in out of each such row's first
-    // character and of its end.
+    // minBytes and hold minRows such lines, or those that reach maxBytes, or the end of
+    // the file; counts them. Returns those rows. With rows given, appends the offsets in
+    // out of each such row's first character and of its end.
     std::size_t takeLines(std::string& out, std::size_t maxRows, std::size_t minBytes, std::size_t minRows = 0,
-                          std::vector<std::size_t>* rows = nullptr);
+                          std::size_t maxBytes = SIZE_MAX, std::vector<std::size_t>* rows = nullptr);
 
     // The first token of every line from the current position on that holds more than
     // white space (the rest of the current line counts as a line), with its line number:
