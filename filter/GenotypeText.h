@@ -111,16 +111,11 @@ inline bool settledCode(char x, char y, std::pair<char, char> alleles, std::uint
         code = Gwas::missingCode;
         return other == '0' || other == a || other == b;
     }
-    // x and y are alleles: equal to a or b, they were learned
-    if (x == a) {
-        code = y == a ? 0 : 1;
-        return y == a || y == b;
-    }
-    if (x == b) {
-        code = y == b ? 2 : 1;
-        return y == b || y == a;
-    }
-    return false;
+    // x and y are alleles: equal to a or b, they were learned. The code counts the b
+    // alleles (no branch on the genotype, which the next genotype does not foretell).
+    const bool xa = x == a, xb = x == b, ya = y == a, yb = y == b;
+    code = static_cast<std::uint8_t>(xb + yb);
+    return (xa | xb) & (ya | yb);
 }
 
 } // namespace DataInternal
