@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -144,19 +145,32 @@ bool parseAlleleRow(const char* p, const char* end, std::size_t numCols, bool da
     return row.ends(dataBody);
 }
 
+// The code of each character that is a code text of its own (noCode for the others),
+// so that the common one-character token needs no string comparison.
+constexpr std::uint8_t noCode = 0xFF;
+using CodeChars = std::array<std::uint8_t, 256>;
+
+CodeChars codeChars(const NonAlleleFormGenotypeText& text) {
+    CodeChars chars;
+    chars.fill(noCode);
+    for (std::uint8_t code = 3; code-- > 0;)  // the first of equal texts wins, as in codeOf
+        if (text.codeTexts()[code].size() == 1) chars[static_cast<unsigned char>(text.codeTexts()[code][0])] = code;
+    return chars;
+}
+
 // The codes of one row of a coded body ("0", "1", "2" or the file's own code texts), read
 // from the row's line alone like parseAlleleRow: false for anything the serial reader
 // would refuse.
 template <class Put>
 bool parseCodeRow(const char* p, const char* end, std::size_t numCols, bool dataBody,
-                  const NonAlleleFormGenotypeText& text, Put&& put) {
+                  const NonAlleleFormGenotypeText& text, const CodeChars& chars, Put&& put) {
     RowTokens row(p, end);
     const char* t = nullptr;
     if (row.next(t) == 0) return false;  // the name
     for (std::size_t c = 0; c < numCols; ++c) {
         const std::size_t length = row.next(t);
-        std::uint8_t code = 0;
-        if (length == 0 || !text.codeOf({t, length}, code)) return false;
+        std::uint8_t code = length == 1 ? chars[static_cast<unsigned char>(t[0])] : noCode;
+        if (code == noCode && (length == 0 || !text.codeOf({t, length}, code))) return false;
         put(c, code);
     }
     return row.ends(dataBody);
@@ -202,6 +216,7 @@ public:
           out_(out),
           rowLen_(rowLen) {
         if (alleles_ && !snpRows_) alleles_->reservePairs(numCols_);
+        if (coded_) codeChars_ = codeChars(*coded_);
     }
 
     // Whether the coding is one these batches read.
@@ -264,7 +279,7 @@ private:
     bool parseSnpRow(std::size_t k, const char* begin, const char* end) {
         std::uint8_t* row = codes_.data() + k * numCols_;
         if (coded_)
-            return parseCodeRow(begin, end, numCols_, dataBody_, *coded_,
+            return parseCodeRow(begin, end, numCols_, dataBody_, *coded_, codeChars_,
                                 [row](std::size_t c, std::uint8_t code) { row[c] = code; });
         auto& learned = alleles_->pair(first_ + k);
         return parseAlleleRow(begin, end, numCols_, dataBody_, [&](std::size_t c, char x, char y) {
@@ -278,7 +293,7 @@ private:
         const auto pack = [row](std::size_t c, std::uint8_t code) {
             row[c / 4] |= static_cast<std::uint8_t>(code << (2 * (c % 4)));
         };
-        if (coded_) return parseCodeRow(begin, end, numCols_, dataBody_, *coded_, pack);
+        if (coded_) return parseCodeRow(begin, end, numCols_, dataBody_, *coded_, codeChars_, pack);
         auto& later = unsettled_[k];
         later.clear();
         const AlleleFormGenotypeText& learned = *alleles_;
@@ -302,6 +317,7 @@ private:
     std::vector<std::uint8_t> codes_;                // SNP rows: numCols codes a row
     std::vector<std::vector<Unsettled>> unsettled_;  // subject rows: per row
     std::vector<AlleleFormGenotypeText::AllelePair> before_;
+    CodeChars codeChars_{};
 };
 
 } // namespace
