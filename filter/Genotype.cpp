@@ -2,16 +2,27 @@
 
 #include "filter/Exceptions.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace Gwas {
 
 GenotypeCodes allocGenotypeCodes(std::size_t numSnps, std::size_t numSubjects) {
+    const std::size_t bytes = rowBytes(numSnps) * numSubjects;
+    GenotypeCodes codes;
     try {
-        return GenotypeCodes(new std::uint8_t[rowBytes(numSnps) * numSubjects]());
+        codes = GenotypeCodes(new std::uint8_t[bytes]);
     } catch (const std::bad_alloc&) {
         throw NoHostMemoryException();
     }
+    // Zeroed on all threads: the system clears each page where it is first touched.
+    constexpr std::size_t chunk = std::size_t(1) << 20;
+    const std::size_t chunks = (bytes + chunk - 1) / chunk;
+#pragma omp parallel for schedule(static) if (chunks > 4)
+    for (std::size_t k = 0; k < chunks; ++k)
+        std::memset(codes.get() + k * chunk, 0, std::min(chunk, bytes - k * chunk));
+    return codes;
 }
 
 Genotype::Genotype(NameIdxMapPtr snps, NameIdxMapPtr subjects, SnpLocations locations, GenotypeCodes codes)
