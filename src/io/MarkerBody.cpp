@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <future>
-#include <unordered_map>
 
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
@@ -18,20 +19,61 @@ std::string num(long long v) { return std::to_string(v); }
 
 // Refuses a name given twice (compared without regard to case): names are matched that
 // way, and a repeated marker name is most often a line copied over the one it replaced.
+// The names are checked in bulk, in their order: a check takes the names given since
+// the last one and throws at the first that repeats an earlier name, naming both lines.
 class UniqueNames {
 public:
     UniqueNames(const std::string& what, const std::string& kind, const std::string& path)
         : _what(what), _kind(kind), _path(path) {}
-    void add(const std::string& name, std::size_t line) {
-        const auto [it, fresh] = _lines.emplace(upper_copy(name), line);
-        if (!fresh)
-            throw at_place(_what + " \"" + shown_text(name) + "\" is specified more than once in " + _kind + "!",
-                           {_path, it->second, line, name});
+    // Checks the names up to the count of lines (name i given on lines[i]).
+    void check(const std::vector<std::string>& names, const std::vector<std::size_t>& lines) {
+        const std::size_t count = lines.size();
+        if (count <= _checked) return;
+        _key.resize(count);
+#pragma omp parallel for schedule(static) if (count - _checked > 4096)
+        for (std::size_t i = _checked; i < count; ++i) _key[i] = key(names[i]);
+        if (2 * count > _slot.size()) {
+            _slot.assign(std::bit_ceil(4 * count), 0);
+            for (std::size_t i = 0; i < _checked; ++i) *free_slot(i, names) = i + 1;
+        }
+        for (std::size_t j = _checked; j < count; ++j) {
+            std::size_t* slot = free_slot(j, names);
+            if (*slot != 0) {
+                const std::size_t i = *slot - 1;
+                throw at_place(_what + " \"" + shown_text(names[j]) + "\" is specified more than once in " + _kind + "!",
+                               {_path, lines[i], lines[j], names[j]});
+            }
+            *slot = j + 1;
+        }
+        _checked = count;
     }
 
 private:
+    static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+    // FNV-1a of the upper-cased name.
+    static std::uint64_t key(const std::string& name) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (char c : name) h = (h ^ static_cast<unsigned char>(upper(c))) * 1099511628211ull;
+        return h;
+    }
+    // The slot of name j's table: the one of an earlier equal name, else the free one.
+    std::size_t* free_slot(std::size_t j, const std::vector<std::string>& names) {
+        const std::size_t mask = _slot.size() - 1;
+        for (std::size_t at = _key[j] & mask;; at = (at + 1) & mask) {
+            std::size_t& slot = _slot[at];
+            if (slot == 0) return &slot;
+            const std::string& a = names[slot - 1];
+            const std::string& b = names[j];
+            if (_key[slot - 1] == _key[j] && a.size() == b.size() &&
+                std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); }))
+                return &slot;
+        }
+    }
+
     std::string _what, _kind, _path;
-    std::unordered_map<std::string, std::size_t> _lines;
+    std::size_t _checked = 0;
+    std::vector<std::uint64_t> _key;  // by name
+    std::vector<std::size_t> _slot;   // open addressing: name index + 1, 0 free
 };
 
 // One record of the body, parsed on any thread: what the reader needs of a record
@@ -137,7 +179,14 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     const auto line_of = [&](std::size_t k) {
         return record_line + static_cast<std::size_t>(std::count(text.begin(), text.begin() + starts[k], '\n'));
     };
+    // The names given so far are checked before any other fault is reported: in file
+    // order a repeated name came first.
+    const auto check_names = [&] {
+        markers.check(table.mk_names, table.mk_lines);
+        individuals.check(table.ind_names, table.ind_lines);
+    };
     const auto fail = [&](const std::string& message, std::size_t k, bool with_token) {
+        check_names();
         return at_place(message, with_token ? InputPlace{path, line_of(k), 0, tokens[k]} : InputPlace{path, line_of(k)});
     };
     // Takes one record in file order; false after "*MarkerEnd*". Records whose counts are
@@ -158,7 +207,6 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             if (by_marker && r <= mk_num && count == ind_num + 1LL) {
                 ++records;
                 table.mk_names.push_back(parsed.first);
-                markers.add(parsed.first, first_line);
                 table.mk_lines.push_back(first_line);
                 parsed.dest = static_cast<std::size_t>(r - 1);
                 return true;
@@ -166,7 +214,6 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             if (!by_marker && r <= ind_num && count == mk_num + 1LL) {
                 ++records;
                 table.ind_names.push_back(parsed.first);
-                individuals.add(parsed.first, first_line);
                 table.ind_lines.push_back(first_line);
                 parsed.dest = static_cast<std::size_t>(r - 1);
                 return true;
@@ -188,10 +235,8 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                                "specified in " + kind + "?\n 2. Have you terminated each marker data line with a \";\"?",
                                static_cast<std::size_t>(ind_num) + 1, true);
                 table.ind_names.assign(tokens.begin() + 1, tokens.end());
-                for (std::size_t k = 1; k < tokens.size(); ++k) {
-                    individuals.add(tokens[k], line_of(k));
-                    table.ind_lines.push_back(line_of(k));
-                }
+                for (std::size_t k = 1; k < tokens.size(); ++k) table.ind_lines.push_back(line_of(k));
+                individuals.check(table.ind_names, table.ind_lines);
             } else {
                 if (count < mk_num + 1LL)
                     throw fail(num(mk_num + 1LL - count) + " marker name(s) absent in " + kind + "!", last, false);
@@ -200,10 +245,8 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                                "in " + kind + "?\n 2. Have you terminated each marker data line with a \";\"? ",
                                static_cast<std::size_t>(mk_num) + 1, true);
                 table.mk_names.assign(tokens.begin() + 1, tokens.end());
-                for (std::size_t k = 1; k < tokens.size(); ++k) {
-                    markers.add(tokens[k], line_of(k));
-                    table.mk_lines.push_back(line_of(k));
-                }
+                for (std::size_t k = 1; k < tokens.size(); ++k) table.mk_lines.push_back(line_of(k));
+                markers.check(table.mk_names, table.mk_lines);
             }
             return true;
         }
@@ -218,7 +261,6 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             if (count > ind_num + 1LL)
                 throw fail("Too many marker data points of marker \"" + shown_text(tokens[0]) + "\" absent in " + kind + "!",
                            static_cast<std::size_t>(ind_num) + 1, true);
-            markers.add(tokens[0], line_of(0));
             table.mk_lines.push_back(line_of(0));
             if (whole_tokens) {
                 table.token_rows.emplace_back(tokens.begin() + 1, tokens.end());
@@ -237,7 +279,6 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             if (count > mk_num + 1LL)
                 throw fail("Too many marker data of ind. " + shown_text(tokens[0]) + " specified in " + kind + "!",
                            static_cast<std::size_t>(mk_num) + 1, true);
-            individuals.add(tokens[0], line_of(0));
             table.ind_lines.push_back(line_of(0));
             if (whole_tokens) {
                 by_ind_tokens.emplace_back(tokens.begin() + 1, tokens.end());
@@ -348,6 +389,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         more = next.get();
         chunk.swap(ahead);
     }
+    check_names();
     const InputPlace end{path, end_line};
     if (data_file && !ended) throw at_place("Can not find the key word \"*MarkerEnd*\" in data file!", {path});
     if (by_marker && records < mk_num + 1LL)

@@ -88,6 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "token \"I1\")"},
         BodyErrorCase{"#Mk a A;", D,
                       "Individual \"A\" is specified more than once in data file! (file \"b.txt\", line 1, token \"A\")"},
+        // The first fault in file order: a repeated name before a short record, a short
+        // record before a repeated name.
+        BodyErrorCase{"#MK a b;\nm7 A B;\nM7 A B;\nm3 A;\n*MarkerEnd*;", D,
+                      "Marker \"M7\" is specified more than once in data file! (file \"b.txt\", lines 2 and 3, token "
+                      "\"M7\")"},
+        BodyErrorCase{"#MK a b;\nm1 A B;\nm2 A;\nm1 A B;\n*MarkerEnd*;", D,
+                      "1 marker data point(s) of marker \"M2\" absent in data file! (file \"b.txt\", line 3)"},
         // A name of 1000 characters is shown cut to 60.
         BodyErrorCase{"#MK a b; " + std::string(1000, 'N') + " A;", D,
                       "1 marker data point(s) of marker \"" + std::string(60, 'N') +
@@ -156,4 +163,15 @@ TEST(MarkerBody, BothLayoutsGiveTheSameRows) {
             EXPECT_EQ(Rows(t), rows) << chunk << (body == &by_ind ? " by individual" : " by marker");
         }
     }
+}
+
+// Many names: the repeated one (in another case) is found wherever it stands.
+TEST(MarkerBody, RepeatedNameAmongMany) {
+    const int mks = 10001;
+    std::string body = "Ind";
+    for (int k = 0; k < mks - 1; ++k) body += " m" + std::to_string(k);
+    body += " M5000\n";
+    std::istringstream in(body);
+    EXPECT_EQ(error_text([&] { read_marker_body(in, 1, mks, MarkerBodyFile::genotype_file, {"b.txt"}); }),
+              "Marker \"M5000\" is specified more than once in genotype file! (file \"b.txt\", line 1, token \"M5000\")");
 }
