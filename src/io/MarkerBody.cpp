@@ -85,6 +85,7 @@ struct ParsedRecord {
     std::size_t count = 0;           // its tokens
     std::string first;               // the first token, upper-cased
     kels::UnwrittenBytes symbols;    // the first character of every other token
+    bool unknown = false;            // a symbol that is none of the source's
     // Where a taken record's symbols go: its marker's row (individuals as columns) or
     // its individual's column; kNowhere for the header and blank records.
     std::size_t dest = 0;
@@ -103,7 +104,20 @@ std::size_t bytes_left(std::istream& in) {
     return static_cast<std::size_t>(end - here);
 }
 
-void parse_record(const kels::UnwrittenBytes& text, const std::array<bool, 256>& token_char, ParsedRecord& r) {
+// The class of each byte of the text: a delimiter, the line feed (a delimiter too), a
+// character of a token whose symbol is one of the source's, or of one whose is not.
+enum : unsigned char { kDelimiter = 0, kKnown = 1, kUnknown = 2, kLineFeed = 4 };
+constexpr unsigned char kToken = kKnown | kUnknown;
+
+std::array<unsigned char, 256> byte_classes(const std::array<bool, 256>& token_char,
+                                            const std::array<bool, 256>& known) {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c)
+        classes[c] = token_char[c] ? (known[c] ? kKnown : kUnknown) : c == '\n' ? kLineFeed : kDelimiter;
+    return classes;
+}
+
+void parse_record(const kels::UnwrittenBytes& text, const std::array<unsigned char, 256>& classes, ParsedRecord& r) {
     r.dest = kNowhere;
     r.first.clear();
     // A token takes a character and a delimiter: room for every symbol at once (the
@@ -113,9 +127,10 @@ void parse_record(const kels::UnwrittenBytes& text, const std::array<bool, 256>&
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t end = r.end;
     std::size_t i = r.begin, count = 0, symbols = 0, newlines = 0, lead = 0;
+    unsigned unknown = 0;
     while (i < end) {
-        if (!token_char[p[i]]) {
-            if (p[i] == '\n') {
+        if (!(classes[p[i]] & kToken)) {
+            if (classes[p[i]] == kLineFeed) {
                 ++newlines;
                 if (count == 0) ++lead;
             }
@@ -125,20 +140,25 @@ void parse_record(const kels::UnwrittenBytes& text, const std::array<bool, 256>&
         if (count > 0) {
             // The common run: one-character tokens, each followed by one delimiter that
             // ends no line.
-            while (i + 1 < end && token_char[p[i]] && !token_char[p[i + 1]] && p[i + 1] != '\n') {
+            for (; i + 1 < end; i += 2) {
+                const unsigned here = classes[p[i]];
+                if (!(here & kToken) || classes[p[i + 1]] != kDelimiter) break;
                 out[symbols++] = static_cast<char>(p[i]);
+                unknown |= here;
                 ++count;
-                i += 2;
             }
-            if (i >= end || !token_char[p[i]]) continue;
+            if (i >= end || !(classes[p[i]] & kToken)) continue;
         }
         const std::size_t start = i++;
-        while (i < end && token_char[p[i]]) ++i;
-        if (count++ == 0)
+        while (i < end && (classes[p[i]] & kToken)) ++i;
+        if (count++ == 0) {
             r.first.assign(text.data() + start, i - start);
-        else
+        } else {
             out[symbols++] = static_cast<char>(p[start]);
+            unknown |= classes[p[start]];
+        }
     }
+    r.unknown = (unknown & kUnknown) != 0;
     r.count = count;
     r.newlines = newlines;
     r.lead = lead;
@@ -163,6 +183,10 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     const double declared = static_cast<double>(std::max(mk_num, 0)) * static_cast<double>(std::max(ind_num, 0));
     const bool keep = !whole_tokens && 2.0 * declared <= static_cast<double>(bytes_left(in)) + 1.0;
     if (keep) table.symbols.resize(static_cast<std::size_t>(declared));
+    std::array<bool, 256> known;
+    known.fill(true);
+    if (source.symbols) known = *source.symbols;
+    if (keep && source.symbols) table.unknown.assign(static_cast<std::size_t>(std::max(mk_num, 0)), std::max(ind_num, 0));
     std::vector<std::vector<std::string>> by_ind_tokens;  // markers as columns, whole tokens
     bool by_marker = false;  // individuals as columns: one record per marker
     long long records = 0;   // records with tokens, the header included
@@ -267,7 +291,11 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 return true;
             }
             parsed.symbols.resize(static_cast<std::size_t>(ind_num));
-            for (int i = 0; i < ind_num; ++i) parsed.symbols[i] = tokens[i + 1][0];
+            parsed.unknown = false;
+            for (int i = 0; i < ind_num; ++i) {
+                parsed.symbols[i] = tokens[i + 1][0];
+                parsed.unknown |= !known[static_cast<unsigned char>(parsed.symbols[i])];
+            }
             parsed.dest = static_cast<std::size_t>(r - 1);
         } else {
             table.ind_names.push_back(tokens[0]);
@@ -285,13 +313,18 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 return true;
             }
             parsed.symbols.resize(static_cast<std::size_t>(mk_num));
-            for (int k = 0; k < mk_num; ++k) parsed.symbols[k] = tokens[k + 1][0];
+            parsed.unknown = false;
+            for (int k = 0; k < mk_num; ++k) {
+                parsed.symbols[k] = tokens[k + 1][0];
+                parsed.unknown |= !known[static_cast<unsigned char>(parsed.symbols[k])];
+            }
             parsed.dest = static_cast<std::size_t>(r - 1);
         }
         return true;
     };
 
     const std::array<bool, 256> token_char = token_characters(kValueDelims);
+    const std::array<unsigned char, 256> classes = byte_classes(token_char, known);
     const std::size_t step = std::max<std::size_t>(source.chunk_bytes, 1);
     // Reads on after the rest kept in buffer, to the end of the stream or step bytes more
     // (the buffer, never written before it is read into, grows only for a record longer
@@ -317,6 +350,20 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         for (std::size_t k = 0; k < taken; ++k)
             if (parsed[k].dest != kNowhere) placed.push_back(k);
         const std::size_t n = static_cast<std::size_t>(ind_num), P = placed.size();
+        // The rare records with a symbol of no code: each row's first individual with one.
+        for (std::size_t p = 0; p < P && !table.unknown.empty(); ++p) {
+            const ParsedRecord& r = parsed[placed[p]];
+            if (!r.unknown) continue;
+            if (by_marker) {
+                std::size_t i = 0;
+                while (i < n && known[static_cast<unsigned char>(r.symbols[i])]) ++i;
+                table.unknown[r.dest] = std::min(table.unknown[r.dest], i);
+            } else {
+                for (std::size_t k = 0; k < table.unknown.size(); ++k)
+                    if (!known[static_cast<unsigned char>(r.symbols[k])])
+                        table.unknown[k] = std::min(table.unknown[k], r.dest);
+            }
+        }
         char* out = table.symbols.data();
         const bool threads = P * (by_marker ? n : static_cast<std::size_t>(mk_num)) > (std::size_t{1} << 18);
         if (by_marker) {
@@ -381,7 +428,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         }
         // Threads only for text worth their start.
 #pragma omp parallel for schedule(dynamic, 16) if (begin > (std::size_t{1} << 18))
-        for (std::size_t k = 0; k < records_in; ++k) parse_record(chunk, token_char, parsed[k]);
+        for (std::size_t k = 0; k < records_in; ++k) parse_record(chunk, classes, parsed[k]);
         std::size_t taken = 0;
         while (taken < records_in && take(chunk, parsed[taken])) ++taken;
         place(taken);

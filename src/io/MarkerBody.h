@@ -7,6 +7,7 @@
 // the first character of its token; "." is missing. Every message ends with the place
 // of the fault (file, line, token).
 
+#include <array>
 #include <cstddef>
 #include <istream>
 #include <string>
@@ -25,6 +26,9 @@ struct MarkerBodySource {
     // while the next step's text is read. Two steps are held at a time, beside the
     // genotypes already read: small enough that reading is not the run's peak of memory.
     std::size_t chunk_bytes = std::size_t{1} << 22;
+    // The symbols a genotype may be (none given: any); the reader notes each row's first
+    // other symbol (MarkerTable::unknown) as it parses the text.
+    const std::array<bool, 256>* symbols = nullptr;
 };
 
 struct MarkerTable {
@@ -36,6 +40,9 @@ struct MarkerTable {
     std::string_view row(std::size_t k) const {
         return {symbols.data() + k * ind_names.size(), ind_names.size()};
     }
+    // With the symbols of the source given: per row, the first individual whose symbol
+    // is none of them (the individual count when there is none).
+    std::vector<std::size_t> unknown;
     // With whole tokens (multi-way crosses, whose genotypes are several characters):
     // one row per marker in body order, one token per individual; symbols stays empty.
     std::vector<std::vector<std::string>> token_rows;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 
 #include "support/CaseName.h"
@@ -156,11 +157,19 @@ TEST(MarkerBody, BothLayoutsGiveTheSameRows) {
         by_ind += "\ni" + std::to_string(i);
         for (int k = 0; k < mks; ++k) by_ind += std::string(" ") + rows[k][i];
     }
+    // With "." no symbol of the source, each row's first "." is noted.
+    std::array<bool, 256> symbols{};
+    for (unsigned char c : {'A', 'B', 'H'}) symbols[c] = true;
+    std::vector<std::size_t> unknown;
+    for (const auto& r : rows) unknown.push_back(std::min(r.find('.'), r.size()));
     for (std::size_t chunk : {std::size_t{1} << 16, std::size_t{1} << 23}) {
         for (const std::string* body : {&by_marker, &by_ind}) {
             std::istringstream in(*body + "\n");
-            const auto t = read_marker_body(in, inds, mks, MarkerBodyFile::genotype_file, {"b.txt", 1, chunk});
+            MarkerBodySource source{"b.txt", 1, chunk};
+            source.symbols = &symbols;
+            const auto t = read_marker_body(in, inds, mks, MarkerBodyFile::genotype_file, source);
             EXPECT_EQ(Rows(t), rows) << chunk << (body == &by_ind ? " by individual" : " by marker");
+            EXPECT_EQ(t.unknown, unknown) << chunk << (body == &by_ind ? " by individual" : " by marker");
         }
     }
 }

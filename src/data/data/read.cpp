@@ -193,36 +193,28 @@ void data::lay_default_distances() {
 
 void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std::string& path,
                                  std::size_t first_line) {
-    MarkerTable table =
-        read_marker_body(in, _ind_num, _mk_num, genotype_file ? MarkerBodyFile::genotype_file : MarkerBodyFile::data_file,
-                         {path, first_line});
-    const std::string kind = genotype_file ? "genotype file" : "data file";
-
-    _mk_names.assign(_chr_num, {});
-    std::size_t next = 0;
-    for (int c = 0; c < _chr_num; ++c)
-        for (int k = 0; k < _mk_num_chr[c]; ++k) _mk_names[c].push_back(table.mk_names[next++]);
-
-    // Every symbol is one of the marker codes or "." (missing). The rows are checked on
-    // all threads; the first fault in row order is reported.
+    // Every symbol is one of the marker codes or "." (missing): the reader notes each
+    // row's first other symbol, and the first in row order is reported.
     std::array<bool, 256> known{};
     known[static_cast<unsigned char>('.')] = true;
     for (char m : _mk_sym)
         if (m != '\0') known[static_cast<unsigned char>(m)] = true;
-    const std::size_t rows = table.mk_names.size();
-    std::vector<std::size_t> fault(rows);
-#pragma omp parallel for schedule(static)
-    for (std::size_t row = 0; row < rows; ++row) {
-        const std::string_view symbols = table.row(row);
-        std::size_t i = 0;
-        while (i < symbols.size() && known[static_cast<unsigned char>(symbols[i])]) ++i;
-        fault[row] = i;
-    }
-    for (std::size_t row = 0; row < rows; ++row)
-        if (const std::size_t i = fault[row]; i < table.row(row).size())
+    MarkerBodySource source{path, first_line};
+    source.symbols = &known;
+    MarkerTable table = read_marker_body(
+        in, _ind_num, _mk_num, genotype_file ? MarkerBodyFile::genotype_file : MarkerBodyFile::data_file, source);
+    const std::string kind = genotype_file ? "genotype file" : "data file";
+
+    for (std::size_t row = 0; row < table.unknown.size(); ++row)
+        if (const std::size_t i = table.unknown[row]; i < table.ind_names.size())
             throw at_place("Invalid genotype type of marker \"" + table.mk_names[row] + "\" from ind. " +
                                table.ind_names[i] + " in " + kind + "!",
                            {path, table.line_of(row, i), 0, std::string(1, table.row(row)[i])});
+
+    _mk_names.assign(_chr_num, {});
+    std::size_t next = 0;
+    for (int c = 0; c < _chr_num; ++c)
+        for (int k = 0; k < _mk_num_chr[c]; ++k) _mk_names[c].push_back(std::move(table.mk_names[next++]));
     _ind_index = std::move(table.ind_names);
     // The body's rows are the store's: a marker's symbols over the individuals.
     _geno = GenotypeStore(std::move(table.symbols), static_cast<std::size_t>(_ind_num), _mk_num_chr);

@@ -528,6 +528,28 @@ TEST(PhenotypeFileSettings, SelectionLetterAndPredictionLimits) {
 }
 #endif
 
+// A symbol that is no marker code: the first in marker order (then individual order) is
+// refused, whichever layout the genotype file has.
+TEST(ReadPair, UnknownSymbolFirstInMarkerOrder) {
+    ReadScope scope(1);
+    const auto pno = write_temp_file("unknown.pno", pheno_file({}, kBody));
+    struct Case {
+        std::string gno, message;
+    };
+    for (const Case& c : {Case{"#MK a b\nm1 A B\nm2 A Q\nm3 Z B\n",
+                               "Invalid genotype type of marker \"M2\" from ind. b in genotype file! (file \"@\", "
+                               "line 3, token \"Q\")"},
+                          Case{"x m1 m2 m3\na A A Z\nb B Q B\n",
+                               "Invalid genotype type of marker \"m2\" from ind. B in genotype file! (file \"@\", "
+                               "line 3, token \"Q\")"}}) {
+        TestData d(0, 11, {0});
+        d.set_run_settings(scope.settings);
+        d.read_phenotype_file(pno);
+        const auto gno = write_temp_file("unknown.gno", c.gno);
+        EXPECT_EQ(without_path(error_text([&] { d.read_genotype_file(gno); }), gno), c.message) << c.gno;
+    }
+}
+
 TEST(ExampleDataSet, LoadsUnderBothAlgorithms) {
     const std::string dir = KELS_FIXTURES "/../../examples/";
     {
