@@ -1,7 +1,5 @@
 #include "io/MarkerBody.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -339,7 +337,6 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     };
     kels::UnwrittenBytes chunk, ahead;
     std::vector<ParsedRecord> parsed;
-    std::vector<std::vector<std::size_t>> ends;  // record ends by slice of the chunk
     // Puts the symbols of the first taken records of the chunk in their places, on all
     // threads: a marker's row at once, or an individual's symbols down its column (by
     // blocks of markers, whose symbols of neighbouring individuals share cache lines).
@@ -388,36 +385,17 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     bool more = read_into(chunk, std::max<std::size_t>(step / 8, 1));
     for (;;) {
         // The complete records of the chunk; the rest waits for the next chunk (at the
-        // end it is the last record). Their ends are found on all threads, slice by slice.
-        const std::size_t size = chunk.size();
-        const int slices = size > (std::size_t{1} << 18) ? std::max(1, omp_get_max_threads()) : 1;
-        ends.resize(static_cast<std::size_t>(slices));
-#pragma omp parallel for schedule(static) if (slices > 1)
-        for (int sl = 0; sl < slices; ++sl) {
-            std::vector<std::size_t>& own = ends[static_cast<std::size_t>(sl)];
-            own.clear();
-            const std::size_t stop = size * static_cast<std::size_t>(sl + 1) / static_cast<std::size_t>(slices);
-            for (std::size_t at = size * static_cast<std::size_t>(sl) / static_cast<std::size_t>(slices); at < stop;) {
-                const void* found = std::memchr(chunk.data() + at, record_end, stop - at);
-                if (!found) break;
-                own.push_back(static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data()));
-                at = own.back() + 1;
-            }
-        }
+        // end it is the last record).
         std::size_t records_in = 0, begin = 0;
-        const auto cut = [&](std::size_t stop) {
+        for (;;) {
+            const void* at = std::memchr(chunk.data() + begin, record_end, chunk.size() - begin);
+            const std::size_t stop = at ? static_cast<std::size_t>(static_cast<const char*>(at) - chunk.data())
+                                        : chunk.size();
+            if (!at && (more || begin == chunk.size())) break;
             if (parsed.size() <= records_in) parsed.resize(records_in + 1);
             parsed[records_in].begin = begin;
             parsed[records_in++].end = stop;
-        };
-        for (const std::vector<std::size_t>& own : ends)
-            for (std::size_t stop : own) {
-                cut(stop);
-                begin = stop + 1;
-            }
-        if (!more && begin < size) {
-            cut(size);
-            begin = size;
+            begin = at ? stop + 1 : stop;
         }
         // The next text is read on a thread of its own, after the rest, while these
         // records are parsed and taken.

@@ -23,9 +23,10 @@ struct MarkerBodySource {
     std::string path;
     std::size_t first_line = 1;
     // The text read per step, whose complete records are parsed on all threads at once
-    // while the next step's text is read. Two steps are held at a time, beside the
-    // genotypes already read: small enough that reading is not the run's peak of memory.
-    std::size_t chunk_bytes = std::size_t{1} << 22;
+    // while the next step's text is read (two steps are held at a time, beside the
+    // genotypes already read). Each step's threads meet twice: steps large enough that
+    // these meetings stay few.
+    std::size_t chunk_bytes = std::size_t{1} << 23;
     // The symbols a genotype may be (none given: any); the reader notes each row's first
     // other symbol (MarkerTable::unknown) as it parses the text.
     const std::array<bool, 256>* symbols = nullptr;
