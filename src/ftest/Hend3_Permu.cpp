@@ -23,6 +23,8 @@ constexpr std::size_t kTileWidth = 16;
 // Tests per window in the CPU-only build: enough tiles for every thread, while the
 // window's test columns and F values stay a few MiB each.
 constexpr int kCpuWindow = 2048;
+// Index-table entries from which the permutation set-up runs on all threads.
+constexpr std::size_t kParallelEntries = std::size_t{1} << 16;
 
 // acc[k*W + c] = sum_i e[idx[k*n + i]] * Wt[i*W + c] for R consecutive rows k of the
 // index table and every column c < W. Every sum runs over the observations in
@@ -188,21 +190,31 @@ double Dot(const double* a, const double* b, std::size_t n) {
 void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N, PermuIndex& idx,
                                  const char* too_few, const char* illegal) {
     if (sequences.size() < N) throw kels::Error(too_few);
-    // Each row checked as it is copied, into a table left unwritten until then; on one
-    // thread, as the copy is too short to pay for waking the others on a busy machine.
+    // Each row checked as it is copied, on all threads, into a table left unwritten until
+    // then (its pages first touched by the threads); every refused sequence has the same
+    // message.
     PermuIndex table((N + 1) * n);
-    for (std::size_t i = 0; i < n; ++i) table[i] = static_cast<std::int32_t>(i);
-    for (std::size_t r = 0; r < N; ++r) {
-        const ivec& s = sequences[r];
-        if (s.size() != n) throw kels::Error(illegal);
-        std::int32_t* row = table.data() + (r + 1) * n;
-        bool bad = false;
+    bool bad = false;
+#pragma omp parallel for schedule(static) reduction(|| : bad) if ((N + 1) * n > kParallelEntries)
+    for (std::size_t r = 0; r <= N; ++r) {
+        std::int32_t* row = table.data() + r * n;
+        if (r == 0) {
+            for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::int32_t>(i);
+            continue;
+        }
+        const ivec& s = sequences[r - 1];
+        if (s.size() != n) {
+            bad = true;
+            continue;
+        }
+        bool refused = false;
         for (std::size_t i = 0; i < n; ++i) {
-            bad |= s[i] < 0 || static_cast<std::size_t>(s[i]) >= n;
+            refused |= s[i] < 0 || static_cast<std::size_t>(s[i]) >= n;
             row[i] = s[i];
         }
-        if (bad) throw kels::Error(illegal);
+        bad = bad || refused;
     }
+    if (bad) throw kels::Error(illegal);
     idx.swap(table);
 }
 
@@ -242,6 +254,7 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
     // Each sum runs over the observations in order; four rows side by side, so that no
     // addition waits for the one before.
     constexpr std::size_t kRows = 4;
+#pragma omp parallel for schedule(static) if ((N + 1) * n > kParallelEntries)
     for (std::size_t r0 = 0; r0 <= N; r0 += kRows) {
         const std::size_t R = std::min(kRows, N + 1 - r0);
         for (std::size_t a = 0; a < p; ++a) {

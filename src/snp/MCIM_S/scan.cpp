@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <future>
+#include <utility>
 
 #include "base/Error.h"
 #include "data/data.h"
@@ -82,7 +83,7 @@ void MCIM_S::Scan1D() {
         }
         if (draws.valid()) draws.get();
         if (packing) std::rethrow_exception(packing);
-        Scan1DTrait(t, codes, sequences);
+        Scan1DTrait(t, codes, std::move(sequences));
     }
 }
 
@@ -171,7 +172,7 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
             if (most[j] > all[j]) all[j] = most[j];
 }
 
-void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, const imat& sequences) {
+void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, imat sequences) {
     const int S = _snp_num;
     dvec F(S, 0.0), df1(S, 0.0), df2(S, 0.0);
     if (_PermuTimes <= 0) {
@@ -197,6 +198,8 @@ void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, const imat& se
         auto f = NewFTest(t, _PermuTimes);
         auto& permu = static_cast<Hend3_Permu&>(*f);
         permu.InitPermu(sequences);
+        // The index table holds them now: freed before the scan (4 MB at 1000 x 1000).
+        imat().swap(sequences);
 
         // The positions tested on the host: every SNP, or with a device those with a
         // missing genotype (the devices test the others).
