@@ -46,8 +46,15 @@ public:
 
     std::size_t rowBytes() const { return rowBytes_; }
     const std::uint8_t* row(std::size_t subject) const { return codes_.get() + subject * rowBytes_; }
-    std::uint8_t code(std::size_t subject, std::size_t snp) const {
-        return (row(subject)[snp / 4] >> (2 * (snp % 4))) & 3u;
+    std::uint8_t code(std::size_t subject, std::size_t snp) const { return codeIn(row(subject), snp); }
+
+    // A subject's row holds four 2-bit codes a byte, SNP by SNP from the low bits.
+    static std::uint8_t codeIn(const std::uint8_t* row, std::size_t snp) {
+        return (row[snp / 4] >> (2 * (snp % 4))) & 3u;
+    }
+    // ORs a code into a row whose bits for the SNP are still 0.
+    static void packCode(std::uint8_t* row, std::size_t snp, std::uint8_t code) {
+        row[snp / 4] |= static_cast<std::uint8_t>(code << (2 * (snp % 4)));
     }
 
 private:

@@ -189,7 +189,7 @@ void packSnpRows(const std::uint8_t* codes, std::size_t rows, std::size_t numCol
         for (std::size_t snp = lo; snp < hi; ++snp) {
             const std::uint8_t* in = codes + (snp - first) * numCols;
             for (std::size_t c = 0; c < numCols; ++c)
-                out[c * rowLen + snp / 4] |= static_cast<std::uint8_t>(in[c] << (2 * (snp % 4)));
+                Genotype::packCode(out + c * rowLen, snp, in[c]);
         }
     }
 }
@@ -260,7 +260,7 @@ public:
                 std::uint8_t* row = out_ + (first_ + k) * rowLen_;
                 for (const Unsettled& u : unsettled_[k]) {
                     const std::uint8_t code = DataInternal::genotypeInt({u.x, u.y}, alleles_->pair(u.snp));
-                    row[u.snp / 4] |= static_cast<std::uint8_t>(code << (2 * (u.snp % 4)));
+                    Genotype::packCode(row, u.snp, code);
                 }
             }
         } catch (...) {
@@ -290,9 +290,7 @@ private:
 
     bool parseSubjectRow(std::size_t k, const char* begin, const char* end) {
         std::uint8_t* row = out_ + (first_ + k) * rowLen_;
-        const auto pack = [row](std::size_t c, std::uint8_t code) {
-            row[c / 4] |= static_cast<std::uint8_t>(code << (2 * (c % 4)));
-        };
+        const auto pack = [row](std::size_t c, std::uint8_t code) { Genotype::packCode(row, c, code); };
         if (coded_) return parseCodeRow(begin, end, numCols_, dataBody_, *coded_, codeChars_, pack);
         auto& later = unsettled_[k];
         later.clear();
@@ -349,7 +347,7 @@ std::shared_ptr<Genotype> GenotypeFactory::readRows(Utility::TextFile& file, con
                   << TagSnpIdx(snp) << TagSnpName(snps->name(snp));
                 throw;
             }
-            out[subject * rowLen + snp / 4] |= static_cast<std::uint8_t>(code << (2 * (snp % 4)));
+            Genotype::packCode(out + subject * rowLen, snp, code);
         }
         file.endRow(1 + numCols, dataBody);
         progress_.advance();

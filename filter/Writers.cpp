@@ -212,7 +212,7 @@ void writeSubjectRowGenotypes(const GenotypeText& text, const Genotype& genotype
         const std::uint8_t* row = genotype.row(j);
         for (std::size_t k = 0; k < snps.size(); ++k) {
             const std::size_t i = snps[k];
-            p = slots.put(p, k, (row[i / 4] >> (2 * (i % 4))) & 3u);
+            p = slots.put(p, k, Genotype::codeIn(row, i));
         }
         return put(p, end);
     });

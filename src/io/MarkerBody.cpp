@@ -211,6 +211,17 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         check_names();
         return at_place(message, with_token ? InputPlace{path, line_of(k), 0, tokens[k]} : InputPlace{path, line_of(k)});
     };
+    // Keeps the first character of each of the record's split tokens after its name as its
+    // symbols, bound for row or column dest.
+    const auto keep_tokens = [&](ParsedRecord& parsed, int symbols, long long dest) {
+        parsed.symbols.resize(static_cast<std::size_t>(symbols));
+        parsed.unknown = false;
+        for (int k = 0; k < symbols; ++k) {
+            parsed.symbols[k] = tokens[k + 1][0];
+            parsed.unknown |= !known[static_cast<unsigned char>(parsed.symbols[k])];
+        }
+        parsed.dest = static_cast<std::size_t>(dest);
+    };
     // Takes one record in file order; false after "*MarkerEnd*". Records whose counts are
     // right take the parsed form; the header and faulty records are split again here.
     const auto take = [&](const kels::UnwrittenBytes& chunk, ParsedRecord& parsed) {
@@ -288,13 +299,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 table.token_rows.emplace_back(tokens.begin() + 1, tokens.end());
                 return true;
             }
-            parsed.symbols.resize(static_cast<std::size_t>(ind_num));
-            parsed.unknown = false;
-            for (int i = 0; i < ind_num; ++i) {
-                parsed.symbols[i] = tokens[i + 1][0];
-                parsed.unknown |= !known[static_cast<unsigned char>(parsed.symbols[i])];
-            }
-            parsed.dest = static_cast<std::size_t>(r - 1);
+            keep_tokens(parsed, ind_num, r - 1);
         } else {
             table.ind_names.push_back(tokens[0]);
             if (r > ind_num) throw fail("Too many marker genotype data lines specified in " + kind + "!", 0, true);
@@ -310,13 +315,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 by_ind_tokens.emplace_back(tokens.begin() + 1, tokens.end());
                 return true;
             }
-            parsed.symbols.resize(static_cast<std::size_t>(mk_num));
-            parsed.unknown = false;
-            for (int k = 0; k < mk_num; ++k) {
-                parsed.symbols[k] = tokens[k + 1][0];
-                parsed.unknown |= !known[static_cast<unsigned char>(parsed.symbols[k])];
-            }
-            parsed.dest = static_cast<std::size_t>(r - 1);
+            keep_tokens(parsed, mk_num, r - 1);
         }
         return true;
     };
