@@ -124,6 +124,13 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
+        // The program may end between a read and the check above: take what it wrote last.
+        for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 100) > 0;) {
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
         close(master);
         out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
         return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1000, out, ""};
