@@ -1,5 +1,6 @@
 #include "driver/Driver.h"
 
+#include <malloc.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -189,9 +190,20 @@ void wait_for_key() {
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
+// Blocks of 128 KiB and more are mapped on their own, and free memory at the top of a
+// heap beyond 128 KiB goes back to the system. glibc otherwise raises both limits to the
+// size of the largest block freed so far (the reader's buffers, several MiB), and then
+// keeps up to twice that unused in each thread's heap for the rest of the run.
+void return_freed_memory() {
+    constexpr int kLimit = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLimit);
+    mallopt(M_TRIM_THRESHOLD, kLimit);
+}
+
 }  // namespace
 
 int kels_main(int argc, const char* const argv[]) {
+    return_freed_memory();
     int status = 0;
     try {
         if (init_program(argc, argv) != 0)

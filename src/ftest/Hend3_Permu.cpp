@@ -497,12 +497,14 @@ void Hend3_Permu::KeptTile(PermuScratch& s, std::size_t T, std::size_t q, const 
                            TestDF* dfs) const {
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
-    // The columns with their dropped rows set to 0.
-    s.kept_cols.resize(T * q * n);
+    // The columns of the tests with dropped rows, with those rows set to 0.
+    std::size_t dropping = 0;
+    for (std::size_t t = 0; t < T; ++t) dropping += !drops[t]->empty();
+    s.kept_cols.resize(dropping * q * n);
     s.kept.resize(T);
+    double* col = s.kept_cols.data();
     for (std::size_t t = 0; t < T; ++t) {
-        for (std::size_t j = 0; j < q && !drops[t]->empty(); ++j) {
-            double* col = &s.kept_cols[(t * q + j) * n];
+        for (std::size_t j = 0; j < q && !drops[t]->empty(); ++j, col += n) {
             std::copy(s.cols[t * q + j], s.cols[t * q + j] + n, col);
             for (int i : *drops[t]) col[static_cast<std::size_t>(i)] = 0.0;
             s.cols[t * q + j] = col;
