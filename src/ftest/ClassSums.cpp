@@ -39,7 +39,7 @@ bool SmallIntegers(const double* values, int count) {
 
 }  // namespace
 
-ClassTable::ClassTable(const double* e, const std::int32_t* idx, std::size_t n, std::size_t rows) {
+ClassTable::ClassTable(const double* e, const PermuIndex& index, std::size_t n, std::size_t rows) {
     double most = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(e[i])) return;
@@ -61,25 +61,28 @@ ClassTable::ClassTable(const double* e, const std::int32_t* idx, std::size_t n, 
     // own rows of the table; then the totals of the trait rows, also on all threads.
     constexpr std::size_t kBlock = 64;
     const bool threads = n * rows > (std::size_t{1} << 16);
+    index.Visit([&](const auto* idx) {
 #pragma omp parallel if (threads)
-    {
+        {
 #pragma omp for schedule(static)
-        for (std::size_t b = 0; b < (n + kBlock - 1) / kBlock; ++b) {
-            const std::size_t end = std::min(n, (b + 1) * kBlock);
-            for (std::size_t i = b * kBlock; i < end; ++i) std::fill_n(&_z[i * _stride + rows], _stride - rows, 0);
+            for (std::size_t b = 0; b < (n + kBlock - 1) / kBlock; ++b) {
+                const std::size_t end = std::min(n, (b + 1) * kBlock);
+                for (std::size_t i = b * kBlock; i < end; ++i) std::fill_n(&_z[i * _stride + rows], _stride - rows, 0);
+                for (std::size_t r = 0; r < rows; ++r) {
+                    const auto* ix = idx + r * n;
+                    for (std::size_t i = b * kBlock; i < end; ++i)
+                        _z[i * _stride + r] = q[static_cast<std::size_t>(ix[i])];
+                }
+            }
+#pragma omp for schedule(static) nowait
             for (std::size_t r = 0; r < rows; ++r) {
-                const std::int32_t* ix = idx + r * n;
-                for (std::size_t i = b * kBlock; i < end; ++i) _z[i * _stride + r] = q[static_cast<std::size_t>(ix[i])];
+                const auto* ix = idx + r * n;
+                std::int64_t total = 0;
+                for (std::size_t i = 0; i < n; ++i) total += q[static_cast<std::size_t>(ix[i])];
+                _total[r] = total;
             }
         }
-#pragma omp for schedule(static) nowait
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::int32_t* ix = idx + r * n;
-            std::int64_t total = 0;
-            for (std::size_t i = 0; i < n; ++i) total += q[static_cast<std::size_t>(ix[i])];
-            _total[r] = total;
-        }
-    }
+    });
 }
 
 namespace {

@@ -15,14 +15,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/IndexTable.h"
 #include "base/Unwritten.h"
 
 namespace ftest_detail {
 
 // The (N + 1) x n index table of the permutation tests, row after row (row r, observation
-// i: the observation of the trait it takes); left unwritten when sized, as BuildPermuIdx
-// writes it in full.
-using PermuIndex = std::vector<std::int32_t, kels::Unwritten<std::int32_t>>;
+// i: the observation of the trait it takes), in 16 bits while n allows; left unwritten
+// when sized, as BuildPermuIdx writes it in full.
+using PermuIndex = kels::IndexTable;
 
 // A column with more distinct values (or a value that is not finite) takes the
 // multiply-add path.
@@ -36,7 +37,7 @@ public:
     ClassTable() = default;
     // e: the n residual trait values; idx: the rows x n index table (row r, observation
     // i: the observation of e it takes). Empty when a value of e is not finite.
-    ClassTable(const double* e, const std::int32_t* idx, std::size_t n, std::size_t rows);
+    ClassTable(const double* e, const PermuIndex& idx, std::size_t n, std::size_t rows);
 
     bool empty() const { return _z.empty(); }
     std::size_t n() const { return _n; }

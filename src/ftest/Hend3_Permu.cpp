@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <type_traits>
 
 #include "base/Error.h"
 #include "ftest/ThreadNum.h"
@@ -30,8 +31,8 @@ constexpr std::size_t kParallelEntries = std::size_t{1} << 16;
 // index table and every column c < W. Every sum runs over the observations in
 // ascending order whatever W and R, so a test's F does not depend on the batch it is
 // computed in.
-template <std::size_t W, std::size_t R>
-void Gather(const double* e, const std::int32_t* idx, std::size_t n, const double* Wt, double* acc) {
+template <std::size_t W, std::size_t R, class Index>
+void Gather(const double* e, const Index* idx, std::size_t n, const double* Wt, double* acc) {
     double a[R][W] = {};
     for (std::size_t i = 0; i < n; ++i) {
         double y[R];
@@ -47,7 +48,8 @@ void Gather(const double* e, const std::int32_t* idx, std::size_t n, const doubl
 }
 
 // Widths beyond the tile (tests of many columns) take the loop with a run-time width.
-void GatherWide(const double* e, const std::int32_t* idx, std::size_t n, const double* Wt,
+template <class Index>
+void GatherWide(const double* e, const Index* idx, std::size_t n, const double* Wt,
                 std::size_t width, double* acc) {
     std::fill(acc, acc + width, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -63,8 +65,8 @@ std::size_t PaddedWidth(std::size_t w) {
     return w;
 }
 
-template <std::size_t W>
-void GatherRows(const double* e, const std::int32_t* idx, std::size_t n, std::size_t rows,
+template <std::size_t W, class Index>
+void GatherRows(const double* e, const Index* idx, std::size_t n, std::size_t rows,
                 const double* Wt, double* acc, auto&& per_row) {
     std::size_t r = 0;
     for (; r + 1 < rows; r += 2) {
@@ -115,9 +117,9 @@ bool ClassTile(PermuScratch& s, const ftest_detail::ClassTable& table, std::size
 // Runs T tests of q columns each (column j of test t at s.cols[t*q + j]) against all
 // rows of the index table; sink(t, r, acc) receives W_t'e_r of row r (q values). With a
 // class table the products come from class sums where the columns allow.
-template <class Sink>
+template <class Index, class Sink>
 void GatherTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const double* e,
-                const std::int32_t* idx, std::size_t rows, const ftest_detail::ClassTable* table, Sink&& sink) {
+                const Index* idx, std::size_t rows, const ftest_detail::ClassTable* table, Sink&& sink) {
     if (table && !table->empty() && ClassTile(s, *table, T, q, sink)) return;
     const std::size_t w = T * q;
     const std::size_t pw = PaddedWidth(w);
@@ -146,9 +148,9 @@ void GatherTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, co
 
 // The same with the columns alone: sink(t, r, R, rank) receives the reduction
 // e_r'W(W'W)^-W'e_r of row r and the rank of W'W.
-template <class Sink>
+template <class Index, class Sink>
 void RunTile(PermuScratch& s, std::size_t T, std::size_t q, std::size_t n, const double* e,
-             const std::int32_t* idx, std::size_t rows, const ftest_detail::ClassTable* table, Sink&& sink) {
+             const Index* idx, std::size_t rows, const ftest_detail::ClassTable* table, Sink&& sink) {
     s.A.resize(T * q * q);
     s.rank.resize(T);
     for (std::size_t t = 0; t < T; ++t) {
@@ -193,27 +195,30 @@ void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size
     // Each row checked as it is copied, on all threads, into a table left unwritten until
     // then (its pages first touched by the threads); every refused sequence has the same
     // message.
-    PermuIndex table((N + 1) * n);
+    PermuIndex table((N + 1) * n, n);
     bool bad = false;
+    table.Visit([&](auto* entries) {
+        using Entry = std::remove_pointer_t<decltype(entries)>;
 #pragma omp parallel for schedule(static) reduction(|| : bad) if ((N + 1) * n > kParallelEntries)
-    for (std::size_t r = 0; r <= N; ++r) {
-        std::int32_t* row = table.data() + r * n;
-        if (r == 0) {
-            for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::int32_t>(i);
-            continue;
+        for (std::size_t r = 0; r <= N; ++r) {
+            Entry* row = entries + r * n;
+            if (r == 0) {
+                for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<Entry>(i);
+                continue;
+            }
+            const ivec& s = sequences[r - 1];
+            if (s.size() != n) {
+                bad = true;
+                continue;
+            }
+            bool refused = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                refused |= s[i] < 0 || static_cast<std::size_t>(s[i]) >= n;
+                row[i] = static_cast<Entry>(s[i]);
+            }
+            bad = bad || refused;
         }
-        const ivec& s = sequences[r - 1];
-        if (s.size() != n) {
-            bad = true;
-            continue;
-        }
-        bool refused = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            refused |= s[i] < 0 || static_cast<std::size_t>(s[i]) >= n;
-            row[i] = s[i];
-        }
-        bad = bad || refused;
-    }
+    });
     if (bad) throw kels::Error(illegal);
     idx.swap(table);
 }
@@ -254,25 +259,28 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
     // Each sum runs over the observations in order; four rows side by side, so that no
     // addition waits for the one before.
     constexpr std::size_t kRows = 4;
+    _PermuIdx.Visit([&](const auto* idx) {
 #pragma omp parallel for schedule(static) if ((N + 1) * n > kParallelEntries)
-    for (std::size_t r0 = 0; r0 <= N; r0 += kRows) {
-        const std::size_t R = std::min(kRows, N + 1 - r0);
-        for (std::size_t a = 0; a < p; ++a) {
-            const double* x = _bg.Column(a);
-            const std::int32_t* ix = &_PermuIdx[r0 * n];
-            double s[kRows] = {};
-            if (R == kRows) {
-                for (std::size_t i = 0; i < n; ++i)
-                    for (std::size_t k = 0; k < kRows; ++k) s[k] += x[i] * e[static_cast<std::size_t>(ix[k * n + i])];
-            } else {
-                for (std::size_t k = 0; k < R; ++k)
-                    for (std::size_t i = 0; i < n; ++i) s[k] += x[i] * e[static_cast<std::size_t>(ix[k * n + i])];
+        for (std::size_t r0 = 0; r0 <= N; r0 += kRows) {
+            const std::size_t R = std::min(kRows, N + 1 - r0);
+            for (std::size_t a = 0; a < p; ++a) {
+                const double* x = _bg.Column(a);
+                const auto* ix = idx + r0 * n;
+                double s[kRows] = {};
+                if (R == kRows) {
+                    for (std::size_t i = 0; i < n; ++i)
+                        for (std::size_t k = 0; k < kRows; ++k)
+                            s[k] += x[i] * e[static_cast<std::size_t>(ix[k * n + i])];
+                } else {
+                    for (std::size_t k = 0; k < R; ++k)
+                        for (std::size_t i = 0; i < n; ++i) s[k] += x[i] * e[static_cast<std::size_t>(ix[k * n + i])];
+                }
+                for (std::size_t k = 0; k < R; ++k) _Xz[(r0 + k) * p + a] = s[k];
             }
-            for (std::size_t k = 0; k < R; ++k) _Xz[(r0 + k) * p + a] = s[k];
+            for (std::size_t k = 0; p > 0 && k < R; ++k)
+                _fit_bg[r0 + k] = MatFunc::At_B_A(&_Xz[(r0 + k) * p], _bg.Ginv().data(), 0, static_cast<int>(p));
         }
-        for (std::size_t k = 0; p > 0 && k < R; ++k)
-            _fit_bg[r0 + k] = MatFunc::At_B_A(&_Xz[(r0 + k) * p], _bg.Ginv().data(), 0, static_cast<int>(p));
-    }
+    });
 }
 
 void Hend3_Permu::KeptTermsOf(const std::vector<const double*>& cols, const ivec& drop, std::vector<double>& wx,
@@ -343,11 +351,13 @@ double Hend3_Permu::KeptF(const KeptTerms& k, std::size_t r, const double* acc, 
     const std::size_t dropped = k.drop->size();
     if (dropped > 0) {
         // The row's values at the dropped rows, then their sums.
-        const std::int32_t* ix = &_PermuIdx[r * n];
         const int* rows = k.drop->data();
         const double* e = _Y.data();
         double* z = s.z.data();
-        for (std::size_t d = 0; d < dropped; ++d) z[d] = e[ix[rows[d]]];
+        _PermuIdx.Visit([&](const auto* idx) {
+            const auto* ix = idx + r * n;
+            for (std::size_t d = 0; d < dropped; ++d) z[d] = e[ix[rows[d]]];
+        });
         for (std::size_t d = 0; d < dropped; ++d) zz -= z[d] * z[d];
         double* bx = s.b.data();
         for (std::size_t a = 0; a < p; ++a) {
@@ -439,7 +449,7 @@ void Hend3_Permu::PermutedResiduals(std::vector<double>& out) const {
     const std::size_t n = static_cast<std::size_t>(_n), rows = static_cast<std::size_t>(_PermuTimes) + 1;
     out.resize(rows * n);
     for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t i = 0; i < n; ++i) out[r * n + i] = _Y[static_cast<std::size_t>(_PermuIdx[r * n + i])];
+        for (std::size_t i = 0; i < n; ++i) out[r * n + i] = _Y[_PermuIdx[r * n + i]];
 }
 
 void Hend3_Permu::RequirePermu(const char* where) const {
@@ -448,7 +458,7 @@ void Hend3_Permu::RequirePermu(const char* where) const {
 
 const ftest_detail::ClassTable& Hend3_Permu::Classes() {
     if (_classes.empty())
-        _classes = ftest_detail::ClassTable(_Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_n),
+        _classes = ftest_detail::ClassTable(_Y.data(), _PermuIdx, static_cast<std::size_t>(_n),
                                             static_cast<std::size_t>(_PermuTimes) + 1);
     return _classes;
 }
@@ -461,8 +471,10 @@ void Hend3_Permu::ReductionPermu(double* R, double* rank) {
     _scratch.cols.resize(q);
     for (std::size_t j = 0; j < q; ++j) _scratch.cols[j] = &_TestMat[j * n];
     const ftest_detail::ClassTable* table = FewValues(_scratch.cols, n) ? &Classes() : nullptr;
-    RunTile(_scratch, 1, q, n, _Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_PermuTimes) + 1, table,
-            [&](std::size_t, std::size_t r, double Rr, double) { R[r] = Rr; });
+    _PermuIdx.Visit([&](const auto* idx) {
+        RunTile(_scratch, 1, q, n, _Y.data(), idx, static_cast<std::size_t>(_PermuTimes) + 1, table,
+                [&](std::size_t, std::size_t r, double Rr, double) { R[r] = Rr; });
+    });
     *rank = _scratch.rank[0];
 }
 
@@ -534,7 +546,8 @@ void Hend3_Permu::KeptTile(PermuScratch& s, std::size_t T, std::size_t q, const 
             for (std::size_t r = 0; r < count; ++r) (*this)(t, r, acc + r * q);
         }
     };
-    GatherTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows, _kept_table, Sink{*this, s, F, q});
+    _PermuIdx.Visit(
+        [&](const auto* idx) { GatherTile(s, T, q, n, _Y.data(), idx, rows, _kept_table, Sink{*this, s, F, q}); });
 }
 
 void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t count, std::vector<double>* results,
@@ -577,10 +590,12 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
                     results[t0 + t].resize(rows);
                 }
                 if (!drops) {
-                    RunTile(s, T, q, n, _Y.data(), _PermuIdx.data(), rows, table,
-                            [&](std::size_t t, std::size_t r, double R, double rank) {
-                                results[t0 + t][r] = FRule(R, rank, R_X, rank_X, YtY, n_obs).F;
-                            });
+                    _PermuIdx.Visit([&](const auto* idx) {
+                        RunTile(s, T, q, n, _Y.data(), idx, rows, table,
+                                [&](std::size_t t, std::size_t r, double R, double rank) {
+                                    results[t0 + t][r] = FRule(R, rank, R_X, rank_X, YtY, n_obs).F;
+                                });
+                    });
                     std::copy(s.rank.begin(), s.rank.begin() + static_cast<std::ptrdiff_t>(T),
                               ranks.begin() + static_cast<std::ptrdiff_t>(t0));
                     continue;
@@ -656,7 +671,7 @@ void Hend3_Permu::FValBatchKept(int a, int b, const std::vector<dmat>& tests, co
 
 std::vector<float> Hend3_Permu::GetPermuY() const {
     RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::GetPermuY");
-    return gpu::PermutedRows(_Y.data(), _PermuIdx.data(), static_cast<std::size_t>(_n), _PermuTimes);
+    return gpu::PermutedRows(_Y.data(), _PermuIdx, static_cast<std::size_t>(_n), _PermuTimes);
 }
 
 void Hend3_Permu::KeepDF(const std::vector<float>& df1, const std::vector<float>& df2, std::size_t count,

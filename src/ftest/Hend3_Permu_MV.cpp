@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #include "base/Error.h"
@@ -21,8 +22,8 @@ constexpr double kParallelWork = 5e7;
 // and the test columns observation after observation (Wt, n x Q). The sums stay in
 // registers and run over the observations in ascending order, so a row's result does
 // not depend on the rows it is gathered with.
-template <std::size_t T, std::size_t Q, std::size_t R>
-void Gather(const double* Y, const std::int32_t* idx, std::size_t n, const double* Wt, double* V) {
+template <std::size_t T, std::size_t Q, std::size_t R, class Index>
+void Gather(const double* Y, const Index* idx, std::size_t n, const double* Wt, double* V) {
     double a[R][Q * T] = {};
     for (std::size_t i = 0; i < n; ++i) {
         const double* w = Wt + i * Q;
@@ -39,7 +40,8 @@ void Gather(const double* Y, const std::int32_t* idx, std::size_t n, const doubl
 }
 
 // One row, any number of traits and columns.
-void GatherAny(std::size_t T, std::size_t Q, const double* Y, const std::int32_t* idx, std::size_t n,
+template <class Index>
+void GatherAny(std::size_t T, std::size_t Q, const double* Y, const Index* idx, std::size_t n,
                const double* Wt, double* V) {
     std::fill(V, V + Q * T, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -50,15 +52,17 @@ void GatherAny(std::size_t T, std::size_t Q, const double* Y, const std::int32_t
     }
 }
 
-using GatherFn = void (*)(const double*, const std::int32_t*, std::size_t, const double*, double*);
+template <class Index>
+using GatherFn = void (*)(const double*, const Index*, std::size_t, const double*, double*);
 constexpr std::size_t kMaxFixed = 4;  // traits and columns up to this have kernels of their own
 
-template <std::size_t R, std::size_t... I>
-constexpr std::array<GatherFn, sizeof...(I)> Kernels(std::index_sequence<I...>) {
-    return {&Gather<I / kMaxFixed + 1, I % kMaxFixed + 1, R>...};
+template <std::size_t R, class Index, std::size_t... I>
+constexpr std::array<GatherFn<Index>, sizeof...(I)> Kernels(std::index_sequence<I...>) {
+    return {&Gather<I / kMaxFixed + 1, I % kMaxFixed + 1, R, Index>...};
 }
-constexpr auto kGather1 = Kernels<1>(std::make_index_sequence<kMaxFixed * kMaxFixed>{});
-constexpr auto kGather2 = Kernels<2>(std::make_index_sequence<kMaxFixed * kMaxFixed>{});
+// The kernels of R rows at once for index entries of type Index.
+template <std::size_t R, class Index>
+constexpr auto kGather = Kernels<R, Index>(std::make_index_sequence<kMaxFixed * kMaxFixed>{});
 
 }  // namespace
 
@@ -119,7 +123,6 @@ void Hend3_Permu_MV::ReductionPermuMV(double* R, double* rank) {
     *rank = mat_function::inverse_svdcmp(G, kSvdTolerance);
 
     const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
-    const std::int32_t* idx = _PermuIdx.data();
     const double* Y = _Yobs.data();
     const bool fixed = t <= kMaxFixed && q <= kMaxFixed;
     const std::size_t kernel = fixed ? (t - 1) * kMaxFixed + (q - 1) : 0;
@@ -134,14 +137,17 @@ void Hend3_Permu_MV::ReductionPermuMV(double* R, double* rank) {
         for (std::size_t pr = 0; pr < pairs; ++pr) {
             const std::size_t r0 = 2 * pr;
             const std::size_t count = std::min<std::size_t>(2, rows - r0);
-            if (!fixed) {
-                for (std::size_t k = 0; k < count; ++k)
-                    GatherAny(t, q, Y, idx + (r0 + k) * n, n, Wt.data(), &V[k * q * t]);
-            } else if (count == 2) {
-                kGather2[kernel](Y, idx + r0 * n, n, Wt.data(), V.data());
-            } else {
-                kGather1[kernel](Y, idx + r0 * n, n, Wt.data(), V.data());
-            }
+            _PermuIdx.Visit([&](const auto* idx) {
+                using Index = std::remove_cvref_t<decltype(*idx)>;
+                if (!fixed) {
+                    for (std::size_t k = 0; k < count; ++k)
+                        GatherAny(t, q, Y, idx + (r0 + k) * n, n, Wt.data(), &V[k * q * t]);
+                } else if (count == 2) {
+                    kGather<2, Index>[kernel](Y, idx + r0 * n, n, Wt.data(), V.data());
+                } else {
+                    kGather<1, Index>[kernel](Y, idx + r0 * n, n, Wt.data(), V.data());
+                }
+            });
             for (std::size_t b = 0; b < count; ++b) {
                 const double* Vb = &V[b * q * t];
                 for (std::size_t c = 0; c < q; ++c)

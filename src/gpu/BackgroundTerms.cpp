@@ -17,7 +17,7 @@ BackgroundTerms::BackgroundTerms(std::vector<std::vector<double>> X) : _X(std::m
         for (std::size_t j = 0; j < p; ++j) _G[i * p + j] = G[i][j];
 }
 
-BackgroundRows BackgroundTerms::Rows(const double* e, const std::int32_t* idx, std::size_t n, int N) const {
+BackgroundRows BackgroundTerms::Rows(const double* e, const kels::IndexTable& idx, std::size_t n, int N) const {
     const std::size_t p = _X.size(), rows = static_cast<std::size_t>(N) + 1;
     BackgroundRows out;
     out.p = static_cast<int>(p);

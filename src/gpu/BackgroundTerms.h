@@ -24,7 +24,7 @@ public:
     double rank() const { return _rank; }
 
     // What X explains of the trait rows z_r, r = 0 .. N, place i of z_r = e[idx[r * n + i]].
-    BackgroundRows Rows(const double* e, const std::int32_t* idx, std::size_t n, int N) const;
+    BackgroundRows Rows(const double* e, const kels::IndexTable& idx, std::size_t n, int N) const;
 
     // C and B of the test with columns W, as test t of a window of T tests (element j of
     // the test at j * T + t). WtX is scratch.

@@ -79,7 +79,7 @@ void CheckWidth(int q) {
 
 std::size_t RowPitch(std::size_t n) { return 2 * PackedBytes(n); }
 
-std::vector<float> PermutedRows(const double* e, const std::int32_t* idx, std::size_t n, int N) {
+std::vector<float> PermutedRows(const double* e, const kels::IndexTable& idx, std::size_t n, int N) {
     const std::size_t pitch = RowPitch(n), rows = static_cast<std::size_t>(N) + 1;
     std::vector<float> out(rows * pitch, 0.0f);
     for (std::size_t r = 0; r < rows; ++r)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/IndexTable.h"
 #include "gpu/DeviceBuffer.h"
 
 namespace gpu {
@@ -21,7 +22,7 @@ namespace gpu {
 // row r e reordered by permutation r (place i of row r holds e[idx[r * n + i]]), each row
 // RowPitch(n) floats long; the padding place of an odd n holds 0.
 std::size_t RowPitch(std::size_t n);
-std::vector<float> PermutedRows(const double* e, const std::int32_t* idx, std::size_t n, int N);
+std::vector<float> PermutedRows(const double* e, const kels::IndexTable& idx, std::size_t n, int N);
 
 // Taking a background design X (p columns) out of the test columns: the device forms
 // W'W - C and W'z_r - B X'z_r from the raw codes, so that its F is that of the columns

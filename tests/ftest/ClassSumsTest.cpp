@@ -21,11 +21,24 @@ using ftest_test::Sequences;
 
 namespace {
 
-// The index table of BuildPermuIdx: row 0 the identity, then the sequences.
-std::vector<std::int32_t> IndexTable(const imat& seqs, std::size_t n) {
+// What the index table of BuildPermuIdx holds: row 0 the identity, then the sequences.
+std::vector<std::int32_t> IndexRows(const imat& seqs, std::size_t n) {
     std::vector<std::int32_t> idx(n);
     for (std::size_t i = 0; i < n; ++i) idx[i] = static_cast<std::int32_t>(i);
     for (const auto& s : seqs) idx.insert(idx.end(), s.begin(), s.end());
+    return idx;
+}
+
+std::vector<std::int32_t> Entries(const ftest_detail::PermuIndex& idx) {
+    std::vector<std::int32_t> out(idx.size());
+    for (std::size_t k = 0; k < idx.size(); ++k) out[k] = static_cast<std::int32_t>(idx[k]);
+    return out;
+}
+
+// The index table of the sequences.
+ftest_detail::PermuIndex IndexOf(const imat& seqs, std::size_t n) {
+    ftest_detail::PermuIndex idx;
+    ftest_detail::BuildPermuIdx(seqs, n, seqs.size(), idx, "few", "illegal");
     return idx;
 }
 
@@ -98,8 +111,8 @@ TEST(ClassSums, ProductsMatchDirectSumsWhateverTheColumnBefore) {
     const std::size_t n = 257, N = 37;
     const dvec e = g.Normals(n);
     const imat seqs = Sequences(n, N, 9);
-    const auto idx = IndexTable(seqs, n);
-    const ClassTable table(e.data(), idx.data(), n, N + 1);
+    const auto idx = IndexOf(seqs, n);
+    const ClassTable table(e.data(), idx, n, N + 1);
     ASSERT_FALSE(table.empty());
 
     // Neighbours differ in a few rows; at column 4 a row turns 0, at 6 the classes take
@@ -128,7 +141,7 @@ TEST(ClassSums, ProductsMatchDirectSumsWhateverTheColumnBefore) {
         for (std::size_t r = 0; r <= N; ++r) {
             double direct = 0.0, size = 0.0;
             for (std::size_t i = 0; i < n; ++i) {
-                const double z = e[static_cast<std::size_t>(idx[r * n + i])];
+                const double z = e[idx[r * n + i]];
                 direct += cols[k][i] * z;
                 size += std::fabs(cols[k][i] * z);
             }
@@ -143,8 +156,8 @@ TEST(ClassSums, ValuesWithoutMembersChangeNothing) {
     Lcg g(5);
     const std::size_t n = 64, N = 9;
     const dvec e = g.Normals(n);
-    const auto idx = IndexTable(Sequences(n, N, 3), n);
-    const ClassTable table(e.data(), idx.data(), n, N + 1);
+    const auto idx = IndexOf(Sequences(n, N, 3), n);
+    const ClassTable table(e.data(), idx, n, N + 1);
     dvec w(n);
     for (auto& v : w) v = g.Uniform() < 0.5 ? 1.0 : -1.0;
     for (const dvec& wider : {dvec{-1.0, 0.5, 1.0}, dvec{-1.0, 0.0, 1.0, 2.0}}) {
@@ -162,47 +175,56 @@ TEST(ClassSums, ValuesWithoutMembersChangeNothing) {
 
 TEST(ClassSums, TraitWithoutFiniteValuesHasNoTable) {
     const dvec e = {1.0, std::numeric_limits<double>::infinity(), 2.0};
-    const auto idx = IndexTable({{2, 0, 1}}, 3);
-    EXPECT_TRUE(ClassTable(e.data(), idx.data(), 3, 2).empty());
+    const auto idx = IndexOf({{2, 0, 1}}, 3);
+    EXPECT_TRUE(ClassTable(e.data(), idx, 3, 2).empty());
     const dvec zero(3, 0.0);
-    const ClassTable table(zero.data(), idx.data(), 3, 2);
+    const ClassTable table(zero.data(), idx, 3, 2);
     ColumnClasses state;
     EXPECT_EQ(ClassRun(table, state, {1, -1, 1}).acc, dvec(2, 0.0));
 }
 
 // A class table large enough to be made on all threads has the same integer trait rows
-// and totals as on one thread; the index table is the sequences, and a sequence refused
-// late in the table leaves the index table as it was.
+// and totals as on one thread; the index table is the sequences (in 16 bits up to 65536
+// observations, in 32 beyond), and a sequence refused late in the table leaves the index
+// table as it was. Each permuted row holds the observed row's integers at the places
+// the index gives.
 TEST(ClassSums, LargeTablesAreTheSameOnAnyThreads) {
-    Lcg g(5);
-    const std::size_t n = 300, N = 299;
-    const dvec e = g.Normals(n);
-    imat seqs = Sequences(n, N, 3);
-    ftest_detail::PermuIndex idx1, idx4;
-    {
+    for (const std::size_t n : {std::size_t{300}, std::size_t{65537}}) {
+        SCOPED_TRACE("n " + std::to_string(n));
+        Lcg g(5);
+        const std::size_t N = n == 300 ? 299 : 3;
+        const dvec e = g.Normals(n);
+        imat seqs = Sequences(n, static_cast<int>(N), 3);
+        ftest_detail::PermuIndex idx1, idx4;
+        {
+            ftest_test::ThreadCount one(1);
+            ftest_detail::BuildPermuIdx(seqs, n, N, idx1, "few", "illegal");
+        }
+        ftest_test::ThreadCount four(4);
+        ftest_detail::BuildPermuIdx(seqs, n, N, idx4, "few", "illegal");
+        EXPECT_EQ(idx4.narrow(), n <= 65536);
+        ASSERT_EQ(Entries(idx4), IndexRows(seqs, n));
+        ASSERT_EQ(Entries(idx1), Entries(idx4));
+
+        seqs[N - 1][n - 1] = -1;
+        EXPECT_THROW(ftest_detail::BuildPermuIdx(seqs, n, N, idx4, "few", "illegal"), kels::Error);
+        EXPECT_EQ(Entries(idx1), Entries(idx4));
+
+        const ClassTable many(e.data(), idx4, n, N + 1);
         ftest_test::ThreadCount one(1);
-        ftest_detail::BuildPermuIdx(seqs, n, N, idx1, "few", "illegal");
-    }
-    ftest_test::ThreadCount four(4);
-    ftest_detail::BuildPermuIdx(seqs, n, N, idx4, "few", "illegal");
-    ASSERT_EQ(std::vector<std::int32_t>(idx4.begin(), idx4.end()), IndexTable(seqs, n));
-    ASSERT_TRUE(std::equal(idx1.begin(), idx1.end(), idx4.begin(), idx4.end()));
-
-    seqs[N - 1][n - 1] = -1;
-    EXPECT_THROW(ftest_detail::BuildPermuIdx(seqs, n, N, idx4, "few", "illegal"), kels::Error);
-    EXPECT_TRUE(std::equal(idx1.begin(), idx1.end(), idx4.begin(), idx4.end()));
-
-    const ClassTable many(e.data(), idx4.data(), n, N + 1);
-    ftest_test::ThreadCount one(1);
-    const ClassTable single(e.data(), idx1.data(), n, N + 1);
-    ASSERT_EQ(many.stride(), single.stride());
-    for (std::size_t i = 0; i < n; ++i)
-        ASSERT_TRUE(std::equal(many.Row(i), many.Row(i) + many.stride(), single.Row(i))) << "observation " << i;
-    EXPECT_TRUE(std::equal(many.Total(), many.Total() + many.stride(), single.Total()));
-    // Each trait row's total is the sum of its integers.
-    for (std::size_t r = 0; r <= N; ++r) {
-        std::int64_t total = 0;
-        for (std::size_t i = 0; i < n; ++i) total += single.Row(i)[r];
-        EXPECT_EQ(single.Total()[r], total) << "row " << r;
+        const ClassTable single(e.data(), idx1, n, N + 1);
+        ASSERT_EQ(many.stride(), single.stride());
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(std::equal(many.Row(i), many.Row(i) + many.stride(), single.Row(i))) << "observation " << i;
+        EXPECT_TRUE(std::equal(many.Total(), many.Total() + many.stride(), single.Total()));
+        // Each trait row's total is the sum of its integers.
+        for (std::size_t r = 0; r <= N; ++r) {
+            std::int64_t total = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                total += single.Row(i)[r];
+                ASSERT_EQ(single.Row(i)[r], single.Row(idx1[r * n + i])[0]) << "row " << r << " observation " << i;
+            }
+            EXPECT_EQ(single.Total()[r], total) << "row " << r;
+        }
     }
 }

@@ -104,9 +104,9 @@ TEST(Hend3_PermuInit, ResidualTraitAndIndexTable) {
     EXPECT_EQ(t->X(), dvec(24, 0.0));
     const auto& idx = t->PermuIdx();
     ASSERT_EQ(idx.size(), 4u * 12u);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(idx[i], i);
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(idx[i], i);
     for (std::size_t r = 0; r < 3; ++r)
-        for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(idx[(r + 1) * 12 + i], seqs[r][i]);
+        for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(idx[(r + 1) * 12 + i], static_cast<std::size_t>(seqs[r][i]));
 
     std::ostringstream os;
     t->Print(os);

@@ -84,7 +84,7 @@ struct DeviceResult {
 };
 
 gpu::TraitRows Upload(const Hend3_Permu& f, const gpu::BackgroundRows* background = nullptr) {
-    const std::vector<float> rows = gpu::PermutedRows(f.Y().data(), f.PermuIdx().data(),
+    const std::vector<float> rows = gpu::PermutedRows(f.Y().data(), f.PermuIdx(),
                                                       static_cast<std::size_t>(f.n()), f.PermuTimes());
     return gpu::TraitRows(rows, background, {"test", 1, "cudaMalloc(d_Y)"}, {"test", 2, "cudaMemcpy(d_Y)"},
                           {"test", 3, "cudaFree(d_Y)"});
@@ -100,7 +100,7 @@ DeviceResult RunDevice(const Problem& p, const std::vector<std::size_t>& windows
     const int q = static_cast<int>(p.tests[0].size()), N = f.PermuTimes();
     const std::size_t rows = static_cast<std::size_t>(N) + 1;
     std::optional<gpu::BackgroundRows> bg_rows;
-    if (bg) bg_rows = bg->Rows(f.Y().data(), f.PermuIdx().data(), n, N);
+    if (bg) bg_rows = bg->Rows(f.Y().data(), f.PermuIdx(), n, N);
     const gpu::TraitRows trait = Upload(f, bg_rows ? &*bg_rows : nullptr);
     DeviceResult out{std::vector<std::vector<float>>(S), std::vector<float>(S), std::vector<float>(S)};
     std::size_t a = 0;
@@ -268,7 +268,7 @@ TEST(DevicePipeline, BackgroundTakenOutOfTheColumns) {
     std::vector<TestDF> dfs(p.tests.size());
     for (std::size_t r = 0; r < rows; ++r) {
         dvec z(n);
-        for (std::size_t i = 0; i < n; ++i) z[i] = p.f->Y()[static_cast<std::size_t>(p.f->PermuIdx()[r * n + i])];
+        for (std::size_t i = 0; i < n; ++i) z[i] = p.f->Y()[p.f->PermuIdx()[r * n + i]];
         auto fit = ftest_test::Make<Hend3_ST>(z, {p.X});
         fit->SetX();
         for (std::size_t t = 0; t < p.tests.size(); ++t) {
@@ -367,11 +367,15 @@ TEST(DevicePipeline, PeakMemoryIsWhatTheWindowSizeCounts) {
 }
 
 TEST(DevicePipeline, TraitRowsOfOddAndEvenCounts) {
+    const auto table = [](const std::vector<int>& entries, std::size_t n) {
+        kels::IndexTable idx(entries.size(), n);
+        idx.Visit([&](auto* p) { std::copy(entries.begin(), entries.end(), p); });
+        return idx;
+    };
     const dvec e = {0.5, -1.5, 2.0};
-    const std::vector<std::int32_t> idx = {0, 1, 2, 2, 0, 1};
-    EXPECT_EQ(gpu::PermutedRows(e.data(), idx.data(), 3, 1), (std::vector<float>{0.5f, -1.5f, 2.0f, 0.0f, 2.0f, 0.5f, -1.5f, 0.0f}));
-    const std::vector<std::int32_t> idx2 = {0, 1, 1, 0};
-    EXPECT_EQ(gpu::PermutedRows(e.data(), idx2.data(), 2, 1), (std::vector<float>{0.5f, -1.5f, -1.5f, 0.5f}));
+    EXPECT_EQ(gpu::PermutedRows(e.data(), table({0, 1, 2, 2, 0, 1}, 3), 3, 1),
+              (std::vector<float>{0.5f, -1.5f, 2.0f, 0.0f, 2.0f, 0.5f, -1.5f, 0.0f}));
+    EXPECT_EQ(gpu::PermutedRows(e.data(), table({0, 1, 1, 0}, 2), 2, 1), (std::vector<float>{0.5f, -1.5f, -1.5f, 0.5f}));
 }
 
 #ifndef KELS_CPU_ONLY
@@ -382,7 +386,7 @@ TEST(DevicePipeline, PermutationObjectOperations) {
     Problem p = MakeProblem(21, 6, 1, 12, 1, Values::Markers, 4);
     p.tests[11] = {dvec(21, 0.0)};
     const std::vector<float> rows = p.f->GetPermuY();
-    EXPECT_EQ(rows, gpu::PermutedRows(p.f->Y().data(), p.f->PermuIdx().data(), 21, 6));
+    EXPECT_EQ(rows, gpu::PermutedRows(p.f->Y().data(), p.f->PermuIdx(), 21, 6));
     const gpu::TraitRows trait = Upload(*p.f);
     const DeviceResult all = RunDevice(p, {12}, 0);
     const std::vector<unsigned char> codes = Pack(p.tests, 0, 12, 12, 1, 21);

@@ -71,7 +71,7 @@ bool MCIM_S::Scan1DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
     dmat X;
     for (const dmat* block : _design[t].Background()) X.insert(X.end(), block->begin(), block->end());
     const gpu::BackgroundTerms terms(std::move(X));
-    const gpu::BackgroundRows background = terms.Rows(permu.Y().data(), permu.PermuIdx().data(), n, N);
+    const gpu::BackgroundRows background = terms.Rows(permu.Y().data(), permu.PermuIdx(), n, N);
 
     int main_device = 0;
     gpu::backend().GetDevice(&main_device);

@@ -79,7 +79,7 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
     for (const dmat* block : _design[t].Background()) X.insert(X.end(), block->begin(), block->end());
     for (const dmat& qtl : _X_qtl[t]) X.insert(X.end(), qtl.begin(), qtl.end());
     const gpu::BackgroundTerms terms(std::move(X));
-    const gpu::BackgroundRows background = terms.Rows(permu.Y().data(), permu.PermuIdx().data(), n, N);
+    const gpu::BackgroundRows background = terms.Rows(permu.Y().data(), permu.PermuIdx(), n, N);
 
     int main_device = 0;
     gpu::backend().GetDevice(&main_device);
