@@ -1,12 +1,24 @@
 #include "io/MarkerBody.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <future>
+#include <fstream>
+#include <limits>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
@@ -74,59 +86,163 @@ private:
     std::vector<std::size_t> _slot;   // open addressing: name index + 1, 0 free
 };
 
-// One record of the body, parsed on any thread: what the reader needs of a record
-// whose counts are right, so that only a faulty record or the header is split again.
-struct ParsedRecord {
-    std::size_t begin = 0, end = 0;  // its text in the chunk
-    std::size_t newlines = 0;        // line feeds in it
-    std::size_t lead = 0;            // line feeds before its first token
-    std::size_t count = 0;           // its tokens
-    std::string first;               // the first token, upper-cased
-    kels::UnwrittenBytes symbols;    // the first character of every other token
-    bool unknown = false;            // a symbol that is none of the source's
-    // Where a taken record's symbols go: its marker's row (individuals as columns) or
-    // its individual's column; kNowhere for the header and blank records.
-    std::size_t dest = 0;
+constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+// The text of the body, from the stream's place to its end: a regular file is read at
+// any offset, by every thread at once, a window at a time, so that the text is never
+// held whole; the rest of another stream is held whole.
+class BodyText {
+public:
+    BodyText(std::istream& in, const std::string& path) {
+        if (auto* file = dynamic_cast<std::filebuf*>(in.rdbuf()); file && file->is_open() && open_at(in, path)) return;
+        std::array<char, 1 << 16> piece;
+        while (in.read(piece.data(), piece.size()) || in.gcount() > 0)
+            _held.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        _size = _held.size();
+    }
+    ~BodyText() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    BodyText(const BodyText&) = delete;
+    BodyText& operator=(const BodyText&) = delete;
+
+    std::uint64_t size() const { return _size; }
+    // The bytes from at on, len at most (fewer at the end of the text); a file's bytes
+    // are read into buffer.
+    std::string_view read(std::uint64_t at, std::size_t len, kels::UnwrittenBytes& buffer) const {
+        if (at >= _size) return {};
+        len = static_cast<std::size_t>(std::min<std::uint64_t>(len, _size - at));
+        if (_fd < 0) return std::string_view(_held).substr(static_cast<std::size_t>(at), len);
+        if (buffer.size() < len) buffer.resize(len);
+        std::size_t got = 0;
+        while (got < len) {
+            const ssize_t r = ::pread(_fd, buffer.data() + got, len - got, static_cast<off_t>(_start + at + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;  // a file cut short meanwhile ends where it stops
+            got += static_cast<std::size_t>(r);
+        }
+        return {buffer.data(), got};
+    }
+
+private:
+    // Opens the stream's file for reading at offsets; false when the stream is not the
+    // regular file the path names (as far as its size tells).
+    bool open_at(std::istream& in, const std::string& path) {
+        const std::istream::pos_type here = in.tellg();
+        if (here == std::istream::pos_type(-1)) return false;
+        in.seekg(0, std::ios::end);
+        const std::istream::pos_type end = in.tellg();
+        in.seekg(here);
+        if (end == std::istream::pos_type(-1) || end < here) return false;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::uint64_t>(st.st_size) != static_cast<std::uint64_t>(end)) {
+            ::close(fd);
+            return false;
+        }
+        _fd = fd;
+        _start = static_cast<std::uint64_t>(here);
+        _size = static_cast<std::uint64_t>(end - here);
+        return true;
+    }
+
+    int _fd = -1;
+    std::uint64_t _start = 0, _size = 0;
+    std::string _held;
 };
-
-constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
-
-// The bytes from the stream's place to its end; the largest size when it cannot tell.
-std::size_t bytes_left(std::istream& in) {
-    const std::istream::pos_type here = in.tellg();
-    if (here == std::istream::pos_type(-1)) return static_cast<std::size_t>(-1);
-    in.seekg(0, std::ios::end);
-    const std::istream::pos_type end = in.tellg();
-    in.seekg(here);
-    if (end == std::istream::pos_type(-1) || end < here) return static_cast<std::size_t>(-1);
-    return static_cast<std::size_t>(end - here);
-}
 
 // The class of each byte of the text: a delimiter, the line feed (a delimiter too), a
 // character of a token whose symbol is one of the source's, or of one whose is not.
 enum : unsigned char { kDelimiter = 0, kKnown = 1, kUnknown = 2, kLineFeed = 4 };
 constexpr unsigned char kToken = kKnown | kUnknown;
+using ByteClasses = std::array<unsigned char, 256>;
 
-std::array<unsigned char, 256> byte_classes(const std::array<bool, 256>& token_char,
-                                            const std::array<bool, 256>& known) {
-    std::array<unsigned char, 256> classes{};
+ByteClasses byte_classes(const std::array<bool, 256>& token_char, const std::array<bool, 256>& known) {
+    ByteClasses classes{};
     for (int c = 0; c < 256; ++c)
         classes[c] = token_char[c] ? (known[c] ? kKnown : kUnknown) : c == '\n' ? kLineFeed : kDelimiter;
     return classes;
 }
 
-void parse_record(const kels::UnwrittenBytes& text, const std::array<unsigned char, 256>& classes, ParsedRecord& r) {
-    r.dest = kNowhere;
-    r.first.clear();
-    // A token takes a character and a delimiter: room for every symbol at once (the
-    // scratch keeps its size from record to record, unwritten).
-    if (r.symbols.size() < (r.end - r.begin + 1) / 2) r.symbols.resize((r.end - r.begin + 1) / 2);
-    char* out = r.symbols.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t end = r.end;
-    std::size_t i = r.begin, count = 0, symbols = 0, newlines = 0, lead = 0;
+// Sixteen one-character tokens at a time, each followed by a blank, comma, tab or
+// semicolon: the bulk of a body, taken with vector compares when the symbols a genotype
+// may be are few.
+class PairBlocks {
+public:
+    explicit PairBlocks(const ByteClasses& classes) {
+#if defined(__SSE2__)
+        int n = 0;
+        for (int c = 0; c < 256; ++c)
+            if (classes[c] == kKnown) {
+                if (n == kMost) return;
+                _known[n++] = _mm_set1_epi8(static_cast<char>(c));
+            }
+        if (n == 0) return;
+        for (int k = n; k < kMost; ++k) _known[k] = _known[0];
+        _enabled = true;
+#else
+        (void)classes;
+#endif
+    }
+    bool enabled() const { return _enabled; }
+    // The 32 bytes at p as 16 pairs of a known symbol and a delimiter that ends no line:
+    // their symbols go to out and true is returned; otherwise nothing is written.
+    bool take(const unsigned char* p, char* out) const {
+#if defined(__SSE2__)
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+        const auto delimiters = [](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+        };
+        const unsigned odd = mask(delimiters(a)) | mask(delimiters(b)) << 16;
+        if ((odd & 0xAAAAAAAAu) != 0xAAAAAAAAu) return false;
+        const auto known = [this](__m128i v) {
+            __m128i k = _mm_cmpeq_epi8(v, _known[0]);
+            for (int j = 1; j < kMost; ++j) k = _mm_or_si128(k, _mm_cmpeq_epi8(v, _known[j]));
+            return k;
+        };
+        const unsigned even = mask(known(a)) | mask(known(b)) << 16;
+        if ((even & 0x55555555u) != 0x55555555u) return false;
+        const __m128i low = _mm_set1_epi16(0x00FF);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+        return true;
+#else
+        (void)p;
+        (void)out;
+        return false;
+#endif
+    }
+
+private:
+    bool _enabled = false;
+#if defined(__SSE2__)
+    static constexpr int kMost = 8;
+    __m128i _known[kMost];
+#endif
+};
+
+// What the reader keeps of a record: its place in the text and what it counted.
+struct RecordInfo {
+    std::uint64_t begin = 0, end = 0;  // its text (end: its record end, or the end of the text)
+    std::size_t count = 0;             // its tokens
+    std::size_t newlines = 0;          // line feeds in it
+    std::size_t lead = 0;              // line feeds before its first token
+    bool unknown = false;              // a symbol that is none of the source's
+    bool end_word = false;             // "*MarkerEnd*" (data file): the body ends before it
+};
+
+// Parses the record text [p, p + len): its first token goes to first (upper-cased), the
+// first character of each other token to out, cap symbols at most.
+void parse_record(const unsigned char* p, std::size_t len, const ByteClasses& classes, const PairBlocks& blocks,
+                  char* out, std::size_t cap, std::string& first, RecordInfo& r) {
+    std::size_t i = 0, count = 0, symbols = 0, newlines = 0, lead = 0;
     unsigned unknown = 0;
-    while (i < end) {
+    while (i < len) {
         if (!(classes[p[i]] & kToken)) {
             if (classes[p[i]] == kLineFeed) {
                 ++newlines;
@@ -137,22 +253,37 @@ void parse_record(const kels::UnwrittenBytes& text, const std::array<unsigned ch
         }
         if (count > 0) {
             // The common run: one-character tokens, each followed by one delimiter that
-            // ends no line.
-            for (; i + 1 < end; i += 2) {
-                const unsigned here = classes[p[i]];
-                if (!(here & kToken) || classes[p[i + 1]] != kDelimiter) break;
-                out[symbols++] = static_cast<char>(p[i]);
-                unknown |= here;
-                ++count;
+            // ends no line; sixteen at a time while they are known symbols.
+            for (;;) {
+                if (blocks.enabled())
+                    while (i + 32 <= len && symbols + 16 <= cap && blocks.take(p + i, out + symbols)) {
+                        i += 32;
+                        symbols += 16;
+                        count += 16;
+                    }
+                const std::size_t stop = std::min(len, i + 32);
+                std::size_t j = i;
+                for (; j + 1 < stop; j += 2) {
+                    const unsigned here = classes[p[j]];
+                    if (!(here & kToken) || classes[p[j + 1]] != kDelimiter) break;
+                    if (symbols < cap) out[symbols] = static_cast<char>(p[j]);
+                    ++symbols;
+                    unknown |= here;
+                    ++count;
+                }
+                const bool all = j == i + 32;
+                i = j;
+                if (!all) break;
             }
-            if (i >= end || !(classes[p[i]] & kToken)) continue;
+            if (i >= len || !(classes[p[i]] & kToken)) continue;
         }
         const std::size_t start = i++;
-        while (i < end && (classes[p[i]] & kToken)) ++i;
+        while (i < len && (classes[p[i]] & kToken)) ++i;
         if (count++ == 0) {
-            r.first.assign(text.data() + start, i - start);
+            first.assign(reinterpret_cast<const char*>(p) + start, i - start);
         } else {
-            out[symbols++] = static_cast<char>(p[start]);
+            if (symbols < cap) out[symbols] = static_cast<char>(p[start]);
+            ++symbols;
             unknown |= classes[p[start]];
         }
     }
@@ -160,7 +291,59 @@ void parse_record(const kels::UnwrittenBytes& text, const std::array<unsigned ch
     r.count = count;
     r.newlines = newlines;
     r.lead = lead;
-    to_upper(r.first);
+    to_upper(first);
+}
+
+// How a record begins: blank or not, the line feeds before its first token, and whether
+// that token is "*MarkerEnd*" (looked for only in a data file).
+struct RecordStart {
+    bool blank = true;
+    std::size_t lead = 0;
+    bool end_word = false;
+};
+
+// The bytes of the text one at a time from an offset on, through a window of it.
+class ByteCursor {
+public:
+    ByteCursor(const BodyText& text, std::string_view window, std::uint64_t window_at, kels::UnwrittenBytes& spare)
+        : _text(text), _window(window), _at(window_at), _spare(spare) {}
+    // The byte at offset x (x increasing from call to call); -1 past the end of the text.
+    int at(std::uint64_t x) {
+        if (x < _at || x >= _at + _window.size()) {
+            _window = _text.read(x, 256, _spare);
+            _at = x;
+            if (_window.empty()) return -1;
+        }
+        return static_cast<unsigned char>(_window[static_cast<std::size_t>(x - _at)]);
+    }
+
+private:
+    const BodyText& _text;
+    std::string_view _window;
+    std::uint64_t _at;
+    kels::UnwrittenBytes& _spare;
+};
+
+RecordStart record_start(ByteCursor& bytes, std::uint64_t x, char record_end, bool data_file,
+                         const ByteClasses& classes) {
+    RecordStart s;
+    for (;; ++x) {
+        const int c = bytes.at(x);
+        if (c < 0 || c == static_cast<unsigned char>(record_end)) return s;
+        if (classes[c] & kToken) break;
+        if (c == '\n') ++s.lead;
+    }
+    s.blank = false;
+    if (!data_file) return s;
+    static constexpr char kWord[] = "*MARKEREND*";
+    for (std::size_t k = 0; k < sizeof kWord - 1; ++k) {
+        int c = bytes.at(x + k);
+        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+        if (c != kWord[k]) return s;
+    }
+    const int after = bytes.at(x + sizeof kWord - 1);
+    s.end_word = after < 0 || !(classes[after] & kToken);
+    return s;
 }
 
 }  // namespace
@@ -171,6 +354,8 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     const char record_end = data_file ? ';' : '\n';
     const std::string kind = data_file ? "data file" : "genotype file";
     const std::string& path = source.path;
+    const BodyText body(in, path);
+    const std::uint64_t size = body.size();
 
     // The symbols go straight to their place in the table, sized once from the declared
     // counts when the rest of the stream can hold them (each symbol takes a character
@@ -178,13 +363,15 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     // nothing is kept, so a wrong count in a header cannot ask for memory the file
     // does not fill.
     MarkerTable table;
-    const double declared = static_cast<double>(std::max(mk_num, 0)) * static_cast<double>(std::max(ind_num, 0));
-    const bool keep = !whole_tokens && 2.0 * declared <= static_cast<double>(bytes_left(in)) + 1.0;
-    if (keep) table.symbols.resize(static_cast<std::size_t>(declared));
+    const std::size_t n_ind = static_cast<std::size_t>(std::max(ind_num, 0));
+    const std::size_t n_mk = static_cast<std::size_t>(std::max(mk_num, 0));
+    const double declared = static_cast<double>(n_mk) * static_cast<double>(n_ind);
+    const bool keep = !whole_tokens && 2.0 * declared <= static_cast<double>(size) + 1.0;
+    if (keep) table.symbols.resize(n_mk * n_ind);
     std::array<bool, 256> known;
     known.fill(true);
     if (source.symbols) known = *source.symbols;
-    if (keep && source.symbols) table.unknown.assign(static_cast<std::size_t>(std::max(mk_num, 0)), std::max(ind_num, 0));
+    if (keep && source.symbols) table.unknown.assign(n_mk, n_ind);
     std::vector<std::vector<std::string>> by_ind_tokens;  // markers as columns, whole tokens
     bool by_marker = false;  // individuals as columns: one record per marker
     long long records = 0;   // records with tokens, the header included
@@ -197,6 +384,20 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     std::size_t line = source.first_line;  // the line where the next record begins
     std::size_t record_line = line;
     std::size_t end_line = 0;  // the line of "*MarkerEnd*"
+    kels::UnwrittenBytes spare;
+    // The record's text from offset x to its record end (or the end of the text), and
+    // the offset of that end.
+    const auto record_text = [&](std::uint64_t x) {
+        text.clear();
+        for (std::uint64_t at = x;;) {
+            const std::string_view piece = body.read(at, std::size_t{1} << 16, spare);
+            const std::size_t stop = piece.find(record_end);
+            text.append(piece.substr(0, stop));
+            if (stop != std::string_view::npos) return at + stop;
+            if (piece.empty()) return size;
+            at += piece.size();
+        }
+    };
     // The line of token k of the record.
     const auto line_of = [&](std::size_t k) {
         return record_line + static_cast<std::size_t>(std::count(text.begin(), text.begin() + starts[k], '\n'));
@@ -211,82 +412,51 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         check_names();
         return at_place(message, with_token ? InputPlace{path, line_of(k), 0, tokens[k]} : InputPlace{path, line_of(k)});
     };
-    // Keeps the first character of each of the record's split tokens after its name as its
-    // symbols, bound for row or column dest.
-    const auto keep_tokens = [&](ParsedRecord& parsed, int symbols, long long dest) {
-        parsed.symbols.resize(static_cast<std::size_t>(symbols));
-        parsed.unknown = false;
-        for (int k = 0; k < symbols; ++k) {
-            parsed.symbols[k] = tokens[k + 1][0];
-            parsed.unknown |= !known[static_cast<unsigned char>(parsed.symbols[k])];
-        }
-        parsed.dest = static_cast<std::size_t>(dest);
-    };
-    // Takes one record in file order; false after "*MarkerEnd*". Records whose counts are
-    // right take the parsed form; the header and faulty records are split again here.
-    const auto take = [&](const kels::UnwrittenBytes& chunk, ParsedRecord& parsed) {
-        record_line = line;
-        line += data_file ? parsed.newlines : 1;
-        if (parsed.count == 0) return true;
-        if (data_file && parsed.first == "*MARKEREND*") {
-            ended = true;
-            end_line = record_line + parsed.lead;
-            return false;
-        }
-        if (records > 0 && !whole_tokens) {
-            const long long r = records;  // data record, from 1
-            const long long count = static_cast<long long>(parsed.count);
-            const std::size_t first_line = record_line + parsed.lead;
-            if (by_marker && r <= mk_num && count == ind_num + 1LL) {
-                ++records;
-                table.mk_names.push_back(parsed.first);
-                table.mk_lines.push_back(first_line);
-                parsed.dest = static_cast<std::size_t>(r - 1);
-                return true;
-            }
-            if (!by_marker && r <= ind_num && count == mk_num + 1LL) {
-                ++records;
-                table.ind_names.push_back(parsed.first);
-                table.ind_lines.push_back(first_line);
-                parsed.dest = static_cast<std::size_t>(r - 1);
-                return true;
-            }
-        }
-        text.assign(chunk.data() + parsed.begin, parsed.end - parsed.begin);
+    // Takes the header, split from text.
+    const auto take_header = [&] {
         split_tokens(text, tokens, kValueDelims, &starts);
         to_upper(tokens[0]);
         const long long count = static_cast<long long>(tokens.size());
         const std::size_t last = tokens.size() - 1;
-        if (records++ == 0) {  // header
-            by_marker = tokens[0] == "#MK";
-            table.individuals_as_columns = by_marker;
-            if (by_marker) {
-                if (count < ind_num + 1LL)
-                    throw fail(num(ind_num + 1LL - count) + " indiviudal name(s) absent in " + kind + "!", last, false);
-                if (count > ind_num + 1LL)
-                    throw fail("Please check the " + kind + " again: 1. Whether too many individual names are "
-                               "specified in " + kind + "?\n 2. Have you terminated each marker data line with a \";\"?",
-                               static_cast<std::size_t>(ind_num) + 1, true);
-                table.ind_names.assign(tokens.begin() + 1, tokens.end());
-                for (std::size_t k = 1; k < tokens.size(); ++k) table.ind_lines.push_back(line_of(k));
-                individuals.check(table.ind_names, table.ind_lines);
-            } else {
-                if (count < mk_num + 1LL)
-                    throw fail(num(mk_num + 1LL - count) + " marker name(s) absent in " + kind + "!", last, false);
-                if (count > mk_num + 1LL)
-                    throw fail("Please check the " + kind + " again: 1. Whether too many marker names are specified "
-                               "in " + kind + "?\n 2. Have you terminated each marker data line with a \";\"? ",
-                               static_cast<std::size_t>(mk_num) + 1, true);
-                table.mk_names.assign(tokens.begin() + 1, tokens.end());
-                for (std::size_t k = 1; k < tokens.size(); ++k) table.mk_lines.push_back(line_of(k));
-                markers.check(table.mk_names, table.mk_lines);
-            }
-            return true;
+        records = 1;
+        by_marker = tokens[0] == "#MK";
+        table.individuals_as_columns = by_marker;
+        // The header names the columns: individuals (one record per marker) or markers.
+        const long long want = (by_marker ? ind_num : mk_num) + 1LL;
+        if (count < want)
+            throw fail(num(want - count) + (by_marker ? " indiviudal" : " marker") + " name(s) absent in " + kind + "!",
+                       last, false);
+        if (count > want)
+            throw fail("Please check the " + kind + " again: 1. Whether too many " +
+                           (by_marker ? "individual" : "marker") + " names are specified in " + kind +
+                           "?\n 2. Have you terminated each marker data line with a \";\"?" + (by_marker ? "" : " "),
+                       static_cast<std::size_t>(want), true);
+        std::vector<std::string>& names = by_marker ? table.ind_names : table.mk_names;
+        std::vector<std::size_t>& lines = by_marker ? table.ind_lines : table.mk_lines;
+        names.assign(tokens.begin() + 1, tokens.end());
+        for (std::size_t k = 1; k < tokens.size(); ++k) lines.push_back(line_of(k));
+        (by_marker ? individuals : markers).check(names, lines);
+    };
+    // Takes a data record in file order: one whose counts are right by what the parse
+    // counted; whole tokens and faulty records are split again here.
+    const auto take = [&](const RecordInfo& r, std::string& name) {
+        const long long d = records;  // data record, from 1
+        const long long count = static_cast<long long>(r.count);
+        // A record is a marker's (individuals as columns) or an individual's.
+        if (!whole_tokens && d <= (by_marker ? mk_num : ind_num) && count == (by_marker ? ind_num : mk_num) + 1LL) {
+            ++records;
+            (by_marker ? table.mk_names : table.ind_names).push_back(std::move(name));
+            (by_marker ? table.mk_lines : table.ind_lines).push_back(record_line + r.lead);
+            return;
         }
-        const long long r = records - 1;  // data record, from 1
+        text.assign(body.read(r.begin, static_cast<std::size_t>(r.end - r.begin), spare));
+        split_tokens(text, tokens, kValueDelims, &starts);
+        to_upper(tokens[0]);
+        const std::size_t last = tokens.size() - 1;
+        ++records;
         if (by_marker) {
             table.mk_names.push_back(tokens[0]);
-            if (r > mk_num) throw fail("Too many marker data lines specified in " + kind + "!", 0, true);
+            if (d > mk_num) throw fail("Too many marker data lines specified in " + kind + "!", 0, true);
             if (count < ind_num + 1LL)
                 throw fail(num(ind_num + 1LL - count) + " marker data point(s) of marker \"" + shown_text(tokens[0]) +
                                "\" absent in " + kind + "!",
@@ -295,123 +465,256 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                 throw fail("Too many marker data points of marker \"" + shown_text(tokens[0]) + "\" absent in " + kind + "!",
                            static_cast<std::size_t>(ind_num) + 1, true);
             table.mk_lines.push_back(line_of(0));
-            if (whole_tokens) {
-                table.token_rows.emplace_back(tokens.begin() + 1, tokens.end());
-                return true;
-            }
-            keep_tokens(parsed, ind_num, r - 1);
+            if (whole_tokens) table.token_rows.emplace_back(tokens.begin() + 1, tokens.end());
         } else {
             table.ind_names.push_back(tokens[0]);
-            if (r > ind_num) throw fail("Too many marker genotype data lines specified in " + kind + "!", 0, true);
+            if (d > ind_num) throw fail("Too many marker genotype data lines specified in " + kind + "!", 0, true);
             if (count < mk_num + 1LL)
-                throw fail(num(mk_num + 1LL - count) + " marker data of the " + num(r) + "th ind. absent in " + kind +
+                throw fail(num(mk_num + 1LL - count) + " marker data of the " + num(d) + "th ind. absent in " + kind +
                                "!",
                            last, false);
             if (count > mk_num + 1LL)
                 throw fail("Too many marker data of ind. " + shown_text(tokens[0]) + " specified in " + kind + "!",
                            static_cast<std::size_t>(mk_num) + 1, true);
             table.ind_lines.push_back(line_of(0));
-            if (whole_tokens) {
-                by_ind_tokens.emplace_back(tokens.begin() + 1, tokens.end());
-                return true;
-            }
-            keep_tokens(parsed, mk_num, r - 1);
+            if (whole_tokens) by_ind_tokens.emplace_back(tokens.begin() + 1, tokens.end());
         }
-        return true;
     };
 
     const std::array<bool, 256> token_char = token_characters(kValueDelims);
-    const std::array<unsigned char, 256> classes = byte_classes(token_char, known);
-    const std::size_t step = std::max<std::size_t>(source.chunk_bytes, 1);
-    // Reads on after the rest kept in buffer, to the end of the stream or step bytes more
-    // (the buffer, never written before it is read into, grows only for a record longer
-    // than a chunk); true while the stream holds more.
-    const auto read_into = [&in](kels::UnwrittenBytes& buffer, std::size_t step) {
-        const std::size_t kept = buffer.size();
-        const std::size_t want = kept < step ? step - kept : step;
-        buffer.resize(kept + want);
-        in.read(buffer.data() + kept, static_cast<std::streamsize>(want));
-        buffer.resize(kept + static_cast<std::size_t>(in.gcount()));
-        return static_cast<bool>(in);
+    const ByteClasses classes = byte_classes(token_char, known);
+
+    // The header: the first record with a token (blank records before it only count lines).
+    std::uint64_t first = 0;  // where the data records begin
+    while (first < size) {
+        ByteCursor bytes(body, {}, 0, spare);
+        const RecordStart start = record_start(bytes, first, record_end, data_file, classes);
+        record_line = line;
+        if (start.end_word) {
+            ended = true;
+            end_line = record_line + start.lead;
+            first = size;
+            break;
+        }
+        const std::uint64_t end = record_text(first);
+        first = end + 1;
+        line += data_file ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) : 1;
+        if (start.blank) continue;
+        take_header();
+        break;
+    }
+
+    // The data records: the text after the header is cut into parts, each read by one
+    // thread a window at a time. With several parts, each thread first counts the
+    // records that begin in its parts (and finds "*MarkerEnd*"), so that every part
+    // knows the row of its first record; then the parts' records are parsed straight
+    // into their places in the table: a marker's row (individuals as columns), or
+    // groups of individuals set down their columns together (markers as columns).
+    const std::size_t window = std::max<std::size_t>(source.chunk_bytes, 1);
+    const std::uint64_t data_bytes = first < size ? size - first : 0;
+#ifdef _OPENMP
+    const std::size_t threads = static_cast<std::size_t>(omp_get_max_threads());
+#else
+    const std::size_t threads = 1;
+#endif
+    const std::size_t parts =
+        data_bytes == 0 || threads == 1
+            ? 1
+            : static_cast<std::size_t>(std::min<std::uint64_t>(4 * threads, (data_bytes + window - 1) / window));
+    const auto part_begin = [&](std::size_t p) { return first + data_bytes * p / parts; };
+    struct PartCount {
+        std::uint64_t first_begin = kNone;  // its first record's begin
+        std::size_t records = 0, nonblank = 0;
+        std::uint64_t end_word = kNone;  // the begin of its "*MarkerEnd*" record
     };
-    kels::UnwrittenBytes chunk, ahead;
-    std::vector<ParsedRecord> parsed;
-    // Puts the symbols of the first taken records of the chunk in their places, on all
-    // threads: a marker's row at once, or an individual's symbols down its column (by
-    // blocks of markers, whose symbols of neighbouring individuals share cache lines).
-    std::vector<std::size_t> placed;
-    const auto place = [&](std::size_t taken) {
-        if (!keep) return;
-        placed.clear();
-        for (std::size_t k = 0; k < taken; ++k)
-            if (parsed[k].dest != kNowhere) placed.push_back(k);
-        const std::size_t n = static_cast<std::size_t>(ind_num), P = placed.size();
-        // The rare records with a symbol of no code: each row's first individual with one.
-        for (std::size_t p = 0; p < P && !table.unknown.empty(); ++p) {
-            const ParsedRecord& r = parsed[placed[p]];
-            if (!r.unknown) continue;
+    struct PartRecords {
+        std::vector<RecordInfo> records;
+        std::vector<std::string> names;  // of the records with tokens, "*MarkerEnd*" aside
+    };
+    std::vector<PartCount> counts(parts);
+    std::vector<PartRecords> parsed(parts);
+    const PairBlocks blocks(classes);
+    char* const store = table.symbols.data();
+    // Individuals set down their columns at a time (markers as columns): enough to fill
+    // a cache line of a row, within about a MiB of symbols a thread.
+    const std::size_t group =
+        std::clamp<std::size_t>(std::bit_floor(std::max<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(n_mk, 1), 1)), 1, 64);
+
+    // Counts the records that begin in part p, up to "*MarkerEnd*".
+    const auto count_part = [&](std::size_t p, kels::UnwrittenBytes& buffer, kels::UnwrittenBytes& bytes_spare) {
+        PartCount& c = counts[p];
+        const std::uint64_t a = part_begin(p), b = part_begin(p + 1);
+        // A record begins at a when a record end stands before it.
+        std::uint64_t at = p == 0 ? a : a - 1;
+        std::uint64_t x = p == 0 ? a : kNone;
+        while (at < b) {
+            const std::string_view w = body.read(at, static_cast<std::size_t>(std::min<std::uint64_t>(window, b - at)), buffer);
+            if (w.empty()) break;
+            ByteCursor bytes(body, w, at, bytes_spare);
+            std::size_t k = 0;
+            for (;;) {
+                if (x == kNone) {
+                    const void* e = std::memchr(w.data() + k, record_end, w.size() - k);
+                    if (!e) break;
+                    k = static_cast<std::size_t>(static_cast<const char*>(e) - w.data()) + 1;
+                    x = at + k;
+                }
+                if (x >= b || x >= size) break;
+                if (c.first_begin == kNone) c.first_begin = x;
+                ++c.records;
+                const RecordStart s = record_start(bytes, x, record_end, data_file, classes);
+                if (s.end_word) {
+                    c.end_word = x;
+                    return;
+                }
+                c.nonblank += !s.blank;
+                x = kNone;
+                if (k >= w.size()) break;
+            }
+            at += w.size();
+        }
+    };
+    // Parses the records that begin in part p and before limit (the "*MarkerEnd*"
+    // record's begin, which ends the part too).
+    const auto parse_part = [&](std::size_t p, std::uint64_t x, std::size_t dest, std::uint64_t limit,
+                                kels::UnwrittenBytes& buffer, kels::UnwrittenBytes& bytes_spare,
+                                kels::UnwrittenBytes& columns) {
+        PartRecords& out = parsed[p];
+        out.records.reserve(counts[p].records);
+        out.names.reserve(counts[p].nonblank);
+        const std::uint64_t b = part_begin(p + 1);
+        const std::size_t rows = by_marker ? n_mk : n_ind;  // the records that have a place
+        std::size_t group_first = dest, in_group = 0;
+        // Sets the group's symbols down their columns, by blocks of markers whose
+        // symbols stay in cache.
+        const auto put_group = [&] {
+            constexpr std::size_t kBlock = 64;
+            for (std::size_t k0 = 0; k0 < n_mk; k0 += kBlock) {
+                const std::size_t k1 = std::min(n_mk, k0 + kBlock);
+                for (std::size_t k = k0; k < k1; ++k) {
+                    char* row = store + k * n_ind + group_first;
+                    for (std::size_t j = 0; j < in_group; ++j) row[j] = columns[j * n_mk + k];
+                }
+            }
+            group_first += in_group;
+            in_group = 0;
+        };
+        if (!by_marker && keep && columns.size() < group * n_mk) columns.resize(group * n_mk);
+        std::string_view w;
+        std::uint64_t at = 0;
+        std::size_t want = window;
+        bool whole = true;  // the window holds all it was asked for
+        while (x < b && x < limit && x < size) {
+            if (x < at || x >= at + w.size()) {
+                w = body.read(x, want, buffer);
+                whole = w.size() == std::min<std::uint64_t>(want, size - x);
+                at = x;
+            }
+            if (data_file) {
+                ByteCursor bytes(body, w, at, bytes_spare);
+                const RecordStart s = record_start(bytes, x, record_end, data_file, classes);
+                if (s.end_word) {
+                    RecordInfo r;
+                    r.begin = x;
+                    r.lead = s.lead;
+                    r.end_word = true;
+                    out.records.push_back(r);
+                    break;
+                }
+            }
+            const std::size_t k = static_cast<std::size_t>(x - at);
+            const void* e = std::memchr(w.data() + k, record_end, w.size() - k);
+            if (!e && at + w.size() < size && whole) {
+                // The record goes on past the window: read again from its begin, in a
+                // larger window when it fills one.
+                if (k == 0) want *= 2;
+                w = {};
+                continue;
+            }
+            const std::size_t stop = e ? static_cast<std::size_t>(static_cast<const char*>(e) - w.data()) : w.size();
+            RecordInfo r;
+            r.begin = x;
+            r.end = at + stop;
+            char* to = nullptr;
+            std::size_t cap = 0;
+            if (keep && dest < rows) {
+                if (by_marker) {
+                    to = store + dest * n_ind;
+                    cap = n_ind;
+                } else {
+                    to = columns.data() + (dest - group_first) * n_mk;
+                    cap = n_mk;
+                }
+            }
+            std::string name;
+            parse_record(reinterpret_cast<const unsigned char*>(w.data()) + k, stop - k, classes, blocks, to, cap, name,
+                         r);
+            out.records.push_back(r);
+            if (r.count > 0) {
+                out.names.push_back(std::move(name));
+                // A group ends at a multiple of its size: threads share no cache line of a row
+                // but at the edges of their parts.
+                if (to && !by_marker && (++in_group, (dest + 1) % group == 0)) put_group();
+                ++dest;
+            }
+            x = r.end + 1;
+            want = window;
+        }
+        if (in_group > 0) put_group();
+    };
+
+    if (first < size) {
+#pragma omp parallel if (parts > 1)
+        {
+            kels::UnwrittenBytes buffer, bytes_spare, columns;
+            if (parts > 1) {
+#pragma omp for schedule(dynamic, 1)
+                for (std::size_t p = 0; p < parts; ++p) count_part(p, buffer, bytes_spare);
+            }
+            // Every part's counts are in: the row of each part's first record, and the
+            // first "*MarkerEnd*", after which nothing is read.
+            std::uint64_t limit = kNone;
+            for (const PartCount& c : counts) limit = std::min(limit, c.end_word == kNone ? kNone : c.end_word + 1);
+#pragma omp for schedule(dynamic, 1)
+            for (std::size_t p = 0; p < parts; ++p) {
+                std::size_t dest = 0;
+                for (std::size_t q = 0; q < p; ++q) dest += counts[q].nonblank;
+                const std::uint64_t x = parts == 1 ? first : counts[p].first_begin;
+                if (x != kNone) parse_part(p, x, dest, limit, buffer, bytes_spare, columns);
+            }
+        }
+    }
+
+    // The records in file order: names, counts, and the first fault.
+    for (PartRecords& part : parsed) {
+        std::size_t named = 0;
+        for (const RecordInfo& r : part.records) {
+            record_line = line;
+            if (r.end_word) {
+                ended = true;
+                end_line = record_line + r.lead;
+                break;
+            }
+            line += data_file ? r.newlines : 1;
+            if (r.count == 0) continue;
+            const long long d = records;
+            take(r, part.names[named++]);
+            // The rare records with a symbol of no code: each row's first individual with one.
+            if (!r.unknown || table.unknown.empty()) continue;
+            const std::size_t dest = static_cast<std::size_t>(d - 1);
             if (by_marker) {
+                const char* row = store + dest * n_ind;
                 std::size_t i = 0;
-                while (i < n && known[static_cast<unsigned char>(r.symbols[i])]) ++i;
-                table.unknown[r.dest] = std::min(table.unknown[r.dest], i);
+                while (i < n_ind && known[static_cast<unsigned char>(row[i])]) ++i;
+                table.unknown[dest] = std::min(table.unknown[dest], i);
             } else {
-                for (std::size_t k = 0; k < table.unknown.size(); ++k)
-                    if (!known[static_cast<unsigned char>(r.symbols[k])])
-                        table.unknown[k] = std::min(table.unknown[k], r.dest);
+                for (std::size_t k = 0; k < n_mk; ++k)
+                    if (!known[static_cast<unsigned char>(store[k * n_ind + dest])])
+                        table.unknown[k] = std::min(table.unknown[k], dest);
             }
         }
-        char* out = table.symbols.data();
-        const bool threads = P * (by_marker ? n : static_cast<std::size_t>(mk_num)) > (std::size_t{1} << 18);
-        if (by_marker) {
-#pragma omp parallel for schedule(static) if (threads)
-            for (std::size_t p = 0; p < P; ++p) {
-                const ParsedRecord& r = parsed[placed[p]];
-                std::memcpy(out + r.dest * n, r.symbols.data(), n);
-            }
-            return;
-        }
-        constexpr int kBlock = 64;
-#pragma omp parallel for schedule(static) if (threads)
-        for (int b = 0; b < (mk_num + kBlock - 1) / kBlock; ++b) {
-            const int end = std::min(mk_num, (b + 1) * kBlock);
-            for (std::size_t p = 0; p < P; ++p) {
-                const ParsedRecord& r = parsed[placed[p]];
-                for (int k = b * kBlock; k < end; ++k) out[static_cast<std::size_t>(k) * n + r.dest] = r.symbols[k];
-            }
-        }
-    };
-    // A short first step, so that the threads start on the body soon.
-    bool more = read_into(chunk, std::max<std::size_t>(step / 8, 1));
-    for (;;) {
-        // The complete records of the chunk; the rest waits for the next chunk (at the
-        // end it is the last record).
-        std::size_t records_in = 0, begin = 0;
-        for (;;) {
-            const void* at = std::memchr(chunk.data() + begin, record_end, chunk.size() - begin);
-            const std::size_t stop = at ? static_cast<std::size_t>(static_cast<const char*>(at) - chunk.data())
-                                        : chunk.size();
-            if (!at && (more || begin == chunk.size())) break;
-            if (parsed.size() <= records_in) parsed.resize(records_in + 1);
-            parsed[records_in].begin = begin;
-            parsed[records_in++].end = stop;
-            begin = at ? stop + 1 : stop;
-        }
-        // The next text is read on a thread of its own, after the rest, while these
-        // records are parsed and taken.
-        std::future<bool> next;
-        if (more) {
-            ahead.assign(chunk.begin() + static_cast<std::ptrdiff_t>(begin), chunk.end());
-            next = std::async(std::launch::async, read_into, std::ref(ahead), step);
-        }
-        // Threads only for text worth their start.
-#pragma omp parallel for schedule(dynamic, 16) if (begin > (std::size_t{1} << 18))
-        for (std::size_t k = 0; k < records_in; ++k) parse_record(chunk, classes, parsed[k]);
-        std::size_t taken = 0;
-        while (taken < records_in && take(chunk, parsed[taken])) ++taken;
-        place(taken);
-        if (!more || ended) break;
-        more = next.get();
-        chunk.swap(ahead);
+        part = {};
+        if (ended) break;
     }
     check_names();
     const InputPlace end{path, end_line};

@@ -22,11 +22,10 @@ enum class MarkerBodyFile { data_file, genotype_file };
 struct MarkerBodySource {
     std::string path;
     std::size_t first_line = 1;
-    // The text read per step, whose complete records are parsed on all threads at once
-    // while the next step's text is read (two steps are held at a time, beside the
-    // genotypes already read). Each step's threads meet twice: steps large enough that
-    // these meetings stay few.
-    std::size_t chunk_bytes = std::size_t{1} << 23;
+    // The text a thread reads at a time (a window of the file; one record longer than
+    // that is read whole). The text is cut into a few parts per thread, no smaller than
+    // this, whose threads meet once: to learn where each part's first record goes.
+    std::size_t chunk_bytes = std::size_t{1} << 18;
     // The symbols a genotype may be (none given: any); the reader notes each row's first
     // other symbol (MarkerTable::unknown) as it parses the text.
     const std::array<bool, 256>* symbols = nullptr;

@@ -15,6 +15,7 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/MatFunc.h"
 #include "support/Lcg.h"
+#include "support/ThreadCount.h"
 
 namespace ftest_test {
 
@@ -107,15 +108,7 @@ inline imat Sequences(std::size_t n, int count, std::uint64_t seed) {
     return out;
 }
 
-// Sets the OpenMP thread count for a scope.
-class ThreadCount {
-public:
-    explicit ThreadCount(int n) : _old(omp_get_max_threads()) { omp_set_num_threads(n); }
-    ~ThreadCount() { omp_set_num_threads(_old); }
-
-private:
-    int _old;
-};
+using support::ThreadCount;
 
 // An F-test object together with the background groups pushed into it: the object
 // keeps pointers to those columns, so they live exactly as long as it does.

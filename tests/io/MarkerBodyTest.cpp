@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
+#include "support/TextFile.h"
+#include "support/ThreadCount.h"
 
 namespace {
 
@@ -102,41 +106,92 @@ INSTANTIATE_TEST_SUITE_P(
                           "...\" absent in data file! (file \"b.txt\", line 1)"}),
     support::ByMessage());
 
-// The body is read in chunks whose records are parsed on all threads: wherever a chunk
-// ends, the table and the first fault are those of one pass through the text.
-TEST(MarkerBody, AnyChunkSizeReadsTheSameBody) {
-    struct Case {
-        std::string body;
-        MarkerBodyFile file;
+namespace {
+
+// All that a read gives: the first fault's message, else the names, rows and lines.
+std::string Outcome(std::istream& in, int inds, int mks, MarkerBodyFile file, const MarkerBodySource& source) {
+    MarkerTable t;
+    std::string all = error_text([&] { t = read_marker_body(in, inds, mks, file, source); });
+    std::vector<std::string> rows = all.empty() ? Rows(t) : std::vector<std::string>{};
+    for (const auto* names : {&t.mk_names, &t.ind_names, &rows})
+        for (const auto& s : *names) all += "|" + s;
+    for (const auto* lines : {&t.mk_lines, &t.ind_lines})
+        for (std::size_t l : *lines) all += "|" + std::to_string(l);
+    for (std::size_t u : t.unknown) all += "|" + std::to_string(u);
+    return all;
+}
+
+// The outcome of the body read at each window size on one and on three threads, from a
+// stream held in memory and from a file read at its offsets (the body after a header,
+// as in a data file) must be that of one read of the whole stream on one thread.
+void ExpectEveryReadAlike(const std::string& body, int inds, int mks, MarkerBodyFile file,
+                          const std::vector<std::size_t>& windows, const std::array<bool, 256>* symbols = nullptr) {
+    const std::string head = "_Genotypes 3\n*MarkerBegin*";
+    const TextFile text("marker_body.txt", head + body);
+    const auto read = [&](bool from_file, std::size_t window) {
+        MarkerBodySource source{from_file ? text.path() : "b.txt", 4, window};
+        source.symbols = symbols;
+        std::string outcome;
+        if (from_file) {
+            std::ifstream in(text.path(), std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(head.size()));
+            outcome = Outcome(in, inds, mks, file, source);
+        } else {
+            std::istringstream in(body);
+            outcome = Outcome(in, inds, mks, file, source);
+        }
+        // The file's messages name it; the stream's "b.txt".
+        for (std::size_t at; from_file && (at = outcome.find(text.path())) != std::string::npos;)
+            outcome.replace(at, text.path().size(), "b.txt");
+        return outcome;
     };
-    const Case cases[] = {
-        {"#MK i1 i2 i3;\n\nm1 A B\n H;\nmk2 AB . B\n;\r\nm3 B B B;*MarkerEnd*;\nx A;", D},
-        {"Ind m1 m2 m3\r\n\r\ni1 A B H\r\ni2 H . A\ni3 B B B", G},
-        {"#MK i1 i2 i3\nm1 A B H\nm2 A B\nm3 A A A\n", G},           // a count fault
-        {"#MK i1 i2 i3;\nm1 A B H;\n m2\nA B H;\nM1 A A A;*MarkerEnd*;", D},  // a name twice
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        const auto read = [&](std::size_t chunk) {
-            std::istringstream in(c.body);
-            MarkerTable t;
-            const std::string message =
-                error_text([&] { t = read_marker_body(in, 3, 3, c.file, {"b.txt", 4, chunk}); });
-            std::string all = message;
-            std::vector<std::string> rows = message.empty() ? Rows(t) : std::vector<std::string>{};
-            for (const auto* names : {&t.mk_names, &t.ind_names, &rows})
-                for (const auto& s : *names) all += "|" + s;
-            for (const auto* lines : {&t.mk_lines, &t.ind_lines})
-                for (std::size_t l : *lines) all += "|" + std::to_string(l);
-            return all;
-        };
-        const std::string whole = read(1 << 20);
-        for (std::size_t chunk = 1; chunk <= c.body.size() + 1; ++chunk) EXPECT_EQ(read(chunk), whole) << chunk;
+    std::string whole;
+    {
+        support::ThreadCount one(1);
+        whole = read(false, std::size_t{1} << 20);
+    }
+    for (int threads : {1, 3}) {
+        support::ThreadCount set(threads);
+        for (std::size_t window : windows)
+            for (bool from_file : {false, true})
+                EXPECT_EQ(read(from_file, window), whole)
+                    << threads << " threads, window " << window << (from_file ? ", from a file" : ", from a stream");
     }
 }
 
-// A body large enough for its records to be parsed and placed on all threads gives the
-// same rows in both layouts, whatever the chunk size.
+std::vector<std::size_t> EveryWindowUpTo(std::size_t most) {
+    std::vector<std::size_t> windows;
+    for (std::size_t w = 1; w <= most; ++w) windows.push_back(w);
+    return windows;
+}
+
+}  // namespace
+
+// The text is read a window at a time and cut into parts parsed on all threads:
+// wherever windows and parts end, the table and the first fault are those of one pass
+// through the text.
+TEST(MarkerBody, AnyWindowAndThreadCountReadsTheSameBody) {
+    const std::pair<std::string, MarkerBodyFile> cases[] = {
+        {"#MK i1 i2 i3;\n\nm1 A B\n H;\nmk2 AB . B\n;\r\nm3 B B B;*MarkerEnd*;\nx A;", D},
+        {"Ind m1 m2 m3\r\n\r\ni1 A B H\r\ni2 H . A\ni3 B B B", G},      // CRLF, no final line end
+        {"#MK i1 i2 i3\nm1 A B H\n\n  \nm2 A B H\nm3 A A A\n\n", G},  // blank lines
+        {"#MK i1 i2 i3\nm1 A B H\nm2 A B\nm3 A A A\n", G},               // a count fault
+        {"#MK i1 i2 i3;\nm1 A B H;\n m2\nA B H;\nM1 A A A;*MarkerEnd*;", D},  // a name twice
+        {"#MK i1 i2 i3;\nm1 A B H;\nm2 A B H;\nm3 A A A;\n*markerEND*\n;m4 A;", D},
+        {"#MK i1 i2 i3;\nm1 A B H;\nm2 A B H;\nm3 A A A;\n*MarkerEnds*;", D},  // no end word
+        {"#MK i1 i2 i3;\nm1 A B H;\nm2 A B H;\nm3 A A A;m4 A B H;*MarkerEnd*;", D},
+        {"\n\n;#MK i1 i2 i3;\n;*MarkerEnd*;", D},
+        {"\n\n  \n", G},
+    };
+    for (const auto& [body, file] : cases) {
+        SCOPED_TRACE(body);
+        ExpectEveryReadAlike(body, 3, 3, file, EveryWindowUpTo(body.size() + 1));
+    }
+}
+
+// A body large enough for many parts and windows: both layouts give the same rows
+// (markers as columns transposed into the rows), and a fault wherever it stands is
+// found first.
 TEST(MarkerBody, BothLayoutsGiveTheSameRows) {
     const int inds = 300, mks = 500;
     std::vector<std::string> rows(mks, std::string(inds, 'A'));
@@ -146,30 +201,69 @@ TEST(MarkerBody, BothLayoutsGiveTheSameRows) {
             state = state * 1103515245u + 12345u;
             c = "ABH."[(state >> 16) % 4];
         }
-    std::string by_marker = "#MK", by_ind = "Ind";
-    for (int i = 0; i < inds; ++i) by_marker += " i" + std::to_string(i);
-    for (int k = 0; k < mks; ++k) by_ind += " m" + std::to_string(k);
+    // Markers: "m<k> g g g ...", individuals: "i<i> g g ..." (with a longer token or a
+    // tab here and there).
+    std::vector<std::string> by_marker = {"#MK"}, by_ind = {"Ind"};
+    for (int i = 0; i < inds; ++i) by_marker[0] += " i" + std::to_string(i);
+    for (int k = 0; k < mks; ++k) by_ind[0] += " m" + std::to_string(k);
     for (int k = 0; k < mks; ++k) {
-        by_marker += "\nm" + std::to_string(k);
-        for (char c : rows[k]) by_marker += std::string(" ") + c;
+        by_marker.push_back("m" + std::to_string(k));
+        for (int i = 0; i < inds; ++i) by_marker.back() += (i % 97 == 5 ? "\t" : " ") + std::string(1, rows[k][i]) + (i % 89 == 3 ? "x" : "");
     }
     for (int i = 0; i < inds; ++i) {
-        by_ind += "\ni" + std::to_string(i);
-        for (int k = 0; k < mks; ++k) by_ind += std::string(" ") + rows[k][i];
+        by_ind.push_back("i" + std::to_string(i));
+        for (int k = 0; k < mks; ++k) by_ind.back() += std::string(" ") + rows[k][i];
     }
+    const auto text = [](const std::vector<std::string>& lines) {
+        std::string all;
+        for (const auto& l : lines) all += l + "\n";
+        return all;
+    };
     // With "." no symbol of the source, each row's first "." is noted.
     std::array<bool, 256> symbols{};
     for (unsigned char c : {'A', 'B', 'H'}) symbols[c] = true;
     std::vector<std::size_t> unknown;
     for (const auto& r : rows) unknown.push_back(std::min(r.find('.'), r.size()));
-    for (std::size_t chunk : {std::size_t{1} << 16, std::size_t{1} << 23}) {
-        for (const std::string* body : {&by_marker, &by_ind}) {
-            std::istringstream in(*body + "\n");
-            MarkerBodySource source{"b.txt", 1, chunk};
-            source.symbols = &symbols;
-            const auto t = read_marker_body(in, inds, mks, MarkerBodyFile::genotype_file, source);
-            EXPECT_EQ(Rows(t), rows) << chunk << (body == &by_ind ? " by individual" : " by marker");
-            EXPECT_EQ(t.unknown, unknown) << chunk << (body == &by_ind ? " by individual" : " by marker");
+    const std::vector<std::size_t> windows = {1000, 4096, std::size_t{1} << 16};
+    for (const auto* lines : {&by_marker, &by_ind}) {
+        const bool markers = lines == &by_marker;
+        SCOPED_TRACE(markers ? "by marker" : "by individual");
+        for (int threads : {1, 4}) {
+            support::ThreadCount set(threads);
+            for (std::size_t window : windows) {
+                std::istringstream in(text(*lines));
+                MarkerBodySource source{"b.txt", 1, window};
+                source.symbols = &symbols;
+                const auto t = read_marker_body(in, inds, mks, MarkerBodyFile::genotype_file, source);
+                EXPECT_EQ(Rows(t), rows) << threads << " threads, window " << window;
+                EXPECT_EQ(t.unknown, unknown) << threads << " threads, window " << window;
+            }
+        }
+        ExpectEveryReadAlike(text(*lines), inds, mks, MarkerBodyFile::genotype_file, windows, &symbols);
+        // A record short of a token at the start, in the middle, at the end, and before a
+        // later fault: the first in file order is reported, wherever the parts end.
+        const std::size_t records = lines->size() - 1;
+        for (std::size_t r : {std::size_t{1}, records / 3, records / 2 + 1, records}) {
+            std::vector<std::string> faulty = *lines;
+            faulty[r].erase(faulty[r].rfind(' '));
+            if (r + 7 <= records) faulty[r + 7] += " A";
+            const std::string name = (markers ? "M" : "I") + std::to_string(r - 1);
+            const std::string expected =
+                markers ? "1 marker data point(s) of marker \"" + name + "\" absent in genotype file! (file \"b.txt\", line " +
+                              std::to_string(r + 1) + ")"
+                        : "1 marker data of the " + std::to_string(r) + "th ind. absent in genotype file! (file \"b.txt\", line " +
+                              std::to_string(r + 1) + ")";
+            for (int threads : {1, 4}) {
+                support::ThreadCount set(threads);
+                for (std::size_t window : windows) {
+                    std::istringstream in(text(faulty));
+                    EXPECT_EQ(error_text([&] {
+                                  read_marker_body(in, inds, mks, MarkerBodyFile::genotype_file, {"b.txt", 1, window});
+                              }),
+                              expected)
+                        << threads << " threads, window " << window;
+                }
+            }
         }
     }
 }
