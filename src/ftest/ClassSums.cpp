@@ -30,10 +30,35 @@ void Sub(std::int64_t* s, const std::int64_t* z, std::size_t stride) {
     }
 }
 
+// s += d * z for a small integer d, in integers.
+void AddTimes(std::int64_t* s, const std::int64_t* z, std::size_t stride, std::int64_t d) {
+    switch (d) {
+        case 0: return;
+        case 1: return Add(s, z, stride);
+        case -1: return Sub(s, z, stride);
+        case 2: {
+            auto* a = reinterpret_cast<Lanes*>(s);
+            const auto* b = reinterpret_cast<const Lanes*>(z);
+            for (std::size_t r = 0; r < stride / 2; ++r) a[r] += b[r] + b[r];
+            return;
+        }
+        case -2: {
+            auto* a = reinterpret_cast<Lanes*>(s);
+            const auto* b = reinterpret_cast<const Lanes*>(z);
+            for (std::size_t r = 0; r < stride / 2; ++r) a[r] -= b[r] + b[r];
+            return;
+        }
+        default:
+            for (std::size_t r = 0; r < stride; ++r) s[r] += d * z[r];
+    }
+}
+
+bool SmallInteger(double v) { return v == std::nearbyint(v) && std::fabs(v) <= 4.0; }
+
 // Integer class values small enough that the weighted sum of the classes stays exact.
 bool SmallIntegers(const double* values, int count) {
     for (int k = 0; k < count; ++k)
-        if (values[k] != std::nearbyint(values[k]) || std::fabs(values[k]) > 4.0) return false;
+        if (!SmallInteger(values[k])) return false;
     return true;
 }
 
@@ -161,8 +186,18 @@ void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* 
         for (int k = 0; k < kMaxClasses; ++k) sizes[k] += label[i] == k;
     const int largest = static_cast<int>(std::max_element(sizes, sizes + count) - sizes);
     const std::size_t fresh = n - sizes[largest];
+    // Only the classes with members count, so that a column labelled by a wider set of
+    // values (the previous column's) gives the same products.
+    double present[kMaxClasses];
+    int kinds = 0;
+    for (int k = 0; k < count; ++k)
+        if (sizes[k] > 0) present[kinds++] = values[k];
+    // Small integer values: the product sum_k value_k * (class k's sums) is kept itself, in
+    // integers, and follows from the previous column's through each observation whose
+    // class changed, weighted by the change of its value. Otherwise the class sums are kept.
+    const bool integral = SmallIntegers(present, kinds);
 
-    bool same = state.table == &table && state.count == count;
+    bool same = state.table == &table && state.count == count && state.integral == integral;
     for (int k = 0; same && k < count; ++k) same = state.value[k] == values[k];
     // The observations whose class changed, listed in one pass without a branch.
     std::size_t changed = 0;
@@ -173,7 +208,28 @@ void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* 
             changed += state.label[i] != label[i];
         }
     }
-    if (same && 2 * changed <= fresh) {
+    if (integral) {
+        // A class the previous column had members in took part in its (integral) product,
+        // so its value is a small integer too.
+        std::int64_t weight[kMaxClasses] = {};
+        for (int k = 0; k < count; ++k)
+            if (SmallInteger(values[k])) weight[k] = static_cast<std::int64_t>(values[k]);
+        state.product.resize(stride);
+        std::int64_t* product = state.product.data();
+        if (same && changed <= fresh) {
+            for (std::size_t m = 0; m < changed; ++m) {
+                const std::size_t i = state.moved[m];
+                AddTimes(product, table.Row(i), stride, weight[label[i]] - weight[state.label[i]]);
+            }
+        } else {
+            // The largest class's value times the total, and every other observation
+            // weighted by its value's difference to it.
+            const std::int64_t base = weight[largest];
+            for (std::size_t r = 0; r < stride; ++r) product[r] = base * table.Total()[r];
+            for (std::size_t i = 0; i < n; ++i)
+                if (label[i] != largest) AddTimes(product, table.Row(i), stride, weight[label[i]] - base);
+        }
+    } else if (same && 2 * changed <= fresh) {
         for (std::size_t m = 0; m < changed; ++m) {
             const std::size_t i = state.moved[m];
             Sub(&state.sum[state.label[i] * stride], table.Row(i), stride);
@@ -191,6 +247,7 @@ void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* 
     }
     state.table = &table;
     state.count = count;
+    state.integral = integral;
     std::copy(values, values + count, state.value);
     state.label.assign(label.begin(), label.end());
 
@@ -201,23 +258,7 @@ void ClassProducts(const ClassTable& table, ColumnClasses& state, const double* 
     const double scale = std::ldexp(1.0, -shift);
     const bool normal = std::isnormal(scale);
     auto unscaled = [&](double v) { return normal ? v * scale : std::ldexp(v, -shift); };
-    // Only the classes with members count, so that a column labelled by a wider set of
-    // values (the previous column's) gives the same products.
-    double present[kMaxClasses];
-    int kinds = 0;
-    for (int k = 0; k < count; ++k)
-        if (sizes[k] > 0) present[kinds++] = values[k];
-    if (SmallIntegers(present, kinds)) {
-        // sum_k value_k * (class k's sums) as |value_k| additions or subtractions of the
-        // sums (a class without members has sums of 0 and adds nothing): the same integers.
-        state.product.assign(stride, 0);
-        for (int k = 0; k < count; ++k) {
-            if (sizes[k] == 0) continue;
-            const std::int64_t* s = &state.sum[static_cast<std::size_t>(k) * stride];
-            const auto w = static_cast<std::int64_t>(values[k]);
-            for (std::int64_t m = 0; m < (w < 0 ? -w : w); ++m)
-                (w < 0 ? Sub : Add)(state.product.data(), s, stride);
-        }
+    if (integral) {
         for (std::size_t r = 0; r < rows; ++r) acc[r * step] = unscaled(static_cast<double>(state.product[r]));
         return;
     }

@@ -59,11 +59,14 @@ private:
 struct ColumnClasses {
     int count = 0;  // 0: no sums held
     double value[kMaxClasses] = {};
-    std::vector<std::uint8_t> label;  // each observation's class
-    std::vector<std::int64_t> sum;    // class k's sums at k * stride
+    // Classes of small integer values (of those with members) hold their weighted sum
+    // (product), the others each class's sums (sum).
+    bool integral = false;
+    std::vector<std::uint8_t> label;    // each observation's class
+    std::vector<std::int64_t> sum;      // class k's sums at k * stride
+    std::vector<std::int64_t> product;  // sum_k value_k * class k's sums
     const ClassTable* table = nullptr;
     std::vector<std::uint32_t> moved;  // scratch: the observations whose class changed
-    std::vector<std::int64_t> product;  // scratch: the weighted sum of the classes' sums
 };
 
 // Classes of col (n values): values (ascending) and each observation's class. False
