@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -51,21 +53,74 @@ void ParallelFor(int count, Setup setup, Body body, int threads = 0, int chunk =
     if (error) std::rethrow_exception(error);
 }
 
-// Bounds of runs of consecutive indices 0 .. count-1 for a dynamic schedule over the
-// threads: runs of about count / (8 threads) at first, so that a thread held up by other
-// work does not hold up the loop, but not under least (for bodies whose first index of a
-// run costs more) while the loop has twice that for every thread; shortening towards the
-// end (to a single index) so that the threads finish together. Run k is
-// [bounds[k], bounds[k + 1]).
-inline std::vector<int> TaperedRuns(int count, int threads, int least = 1) {
-    const int t = std::max(threads, 1);
-    const int longest = std::max({1, count / (8 * t), std::min(least, count / (2 * t))});
-    std::vector<int> bounds{0};
-    for (int a = 0; a < count;) {
-        a += std::clamp((count - a) / (2 * t), 1, longest);
-        bounds.push_back(a);
+// A loop over 0 .. count-1 for bodies that cost less right after the index before them
+// (state carried from one index to the next): each thread runs a share of consecutive
+// indices in order, and a thread whose share is done takes the upper half of the largest
+// share left (the last index of a share too), so that a thread held up by other work does not hold up the loop and the
+// threads finish together. Scratch and errors as in ParallelFor; the body's results must
+// not depend on which thread runs an index or after which other index.
+template <class Setup, class Body>
+void ParallelShares(int count, Setup setup, Body body) {
+    struct alignas(64) Share {
+        std::mutex lock;
+        int next = 0, end = 0;
+    };
+    const int most = std::max(omp_get_max_threads(), 1);
+    const std::unique_ptr<Share[]> shares(new Share[static_cast<std::size_t>(most)]);
+    std::exception_ptr error;
+    auto keep = [&error] {
+#pragma omp critical(kels_parallel_for_error)
+        if (!error) error = std::current_exception();
+    };
+#pragma omp parallel num_threads(most)
+    {
+        const int threads = omp_get_num_threads(), me = omp_get_thread_num();
+        Share& own = shares[static_cast<std::size_t>(me)];
+        own.next = static_cast<int>(static_cast<long long>(count) * me / threads);
+        own.end = static_cast<int>(static_cast<long long>(count) * (me + 1) / threads);
+        std::optional<decltype(setup())> scratch;
+        try {
+            scratch.emplace(setup());
+        } catch (...) {
+            keep();
+        }
+#pragma omp barrier
+        for (;;) {
+            int i = -1;
+            {
+                const std::lock_guard<std::mutex> hold(own.lock);
+                if (own.next < own.end) i = own.next++;
+            }
+            if (i >= 0) {
+                if (!scratch) continue;
+                try {
+                    body(*scratch, i);
+                } catch (...) {
+                    keep();
+                }
+                continue;
+            }
+            // The upper half of the largest share left; none left: done.
+            int victim = -1, left = 0;
+            for (int v = 0; v < threads; ++v) {
+                const std::lock_guard<std::mutex> hold(shares[static_cast<std::size_t>(v)].lock);
+                const int rest = shares[static_cast<std::size_t>(v)].end - shares[static_cast<std::size_t>(v)].next;
+                if (rest > left) {
+                    left = rest;
+                    victim = v;
+                }
+            }
+            if (victim < 0) break;
+            Share& other = shares[static_cast<std::size_t>(victim)];
+            const std::scoped_lock hold(own.lock, other.lock);
+            const int rest = other.end - other.next;
+            if (rest < 1) continue;
+            own.end = other.end;
+            other.end -= (rest + 1) / 2;
+            own.next = other.end;
+        }
     }
-    return bounds;
+    if (error) std::rethrow_exception(error);
 }
 
 // The loop without scratch: body(i).

@@ -1,14 +1,15 @@
 // The parallel loop: every index once with its thread's scratch, one scratch per
 // thread at most, the same result for any thread count, and an error of a body or
-// of a setup thrown again on the calling thread.
+// of a setup thrown again on the calling thread; shares of consecutive indices.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
-#include <tuple>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,26 +62,52 @@ TEST(ParallelFor, AnErrorReachesTheCaller) {
     EXPECT_EQ(error_text([&] { ParallelFor(10, no_scratch, [](int&, int) {}); }), "no scratch");
 }
 
-// Runs cover every index once, in order, no longer than count / (8 threads) or the least
-// length asked for (while the loop has twice that a thread), and end in runs of one index,
-// whatever the count and the threads.
-TEST(ParallelFor, TaperedRunsCoverEveryIndexAndShortenAtTheEnd) {
-    for (const auto [count, threads, least] :
-         {std::tuple{1250, 6, 1}, std::tuple{188, 6, 1}, std::tuple{188, 6, 8}, std::tuple{40, 6, 8},
-          std::tuple{7, 6, 1}, std::tuple{1000, 1, 1}, std::tuple{0, 4, 8}, std::tuple{50000, 0, 1}}) {
-        SCOPED_TRACE(std::to_string(count) + " indices, " + std::to_string(threads) + " threads, least " +
-                     std::to_string(least));
-        const std::vector<int> b = TaperedRuns(count, threads, least);
-        ASSERT_EQ(b.front(), 0);
-        ASSERT_EQ(b.back(), count);
-        const int t = std::max(threads, 1);
-        const int longest = std::max({1, count / (8 * t), std::min(least, count / (2 * t))});
-        EXPECT_EQ(b.size() > 1 ? b[1] - b[0] : 0, count > 0 ? std::min(longest, std::max(1, count / (2 * t))) : 0);
-        for (std::size_t k = 1; k < b.size(); ++k) {
-            ASSERT_GE(b[k] - b[k - 1], 1);
-            ASSERT_LE(b[k] - b[k - 1], longest);
-            if (k > 1) EXPECT_LE(b[k] - b[k - 1], b[k - 1] - b[k - 2]);
+// Shares run every index once, each thread's indices in runs of consecutive ones; a
+// thread held up at its first index has the rest of its share taken by the others; an
+// error of a body or of a setup reaches the caller.
+TEST(ParallelFor, SharesRunEveryIndexOnceInRunsAndAreTakenOver) {
+    const int saved = omp_get_max_threads();
+    for (const auto& [count, threads] : {std::pair{1250, 6}, std::pair{7, 6}, std::pair{1000, 1}, std::pair{0, 4},
+                                        std::pair{100, 3}}) {
+        SCOPED_TRACE(std::to_string(count) + " indices, " + std::to_string(threads) + " threads");
+        omp_set_num_threads(threads);
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+        std::vector<std::vector<int>> order(static_cast<std::size_t>(threads));
+        std::atomic<int> setups{0}, done{0};
+        ParallelShares(
+            count, [&] { return ++setups; },
+            [&](int&, int i) {
+                const int me = omp_get_thread_num();
+                // Thread 0 stalls at its first index until the others have run every other.
+                const auto start = std::chrono::steady_clock::now();
+                if (threads > 1 && count >= 100 && order[0].empty() && me == 0)
+                    while (done < count - 1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+                        std::this_thread::yield();
+                ++runs[static_cast<std::size_t>(i)];
+                order[static_cast<std::size_t>(me)].push_back(i);
+                ++done;
+            });
+        EXPECT_LE(setups, threads);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<std::size_t>(i)], 1) << i;
+        // Each thread's indices rise by one except where it took over a share.
+        for (std::size_t me = 0; me < order.size(); ++me) {
+            int jumps = 0;
+            for (std::size_t k = 1; k < order[me].size(); ++k) jumps += order[me][k] != order[me][k - 1] + 1;
+            EXPECT_LE(jumps, threads == 1 ? 0 : count / 2) << me;
         }
-        if (count > 0) EXPECT_EQ(b[b.size() - 1] - b[b.size() - 2], 1);
+        if (threads > 1 && count >= 100) {
+            EXPECT_LE(order[0].size(), 1u);
+        }
     }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(error_text([] {
+                  ParallelShares(
+                      100, [] { return 0; },
+                      [](int&, int i) {
+                          if (i == 37) throw kels::Error("index 37");
+                      });
+              }),
+              "index 37");
+    const auto no_scratch = []() -> int { throw kels::Error("no scratch"); };
+    EXPECT_EQ(error_text([&] { ParallelShares(10, no_scratch, [](int&, int) {}); }), "no scratch");
 }

@@ -104,12 +104,11 @@ void MCIM_S::RequirePermuMemory1D() const {
 
 void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, const ivec& host, dvec& F,
                            dvec& df1, dvec& df2) {
-    // One pass over tiles of neighbouring SNPs, each thread through runs of them with its
-    // own maxima of the permuted F values; the maxima are joined at the end (a maximum
-    // does not depend on the order). The runs go to whichever thread is free (about
-    // eight a thread, so that a thread held up by other work does not hold up the scan,
-    // shorter towards the end, so that the threads finish together): a test's F values
-    // do not depend on the tests its thread ran before (the class sums are exact).
+    // One pass over tiles of neighbouring SNPs, each thread through a share of them in
+    // order with its own maxima of the permuted F values; the maxima are joined at the end
+    // (a maximum does not depend on the order). A thread done with its share takes half of
+    // the largest share left: a test's F values do not depend on the tests its thread ran
+    // before (the class sums are exact).
     const int N = _PermuTimes;
     const std::size_t rows = static_cast<std::size_t>(N) + 1;
     dmat first;
@@ -155,17 +154,14 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
                 if (f[1 + j] > most[j]) most[j] = f[1 + j];
         }
     };
-    // A run's first tile sums its classes afresh (the others follow from the tile before).
-    const std::vector<int> runs = TaperedRuns(tiles, omp_get_max_threads(), 8);
-    ParallelFor(
-        static_cast<int>(runs.size()) - 1,
+    // A tile after its neighbour follows from its class sums; a thread's first tile, and
+    // the first of the tiles it takes from another's share, sums its classes afresh.
+    ParallelShares(
+        tiles,
         [&] { return Scratch{{}, std::vector<dmat>(per_tile), std::vector<double>(per_tile * rows),
                              std::vector<double*>(per_tile), std::vector<const ivec*>(per_tile),
                              std::vector<TestDF>(per_tile)}; },
-        [&](Scratch& x, int run) {
-            for (int tile = runs[run]; tile < runs[run + 1]; ++tile) run_tile(x, tile);
-        },
-        0, 1);
+        run_tile);
     dvec& all = _permu_max_1D[t];
     for (const dvec& most : maxima)
         for (int j = 0; j < N; ++j)
