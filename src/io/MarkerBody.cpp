@@ -39,9 +39,10 @@ public:
     void check(const std::vector<std::string>& names, const std::vector<std::size_t>& lines) {
         const std::size_t count = lines.size();
         if (count <= _checked) return;
+        const std::size_t keyed = std::min(_key.size(), count);
         _key.resize(count);
-#pragma omp parallel for schedule(static) if (count - _checked > 4096)
-        for (std::size_t i = _checked; i < count; ++i) _key[i] = key(names[i]);
+#pragma omp parallel for schedule(static) if (count - keyed > 4096)
+        for (std::size_t i = keyed; i < count; ++i) _key[i] = key(names[i]);
         if (2 * count > _slot.size()) {
             _slot.assign(std::bit_ceil(4 * count), 0);
             for (std::size_t i = 0; i < _checked; ++i) *free_slot(i, names) = i + 1;
@@ -58,14 +59,19 @@ public:
         _checked = count;
     }
 
-private:
-    static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
     // FNV-1a of the upper-cased name.
     static std::uint64_t key(const std::string& name) {
         std::uint64_t h = 1469598103934665603ull;
         for (char c : name) h = (h ^ static_cast<unsigned char>(upper(c))) * 1099511628211ull;
         return h;
     }
+    // The key of name i (of the next check), found beside its parse.
+    void keyed(std::size_t i, std::uint64_t key) {
+        if (_key.size() == i) _key.push_back(key);
+    }
+
+private:
+    static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
     // The slot of name j's table: the one of an earlier equal name, else the free one.
     std::size_t* free_slot(std::size_t j, const std::vector<std::string>& names) {
         const std::size_t mask = _slot.size() - 1;
@@ -176,11 +182,12 @@ public:
         int n = 0;
         for (int c = 0; c < 256; ++c)
             if (classes[c] == kKnown) {
-                if (n == kMost) return;
+                if (n == 8) return;
                 _known[n++] = _mm_set1_epi8(static_cast<char>(c));
             }
         if (n == 0) return;
-        for (int k = n; k < kMost; ++k) _known[k] = _known[0];
+        for (int k = n; k < 8; ++k) _known[k] = _known[0];
+        _eight = n > 4;
         _enabled = true;
 #else
         (void)classes;
@@ -191,25 +198,30 @@ public:
     // their symbols go to out and true is returned; otherwise nothing is written.
     bool take(const unsigned char* p, char* out) const {
 #if defined(__SSE2__)
+        constexpr unsigned kOdd = 0xAAAAAAAAu, kEven = 0x55555555u;
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        const auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
-        const auto delimiters = [](__m128i v) {
-            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+        const auto both = [&](auto&& f) {
+            return static_cast<unsigned>(_mm_movemask_epi8(f(a))) | static_cast<unsigned>(_mm_movemask_epi8(f(b))) << 16;
         };
-        const unsigned odd = mask(delimiters(a)) | mask(delimiters(b)) << 16;
-        if ((odd & 0xAAAAAAAAu) != 0xAAAAAAAAu) return false;
-        const auto known = [this](__m128i v) {
-            __m128i k = _mm_cmpeq_epi8(v, _known[0]);
-            for (int j = 1; j < kMost; ++j) k = _mm_or_si128(k, _mm_cmpeq_epi8(v, _known[j]));
+        const auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        // Blanks, most often; else any of the four.
+        if ((both([&](__m128i v) { return eq(v, ' '); }) & kOdd) != kOdd &&
+            (both([&](__m128i v) {
+                 return _mm_or_si128(_mm_or_si128(eq(v, ' '), eq(v, ',')), _mm_or_si128(eq(v, '\t'), eq(v, ';')));
+             }) & kOdd) != kOdd)
+            return false;
+        const unsigned known = both([this](__m128i v) {
+            __m128i k = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _known[0]), _mm_cmpeq_epi8(v, _known[1])),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _known[2]), _mm_cmpeq_epi8(v, _known[3])));
+            if (_eight)
+                k = _mm_or_si128(k, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _known[4]), _mm_cmpeq_epi8(v, _known[5])),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(v, _known[6]), _mm_cmpeq_epi8(v, _known[7]))));
             return k;
-        };
-        const unsigned even = mask(known(a)) | mask(known(b)) << 16;
-        if ((even & 0x55555555u) != 0x55555555u) return false;
+        });
+        if ((known & kEven) != kEven) return false;
         const __m128i low = _mm_set1_epi16(0x00FF);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
         return true;
 #else
         (void)p;
@@ -221,8 +233,8 @@ public:
 private:
     bool _enabled = false;
 #if defined(__SSE2__)
-    static constexpr int kMost = 8;
-    __m128i _known[kMost];
+    bool _eight = false;  // more than four symbols: all eight compared
+    __m128i _known[8];    // the known symbols, the first repeated in the free places
 #endif
 };
 
@@ -439,13 +451,15 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     };
     // Takes a data record in file order: one whose counts are right by what the parse
     // counted; whole tokens and faulty records are split again here.
-    const auto take = [&](const RecordInfo& r, std::string& name) {
+    const auto take = [&](const RecordInfo& r, std::string& name, std::uint64_t key) {
         const long long d = records;  // data record, from 1
         const long long count = static_cast<long long>(r.count);
         // A record is a marker's (individuals as columns) or an individual's.
         if (!whole_tokens && d <= (by_marker ? mk_num : ind_num) && count == (by_marker ? ind_num : mk_num) + 1LL) {
             ++records;
-            (by_marker ? table.mk_names : table.ind_names).push_back(std::move(name));
+            std::vector<std::string>& names = by_marker ? table.mk_names : table.ind_names;
+            (by_marker ? markers : individuals).keyed(names.size(), key);
+            names.push_back(std::move(name));
             (by_marker ? table.mk_lines : table.ind_lines).push_back(record_line + r.lead);
             return;
         }
@@ -530,6 +544,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     struct PartRecords {
         std::vector<RecordInfo> records;
         std::vector<std::string> names;  // of the records with tokens, "*MarkerEnd*" aside
+        std::vector<std::uint64_t> keys;  // the names' keys (UniqueNames::key)
     };
     std::vector<PartCount> counts(parts);
     std::vector<PartRecords> parsed(parts);
@@ -582,6 +597,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         PartRecords& out = parsed[p];
         out.records.reserve(counts[p].records);
         out.names.reserve(counts[p].nonblank);
+        out.keys.reserve(counts[p].nonblank);
         const std::uint64_t b = part_begin(p + 1);
         const std::size_t rows = by_marker ? n_mk : n_ind;  // the records that have a place
         std::size_t group_first = dest, in_group = 0;
@@ -651,6 +667,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                          r);
             out.records.push_back(r);
             if (r.count > 0) {
+                out.keys.push_back(UniqueNames::key(name));
                 out.names.push_back(std::move(name));
                 // A group ends at a multiple of its size: threads share no cache line of a row
                 // but at the edges of their parts.
@@ -698,7 +715,8 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             line += data_file ? r.newlines : 1;
             if (r.count == 0) continue;
             const long long d = records;
-            take(r, part.names[named++]);
+            take(r, part.names[named], part.keys[named]);
+            ++named;
             // The rare records with a symbol of no code: each row's first individual with one.
             if (!r.unknown || table.unknown.empty()) continue;
             const std::size_t dest = static_cast<std::size_t>(d - 1);

@@ -219,25 +219,29 @@ TEST(MarkerBody, BothLayoutsGiveTheSameRows) {
         for (const auto& l : lines) all += l + "\n";
         return all;
     };
-    // With "." no symbol of the source, each row's first "." is noted.
-    std::array<bool, 256> symbols{};
-    for (unsigned char c : {'A', 'B', 'H'}) symbols[c] = true;
+    // With "." no symbol of the source, each row's first "." is noted (whether the
+    // source's symbols are few or many).
     std::vector<std::size_t> unknown;
     for (const auto& r : rows) unknown.push_back(std::min(r.find('.'), r.size()));
+    std::array<bool, 256> symbols{}, more{}, many{};
+    for (unsigned char c : std::string("ABH")) symbols[c] = true;
+    for (unsigned char c : std::string("ABHCDEF")) more[c] = true;
+    for (unsigned char c : std::string("ABHCDEFGIJK")) many[c] = true;
     const std::vector<std::size_t> windows = {1000, 4096, std::size_t{1} << 16};
     for (const auto* lines : {&by_marker, &by_ind}) {
         const bool markers = lines == &by_marker;
         SCOPED_TRACE(markers ? "by marker" : "by individual");
         for (int threads : {1, 4}) {
             support::ThreadCount set(threads);
-            for (std::size_t window : windows) {
-                std::istringstream in(text(*lines));
-                MarkerBodySource source{"b.txt", 1, window};
-                source.symbols = &symbols;
-                const auto t = read_marker_body(in, inds, mks, MarkerBodyFile::genotype_file, source);
-                EXPECT_EQ(Rows(t), rows) << threads << " threads, window " << window;
-                EXPECT_EQ(t.unknown, unknown) << threads << " threads, window " << window;
-            }
+            for (std::size_t window : windows)
+                for (const auto* known : {&symbols, &more, &many}) {
+                    std::istringstream in(text(*lines));
+                    MarkerBodySource source{"b.txt", 1, window};
+                    source.symbols = known;
+                    const auto t = read_marker_body(in, inds, mks, MarkerBodyFile::genotype_file, source);
+                    EXPECT_EQ(Rows(t), rows) << threads << " threads, window " << window;
+                    EXPECT_EQ(t.unknown, unknown) << threads << " threads, window " << window;
+                }
         }
         ExpectEveryReadAlike(text(*lines), inds, mks, MarkerBodyFile::genotype_file, windows, &symbols);
         // A record short of a token at the start, in the middle, at the end, and before a
