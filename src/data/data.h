@@ -34,6 +34,7 @@
 #include "data/GenotypeStore.h"
 #include "data/InputFlags.h"
 #include "numeric/MatFunc.h"
+#include "numeric/ShuffleDraws.h"
 
 struct MapLayout;
 struct CrossData;
@@ -96,8 +97,10 @@ public:
     virtual std::vector<std::string> Ind_labels(int trait) const;
     virtual std::vector<std::string> Ind_labels_all() const;
     virtual std::vector<std::string> Ind_labels_geno(int trait) const;
-    // count permutations of the positions 0..m-1 of the trait's m kept lines
-    virtual void GenertPermuSeq(int trait, imat& out, int count) const;
+    // count permutations of the positions 0..m-1 of the trait's m kept lines: their
+    // draws (PermuDraws), or the permutations made from them (GenertPermuSeq).
+    virtual ShuffleDraws PermuDraws(int trait, int count) const;
+    void GenertPermuSeq(int trait, imat& out, int count) const { out = PermuDraws(trait, count).All(); }
     virtual std::vector<int> Miss_obs(int trait) const;
     virtual void Pheno_mat(int group, dmat& out) const;
     virtual void Pheno_vec(int trait, std::vector<double>& out) const;

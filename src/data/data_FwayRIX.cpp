@@ -1,6 +1,7 @@
 #include "data/data_FwayRIX.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/data_RIX.h"
 
@@ -37,6 +38,8 @@ void data_FwayRIX::RemoveMissObs() {
     rix_lines_as_individuals();
 }
 
-void data_FwayRIX::GenertPermuSeq(int trait, imat& out, int count) const {
+ShuffleDraws data_FwayRIX::PermuDraws(int trait, int count) const {
+    imat out;
     data_RIX::Father_permutations(_used_ind, _strain2, trait, out, count);
+    return ShuffleDraws(std::move(out));
 }

@@ -9,7 +9,7 @@
 class data_FwayRIX : public data_FwayIF2 {
 public:
     data_FwayRIX(int src_form, std::vector<int> gen) : data(src_form, 9, std::move(gen)) {}
-    void GenertPermuSeq(int trait, imat& out, int count) const override;
+    ShuffleDraws PermuDraws(int trait, int count) const override;
     void RemoveMissObs() override;
 
     const std::vector<std::string>& Strain1() const { return _strain1; }

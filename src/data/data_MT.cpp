@@ -170,7 +170,7 @@ bool data_MT::Is_chr_last(int m) const {
     return false;
 }
 
-void data_MT::GenertPermuSeq(int trait, imat& out, int count) const {
+ShuffleDraws data_MT::PermuDraws(int trait, int count) const {
     check_index(trait, static_cast<long long>(_miss.size()), "Trait index", "GenertPermuSeq");
     const auto& miss = _miss[trait];
     std::vector<int> kept;
@@ -184,14 +184,8 @@ void data_MT::GenertPermuSeq(int trait, imat& out, int count) const {
     const int n = static_cast<int>(kept.size());
     ivec index(n);
     for (int q = 0; q < n; ++q) index[q] = q;
-    if (_env_num < 2) {
-        MatFunc::ShuffleVec(index, count, out);
-        return;
-    }
-    if (n == 0) {
-        out.assign(std::max(count, 0), {});
-        return;
-    }
+    if (_env_num < 2) return ShuffleDraws(index, count);
+    if (n == 0) return ShuffleDraws(imat(static_cast<std::size_t>(std::max(count, 0))));
     // Values move only within the environments the trait was observed in, in order of
     // their first kept line.
     std::vector<std::string> labels;
@@ -207,5 +201,5 @@ void data_MT::GenertPermuSeq(int trait, imat& out, int count) const {
             blocks[1 + (it - labels.begin())].push_back(q);
         }
     }
-    MatFunc::ShuffleVec(blocks, count, out);
+    return ShuffleDraws(blocks, count);
 }

@@ -50,7 +50,7 @@ public:
     void Founder_grps(imat& out, int c, int m) const override;
     bool Is_chr_first(int m) const override;  // m counted from 0
     bool Is_chr_last(int m) const override;   // m counted from 0
-    void GenertPermuSeq(int trait, imat& out, int count) const override;
+    ShuffleDraws PermuDraws(int trait, int count) const override;
     void Coeff_fa_mk(int trait, std::vector<dmat>& out) const override;
     void Coeff_fd_mk(int trait, std::vector<dmat>& out) const override;
     void Coeff_fa_pos(dmat& out, int trait, int c, int m, double rL, double rR) const override;

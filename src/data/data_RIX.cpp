@@ -147,6 +147,8 @@ void data_RIX::Father_permutations(const std::vector<std::vector<int>>& used_ind
     Family_permutations(fathers, count, out);
 }
 
-void data_RIX::GenertPermuSeq(int trait, imat& out, int count) const {
+ShuffleDraws data_RIX::PermuDraws(int trait, int count) const {
+    imat out;
     Father_permutations(_used_ind, _strain2, trait, out, count);
+    return ShuffleDraws(std::move(out));
 }

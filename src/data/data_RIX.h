@@ -13,7 +13,7 @@
 class data_RIX : public data_IF2 {
 public:
     using data_IF2::data_IF2;
-    void GenertPermuSeq(int trait, imat& out, int count) const override;
+    ShuffleDraws PermuDraws(int trait, int count) const override;
     void RemoveMissObs() override;
 
     // The two strains of a line name split at x, X and -; anything but two parts

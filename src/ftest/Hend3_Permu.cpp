@@ -189,13 +189,24 @@ double Dot(const double* a, const double* b, std::size_t n) {
 
 }  // namespace
 
-void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N, PermuIndex& idx,
-                                 const char* too_few, const char* illegal) {
-    if (sequences.size() < N) throw kels::Error(too_few);
-    // Each row checked as it is copied, on all threads, into a table left unwritten until
-    // then (its pages first touched by the threads); every refused sequence has the same
-    // message.
-    PermuIndex table((N + 1) * n, n);
+namespace {
+
+// Whether every value is an observation (0 .. n-1).
+bool Observations(const ivec& v, std::size_t n) {
+    bool refused = false;
+    for (int x : v) refused |= x < 0 || static_cast<std::size_t>(x) >= n;
+    return !refused;
+}
+
+// The index table from count sequences, row r + 1 written by write(r, row), which says
+// whether the sequence is accepted. Rows are written on all threads into a table left
+// unwritten until then (its pages first touched by the threads); every refused sequence
+// has the same message.
+template <class Write>
+void IndexRows(std::size_t count, std::size_t n, std::size_t N, ftest_detail::PermuIndex& idx, const char* too_few,
+               const char* illegal, Write&& write) {
+    if (count < N) throw kels::Error(too_few);
+    ftest_detail::PermuIndex table((N + 1) * n, n);
     bool bad = false;
     table.Visit([&](auto* entries) {
         using Entry = std::remove_pointer_t<decltype(entries)>;
@@ -206,21 +217,39 @@ void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size
                 for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<Entry>(i);
                 continue;
             }
-            const ivec& s = sequences[r - 1];
-            if (s.size() != n) {
-                bad = true;
-                continue;
-            }
-            bool refused = false;
-            for (std::size_t i = 0; i < n; ++i) {
-                refused |= s[i] < 0 || static_cast<std::size_t>(s[i]) >= n;
-                row[i] = static_cast<Entry>(s[i]);
-            }
-            bad = bad || refused;
+            bad = !write(r - 1, row) || bad;
         }
     });
     if (bad) throw kels::Error(illegal);
     idx.swap(table);
+}
+
+}  // namespace
+
+void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N, PermuIndex& idx,
+                                 const char* too_few, const char* illegal) {
+    IndexRows(sequences.size(), n, N, idx, too_few, illegal, [&](std::size_t r, auto* row) {
+        // Checked as it is copied, in one pass.
+        const ivec& s = sequences[r];
+        if (s.size() != n) return false;
+        bool refused = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            refused |= s[i] < 0 || static_cast<std::size_t>(s[i]) >= n;
+            row[i] = static_cast<std::remove_pointer_t<decltype(row)>>(s[i]);
+        }
+        return !refused;
+    });
+}
+
+void ftest_detail::BuildPermuIdx(const ShuffleDraws& draws, std::size_t n, std::size_t N, PermuIndex& idx,
+                                 const char* too_few, const char* illegal) {
+    // Drawn shuffles permute the same values, checked once; given ones each their own.
+    const bool drawn_ok = draws.given() || draws.count() == 0 || Observations(draws.values(0), n);
+    IndexRows(draws.count(), n, N, idx, too_few, illegal, [&](std::size_t r, auto* row) {
+        if (draws.length(r) != n || !(draws.given() ? Observations(draws.values(r), n) : drawn_ok)) return false;
+        draws.Make(r, row);
+        return true;
+    });
 }
 
 Hend3_Permu::Hend3_Permu(int permu_times) : _PermuTimes(permu_times) {
@@ -234,10 +263,21 @@ int Hend3_Permu::Window() {
 }
 
 void Hend3_Permu::InitPermu(const imat& sequences) {
-    const std::size_t n = static_cast<std::size_t>(_n);
-    ftest_detail::BuildPermuIdx(sequences, n, static_cast<std::size_t>(_PermuTimes), _PermuIdx,
+    ftest_detail::BuildPermuIdx(sequences, static_cast<std::size_t>(_n), static_cast<std::size_t>(_PermuTimes),
+                                _PermuIdx, "Too few permutation sequences! Hend3_Permu::InitPermu",
+                                "Illegal permutation sequence! Hend3_Permu::InitPermu");
+    InitRows();
+}
+
+void Hend3_Permu::InitPermu(const ShuffleDraws& draws) {
+    ftest_detail::BuildPermuIdx(draws, static_cast<std::size_t>(_n), static_cast<std::size_t>(_PermuTimes), _PermuIdx,
                                 "Too few permutation sequences! Hend3_Permu::InitPermu",
                                 "Illegal permutation sequence! Hend3_Permu::InitPermu");
+    InitRows();
+}
+
+void Hend3_Permu::InitRows() {
+    const std::size_t n = static_cast<std::size_t>(_n);
     _classes = {};
     _kept_table = nullptr;
     _scratch.classes.clear();

@@ -13,6 +13,7 @@
 #include "ftest/ClassSums.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/Projector.h"
+#include "numeric/ShuffleDraws.h"
 
 #include "gpu/g_F_test.h"
 
@@ -52,6 +53,9 @@ struct PermuScratch {
 // idx is left as it was when a sequence is refused.
 void BuildPermuIdx(const imat& sequences, std::size_t n, std::size_t N, PermuIndex& idx, const char* too_few,
                    const char* illegal);
+// The same from the draws of the shuffles, each made straight into its row.
+void BuildPermuIdx(const ShuffleDraws& draws, std::size_t n, std::size_t N, PermuIndex& idx, const char* too_few,
+                   const char* illegal);
 }  // namespace ftest_detail
 
 class Hend3_Permu : public Hend3_ST {
@@ -63,6 +67,8 @@ public:
     // sequences: at least N permutations of 0 .. n-1. Called once, after the last
     // PushBackX and before any test.
     void InitPermu(const imat& sequences) override;
+    // The same from the draws of the sequences.
+    void InitPermu(const ShuffleDraws& draws);
     void FTestPermu(const dmat& W, std::vector<double>& F, std::vector<double>& P) override;
     void FValPermu(const dmat& W, std::vector<double>& F) override;
     void FValBatch(int count, const std::vector<dmat>& tests,
@@ -146,6 +152,8 @@ protected:
 
 private:
     void RequirePermu(const char* where) const;
+    // After the index table: the residual trait and each table row's background sums.
+    void InitRows();
     // Keeps the degrees of freedom of a device batch of count tests.
     void KeepDF(const std::vector<float>& df1, const std::vector<float>& df2, std::size_t count,
                 std::vector<TestDF>* dfs);

@@ -1,7 +1,7 @@
 #include "numeric/MatFunc.h"
 
 #include "base/Error.h"
-#include "numeric/StatFunc.h"
+#include "numeric/ShuffleDraws.h"
 
 #include <cfloat>
 #include <cmath>
@@ -280,55 +280,14 @@ void SortTogether(const ivec& key, std::initializer_list<ivec*> lists) {
     for (ivec* l : lists) RearrangeVec(*l, order);
 }
 
-namespace {
-
-// Shuffles the n elements v[at(0)], .. v[at(n-1)]: element l swapped with the one at a
-// position drawn uniformly from 0..n-1 (one uniform deviate each, in order).
-template <class Position>
-void shuffle_group(int& seed, std::size_t n, dvec& draws, ivec& v, Position&& at) {
-    draws.resize(n);
-    StatFunc::ran_uniform_fill(seed, draws.data(), n);
-    for (std::size_t l = 0; l < n; ++l)
-        std::swap(v[at(l)], v[at(static_cast<std::size_t>(draws[l] * static_cast<double>(n)))]);
-}
-
-}  // namespace
-
 void ShuffleVec(const ivec& v, int count, imat& out) {
     out.clear();
-    if (v.empty()) throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
-    const std::size_t n = v.size();
-    int seed = kShuffleSeed;
-    dvec draws;
-    for (int c = 0; c < count; ++c) {
-        out.push_back(v);
-        if (n > 1) shuffle_group(seed, n, draws, out.back(), [](std::size_t l) { return l; });
-    }
+    out = ShuffleDraws(v, count).All();
 }
 
 void ShuffleVec(const imat& blocks, int count, imat& out) {
     out.clear();
-    if (blocks.empty() || blocks.front().empty())
-        throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
-    const ivec& full = blocks.front();
-    for (std::size_t g = 1; g < blocks.size(); ++g)
-        for (int pos : blocks[g])
-            if (pos < 0 || static_cast<std::size_t>(pos) >= full.size())
-                throw kels::Error("The position to be shuffled is out of range! MatFunc::ShuffleVec");
-    int seed = kShuffleSeed;
-    dvec draws;
-    for (int c = 0; c < count; ++c) {
-        out.push_back(full);
-        for (std::size_t g = 1; g < blocks.size(); ++g) {
-            const ivec& group = blocks[g];
-            if (group.empty())
-                throw kels::Error("The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec");
-            const std::size_t b = group.size();
-            if (b < 2) continue;
-            shuffle_group(seed, b, draws, out.back(),
-                          [&group](std::size_t l) { return static_cast<std::size_t>(group[l]); });
-        }
-    }
+    out = ShuffleDraws(blocks, count).All();
 }
 
 }  // namespace MatFunc

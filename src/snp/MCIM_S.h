@@ -28,6 +28,7 @@
 #include "cfg/RunSettings.h"
 #include "data/TraitEnvironments.h"
 #include "numeric/MatFunc.h"
+#include "numeric/ShuffleDraws.h"
 #include "snp/QtlFactors.h"
 #include "predict/GenotypeValue.h"
 #include "scan/GenotypeCodes.h"
@@ -93,7 +94,7 @@ public:
     // of the machine, with a message saying how much it needs.
     void RequirePermuMemory1D() const;
     // One trait's scan: its packed codes (PackCodes) and permutation sequences.
-    void Scan1DTrait(int t, const scan::GenotypeCodes& codes, imat sequences);
+    void Scan1DTrait(int t, const scan::GenotypeCodes& codes, ShuffleDraws shuffles);
     // The device path of a trait's permutation scan (MCIM_S/scan_gpu.cpp): with at least
     // one CUDA device, tests every SNP typed in every observation on the devices into
     // F, df1, df2 and the maxima, puts the positions of the others in host and returns

@@ -228,3 +228,37 @@ TEST(ClassSums, LargeTablesAreTheSameOnAnyThreads) {
         }
     }
 }
+
+// The index table made from the draws of the shuffles is the one made from the shuffles,
+// on one thread or four, and refuses what the sequences' table refuses.
+TEST(ClassSums, IndexFromDrawsIsTheIndexOfTheirShuffles) {
+    const std::size_t n = 300, N = 299;
+    ivec base(n);
+    for (std::size_t i = 0; i < n; ++i) base[i] = static_cast<int>(i);
+    const ShuffleDraws draws(base, static_cast<int>(N));
+    ftest_detail::PermuIndex from_draws, from_shuffles;
+    for (const int threads : {1, 4}) {
+        ftest_test::ThreadCount count(threads);
+        ftest_detail::BuildPermuIdx(draws, n, N, from_draws, "few", "illegal");
+        ftest_detail::BuildPermuIdx(draws.All(), n, N, from_shuffles, "few", "illegal");
+        EXPECT_EQ(Entries(from_draws), Entries(from_shuffles)) << threads << " threads";
+    }
+    const std::vector<int> kept = Entries(from_draws);
+    const auto refusal = [&](const ShuffleDraws& d, std::size_t rows) {
+        try {
+            ftest_detail::BuildPermuIdx(d, n, rows, from_draws, "few", "illegal");
+        } catch (const kels::Error& e) {
+            EXPECT_EQ(Entries(from_draws), kept);
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal(draws, N + 1), "few");
+    imat given = draws.All();
+    given[5][0] = -1;
+    EXPECT_EQ(refusal(ShuffleDraws(given), N), "illegal");
+    EXPECT_EQ(refusal(ShuffleDraws(ivec(n + 1, 0), 3), 3), "illegal");
+    base[7] = static_cast<int>(n);
+    EXPECT_EQ(refusal(ShuffleDraws(base, 3), 3), "illegal");
+    EXPECT_EQ(refusal(draws, N - 1), "accepted");
+}

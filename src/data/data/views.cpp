@@ -119,14 +119,13 @@ std::vector<std::string> data::Ind_labels_all() const { return _ind_of_obs; }
 
 std::vector<int> data::Miss_obs(int trait) const { return miss_of(trait, "Miss_obs"); }
 
-void data::GenertPermuSeq(int trait, imat& out, int count) const {
+ShuffleDraws data::PermuDraws(int trait, int count) const {
     const auto& miss = miss_of(trait, "GenertPermuSeq");
     const int m = _obs_num - static_cast<int>(miss.size());
     if (_env_num < 2) {
         ivec index(m);
         for (int q = 0; q < m; ++q) index[q] = q;
-        MatFunc::ShuffleVec(index, count, out);
-        return;
+        return ShuffleDraws(index, count);
     }
     // Values move only within their environment. Blocks follow the order of the
     // environments and are made only for those the trait was observed in, so a trait
@@ -142,5 +141,5 @@ void data::GenertPermuSeq(int trait, imat& out, int count) const {
     });
     for (auto& block : by_env)
         if (!block.empty()) blocks.push_back(std::move(block));
-    MatFunc::ShuffleVec(blocks, count, out);
+    return ShuffleDraws(blocks, count);
 }

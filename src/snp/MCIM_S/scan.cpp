@@ -68,12 +68,13 @@ void MCIM_S::Scan1D() {
     }
     for (int t = 0; t < _trait_num; ++t) {
         // The permutation draws (one generator, in their fixed order) run on a thread of
-        // their own beside the packing of the trait's codes, which draws nothing.
+        // their own beside the packing of the trait's codes, which draws nothing; the
+        // permutations are made from them on all threads, straight into the index table.
         // A fault of the draws is reported before one of the packing, as when they ran first.
-        imat sequences;
+        ShuffleDraws shuffles;
         std::future<void> draws;
         if (_PermuTimes > 0)
-            draws = std::async(std::launch::async, [&] { _data->GenertPermuSeq(t, sequences, _PermuTimes); });
+            draws = std::async(std::launch::async, [&] { shuffles = _data->PermuDraws(t, _PermuTimes); });
         scan::GenotypeCodes codes;
         std::exception_ptr packing;
         try {
@@ -83,18 +84,18 @@ void MCIM_S::Scan1D() {
         }
         if (draws.valid()) draws.get();
         if (packing) std::rethrow_exception(packing);
-        Scan1DTrait(t, codes, std::move(sequences));
+        Scan1DTrait(t, codes, std::move(shuffles));
     }
 }
 
 void MCIM_S::RequirePermuMemory1D() const {
-    // Per trait: the permutation sequences, the F test's index table (4-byte indices) and
-    // its trait rows for the class sums (8-byte integers); per thread a tile of tests
+    // Per trait: the permutation draws and the F test's index table (at most 4 bytes an
+    // entry) and its trait rows for the class sums (8-byte integers); per thread a tile of tests
     // (their columns and F values) and the maxima; the maxima of all traits.
     const double N = _PermuTimes, threads = omp_get_max_threads();
     int n = 0;
     for (int t = 0; t < _trait_num; ++t) n = std::max(n, _obs_num[t]);
-    const double bytes = N * (n * 4.0 + 24.0) + (N + 1.0) * n * 12.0 +
+    const double bytes = N * n * 4.0 + (N + 1.0) * n * 12.0 +
                          threads * (16.0 * ((N + 1.0) * 8.0 + n * 16.0) + N * 8.0) + _trait_num * N * 8.0;
     MemoryNeed::require(bytes,
                         "The 1D scan with " + std::to_string(_PermuTimes) + " permutations of " +
@@ -168,7 +169,7 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
             if (most[j] > all[j]) all[j] = most[j];
 }
 
-void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, imat sequences) {
+void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, ShuffleDraws shuffles) {
     const int S = _snp_num;
     dvec F(S, 0.0), df1(S, 0.0), df2(S, 0.0);
     if (_PermuTimes <= 0) {
@@ -193,9 +194,9 @@ void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, imat sequences
     } else {
         auto f = NewFTest(t, _PermuTimes);
         auto& permu = static_cast<Hend3_Permu&>(*f);
-        permu.InitPermu(sequences);
-        // The index table holds them now: freed before the scan (4 MB at 1000 x 1000).
-        imat().swap(sequences);
+        permu.InitPermu(shuffles);
+        // The index table holds them now: freed before the scan (2 MB at 1000 x 1000).
+        shuffles = {};
 
         // The positions tested on the host: every SNP, or with a device those with a
         // missing genotype (the devices test the others).

@@ -1,0 +1,78 @@
+#include "numeric/ShuffleDraws.h"
+
+#include <limits>
+
+#include "base/Error.h"
+#include "numeric/StatFunc.h"
+
+namespace {
+
+constexpr const char* kEmpty = "The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec";
+
+}  // namespace
+
+ShuffleDraws::ShuffleDraws(const ivec& v, int count) : _base(v), _count(static_cast<std::size_t>(std::max(count, 0))) {
+    if (v.empty()) throw kels::Error(kEmpty);
+    if (v.size() > 1) {
+        ivec all(v.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+        _groups.push_back(std::move(all));
+    }
+    Draw();
+}
+
+ShuffleDraws::ShuffleDraws(const imat& blocks, int count) : _count(static_cast<std::size_t>(std::max(count, 0))) {
+    if (blocks.empty() || blocks.front().empty()) throw kels::Error(kEmpty);
+    _base = blocks.front();
+    for (std::size_t g = 1; g < blocks.size(); ++g)
+        for (int pos : blocks[g])
+            if (pos < 0 || static_cast<std::size_t>(pos) >= _base.size())
+                throw kels::Error("The position to be shuffled is out of range! MatFunc::ShuffleVec");
+    for (std::size_t g = 1; g < blocks.size(); ++g) {
+        // An empty group stops the first shuffle when it is reached.
+        if (blocks[g].empty() && _count > 0) throw kels::Error(kEmpty);
+        if (blocks[g].size() >= 2) _groups.push_back(blocks[g]);
+    }
+    Draw();
+}
+
+ShuffleDraws::ShuffleDraws(imat sequences) : _count(sequences.size()), _given(std::move(sequences)) {}
+
+void ShuffleDraws::Draw() {
+    for (const ivec& group : _groups) _per += group.size();
+    if (_per == 0 || _count == 0) return;
+    std::size_t largest = 0;
+    for (const ivec& group : _groups) largest = std::max(largest, group.size());
+    const bool narrow = largest <= std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
+    if (narrow)
+        _narrow.resize(_count * _per);
+    else
+        _wide.resize(_count * _per);
+    // The draws of every shuffle one after the other, group after group, each taken to
+    // its partner's place in the group as the shuffle takes it.
+    int seed = MatFunc::kShuffleSeed;
+    dvec draws;
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < _count; ++c)
+        for (const ivec& group : _groups) {
+            const std::size_t b = group.size();
+            draws.resize(b);
+            StatFunc::ran_uniform_fill(seed, draws.data(), b);
+            for (std::size_t l = 0; l < b; ++l, ++at) {
+                const auto partner = static_cast<std::size_t>(draws[l] * static_cast<double>(b));
+                if (narrow)
+                    _narrow[at] = static_cast<std::uint16_t>(partner);
+                else
+                    _wide[at] = static_cast<std::uint32_t>(partner);
+            }
+        }
+}
+
+imat ShuffleDraws::All() const {
+    imat out(_count);
+    for (std::size_t c = 0; c < _count; ++c) {
+        out[c].resize(length(c));
+        Make(c, out[c].data());
+    }
+    return out;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The shuffles of a permutation test in two parts: the uniform generator's draws, one
+// chain in a fixed order (each draw follows from the one before, so they are taken on
+// one thread and kept as positions), and the shuffles made from the positions, which do
+// not depend on each other and can be made on any thread, each straight into the place
+// that needs it. MatFunc::ShuffleVec makes the same shuffles one after the other.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/Unwritten.h"
+#include "numeric/MatFunc.h"
+
+class ShuffleDraws {
+public:
+    ShuffleDraws() = default;
+    // count shuffles of v: each entry in turn swapped with a partner drawn over all
+    // positions. The generator restarts from MatFunc::kShuffleSeed.
+    ShuffleDraws(const ivec& v, int count);
+    // count copies of blocks[0], each shuffled within every group blocks[1..] (positions
+    // in blocks[0]) in turn, as ShuffleVec(blocks, ...) shuffles them.
+    ShuffleDraws(const imat& blocks, int count);
+    // Shuffles made elsewhere: shuffle c is sequences[c].
+    explicit ShuffleDraws(imat sequences);
+
+    std::size_t count() const { return _count; }
+    // Whether the shuffles were given in full (otherwise drawn: each permutes values()).
+    bool given() const { return !_given.empty(); }
+    // The length of shuffle c.
+    std::size_t length(std::size_t c) const { return _given.empty() ? _base.size() : _given[c].size(); }
+    // The values the shuffles permute (a given shuffle's own values).
+    const ivec& values(std::size_t c) const { return _given.empty() ? _base : _given[c]; }
+
+    // Writes shuffle c to out[0 .. length(c) - 1].
+    template <class T>
+    void Make(std::size_t c, T* out) const {
+        if (!_given.empty()) {
+            std::copy(_given[c].begin(), _given[c].end(), out);
+            return;
+        }
+        std::copy(_base.begin(), _base.end(), out);
+        if (_narrow.empty())
+            Swap(_wide.data() + c * _per, out);
+        else
+            Swap(_narrow.data() + c * _per, out);
+    }
+    // Every shuffle, as ShuffleVec gives them.
+    imat All() const;
+
+private:
+    void Draw();
+    template <class P, class T>
+    void Swap(const P* partner, T* out) const {
+        for (const ivec& group : _groups) {
+            for (std::size_t l = 0; l < group.size(); ++l)
+                std::swap(out[group[l]], out[group[partner[l]]]);
+            partner += group.size();
+        }
+    }
+
+    ivec _base;
+    imat _groups;          // the groups drawn in, in order: positions in _base
+    std::size_t _per = 0;  // draws per shuffle: the groups' sizes summed
+    std::size_t _count = 0;
+    // Each draw as its partner's place in the group, shuffle after shuffle; 16 bits
+    // while every group allows.
+    std::vector<std::uint16_t, kels::Unwritten<std::uint16_t>> _narrow;
+    std::vector<std::uint32_t, kels::Unwritten<std::uint32_t>> _wide;
+    imat _given;
+};

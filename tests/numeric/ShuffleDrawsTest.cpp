@@ -1,0 +1,106 @@
+#include "numeric/ShuffleDraws.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Error.h"
+#include "numeric/StatFunc.h"
+
+namespace {
+
+// The shuffles by their rule: from the fixed seed, each copy of the base has every group
+// of two or more positions shuffled in turn, each position swapped with the one at the
+// place a uniform draw gives.
+imat ByTheRule(const ivec& base, const imat& groups, int count) {
+    int seed = MatFunc::kShuffleSeed;
+    imat out;
+    for (int c = 0; c < count; ++c) {
+        ivec v = base;
+        for (const ivec& g : groups) {
+            if (g.size() < 2) continue;
+            dvec u(g.size());
+            StatFunc::ran_uniform_fill(seed, u.data(), u.size());
+            for (std::size_t l = 0; l < g.size(); ++l)
+                std::swap(v[g[l]], v[g[static_cast<std::size_t>(u[l] * static_cast<double>(g.size()))]]);
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+ivec Range(int from, int to) {
+    ivec v;
+    for (int i = from; i < to; ++i) v.push_back(i);
+    return v;
+}
+
+struct ShuffleCase {
+    std::string name;
+    ivec base;
+    imat groups;  // empty: one group of every position
+    int count;
+};
+
+}  // namespace
+
+// Shuffles made one by one from the kept draws, in any order, are the rule's shuffles, with
+// positions kept in 16 bits and, for groups of more than 65536, in 32.
+TEST(ShuffleDraws, ShufflesMadeFromTheDrawsFollowTheRule) {
+    const std::vector<ShuffleCase> cases = {
+        {"plain", {7, 3, 9, 1, 4}, {}, 6},
+        {"groups", Range(0, 8), {{0, 2, 4}, {7}, {1, 3, 5, 6}}, 5},
+        {"one position", {4}, {}, 3},
+        {"wide", Range(0, 70000), {}, 2},
+        {"wide group", Range(0, 70003), {{70002, 1}, Range(0, 70001)}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool plain = c.groups.empty();
+        imat blocks{c.base};
+        blocks.insert(blocks.end(), c.groups.begin(), c.groups.end());
+        const ShuffleDraws draws = plain ? ShuffleDraws(c.base, c.count) : ShuffleDraws(blocks, c.count);
+        const imat expected = ByTheRule(c.base, plain ? imat{Range(0, static_cast<int>(c.base.size()))} : c.groups,
+                                        c.count);
+        ASSERT_EQ(draws.count(), static_cast<std::size_t>(c.count));
+        EXPECT_FALSE(draws.given());
+        for (int k = c.count - 1; k >= 0; --k) {
+            ivec v(draws.length(static_cast<std::size_t>(k)));
+            draws.Make(static_cast<std::size_t>(k), v.data());
+            ASSERT_EQ(v, expected[static_cast<std::size_t>(k)]) << "shuffle " << k;
+        }
+        EXPECT_EQ(draws.All(), expected);
+        imat out;
+        if (plain)
+            MatFunc::ShuffleVec(c.base, c.count, out);
+        else
+            MatFunc::ShuffleVec(blocks, c.count, out);
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(ShuffleDraws, GivenShufflesAndRefusals) {
+    const ShuffleDraws given(imat{{2, 0, 1}, {}});
+    EXPECT_TRUE(given.given());
+    EXPECT_EQ(given.count(), 2u);
+    EXPECT_EQ(given.length(1), 0u);
+    EXPECT_EQ(given.All(), (imat{{2, 0, 1}, {}}));
+    EXPECT_EQ(ShuffleDraws(ivec{1, 2}, 0).All(), imat{});
+
+    const std::string empty = "The size of vector to be shuffled should not be empty! MatFunc::ShuffleVec";
+    const auto message = [](auto&& make) {
+        try {
+            make();
+        } catch (const kels::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([] { ShuffleDraws(ivec{}, 2); }), empty);
+    EXPECT_EQ(message([] { ShuffleDraws(imat{}, 2); }), empty);
+    EXPECT_EQ(message([] { ShuffleDraws(imat{{0, 1}, {0}, {}}, 1); }), empty);
+    EXPECT_EQ(message([] { ShuffleDraws(imat{{0, 1}, {0}, {}}, 0); }), "no error");
+    EXPECT_EQ(message([] { ShuffleDraws(imat{{0, 1}, {0, 2}}, 1); }),
+              "The position to be shuffled is out of range! MatFunc::ShuffleVec");
+}
