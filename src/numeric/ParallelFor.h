@@ -56,9 +56,10 @@ void ParallelFor(int count, Setup setup, Body body, int threads = 0, int chunk =
 // A loop over 0 .. count-1 for bodies that cost less right after the index before them
 // (state carried from one index to the next): each thread runs a share of consecutive
 // indices in order, and a thread whose share is done takes the upper half of the largest
-// share left (the last index of a share too), so that a thread held up by other work does not hold up the loop and the
-// threads finish together. Scratch and errors as in ParallelFor; the body's results must
-// not depend on which thread runs an index or after which other index.
+// share left (the last index of a share too), so that a thread held up by other work
+// does not hold up the loop and the threads finish together. Scratch and errors as in
+// ParallelFor; the body's results must not depend on which thread runs an index or
+// after which other index.
 template <class Setup, class Body>
 void ParallelShares(int count, Setup setup, Body body) {
     struct alignas(64) Share {
@@ -66,7 +67,7 @@ void ParallelShares(int count, Setup setup, Body body) {
         int next = 0, end = 0;
     };
     const int most = std::max(omp_get_max_threads(), 1);
-    const std::unique_ptr<Share[]> shares(new Share[static_cast<std::size_t>(most)]);
+    const auto shares = std::make_unique<Share[]>(static_cast<std::size_t>(most));
     std::exception_ptr error;
     auto keep = [&error] {
 #pragma omp critical(kels_parallel_for_error)

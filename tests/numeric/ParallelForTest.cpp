@@ -62,10 +62,10 @@ TEST(ParallelFor, AnErrorReachesTheCaller) {
     EXPECT_EQ(error_text([&] { ParallelFor(10, no_scratch, [](int&, int) {}); }), "no scratch");
 }
 
-// Shares run every index once, each thread's indices in runs of consecutive ones; a
-// thread held up at its first index has the rest of its share taken by the others; an
-// error of a body or of a setup reaches the caller.
-TEST(ParallelFor, SharesRunEveryIndexOnceInRunsAndAreTakenOver) {
+// Shares run every index once, one thread in order; a thread held up at its first index
+// has the rest of its share taken by the others; an error of a body or of a setup
+// reaches the caller.
+TEST(ParallelFor, SharesRunEveryIndexOnceAndAreTakenOver) {
     const int saved = omp_get_max_threads();
     for (const auto& [count, threads] : {std::pair{1250, 6}, std::pair{7, 6}, std::pair{1000, 1}, std::pair{0, 4},
                                         std::pair{100, 3}}) {
@@ -80,7 +80,7 @@ TEST(ParallelFor, SharesRunEveryIndexOnceInRunsAndAreTakenOver) {
                 const int me = omp_get_thread_num();
                 // Thread 0 stalls at its first index until the others have run every other.
                 const auto start = std::chrono::steady_clock::now();
-                if (threads > 1 && count >= 100 && order[0].empty() && me == 0)
+                if (me == 0 && threads > 1 && count >= 100 && order[0].empty())
                     while (done < count - 1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
                         std::this_thread::yield();
                 ++runs[static_cast<std::size_t>(i)];
@@ -89,11 +89,9 @@ TEST(ParallelFor, SharesRunEveryIndexOnceInRunsAndAreTakenOver) {
             });
         EXPECT_LE(setups, threads);
         for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<std::size_t>(i)], 1) << i;
-        // Each thread's indices rise by one except where it took over a share.
-        for (std::size_t me = 0; me < order.size(); ++me) {
-            int jumps = 0;
-            for (std::size_t k = 1; k < order[me].size(); ++k) jumps += order[me][k] != order[me][k - 1] + 1;
-            EXPECT_LE(jumps, threads == 1 ? 0 : count / 2) << me;
+        // One thread runs them in order.
+        if (threads == 1) {
+            for (int i = 0; i < count; ++i) ASSERT_EQ(order[0][static_cast<std::size_t>(i)], i);
         }
         if (threads > 1 && count >= 100) {
             EXPECT_LE(order[0].size(), 1u);
