@@ -446,7 +446,14 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         std::vector<std::string>& names = by_marker ? table.ind_names : table.mk_names;
         std::vector<std::size_t>& lines = by_marker ? table.ind_lines : table.mk_lines;
         names.assign(tokens.begin() + 1, tokens.end());
-        for (std::size_t k = 1; k < tokens.size(); ++k) lines.push_back(line_of(k));
+        // The names' lines, counting the line feeds once (a header may hold many names).
+        lines.reserve(names.size());
+        std::size_t name_line = record_line, counted = 0;
+        for (std::size_t k = 1; k < tokens.size(); ++k) {
+            name_line += static_cast<std::size_t>(std::count(text.begin() + counted, text.begin() + starts[k], '\n'));
+            counted = starts[k];
+            lines.push_back(name_line);
+        }
         (by_marker ? individuals : markers).check(names, lines);
     };
     // Takes a data record in file order: one whose counts are right by what the parse
@@ -703,6 +710,11 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     }
 
     // The records in file order: names, counts, and the first fault.
+    if (keep) {
+        const std::size_t rows = by_marker ? n_mk : n_ind;
+        (by_marker ? table.mk_names : table.ind_names).reserve(rows);
+        (by_marker ? table.mk_lines : table.ind_lines).reserve(rows);
+    }
     for (PartRecords& part : parsed) {
         std::size_t named = 0;
         for (const RecordInfo& r : part.records) {

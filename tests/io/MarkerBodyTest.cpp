@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "token \"I1\")"},
         BodyErrorCase{"#Mk a A;", D,
                       "Individual \"A\" is specified more than once in data file! (file \"b.txt\", line 1, token \"A\")"},
+        BodyErrorCase{"\n#Mk b\n\n B;", D,
+                      "Individual \"B\" is specified more than once in data file! (file \"b.txt\", lines 2 and 4, token "
+                      "\"B\")"},
         // The first fault in file order: a repeated name before a short record, a short
         // record before a repeated name.
         BodyErrorCase{"#MK a b;\nm7 A B;\nM7 A B;\nm3 A;\n*MarkerEnd*;", D,
