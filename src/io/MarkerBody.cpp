@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <thread>
+#include <atomic>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -525,12 +527,12 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         break;
     }
 
-    // The data records: the text after the header is cut into parts, each read by one
-    // thread a window at a time. With several parts, each thread first counts the
-    // records that begin in its parts (and finds "*MarkerEnd*"), so that every part
-    // knows the row of its first record; then the parts' records are parsed straight
-    // into their places in the table: a marker's row (individuals as columns), or
-    // groups of individuals set down their columns together (markers as columns).
+    // The data records are parsed straight into their places in the table: a marker's
+    // row (individuals as columns), or groups of individuals set down their columns
+    // together (markers as columns). One thread reads the text a window at a time.
+    // Several cut it into parts of a window, taken in order: a thread reads its part
+    // once, counts the records that begin in it (and finds "*MarkerEnd*"), learns the
+    // row of its first record from the part before and parses the part.
     const std::size_t window = std::max<std::size_t>(source.chunk_bytes, 1);
     const std::uint64_t data_bytes = first < size ? size - first : 0;
 #ifdef _OPENMP
@@ -538,10 +540,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
 #else
     const std::size_t threads = 1;
 #endif
+    // One thread reads the text in one pass; several cut it into parts of a window each.
     const std::size_t parts =
-        data_bytes == 0 || threads == 1
-            ? 1
-            : static_cast<std::size_t>(std::min<std::uint64_t>(4 * threads, (data_bytes + window - 1) / window));
+        data_bytes == 0 || threads == 1 ? 1 : static_cast<std::size_t>((data_bytes + window - 1) / window);
     const auto part_begin = [&](std::size_t p) { return first + data_bytes * p / parts; };
     struct PartCount {
         std::uint64_t first_begin = kNone;  // its first record's begin
@@ -562,45 +563,42 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     const std::size_t group =
         std::clamp<std::size_t>(std::bit_floor(std::max<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(n_mk, 1), 1)), 1, 64);
 
-    // Counts the records that begin in part p, up to "*MarkerEnd*".
+    // Reads part p and counts the records that begin in it, up to "*MarkerEnd*"; gives
+    // the part's text (from the byte before it) for its parse.
     const auto count_part = [&](std::size_t p, kels::UnwrittenBytes& buffer, kels::UnwrittenBytes& bytes_spare) {
         PartCount& c = counts[p];
         const std::uint64_t a = part_begin(p), b = part_begin(p + 1);
         // A record begins at a when a record end stands before it.
-        std::uint64_t at = p == 0 ? a : a - 1;
+        const std::uint64_t at = p == 0 ? a : a - 1;
         std::uint64_t x = p == 0 ? a : kNone;
-        while (at < b) {
-            const std::string_view w = body.read(at, static_cast<std::size_t>(std::min<std::uint64_t>(window, b - at)), buffer);
-            if (w.empty()) break;
-            ByteCursor bytes(body, w, at, bytes_spare);
-            std::size_t k = 0;
-            for (;;) {
-                if (x == kNone) {
-                    const void* e = std::memchr(w.data() + k, record_end, w.size() - k);
-                    if (!e) break;
-                    k = static_cast<std::size_t>(static_cast<const char*>(e) - w.data()) + 1;
-                    x = at + k;
-                }
-                if (x >= b || x >= size) break;
-                if (c.first_begin == kNone) c.first_begin = x;
-                ++c.records;
-                const RecordStart s = record_start(bytes, x, record_end, data_file, classes);
-                if (s.end_word) {
-                    c.end_word = x;
-                    return;
-                }
-                c.nonblank += !s.blank;
-                x = kNone;
-                if (k >= w.size()) break;
+        const std::string_view w = body.read(at, static_cast<std::size_t>(b - at), buffer);
+        ByteCursor bytes(body, w, at, bytes_spare);
+        for (std::size_t k = 0;;) {
+            if (x == kNone) {
+                const void* e = std::memchr(w.data() + k, record_end, w.size() - k);
+                if (!e) break;
+                k = static_cast<std::size_t>(static_cast<const char*>(e) - w.data()) + 1;
+                x = at + k;
             }
-            at += w.size();
+            if (x >= b || x >= size) break;
+            if (c.first_begin == kNone) c.first_begin = x;
+            ++c.records;
+            const RecordStart s = record_start(bytes, x, record_end, data_file, classes);
+            if (s.end_word) {
+                c.end_word = x;
+                break;
+            }
+            c.nonblank += !s.blank;
+            x = kNone;
+            if (k >= w.size()) break;
         }
+        return std::pair{w, at};
     };
     // Parses the records that begin in part p and before limit (the "*MarkerEnd*"
     // record's begin, which ends the part too).
     const auto parse_part = [&](std::size_t p, std::uint64_t x, std::size_t dest, std::uint64_t limit,
-                                kels::UnwrittenBytes& buffer, kels::UnwrittenBytes& bytes_spare,
-                                kels::UnwrittenBytes& columns) {
+                                std::string_view w, std::uint64_t at, kels::UnwrittenBytes& buffer,
+                                kels::UnwrittenBytes& bytes_spare, kels::UnwrittenBytes& columns) {
         PartRecords& out = parsed[p];
         out.records.reserve(counts[p].records);
         out.names.reserve(counts[p].nonblank);
@@ -623,8 +621,6 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             in_group = 0;
         };
         if (!by_marker && keep && columns.size() < group * n_mk) columns.resize(group * n_mk);
-        std::string_view w;
-        std::uint64_t at = 0;
         std::size_t want = window;
         bool whole = true;  // the window holds all it was asked for
         while (x < b && x < limit && x < size) {
@@ -687,24 +683,45 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         if (in_group > 0) put_group();
     };
 
+    // The row of each part's first record, known once every part before it is counted:
+    // the thread of part p hands it on to part p + 1 as soon as it has counted p, so that
+    // threads wait only for the counts of the parts before theirs (parts are taken in
+    // order) and never for a parse; kEnded after "*MarkerEnd*".
+    constexpr std::uint64_t kUnset = kNone, kEnded = kNone - 1;
+    std::vector<std::atomic<std::uint64_t>> row_of(parts + 1);
+    for (auto& r : row_of) r.store(kUnset, std::memory_order_relaxed);
+    row_of[0].store(0, std::memory_order_relaxed);
+    const auto wait_row = [&](std::size_t p) {
+        for (unsigned spins = 0;; ++spins) {
+            const std::uint64_t row = row_of[p].load(std::memory_order_acquire);
+            if (row != kUnset) return row;
+            if (spins < 4096) {
+#if defined(__SSE2__)
+                _mm_pause();
+#endif
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    };
+    std::atomic<std::size_t> next_part{0};
     if (first < size) {
 #pragma omp parallel if (parts > 1)
         {
             kels::UnwrittenBytes buffer, bytes_spare, columns;
-            if (parts > 1) {
-#pragma omp for schedule(dynamic, 1)
-                for (std::size_t p = 0; p < parts; ++p) count_part(p, buffer, bytes_spare);
-            }
-            // Every part's counts are in: the row of each part's first record, and the
-            // first "*MarkerEnd*", after which nothing is read.
-            std::uint64_t limit = kNone;
-            for (const PartCount& c : counts) limit = std::min(limit, c.end_word == kNone ? kNone : c.end_word + 1);
-#pragma omp for schedule(dynamic, 1)
-            for (std::size_t p = 0; p < parts; ++p) {
-                std::size_t dest = 0;
-                for (std::size_t q = 0; q < p; ++q) dest += counts[q].nonblank;
-                const std::uint64_t x = parts == 1 ? first : counts[p].first_begin;
-                if (x != kNone) parse_part(p, x, dest, limit, buffer, bytes_spare, columns);
+            for (std::size_t p; (p = next_part.fetch_add(1, std::memory_order_relaxed)) < parts;) {
+                if (parts == 1) {
+                    parse_part(p, first, 0, kNone, {}, 0, buffer, bytes_spare, columns);
+                    continue;
+                }
+                const auto [w, at] = count_part(p, buffer, bytes_spare);
+                const PartCount& c = counts[p];
+                const std::uint64_t row = wait_row(p);
+                row_of[p + 1].store(row == kEnded || c.end_word != kNone ? kEnded : row + c.nonblank,
+                                    std::memory_order_release);
+                if (row == kEnded || c.first_begin == kNone) continue;
+                parse_part(p, c.first_begin, static_cast<std::size_t>(row), c.end_word == kNone ? kNone : c.end_word + 1,
+                           w, at, buffer, bytes_spare, columns);
             }
         }
     }

@@ -22,9 +22,10 @@ enum class MarkerBodyFile { data_file, genotype_file };
 struct MarkerBodySource {
     std::string path;
     std::size_t first_line = 1;
-    // The text a thread reads at a time (a window of the file; one record longer than
-    // that is read whole). The text is cut into a few parts per thread, no smaller than
-    // this, whose threads meet once: to learn where each part's first record goes.
+    // The text a thread reads at a time (a window of the file; a record longer than
+    // that is read whole). With several threads the text is cut into parts of this
+    // size, each read once by one thread, which waits only for the parts before it to
+    // be counted (to learn where its first record goes).
     std::size_t chunk_bytes = std::size_t{1} << 18;
     // The symbols a genotype may be (none given: any); the reader notes each row's first
     // other symbol (MarkerTable::unknown) as it parses the text.
