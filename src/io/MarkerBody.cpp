@@ -460,15 +460,23 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     };
     // Takes a data record in file order: one whose counts are right by what the parse
     // counted; whole tokens and faulty records are split again here.
-    const auto take = [&](const RecordInfo& r, std::string& name, std::uint64_t key) {
+    // The records' names: set in place by the parse where the table has a row for them
+    // (row_names), else pushed here in file order.
+    const auto name_record = [&](long long d, std::string name, bool placed) {
+        std::vector<std::string>& names = by_marker ? table.mk_names : table.ind_names;
+        if (placed)
+            names[static_cast<std::size_t>(d - 1)] = std::move(name);
+        else
+            names.push_back(std::move(name));
+    };
+    const auto take = [&](const RecordInfo& r, std::string& name, std::uint64_t key, bool placed) {
         const long long d = records;  // data record, from 1
         const long long count = static_cast<long long>(r.count);
         // A record is a marker's (individuals as columns) or an individual's.
         if (!whole_tokens && d <= (by_marker ? mk_num : ind_num) && count == (by_marker ? ind_num : mk_num) + 1LL) {
             ++records;
-            std::vector<std::string>& names = by_marker ? table.mk_names : table.ind_names;
-            (by_marker ? markers : individuals).keyed(names.size(), key);
-            names.push_back(std::move(name));
+            (by_marker ? markers : individuals).keyed(static_cast<std::size_t>(d - 1), key);
+            if (!placed) name_record(d, std::move(name), false);
             (by_marker ? table.mk_lines : table.ind_lines).push_back(record_line + r.lead);
             return;
         }
@@ -477,8 +485,8 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         to_upper(tokens[0]);
         const std::size_t last = tokens.size() - 1;
         ++records;
+        name_record(d, tokens[0], placed);
         if (by_marker) {
-            table.mk_names.push_back(tokens[0]);
             if (d > mk_num) throw fail("Too many marker data lines specified in " + kind + "!", 0, true);
             if (count < ind_num + 1LL)
                 throw fail(num(ind_num + 1LL - count) + " marker data point(s) of marker \"" + shown_text(tokens[0]) +
@@ -490,7 +498,6 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             table.mk_lines.push_back(line_of(0));
             if (whole_tokens) table.token_rows.emplace_back(tokens.begin() + 1, tokens.end());
         } else {
-            table.ind_names.push_back(tokens[0]);
             if (d > ind_num) throw fail("Too many marker genotype data lines specified in " + kind + "!", 0, true);
             if (count < mk_num + 1LL)
                 throw fail(num(mk_num + 1LL - count) + " marker data of the " + num(d) + "th ind. absent in " + kind +
@@ -558,6 +565,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     std::vector<PartRecords> parsed(parts);
     const PairBlocks blocks(classes);
     char* const store = table.symbols.data();
+    // The names of the records that have a row, set by the parse (see name_record).
+    std::vector<std::string>* const row_names = keep ? &(by_marker ? table.mk_names : table.ind_names) : nullptr;
+    if (row_names) row_names->resize(by_marker ? n_mk : n_ind);
     // Individuals set down their columns at a time (markers as columns): enough to fill
     // a cache line of a row, within about a MiB of symbols a thread.
     const std::size_t group =
@@ -671,7 +681,10 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             out.records.push_back(r);
             if (r.count > 0) {
                 out.keys.push_back(UniqueNames::key(name));
-                out.names.push_back(std::move(name));
+                if (row_names && dest < rows)
+                    (*row_names)[dest] = std::move(name);
+                else
+                    out.names.push_back(std::move(name));
                 // A group ends at a multiple of its size: threads share no cache line of a row
                 // but at the edges of their parts.
                 if (to && !by_marker && (++in_group, (dest + 1) % group == 0)) put_group();
@@ -727,13 +740,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     }
 
     // The records in file order: names, counts, and the first fault.
-    if (keep) {
-        const std::size_t rows = by_marker ? n_mk : n_ind;
-        (by_marker ? table.mk_names : table.ind_names).reserve(rows);
-        (by_marker ? table.mk_lines : table.ind_lines).reserve(rows);
-    }
+    if (keep) (by_marker ? table.mk_lines : table.ind_lines).reserve(by_marker ? n_mk : n_ind);
     for (PartRecords& part : parsed) {
-        std::size_t named = 0;
+        std::size_t named = 0, keyed = 0;
         for (const RecordInfo& r : part.records) {
             record_line = line;
             if (r.end_word) {
@@ -744,8 +753,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             line += data_file ? r.newlines : 1;
             if (r.count == 0) continue;
             const long long d = records;
-            take(r, part.names[named], part.keys[named]);
-            ++named;
+            const bool placed = row_names && static_cast<std::size_t>(d - 1) < row_names->size();
+            std::string none;
+            take(r, placed ? none : part.names[named++], part.keys[keyed++], placed);
             // The rare records with a symbol of no code: each row's first individual with one.
             if (!r.unknown || table.unknown.empty()) continue;
             const std::size_t dest = static_cast<std::size_t>(d - 1);
