@@ -51,20 +51,15 @@ void ShuffleDraws::Draw() {
     // The draws of every shuffle one after the other, group after group, each taken to
     // its partner's place in the group as the shuffle takes it.
     int seed = MatFunc::kShuffleSeed;
-    dvec draws;
     std::size_t at = 0;
     for (std::size_t c = 0; c < _count; ++c)
         for (const ivec& group : _groups) {
             const std::size_t b = group.size();
-            draws.resize(b);
-            StatFunc::ran_uniform_fill(seed, draws.data(), b);
-            for (std::size_t l = 0; l < b; ++l, ++at) {
-                const auto partner = static_cast<std::size_t>(draws[l] * static_cast<double>(b));
-                if (narrow)
-                    _narrow[at] = static_cast<std::uint16_t>(partner);
-                else
-                    _wide[at] = static_cast<std::uint32_t>(partner);
-            }
+            if (narrow)
+                StatFunc::ran_uniform_places(seed, b, _narrow.data() + at, b);
+            else
+                StatFunc::ran_uniform_places(seed, b, _wide.data() + at, b);
+            at += b;
         }
 }
 

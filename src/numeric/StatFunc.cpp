@@ -144,13 +144,34 @@ void generator_step(int& seed) {
 
 double ran_uniform(int& seed) { return uniform_on(g_shuffle, seed); }
 
-void ran_uniform_fill(int& seed, double* out, std::size_t count) {
+namespace {
+
+// count draws, each handed to put(i, u).
+template <class Put>
+void draw_each(int& seed, std::size_t count, Put&& put) {
     Shuffle g = g_shuffle;
     int s = seed;
-    for (std::size_t i = 0; i < count; ++i) out[i] = uniform_on(g, s);
+    for (std::size_t i = 0; i < count; ++i) put(i, uniform_on(g, s));
     g_shuffle = g;
     seed = s;
 }
+
+template <class T>
+void places(int& seed, std::size_t b, T* out, std::size_t count) {
+    // u * b is below b, far below 2^63: the signed conversion gives std::size_t(u * b)
+    // in fewer instructions than the unsigned one.
+    const double scale = static_cast<double>(b);
+    draw_each(seed, count, [&](std::size_t i, double u) { out[i] = static_cast<T>(static_cast<std::int64_t>(u * scale)); });
+}
+
+}  // namespace
+
+void ran_uniform_fill(int& seed, double* out, std::size_t count) {
+    draw_each(seed, count, [&](std::size_t i, double u) { out[i] = u; });
+}
+
+void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count) { places(seed, b, out, count); }
+void ran_uniform_places(int& seed, std::size_t b, std::uint32_t* out, std::size_t count) { places(seed, b, out, count); }
 
 double ran_gauss(int& seed) {
     if (seed < 0) g_have_gauss = false;

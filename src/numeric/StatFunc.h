@@ -5,6 +5,9 @@
 // The random state (shuffle table, last output, cached normal deviate) is process-wide
 // and unprotected: only the main thread may draw numbers.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "numeric/MatFunc.h"
 
 namespace StatFunc {
@@ -37,6 +40,10 @@ double ran_uniform(int& seed);
 // count uniform deviates into out: the same draws, and the same generator state after
 // them, as count calls of ran_uniform, in less time.
 void ran_uniform_fill(int& seed, double* out, std::size_t count);
+// The same draws, each taken to a place below b as std::size_t(u * b), the place a
+// shuffle takes from a draw.
+void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count);
+void ran_uniform_places(int& seed, std::size_t b, std::uint32_t* out, std::size_t count);
 
 // Standard normal deviate by the polar method; a negative seed empties the cache.
 double ran_gauss(int& seed);
