@@ -545,8 +545,8 @@ void Hend3_Permu::PrepareKept(const std::vector<const double*>& cols) {
     _kept_table = FewValues(cols, static_cast<std::size_t>(_n)) ? &Classes() : nullptr;
 }
 
-void Hend3_Permu::KeptTile(PermuScratch& s, std::size_t T, std::size_t q, const ivec* const* drops, double* const* F,
-                           TestDF* dfs) const {
+void Hend3_Permu::KeptTile(PermuScratch& s, std::size_t T, std::size_t q, const ivec* const* drops, TestDF* dfs,
+                           ftest_detail::TestDone done) const {
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
     // The columns of the tests with dropped rows, with those rows set to 0.
@@ -572,22 +572,40 @@ void Hend3_Permu::KeptTile(PermuScratch& s, std::size_t T, std::size_t q, const 
     std::size_t most = 0;
     for (std::size_t t = 0; t < T; ++t) most = std::max(most, drops[t]->size());
     s.z.resize(most);
-    // A test of one column on every row takes the rows at once where the class sums give them.
+    // The class sums give a test's rows at once (a test of one column on every row takes
+    // them together); the gathers give the tile's tests row after row.
     struct Sink {
         const Hend3_Permu& f;
         PermuScratch& s;
-        double* const* F;
-        std::size_t q;
-        void operator()(std::size_t t, std::size_t r, const double* acc) const {
-            F[t][r] = f.KeptF(s.kept[t], r, acc, s);
+        const ftest_detail::TestDone& done;
+        std::size_t q, rows;
+        bool gathered = false;
+        void operator()(std::size_t t, std::size_t r, const double* acc) {
+            gathered = true;
+            s.tile_F[t * rows + r] = f.KeptF(s.kept[t], r, acc, s);
         }
-        void rows(std::size_t t, const double* acc, std::size_t count) const {
-            if (q == 1 && s.kept[t].drop->empty()) return f.OneColumnF(s.kept[t], acc, F[t]);
-            for (std::size_t r = 0; r < count; ++r) (*this)(t, r, acc + r * q);
+        void rows_of(std::size_t t, const double* acc) {
+            s.F.resize(rows);
+            if (q == 1 && s.kept[t].drop->empty())
+                f.OneColumnF(s.kept[t], acc, s.F.data());
+            else
+                for (std::size_t r = 0; r < rows; ++r) s.F[r] = f.KeptF(s.kept[t], r, acc + r * q, s);
+            done(t, s.F.data());
         }
+    } sink{*this, s, done, q, rows};
+    struct ClassSink {
+        Sink& sink;
+        void operator()(std::size_t t, std::size_t r, const double* acc) { sink(t, r, acc); }
+        void rows(std::size_t t, const double* acc, std::size_t) { sink.rows_of(t, acc); }
     };
-    _PermuIdx.Visit(
-        [&](const auto* idx) { GatherTile(s, T, q, n, _Y.data(), idx, rows, _kept_table, Sink{*this, s, F, q}); });
+    s.tile_F.clear();
+    _PermuIdx.Visit([&](const auto* idx) {
+        if (_kept_table && !_kept_table->empty() && ClassTile(s, *_kept_table, T, q, ClassSink{sink})) return;
+        s.tile_F.resize(T * rows);
+        GatherTile(s, T, q, n, _Y.data(), idx, rows, nullptr, sink);
+    });
+    if (sink.gathered)
+        for (std::size_t t = 0; t < T; ++t) done(t, &s.tile_F[t * rows]);
 }
 
 void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t count, std::vector<double>* results,
@@ -641,13 +659,10 @@ void Hend3_Permu::RunBatch(const dmat* tests, const ivec* drops, std::size_t cou
                     continue;
                 }
                 const ivec* tile_drops[kTileWidth];
-                double* tile_F[kTileWidth];
                 std::array<TestDF, kTileWidth> tile_dfs;
-                for (std::size_t t = 0; t < T; ++t) {
-                    tile_drops[t] = &drops[t0 + t];
-                    tile_F[t] = results[t0 + t].data();
-                }
-                KeptTile(s, T, q, tile_drops, tile_F, tile_dfs.data());
+                for (std::size_t t = 0; t < T; ++t) tile_drops[t] = &drops[t0 + t];
+                auto keep = [&](std::size_t t, const double* F) { std::copy(F, F + rows, results[t0 + t].begin()); };
+                KeptTile(s, T, q, tile_drops, tile_dfs.data(), keep);
                 for (std::size_t t = 0; t < T; ++t) {
                     ranks[t0 + t] = tile_dfs[t].df1;
                     if (dfs) (*dfs)[t0 + t] = tile_dfs[t];

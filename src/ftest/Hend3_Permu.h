@@ -45,6 +45,21 @@ struct PermuScratch {
     // Products through class sums: each column's classes, and per column position the
     // class sums of the thread's previous test, from which the next test's follow.
     std::vector<ColumnClasses> col_classes, classes;
+    // The F values of one test, and of a whole tile where the products come row by row.
+    std::vector<double> F, tile_F;
+};
+
+// Takes the N + 1 F values of test t of a tile: done(t, F).
+class TestDone {
+public:
+    template <class Done>
+    TestDone(Done& done)
+        : _done(&done), _call([](void* d, std::size_t t, const double* F) { (*static_cast<Done*>(d))(t, F); }) {}
+    void operator()(std::size_t t, const double* F) const { _call(_done, t, F); }
+
+private:
+    void* _done;
+    void (*_call)(void*, std::size_t, const double*);
 };
 
 // The (N + 1) x n index table of the permutation tests: row 0 the identity, row r the
@@ -108,11 +123,13 @@ public:
     static std::size_t TileTests(std::size_t q);
     // T (at most TileTests(q)) tests of q columns each on their kept rows, as
     // FValBatchKept tests them: test t has its columns at s.cols[t*q .. t*q + q-1] (n
-    // values each) and drops[t] (ascending distinct rows); F[t] receives its N + 1 F
-    // values and dfs[t] its pair. Reads the object only, so threads may call it at once,
-    // each with its own scratch.
-    void KeptTile(ftest_detail::PermuScratch& s, std::size_t T, std::size_t q, const ivec* const* drops,
-                  double* const* F, TestDF* dfs) const;
+    // values each) and drops[t] (ascending distinct rows); dfs[t] receives its pair (all
+    // of them first), done(t, F) its N + 1 F values: test after test as each is known
+    // where the class sums give the products, after the whole tile otherwise (so that a
+    // thread keeps one test's F values, not a tile's). Reads the object only, so threads
+    // may call it at once, each with its own scratch.
+    void KeptTile(ftest_detail::PermuScratch& s, std::size_t T, std::size_t q, const ivec* const* drops, TestDF* dfs,
+                  ftest_detail::TestDone done) const;
     // The residual trait reordered by every permutation: row r at r * n (row 0 as observed).
     void PermutedResiduals(std::vector<double>& out) const;
 

@@ -111,7 +111,6 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
     // the largest share left: a test's F values do not depend on the tests its thread ran
     // before (the class sums are exact).
     const int N = _PermuTimes;
-    const std::size_t rows = static_cast<std::size_t>(N) + 1;
     dmat first;
     TestColumns(t, codes, host[0], first);
     std::vector<const double*> cols;
@@ -125,8 +124,6 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
     struct Scratch {
         ftest_detail::PermuScratch s;
         std::vector<dmat> tests;
-        std::vector<double> values;
-        std::vector<double*> F;
         std::vector<const ivec*> drops;
         std::vector<TestDF> dfs;
     };
@@ -141,26 +138,23 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
                 throw kels::Error("The tests of a batch differ in their number of columns! Hend3_Permu::FValBatch");
             for (const dvec& c : x.tests[i]) x.s.cols.push_back(c.data());
             x.drops[i] = &codes.Missing(k);
-            x.F[i] = x.values.data() + i * rows;
         }
-        permu.KeptTile(x.s, T, q, x.drops.data(), x.F.data(), x.dfs.data());
         dvec& most = maxima[static_cast<std::size_t>(omp_get_thread_num())];
-        for (std::size_t i = 0; i < T; ++i) {
+        auto done = [&](std::size_t i, const double* f) {
             const int k = host[a + i];
-            const double* f = x.F[i];
             F[k] = f[0];
             df1[k] = x.dfs[i].df1;
             df2[k] = x.dfs[i].df2;
             for (int j = 0; j < N; ++j)
                 if (f[1 + j] > most[j]) most[j] = f[1 + j];
-        }
+        };
+        permu.KeptTile(x.s, T, q, x.drops.data(), x.dfs.data(), done);
     };
     // A tile after its neighbour follows from its class sums; a thread's first tile, and
     // the first of the tiles it takes from another's share, sums its classes afresh.
     ParallelShares(
         tiles,
-        [&] { return Scratch{{}, std::vector<dmat>(per_tile), std::vector<double>(per_tile * rows),
-                             std::vector<double*>(per_tile), std::vector<const ivec*>(per_tile),
+        [&] { return Scratch{{}, std::vector<dmat>(per_tile), std::vector<const ivec*>(per_tile),
                              std::vector<TestDF>(per_tile)}; },
         run_tile);
     dvec& all = _permu_max_1D[t];
