@@ -74,7 +74,7 @@ int BenchPipeline(int lines, int snps, int permutations, int windows) {
     // Memory for the trait rows and one window of snps / windows tests.
     const std::size_t per_window = (static_cast<std::size_t>(snps) + static_cast<std::size_t>(windows) - 1) /
                                    static_cast<std::size_t>(windows);
-    const std::vector<float> rows = gpu::PermutedRows(f->Y().data(), f->PermuIdx().data(), n, permutations);
+    const std::vector<float> rows = gpu::PermutedRows(f->Y().data(), f->PermuIdx(), n, permutations);
     const std::size_t memory = rows.size() * sizeof(float) + gpu::BitBatchBytes(per_window, 1, lines, permutations, 0);
     auto dev = std::make_shared<gpu::EmulatedBackend>(1, memory);
     gpu::ScopedBackend scope(dev);
