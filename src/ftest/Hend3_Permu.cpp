@@ -241,12 +241,25 @@ void ftest_detail::BuildPermuIdx(const imat& sequences, std::size_t n, std::size
     });
 }
 
+namespace {
+
+// Refuses draws as BuildPermuIdx refuses sequences: fewer than N, or one of the first N of
+// another length than n or with a value outside 0 .. n-1. Drawn shuffles permute the same
+// values, checked once; given ones each their own.
+void CheckDraws(const ShuffleDraws& draws, std::size_t n, std::size_t N, const char* too_few, const char* illegal) {
+    if (draws.count() < N) throw kels::Error(too_few);
+    const bool drawn_ok = draws.given() || draws.count() == 0 || Observations(draws.values(0), n);
+    for (std::size_t r = 0; r < N; ++r)
+        if (draws.length(r) != n || !(draws.given() ? Observations(draws.values(r), n) : drawn_ok))
+            throw kels::Error(illegal);
+}
+
+}  // namespace
+
 void ftest_detail::BuildPermuIdx(const ShuffleDraws& draws, std::size_t n, std::size_t N, PermuIndex& idx,
                                  const char* too_few, const char* illegal) {
-    // Drawn shuffles permute the same values, checked once; given ones each their own.
-    const bool drawn_ok = draws.given() || draws.count() == 0 || Observations(draws.values(0), n);
+    CheckDraws(draws, n, N, too_few, illegal);
     IndexRows(draws.count(), n, N, idx, too_few, illegal, [&](std::size_t r, auto* row) {
-        if (draws.length(r) != n || !(draws.given() ? Observations(draws.values(r), n) : drawn_ok)) return false;
         draws.Make(r, row);
         return true;
     });
@@ -266,26 +279,40 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
     ftest_detail::BuildPermuIdx(sequences, static_cast<std::size_t>(_n), static_cast<std::size_t>(_PermuTimes),
                                 _PermuIdx, "Too few permutation sequences! Hend3_Permu::InitPermu",
                                 "Illegal permutation sequence! Hend3_Permu::InitPermu");
-    InitRows();
+    InitBackground();
+    SumRows([](auto*, std::size_t, std::size_t) {});
 }
 
 void Hend3_Permu::InitPermu(const ShuffleDraws& draws) {
-    ftest_detail::BuildPermuIdx(draws, static_cast<std::size_t>(_n), static_cast<std::size_t>(_PermuTimes), _PermuIdx,
-                                "Too few permutation sequences! Hend3_Permu::InitPermu",
-                                "Illegal permutation sequence! Hend3_Permu::InitPermu");
-    InitRows();
+    // Refused as the sequences are, before anything else; then each block of index rows is
+    // made on the thread that sums it, while the rows are in its cache.
+    const std::size_t n = static_cast<std::size_t>(_n), N = static_cast<std::size_t>(_PermuTimes);
+    CheckDraws(draws, n, N, "Too few permutation sequences! Hend3_Permu::InitPermu",
+               "Illegal permutation sequence! Hend3_Permu::InitPermu");
+    InitBackground();
+    ftest_detail::PermuIndex table((N + 1) * n, n);
+    _PermuIdx.swap(table);
+    SumRows([&](auto* idx, std::size_t r0, std::size_t R) {
+        using Entry = std::remove_pointer_t<decltype(idx)>;
+        for (std::size_t r = r0; r < r0 + R; ++r) {
+            Entry* row = idx + r * n;
+            if (r > 0) {
+                draws.Make(r - 1, row);
+                continue;
+            }
+            for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<Entry>(i);
+        }
+    });
 }
 
-void Hend3_Permu::InitRows() {
+void Hend3_Permu::InitBackground() {
     const std::size_t n = static_cast<std::size_t>(_n);
     _classes = {};
     _kept_table = nullptr;
     _scratch.classes.clear();
     BuildX();
     // The background stays for the tests on kept rows.
-    const std::size_t N = static_cast<std::size_t>(_PermuTimes);
     _bg = Projector(_X, n);
-    const std::size_t p = _bg.p();
     RequireBackground(_bg);
     std::vector<double> e(n);
     _bg.Residual(_Y, e);
@@ -294,15 +321,24 @@ void Hend3_Permu::InitRows() {
     _R_X = 0.0;
     _rank_X = 0.0;
     CalcuYtY();
+}
+
+template <class Make>
+void Hend3_Permu::SumRows(Make&& make) {
+    const std::size_t n = static_cast<std::size_t>(_n);
+    const std::size_t N = static_cast<std::size_t>(_PermuTimes);
+    const std::size_t p = _bg.p();
+    const double* e = _Y.data();
     _Xz.assign((N + 1) * p, 0.0);
     _fit_bg.assign(N + 1, 0.0);
     // Each sum runs over the observations in order; four rows side by side, so that no
     // addition waits for the one before.
     constexpr std::size_t kRows = 4;
-    _PermuIdx.Visit([&](const auto* idx) {
+    _PermuIdx.Visit([&](auto* idx) {
 #pragma omp parallel for schedule(static) if ((N + 1) * n > kParallelEntries)
         for (std::size_t r0 = 0; r0 <= N; r0 += kRows) {
             const std::size_t R = std::min(kRows, N + 1 - r0);
+            make(idx, r0, R);
             for (std::size_t a = 0; a < p; ++a) {
                 const double* x = _bg.Column(a);
                 const auto* ix = idx + r0 * n;

@@ -169,8 +169,13 @@ protected:
 
 private:
     void RequirePermu(const char* where) const;
-    // After the index table: the residual trait and each table row's background sums.
-    void InitRows();
+    // The background kept and the trait replaced by its residual on it.
+    void InitBackground();
+    // Each index-table row's background sums; make(idx, r0, R) first writes rows r0 ..
+    // r0 + R - 1 of the table (idx its entries) on the thread that sums them, where they
+    // are not written yet.
+    template <class Make>
+    void SumRows(Make&& make);
     // Keeps the degrees of freedom of a device batch of count tests.
     void KeepDF(const std::vector<float>& df1, const std::vector<float>& df2, std::size_t count,
                 std::vector<TestDF>* dfs);

@@ -116,6 +116,44 @@ TEST(Hend3_PermuInit, ResidualTraitAndIndexTable) {
     EXPECT_NE(os.str().find(first.str()), std::string::npos);
 }
 
+// Set up from the draws of the shuffles, on one thread or three, the object is the one set
+// up from the shuffles themselves: trait, index table, F values; refused draws are refused
+// with the sequences' messages.
+TEST(Hend3_PermuInit, FromDrawsAsFromTheirSequences) {
+    ivec base(12);
+    for (int i = 0; i < 12; ++i) base[i] = i;
+    const int N = 6000;  // 72012 index entries: made on all threads
+    const ShuffleDraws draws(base, N);
+    auto from_sequences = MakePermu(kY, {{Ones(12)}, {kX}}, draws.All());
+    dvec expected;
+    from_sequences->FValPermu({kW1, kW2}, expected);
+    for (const int threads : {1, 3}) {
+        ftest_test::ThreadCount count(threads);
+        auto t = ftest_test::Make<Hend3_Permu>(kY, {{Ones(12)}, {kX}}, N);
+        t->InitPermu(draws);
+        EXPECT_EQ(t->Y(), from_sequences->Y());
+        ASSERT_EQ(t->PermuIdx().size(), from_sequences->PermuIdx().size());
+        for (std::size_t k = 0; k < t->PermuIdx().size(); ++k)
+            ASSERT_EQ(t->PermuIdx()[k], from_sequences->PermuIdx()[k]) << "entry " << k;
+        dvec F;
+        t->FValPermu({kW1, kW2}, F);
+        EXPECT_EQ(F, expected) << threads << " threads";
+    }
+    const auto message = [](const ShuffleDraws& d, int N, std::vector<dmat> groups) {
+        auto t = ftest_test::Make<Hend3_Permu>(kY, std::move(groups), N);
+        try {
+            t->InitPermu(d);
+        } catch (const kels::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(message(draws, N + 1, {{Ones(12)}}), "Too few permutation sequences! Hend3_Permu::InitPermu");
+    EXPECT_EQ(message(ShuffleDraws(ivec(11, 0), 3), 3, {{Ones(12)}}),
+              "Illegal permutation sequence! Hend3_Permu::InitPermu");
+    EXPECT_EQ(message(draws, N, {{Ones(12)}}), "accepted");
+}
+
 struct PermuDegenerate {
     const char* name;
     dvec y;
