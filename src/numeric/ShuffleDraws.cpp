@@ -1,7 +1,5 @@
 #include "numeric/ShuffleDraws.h"
 
-#include <limits>
-
 #include "base/Error.h"
 #include "numeric/StatFunc.h"
 
@@ -43,24 +41,17 @@ void ShuffleDraws::Draw() {
     if (_per == 0 || _count == 0) return;
     std::size_t largest = 0;
     for (const ivec& group : _groups) largest = std::max(largest, group.size());
-    const bool narrow = largest <= std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
-    if (narrow)
-        _narrow.resize(_count * _per);
-    else
-        _wide.resize(_count * _per);
+    _partners = kels::IndexTable(_count * _per, largest);
     // The draws of every shuffle one after the other, group after group, each taken to
     // its partner's place in the group as the shuffle takes it.
-    int seed = MatFunc::kShuffleSeed;
-    std::size_t at = 0;
-    for (std::size_t c = 0; c < _count; ++c)
-        for (const ivec& group : _groups) {
-            const std::size_t b = group.size();
-            if (narrow)
-                StatFunc::ran_uniform_places(seed, b, _narrow.data() + at, b);
-            else
-                StatFunc::ran_uniform_places(seed, b, _wide.data() + at, b);
-            at += b;
-        }
+    _partners.Visit([&](auto* partner) {
+        int seed = MatFunc::kShuffleSeed;
+        for (std::size_t c = 0; c < _count; ++c)
+            for (const ivec& group : _groups) {
+                StatFunc::ran_uniform_places(seed, group.size(), partner, group.size());
+                partner += group.size();
+            }
+    });
 }
 
 imat ShuffleDraws::All() const {

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "base/Unwritten.h"
+#include "base/IndexTable.h"
 #include "numeric/MatFunc.h"
 
 class ShuffleDraws {
@@ -42,10 +41,7 @@ public:
             return;
         }
         std::copy(_base.begin(), _base.end(), out);
-        if (_narrow.empty())
-            Swap(_wide.data() + c * _per, out);
-        else
-            Swap(_narrow.data() + c * _per, out);
+        _partners.Visit([&](const auto* partner) { Swap(partner + c * _per, out); });
     }
     // Every shuffle, as ShuffleVec gives them.
     imat All() const;
@@ -67,7 +63,6 @@ private:
     std::size_t _count = 0;
     // Each draw as its partner's place in the group, shuffle after shuffle; 16 bits
     // while every group allows.
-    std::vector<std::uint16_t, kels::Unwritten<std::uint16_t>> _narrow;
-    std::vector<std::uint32_t, kels::Unwritten<std::uint32_t>> _wide;
+    kels::IndexTable _partners;
     imat _given;
 };

@@ -171,7 +171,7 @@ void ran_uniform_fill(int& seed, double* out, std::size_t count) {
 }
 
 void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count) { places(seed, b, out, count); }
-void ran_uniform_places(int& seed, std::size_t b, std::uint32_t* out, std::size_t count) { places(seed, b, out, count); }
+void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t count) { places(seed, b, out, count); }
 
 double ran_gauss(int& seed) {
     if (seed < 0) g_have_gauss = false;

@@ -43,7 +43,7 @@ void ran_uniform_fill(int& seed, double* out, std::size_t count);
 // The same draws, each taken to a place below b as std::size_t(u * b), the place a
 // shuffle takes from a draw.
 void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count);
-void ran_uniform_places(int& seed, std::size_t b, std::uint32_t* out, std::size_t count);
+void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t count);
 
 // Standard normal deviate by the polar method; a negative seed empties the cache.
 double ran_gauss(int& seed);
