@@ -1,5 +1,9 @@
 #include "cfg/cfg.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -171,12 +175,25 @@ std::string config_text(const std::vector<encoded>& entries) {
 }
 
 int save_file(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    // Written over the file's old text and cut to the new length: truncating a file to
+    // nothing first makes the file system flush the new text at once (a delay of a
+    // millisecond or so on every run, whose file most often holds the same text).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         print_error(exception("Cannot open/create file \"%s\" to write configuration.", {path}));
         return 0;
     }
-    out << config_text(encode_all(mask_config_writer));
+    const std::string text = config_text(encode_all(mask_config_writer));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    // Cut after what was written; a device, which has no length, refuses the cut.
+    [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(done));
+    ::close(fd);
     return 0;
 }
 

@@ -194,8 +194,10 @@ public:
     void set_input_flags(const InputFlags& flags) { _flags = flags; }
     // Fills the object from its input files by source format: the map file (when a
     // path is given), then the data file or, with a genotype-file path, the phenotype
-    // file at the data path and the genotype file; then the sample ratios.
-    void load(const std::string& map_path, const std::string& gno_path, const std::string& data_path);
+    // file at the data path and the genotype file; then the sample ratios. A phenotype
+    // file already read is given as a stream over its text (read from its start).
+    void load(const std::string& map_path, const std::string& gno_path, const std::string& data_path,
+              std::istream* phenotype = nullptr);
     // Per trait (per kept-line list) and environment: the share of the trait's kept
     // lines observed in that environment. Empty with fewer than two environments.
     void calc_sample_ratio();
@@ -219,6 +221,7 @@ public:
     // The genotype/phenotype pair: the phenotype file first (header, chromosome layout,
     // trait body), then the genotype file, which ends the load of the pair.
     void read_phenotype_file(const std::string& path);
+    void read_phenotype_file(std::istream& in, const std::string& path);
     void read_genotype_file(const std::string& path);
     // Steps the native readers call:
     // one chromosome of _mk_num markers 10 cM apart (the map of the SNP algorithm for a

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <utility>
 
 #include "base/Error.h"
@@ -33,11 +35,16 @@
 
 namespace {
 
-// The file as upper-cased words, one at a time.
+// The file as upper-cased words, one at a time: a file opened for the sniffer, or a
+// stream the sniffers share, read from its start.
 class Words {
 public:
-    explicit Words(const std::string& path) : _path(path) {
-        open_input(_in, path, "Can not open the data file \"" + path + "\" !");
+    explicit Words(const std::string& path) : _path(path), _own(std::make_unique<std::ifstream>()), _in(*_own) {
+        open_input(*_own, path, "Can not open the data file \"" + path + "\" !");
+    }
+    Words(std::istream& in, const std::string& path) : _path(path), _in(in) {
+        _in.clear();
+        _in.seekg(0);
     }
     // The message with the place of the word just read, and that word as the token.
     kels::Error at(const std::string& message, const std::string& token) {
@@ -66,12 +73,12 @@ public:
 
 private:
     std::string _path;
-    std::ifstream _in;
+    std::unique_ptr<std::ifstream> _own;
+    std::istream& _in;
 };
 
 // The data type words of a MapMaker raw file.
-MapMakerCross mapmaker_cross(const std::string& path) {
-    Words words(path);
+MapMakerCross mapmaker_cross(Words&& words) {
     if (!words.seek("TYPE")) throw words.in_file("Can not find the key word \"data type\" in data file!");
     std::string first, second;
     if (!(words.stream() >> first))
@@ -131,8 +138,9 @@ const std::vector<std::pair<std::string, Maker>>& class_makers() {
 
 // ------------------------------------------------------------------ sniffers
 
-int data_creator::read_organism(const std::string& path) {
-    Words words(path);
+namespace {
+
+int organism_of(Words&& words) {
     std::string word;
     if (!words.seek("_ORGANISM") || !words.next(word)) return 2;
     if (word == "SILKWORM") return 0;
@@ -140,8 +148,7 @@ int data_creator::read_organism(const std::string& path) {
     return 2;
 }
 
-int data_creator::read_multiway_cross(const std::string& path) {
-    Words words(path);
+int multiway_cross_of(Words&& words) {
     if (!words.seek("_MULTIWAYCROSS")) return 0;
     std::string word;
     const int n = words.next(word) ? leading_int(word) : 0;
@@ -153,8 +160,7 @@ int data_creator::read_multiway_cross(const std::string& path) {
     }
 }
 
-int data_creator::read_trait_type(const std::string& path) {
-    Words words(path);
+int trait_type_of(Words&& words) {
     while (words.seek("_TRAITNUMBER")) {
         std::vector<std::string> tokens;
         split_tokens(words.rest_of_line(), tokens, " \t");
@@ -167,17 +173,7 @@ int data_creator::read_trait_type(const std::string& path) {
     return 0;
 }
 
-std::string data_creator::read_population_type(int src_form, const std::string& path) {
-    switch (src_form) {
-        case 0: return read_population_native(path);
-        case 1: return read_population_qtlcart(path);
-        case 2: return read_population_mapmaker(path);
-        default: throw kels::Error("Invalid format of data file!");
-    }
-}
-
-std::string data_creator::read_population_native(const std::string& path) {
-    Words words(path);
+std::string population_native_of(Words&& words) {
     if (!words.seek("_POPULATION")) throw words.in_file("Can not find the key word \"_Population\" in data file!");
     std::string word;
     if (!(words.stream() >> word))
@@ -185,8 +181,7 @@ std::string data_creator::read_population_native(const std::string& path) {
     return word;
 }
 
-std::string data_creator::read_population_qtlcart(const std::string& path) {
-    Words words(path);
+std::string population_qtlcart_of(Words&& words) {
     std::string type;
     if (!words.seek("-CROSS") || !words.next(type))
         throw words.in_file("Can not find the key word \"-cross\" in data file!");
@@ -196,7 +191,24 @@ std::string data_creator::read_population_qtlcart(const std::string& path) {
     return word;
 }
 
-std::string data_creator::read_population_mapmaker(const std::string& path) { return mapmaker_cross(path).word; }
+}  // namespace
+
+int data_creator::read_organism(const std::string& path) { return organism_of(Words(path)); }
+int data_creator::read_multiway_cross(const std::string& path) { return multiway_cross_of(Words(path)); }
+int data_creator::read_trait_type(const std::string& path) { return trait_type_of(Words(path)); }
+
+std::string data_creator::read_population_type(int src_form, const std::string& path) {
+    switch (src_form) {
+        case 0: return read_population_native(path);
+        case 1: return read_population_qtlcart(path);
+        case 2: return read_population_mapmaker(path);
+        default: throw kels::Error("Invalid format of data file!");
+    }
+}
+
+std::string data_creator::read_population_native(const std::string& path) { return population_native_of(Words(path)); }
+std::string data_creator::read_population_qtlcart(const std::string& path) { return population_qtlcart_of(Words(path)); }
+std::string data_creator::read_population_mapmaker(const std::string& path) { return mapmaker_cross(Words(path)).word; }
 
 // ------------------------------------------------------------------ the table
 
@@ -286,16 +298,21 @@ struct Sniffed {
     int organism;
 };
 
-Sniffed sniff(int src_form, const std::string& data_path) {
-    int organism = data_creator::read_organism(data_path);
-    const int multiway = data_creator::read_multiway_cross(data_path);
+// Each sniffer reads the file from its start.
+Sniffed sniff(int src_form, std::istream& in, const std::string& data_path) {
+    int organism = organism_of(Words(in, data_path));
+    const int multiway = multiway_cross_of(Words(in, data_path));
     std::string word;
-    if (src_form == 2) {
-        const MapMakerCross cross = mapmaker_cross(data_path);
-        word = cross.word;
-        if (cross.sib_mating) organism = 3;  // RI lines by sib mating, as of animals
-    } else {
-        word = data_creator::read_population_type(src_form, data_path);
+    switch (src_form) {
+        case 0: word = population_native_of(Words(in, data_path)); break;
+        case 1: word = population_qtlcart_of(Words(in, data_path)); break;
+        case 2: {
+            const MapMakerCross cross = mapmaker_cross(Words(in, data_path));
+            word = cross.word;
+            if (cross.sib_mating) organism = 3;  // RI lines by sib mating, as of animals
+            break;
+        }
+        default: throw kels::Error("Invalid format of data file!");
     }
     to_upper(word);
     static const std::vector<std::string> silkworm = {"F2", "FB4", "B1", "BC1"};
@@ -308,25 +325,34 @@ Sniffed sniff(int src_form, const std::string& data_path) {
 }  // namespace
 
 PopulationChoice data_creator::select(int src_form, int alg, const std::string& data_path) {
-    const Sniffed s = sniff(src_form, data_path);
+    std::ifstream in;
+    open_input(in, data_path, "Can not open the data file \"" + data_path + "\" !");
+    const Sniffed s = sniff(src_form, in, data_path);
     return choose(alg, s.word, s.founders, s.organism);
 }
 
 std::unique_ptr<data> data_creator::create(const RunSettings& settings, int src_form, const std::string& map_path,
                                            const std::string& gno_path, const std::string& data_path) {
-    {
-        // The data path of a genotype/phenotype pair is the phenotype file.
-        std::ifstream first;
-        open_input(first, data_path,
-                   (gno_path.empty() ? "Can not open the data file \"" : "Can not open the phenotype file \"") +
-                       data_path + "\" !");
+    // The file is opened once for the sniffers. The phenotype file of a genotype/phenotype
+    // pair (the data path) is small: it is read once, and the sniffers and the loader read
+    // it from memory; a data file holds the marker body too and is read by its reader.
+    const bool pair = !gno_path.empty();
+    std::ifstream file;
+    open_input(file, data_path,
+               (pair ? "Can not open the phenotype file \"" : "Can not open the data file \"") + data_path + "\" !");
+    std::istringstream phenotype;
+    if (pair) {
+        phenotype.str(std::string(std::istreambuf_iterator<char>(file), {}));
+        file.close();
     }
-    const Sniffed s = sniff(src_form, data_path);
-    const int trait_type = read_trait_type(data_path);
+    std::istream& in = pair ? static_cast<std::istream&>(phenotype) : file;
+    const Sniffed s = sniff(src_form, in, data_path);
+    const int trait_type = trait_type_of(Words(in, data_path));
     if (settings.algorithm != 0 && settings.algorithm != 1) return nullptr;
     std::unique_ptr<data> pop = construct(choose(settings.algorithm, s.word, s.founders, s.organism), src_form);
     pop->set_run_settings(settings);
-    pop->load(map_path, gno_path, data_path);
+    file.close();
+    pop->load(map_path, gno_path, data_path, pair ? &phenotype : nullptr);
     if (trait_type == 1) {
         if (s.word == "RIX") return std::make_unique<data_MV_RIX>(pop, data_path);
         return std::make_unique<data_MV>(pop, data_path);

@@ -33,18 +33,27 @@ kels::Error at_place(const std::string& message, const InputPlace& place) {
     return kels::Error(text, place.file, place.line);
 }
 
-std::size_t line_at_offset(const std::string& path, std::uint64_t offset) {
-    std::ifstream in(path, std::ios::binary);
-    std::size_t line = 1;
-    std::vector<char> buf(1 << 16);
-    while (offset > 0 && in) {
-        in.read(buf.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(offset, buf.size())));
+namespace {
+
+// The line feeds among the next count characters of a stream (fewer at its end).
+std::size_t line_feeds(std::istream& in, std::uint64_t count) {
+    std::size_t feeds = 0;
+    std::vector<char> buf(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 16)));
+    while (count > 0 && in) {
+        in.read(buf.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(count, buf.size())));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
-        line += static_cast<std::size_t>(std::count(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got), '\n'));
-        offset -= got;
+        feeds += static_cast<std::size_t>(std::count(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got), '\n'));
+        count -= got;
     }
-    return line;
+    return feeds;
+}
+
+}  // namespace
+
+std::size_t line_at_offset(const std::string& path, std::uint64_t offset) {
+    std::ifstream in(path, std::ios::binary);
+    return 1 + line_feeds(in, offset);
 }
 
 std::uint64_t file_size_of(const std::string& path) {
@@ -57,8 +66,18 @@ std::size_t current_line(std::istream& in, const std::string& path) {
     const auto state = in.rdstate();
     in.clear();
     const std::streamoff pos = in.tellg();
+    if (pos < 0) {
+        in.setstate(state);
+        return line_at_offset(path, file_size_of(path));
+    }
+    // The line feeds before the place are counted through the stream itself, read again
+    // from its start (the file is not opened anew), and the stream is put back.
+    in.seekg(0);
+    const std::size_t line = 1 + line_feeds(in, static_cast<std::uint64_t>(pos));
+    in.clear();
+    in.seekg(pos);
     in.setstate(state);
-    return line_at_offset(path, pos < 0 ? file_size_of(path) : static_cast<std::uint64_t>(pos));
+    return line;
 }
 
 void open_input(std::ifstream& in, const std::string& path, const std::string& open_message) {

@@ -39,8 +39,13 @@ std::size_t number_prefix(const std::string& s) {
 }  // namespace
 
 std::array<bool, 256> token_characters(const std::string& delims) {
-    std::array<bool, 256> token_char{};
-    for (int c = 0; c < 256; ++c) token_char[c] = in_alphabet(static_cast<unsigned char>(c));
+    // The alphabet is made once: a reader splits every record with these tables.
+    static const std::array<bool, 256> alphabet = [] {
+        std::array<bool, 256> a{};
+        for (int c = 0; c < 256; ++c) a[c] = in_alphabet(static_cast<unsigned char>(c));
+        return a;
+    }();
+    std::array<bool, 256> token_char = alphabet;
     for (unsigned char d : delims) token_char[d] = false;
     return token_char;
 }

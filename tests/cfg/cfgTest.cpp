@@ -243,6 +243,22 @@ TEST_F(ConfigFiles, WrittenValuesReadBackUnchanged) {
     EXPECT_EQ(console.output(), "");
 }
 
+// The text is written over an old file's and the file cut to its length: longer and
+// shorter old files end as a new one would.
+TEST_F(ConfigFiles, WrittenOverAnOldFile) {
+    const auto fresh = dir / "fresh.cfg";
+    Console console;
+    cfg::save_file(fresh.string());
+    const std::string written = read(fresh);
+    for (const std::string& old : {std::string(written.size() * 3, 'x'), std::string("x=1\n")}) {
+        const auto file = dir / "old.cfg";
+        std::ofstream(file, std::ios::binary) << old;
+        EXPECT_EQ(cfg::save_file(file.string()), 0);
+        EXPECT_EQ(read(file), written);
+    }
+    EXPECT_EQ(console.output(), "");
+}
+
 TEST_F(ConfigFiles, FilesThatCannotBeOpened) {
     const auto missing = (dir / "none" / "run.cfg").string();
     Console console;

@@ -16,7 +16,8 @@ const std::vector<std::string> kForeignCodes = {"P1=1", "P2=2", "F1=3", "F1P1=4"
 
 }  // namespace
 
-void data::load(const std::string& map_path, const std::string& gno_path, const std::string& data_path) {
+void data::load(const std::string& map_path, const std::string& gno_path, const std::string& data_path,
+                std::istream* phenotype) {
     if (_src_form < 0 || _src_form > 2) throw kels::Error("Invalid format of data file!");
     if (!map_path.empty()) {
         switch (_src_form) {
@@ -28,7 +29,10 @@ void data::load(const std::string& map_path, const std::string& gno_path, const 
         if (_founder_num == 2) AddCoeff();
     }
     if (!gno_path.empty()) {
-        read_phenotype_file(data_path);
+        if (phenotype)
+            read_phenotype_file(*phenotype, data_path);
+        else
+            read_phenotype_file(data_path);
         read_genotype_file(gno_path);
     } else {
         switch (_src_form) {

@@ -302,6 +302,12 @@ void data::read_data_file_traits(std::istream& in, const std::string& path) {
 void data::read_phenotype_file(const std::string& path) {
     std::ifstream in;
     open_input(in, path, "Can not open the phenotype file \"" + path + "\" !");
+    read_phenotype_file(in, path);
+}
+
+void data::read_phenotype_file(std::istream& in, const std::string& path) {
+    in.clear();
+    in.seekg(0);
     const std::size_t body_line = read_header(in, InputFile::phenotype_file, path);
     short_chr_names();
     read_trait_lines(in, InputFile::phenotype_file, path, body_line);
