@@ -1,5 +1,7 @@
 #include "ftest/ClassSums.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -64,7 +66,7 @@ bool SmallIntegers(const double* values, int count) {
 
 }  // namespace
 
-ClassTable::ClassTable(const double* e, const PermuIndex& index, std::size_t n, std::size_t rows) {
+ClassTable::ClassTable(const double* e, std::size_t n, std::size_t rows) {
     double most = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(e[i])) return;
@@ -75,39 +77,67 @@ ClassTable::ClassTable(const double* e, const PermuIndex& index, std::size_t n, 
     // Every |value| below 2^(59 - bit_width(n)), so n of them add up to less than 2^59,
     // and four classes weighted by up to 4 to less than 2^61.
     _shift = most > 0.0 ? 59 - exponent - static_cast<int>(std::bit_width(n)) : 0;
-    std::vector<std::int64_t> q(n);
-    for (std::size_t i = 0; i < n; ++i) q[i] = std::llrint(std::ldexp(e[i], _shift));
+    _q.resize(n);
+    for (std::size_t i = 0; i < n; ++i) _q[i] = std::llrint(std::ldexp(e[i], _shift));
     _n = n;
     _rows = rows;
-    _stride = (rows + 3) / 4 * 4;
-    _z.resize(n * _stride);
+    _stride = (rows + kFillRows - 1) / kFillRows * kFillRows;
+    // Left unwritten, for the threads that fill it to touch first.
+    constexpr std::size_t kLine = kFillRows * sizeof(std::int64_t);
+    _z.resize(n > 0 ? n * _stride + kFillRows : 0);
+    const auto at = reinterpret_cast<std::uintptr_t>(_z.data());
+    _begin = (kLine - at % kLine) % kLine / sizeof(std::int64_t);
     _total.assign(_stride, 0);
-    // Blocks of observations on all threads, each thread writing (and first touching) its
-    // own rows of the table; then the totals of the trait rows, also on all threads.
-    constexpr std::size_t kBlock = 64;
-    const bool threads = n * rows > (std::size_t{1} << 16);
+}
+
+ClassTable::ClassTable(const double* e, const PermuIndex& index, std::size_t n, std::size_t rows)
+    : ClassTable(e, n, rows) {
+    if (empty()) return;
+    const std::size_t blocks = (rows + kFillRows - 1) / kFillRows;
     index.Visit([&](const auto* idx) {
-#pragma omp parallel if (threads)
+#pragma omp parallel if (n * rows > (std::size_t{1} << 16))
         {
+            Touch(static_cast<std::size_t>(omp_get_thread_num()),
+                  static_cast<std::size_t>(omp_get_num_threads()));
+#pragma omp barrier
 #pragma omp for schedule(static)
-            for (std::size_t b = 0; b < (n + kBlock - 1) / kBlock; ++b) {
-                const std::size_t end = std::min(n, (b + 1) * kBlock);
-                for (std::size_t i = b * kBlock; i < end; ++i) std::fill_n(&_z[i * _stride + rows], _stride - rows, 0);
-                for (std::size_t r = 0; r < rows; ++r) {
-                    const auto* ix = idx + r * n;
-                    for (std::size_t i = b * kBlock; i < end; ++i)
-                        _z[i * _stride + r] = q[static_cast<std::size_t>(ix[i])];
-                }
-            }
-#pragma omp for schedule(static) nowait
-            for (std::size_t r = 0; r < rows; ++r) {
-                const auto* ix = idx + r * n;
-                std::int64_t total = 0;
-                for (std::size_t i = 0; i < n; ++i) total += q[static_cast<std::size_t>(ix[i])];
-                _total[r] = total;
-            }
+            for (std::size_t b = 0; b < blocks; ++b)
+                Fill(idx, b * kFillRows, std::min(kFillRows, rows - b * kFillRows));
         }
     });
+}
+
+void ClassTable::Fill(const std::uint16_t* idx, std::size_t r0, std::size_t R) { FillRows(idx, r0, R); }
+void ClassTable::Fill(const std::int32_t* idx, std::size_t r0, std::size_t R) { FillRows(idx, r0, R); }
+
+void ClassTable::Touch(std::size_t part, std::size_t parts) {
+    constexpr std::size_t kPage = 4096 / sizeof(std::int64_t);
+    const std::size_t pages = (_z.size() + kPage - 1) / kPage;
+    for (std::size_t p = pages * part / parts; p < pages * (part + 1) / parts; ++p) _z[p * kPage] = 0;
+}
+
+template <class Entry>
+void ClassTable::FillRows(const Entry* idx, std::size_t r0, std::size_t R) {
+    const std::int64_t* q = _q.data();
+    std::int64_t* z = _z.data() + _begin + r0;
+    const Entry* ix = idx + r0 * _n;
+    // The block's part of each observation's row is one cache line.
+    if (R == kFillRows) {
+        for (std::size_t i = 0; i < _n; ++i, z += _stride)
+            for (std::size_t k = 0; k < kFillRows; ++k) z[k] = q[static_cast<std::size_t>(ix[k * _n + i])];
+    } else {
+        // The last block, with the padding of the rows.
+        const std::size_t width = _stride - r0;
+        for (std::size_t i = 0; i < _n; ++i, z += _stride) {
+            for (std::size_t k = 0; k < R; ++k) z[k] = q[static_cast<std::size_t>(ix[k * _n + i])];
+            std::fill(z + R, z + width, 0);
+        }
+    }
+    for (std::size_t k = 0; k < R; ++k, ix += _n) {
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < _n; ++i) total += q[static_cast<std::size_t>(ix[i])];
+        _total[r0 + k] = total;
+    }
 }
 
 namespace {

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/HugePages.h"
 #include "base/IndexTable.h"
-#include "base/Unwritten.h"
 
 namespace ftest_detail {
 
@@ -31,26 +31,45 @@ constexpr int kMaxClasses = 4;
 
 // The residual trait reordered by every permutation, observation after observation:
 // row i holds observation i of every trait row r (0 .. rows-1, 0 as observed), as
-// integers; the rows are padded with zeros to a multiple of 4.
+// integers; the rows are padded with zeros to a multiple of 8 (a cache line), and
+// begin on one.
 class ClassTable {
 public:
     ClassTable() = default;
     // e: the n residual trait values; idx: the rows x n index table (row r, observation
     // i: the observation of e it takes). Empty when a value of e is not finite.
     ClassTable(const double* e, const PermuIndex& idx, std::size_t n, std::size_t rows);
+    // The table sized for the trait e (empty when a value is not finite), its trait rows
+    // written by Fill.
+    ClassTable(const double* e, std::size_t n, std::size_t rows);
+    // Writes trait rows r0 .. r0 + R - 1 (and their totals) from those rows of the index
+    // table (idx: its entries, row r at r * n); R = kFillRows (fewer only at the end) and
+    // r0 a multiple of it, so that threads filling different blocks of rows share no
+    // cache line.
+    void Fill(const std::uint16_t* idx, std::size_t r0, std::size_t R);
+    void Fill(const std::int32_t* idx, std::size_t r0, std::size_t R);
+    // Writes an entry in every page of part `part` of `parts` equal parts of the table:
+    // threads that each touch a part before any of them fills rows share the kernel's work
+    // on the pages' first touch (zeroing them) instead of queueing on the same pages.
+    void Touch(std::size_t part, std::size_t parts);
+    static constexpr std::size_t kFillRows = 8;
 
     bool empty() const { return _z.empty(); }
     std::size_t n() const { return _n; }
     std::size_t rows() const { return _rows; }
     std::size_t stride() const { return _stride; }
     int shift() const { return _shift; }
-    const std::int64_t* Row(std::size_t i) const { return _z.data() + i * _stride; }
+    const std::int64_t* Row(std::size_t i) const { return _z.data() + _begin + i * _stride; }
     const std::int64_t* Total() const { return _total.data(); }
 
 private:
-    std::size_t _n = 0, _rows = 0, _stride = 0;
+    template <class Entry>
+    void FillRows(const Entry* idx, std::size_t r0, std::size_t R);
+
+    std::size_t _n = 0, _rows = 0, _stride = 0, _begin = 0;
     int _shift = 0;
-    std::vector<std::int64_t, kels::Unwritten<std::int64_t>> _z;
+    std::vector<std::int64_t> _q;  // the trait as integers
+    std::vector<std::int64_t, kels::HugePages<std::int64_t>> _z;
     std::vector<std::int64_t> _total;
 };
 

@@ -1,5 +1,7 @@
 #include "ftest/Hend3_Permu.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -283,15 +285,17 @@ void Hend3_Permu::InitPermu(const imat& sequences) {
     SumRows([](auto*, std::size_t, std::size_t) {});
 }
 
-void Hend3_Permu::InitPermu(const ShuffleDraws& draws) {
+void Hend3_Permu::InitPermu(const ShuffleDraws& draws, const std::vector<const double*>& first) {
     // Refused as the sequences are, before anything else; then each block of index rows is
-    // made on the thread that sums it, while the rows are in its cache.
+    // made on the thread that sums it, while the rows are in its cache, once their draws
+    // are taken.
     const std::size_t n = static_cast<std::size_t>(_n), N = static_cast<std::size_t>(_PermuTimes);
     CheckDraws(draws, n, N, "Too few permutation sequences! Hend3_Permu::InitPermu",
                "Illegal permutation sequence! Hend3_Permu::InitPermu");
     InitBackground();
     ftest_detail::PermuIndex table((N + 1) * n, n);
     _PermuIdx.swap(table);
+    if (!first.empty() && FewValues(first, n)) _classes = ftest_detail::ClassTable(_Y.data(), n, N + 1);
     SumRows([&](auto* idx, std::size_t r0, std::size_t R) {
         using Entry = std::remove_pointer_t<decltype(idx)>;
         for (std::size_t r = r0; r < r0 + R; ++r) {
@@ -331,17 +335,19 @@ void Hend3_Permu::SumRows(Make&& make) {
     const double* e = _Y.data();
     _Xz.assign((N + 1) * p, 0.0);
     _fit_bg.assign(N + 1, 0.0);
-    // Each sum runs over the observations in order; four rows side by side, so that no
-    // addition waits for the one before.
-    constexpr std::size_t kRows = 4;
-    _PermuIdx.Visit([&](auto* idx) {
-#pragma omp parallel for schedule(static) if ((N + 1) * n > kParallelEntries)
-        for (std::size_t r0 = 0; r0 <= N; r0 += kRows) {
-            const std::size_t R = std::min(kRows, N + 1 - r0);
-            make(idx, r0, R);
-            for (std::size_t a = 0; a < p; ++a) {
-                const double* x = _bg.Column(a);
-                const auto* ix = idx + r0 * n;
+    // Blocks of rows dealt to the threads in turn, so that rows made as their draws come
+    // keep every thread busy; each sum runs over the observations in order, four rows side
+    // by side, so that no addition waits for the one before.
+    constexpr std::size_t kBlock = ftest_detail::ClassTable::kFillRows, kRows = 4;
+    const std::size_t blocks = (N + kBlock) / kBlock;
+    auto block = [&](auto* idx, std::size_t r0) {
+        const std::size_t rows = std::min(kBlock, N + 1 - r0);
+        make(idx, r0, rows);
+        for (std::size_t a = 0; a < p; ++a) {
+            const double* x = _bg.Column(a);
+            for (std::size_t k0 = r0; k0 < r0 + rows; k0 += kRows) {
+                const std::size_t R = std::min(kRows, r0 + rows - k0);
+                const auto* ix = idx + k0 * n;
                 double s[kRows] = {};
                 if (R == kRows) {
                     for (std::size_t i = 0; i < n; ++i)
@@ -351,10 +357,24 @@ void Hend3_Permu::SumRows(Make&& make) {
                     for (std::size_t k = 0; k < R; ++k)
                         for (std::size_t i = 0; i < n; ++i) s[k] += x[i] * e[static_cast<std::size_t>(ix[k * n + i])];
                 }
-                for (std::size_t k = 0; k < R; ++k) _Xz[(r0 + k) * p + a] = s[k];
+                for (std::size_t k = 0; k < R; ++k) _Xz[(k0 + k) * p + a] = s[k];
             }
-            for (std::size_t k = 0; p > 0 && k < R; ++k)
-                _fit_bg[r0 + k] = MatFunc::At_B_A(&_Xz[(r0 + k) * p], _bg.Ginv().data(), 0, static_cast<int>(p));
+        }
+        for (std::size_t k = 0; p > 0 && k < rows; ++k)
+            _fit_bg[r0 + k] = MatFunc::At_B_A(&_Xz[(r0 + k) * p], _bg.Ginv().data(), 0, static_cast<int>(p));
+        if (!_classes.empty()) _classes.Fill(idx, r0, rows);
+    };
+    _PermuIdx.Visit([&](auto* idx) {
+#pragma omp parallel if ((N + 1) * n > kParallelEntries)
+        {
+            // The class table's pages first touched on all threads before any row is written.
+            if (!_classes.empty()) {
+                _classes.Touch(static_cast<std::size_t>(omp_get_thread_num()),
+                               static_cast<std::size_t>(omp_get_num_threads()));
+#pragma omp barrier
+            }
+#pragma omp for schedule(static, 1)
+            for (std::size_t b = 0; b < blocks; ++b) block(idx, b * kBlock);
         }
     });
 }

@@ -82,8 +82,11 @@ public:
     // sequences: at least N permutations of 0 .. n-1. Called once, after the last
     // PushBackX and before any test.
     void InitPermu(const imat& sequences) override;
-    // The same from the draws of the sequences.
-    void InitPermu(const ShuffleDraws& draws);
+    // The same from the draws of the sequences, which may still be drawn on another
+    // thread (each index row is made once its draws are taken). When the columns of a
+    // first test (n values each) allow class sums, the trait rows for them are made in
+    // the same pass.
+    void InitPermu(const ShuffleDraws& draws, const std::vector<const double*>& first = {});
     void FTestPermu(const dmat& W, std::vector<double>& F, std::vector<double>& P) override;
     void FValPermu(const dmat& W, std::vector<double>& F) override;
     void FValBatch(int count, const std::vector<dmat>& tests,
@@ -171,9 +174,9 @@ private:
     void RequirePermu(const char* where) const;
     // The background kept and the trait replaced by its residual on it.
     void InitBackground();
-    // Each index-table row's background sums; make(idx, r0, R) first writes rows r0 ..
-    // r0 + R - 1 of the table (idx its entries) on the thread that sums them, where they
-    // are not written yet.
+    // Each index-table row's background sums, and the class table's trait rows when it is
+    // sized; make(idx, r0, R) first writes rows r0 .. r0 + R - 1 of the index table (idx its
+    // entries) on the thread that sums them, where they are not written yet.
     template <class Make>
     void SumRows(Make&& make);
     // Keeps the degrees of freedom of a device batch of count tests.

@@ -1,5 +1,7 @@
 #include "numeric/ShuffleDraws.h"
 
+#include <thread>
+
 #include "base/Error.h"
 #include "numeric/StatFunc.h"
 
@@ -16,7 +18,7 @@ ShuffleDraws::ShuffleDraws(const ivec& v, int count) : _base(v), _count(static_c
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
         _groups.push_back(std::move(all));
     }
-    Draw();
+    Size();
 }
 
 ShuffleDraws::ShuffleDraws(const imat& blocks, int count) : _count(static_cast<std::size_t>(std::max(count, 0))) {
@@ -31,27 +33,50 @@ ShuffleDraws::ShuffleDraws(const imat& blocks, int count) : _count(static_cast<s
         if (blocks[g].empty() && _count > 0) throw kels::Error(kEmpty);
         if (blocks[g].size() >= 2) _groups.push_back(blocks[g]);
     }
-    Draw();
+    Size();
 }
 
-ShuffleDraws::ShuffleDraws(imat sequences) : _count(sequences.size()), _given(std::move(sequences)) {}
+ShuffleDraws::ShuffleDraws(imat sequences) : _count(sequences.size()), _given(std::move(sequences)) {
+    _state->drawn = _count;
+}
 
-void ShuffleDraws::Draw() {
+void ShuffleDraws::Size() {
     for (const ivec& group : _groups) _per += group.size();
-    if (_per == 0 || _count == 0) return;
+    if (_per == 0 || _count == 0) {
+        _state->drawn = _count;  // nothing to draw
+        return;
+    }
     std::size_t largest = 0;
     for (const ivec& group : _groups) largest = std::max(largest, group.size());
     _partners = kels::IndexTable(_count * _per, largest);
-    // The draws of every shuffle one after the other, group after group, each taken to
-    // its partner's place in the group as the shuffle takes it.
-    _partners.Visit([&](auto* partner) {
-        int seed = MatFunc::kShuffleSeed;
-        for (std::size_t c = 0; c < _count; ++c)
-            for (const ivec& group : _groups) {
-                StatFunc::ran_uniform_places(seed, group.size(), partner, group.size());
-                partner += group.size();
+}
+
+void ShuffleDraws::Draw() const {
+    if (drawn() == _count) return;
+    std::call_once(_state->once, [&] {
+        _state->started.store(true, std::memory_order_release);
+        // The draws of every shuffle one after the other, group after group, each taken to
+        // its partner's place in the group as the shuffle takes it.
+        _partners.Visit([&](auto* partner) {
+            int seed = MatFunc::kShuffleSeed;
+            for (std::size_t c = 0; c < _count; ++c) {
+                for (const ivec& group : _groups) {
+                    StatFunc::ran_uniform_places(seed, group.size(), partner, group.size());
+                    partner += group.size();
+                }
+                _state->drawn.store(c + 1, std::memory_order_release);
             }
+        });
     });
+}
+
+void ShuffleDraws::WaitFor(std::size_t count) const {
+    // Draw, when it runs, draws a shuffle in a few microseconds: the wait spins on the
+    // count, yielding the processor now and then.
+    for (unsigned spin = 0; drawn() < count; ++spin) {
+        if (!_state->started.load(std::memory_order_acquire)) return Draw();
+        if (spin % 64 == 63) std::this_thread::yield();
+    }
 }
 
 imat ShuffleDraws::All() const {

@@ -4,9 +4,14 @@
 // one thread and kept as positions), and the shuffles made from the positions, which do
 // not depend on each other and can be made on any thread, each straight into the place
 // that needs it. MatFunc::ShuffleVec makes the same shuffles one after the other.
+// The draws are taken by Draw, or at the first shuffle made; while Draw runs on one
+// thread, others can make the shuffles already drawn (Make waits for the rest).
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -17,7 +22,7 @@ class ShuffleDraws {
 public:
     ShuffleDraws() = default;
     // count shuffles of v: each entry in turn swapped with a partner drawn over all
-    // positions. The generator restarts from MatFunc::kShuffleSeed.
+    // positions. The generator restarts from MatFunc::kShuffleSeed when the draws are taken.
     ShuffleDraws(const ivec& v, int count);
     // count copies of blocks[0], each shuffled within every group blocks[1..] (positions
     // in blocks[0]) in turn, as ShuffleVec(blocks, ...) shuffles them.
@@ -33,13 +38,22 @@ public:
     // The values the shuffles permute (a given shuffle's own values).
     const ivec& values(std::size_t c) const { return _given.empty() ? _base : _given[c]; }
 
-    // Writes shuffle c to out[0 .. length(c) - 1].
+    // Takes every draw, one shuffle's after the other (once: later calls, and calls on
+    // other threads meanwhile, wait for the first); the generator's state after it is the
+    // last draw's, as after ShuffleVec.
+    void Draw() const;
+    // The shuffles whose draws are taken: 0 .. drawn() - 1.
+    std::size_t drawn() const { return _state->drawn.load(std::memory_order_acquire); }
+
+    // Writes shuffle c to out[0 .. length(c) - 1]: at once when it is drawn, after Draw
+    // has drawn it while Draw runs, after Draw otherwise.
     template <class T>
     void Make(std::size_t c, T* out) const {
         if (!_given.empty()) {
             std::copy(_given[c].begin(), _given[c].end(), out);
             return;
         }
+        WaitFor(c + 1);
         std::copy(_base.begin(), _base.end(), out);
         _partners.Visit([&](const auto* partner) { Swap(partner + c * _per, out); });
     }
@@ -47,7 +61,10 @@ public:
     imat All() const;
 
 private:
-    void Draw();
+    // Sizes the draws' table (left unwritten until Draw).
+    void Size();
+    // Returns once count shuffles are drawn.
+    void WaitFor(std::size_t count) const;
     template <class P, class T>
     void Swap(const P* partner, T* out) const {
         for (const ivec& group : _groups) {
@@ -62,7 +79,13 @@ private:
     std::size_t _per = 0;  // draws per shuffle: the groups' sizes summed
     std::size_t _count = 0;
     // Each draw as its partner's place in the group, shuffle after shuffle; 16 bits
-    // while every group allows.
-    kels::IndexTable _partners;
+    // while every group allows. Written by Draw.
+    mutable kels::IndexTable _partners;
     imat _given;
+    struct State {
+        std::once_flag once;
+        std::atomic<bool> started{false};
+        std::atomic<std::size_t> drawn{0};
+    };
+    std::unique_ptr<State> _state = std::make_unique<State>();
 };

@@ -93,8 +93,11 @@ public:
     // Refuses, before anything is allocated, a permutation scan larger than the memory
     // of the machine, with a message saying how much it needs.
     void RequirePermuMemory1D() const;
-    // One trait's scan: its packed codes (PackCodes) and permutation sequences.
-    void Scan1DTrait(int t, const scan::GenotypeCodes& codes, ShuffleDraws shuffles);
+    // One trait's scan: its packed codes (PackCodes) and the draws of its permutations,
+    // which may still be drawn on another thread; release() is called once they are no
+    // longer needed.
+    void Scan1DTrait(int t, const scan::GenotypeCodes& codes, const ShuffleDraws& shuffles,
+                     const std::function<void()>& release);
     // The device path of a trait's permutation scan (MCIM_S/scan_gpu.cpp): with at least
     // one CUDA device, tests every SNP typed in every observation on the devices into
     // F, df1, df2 and the maxima, puts the positions of the others in host and returns

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ftest/FtestData.h"
 #include "ftest/ThreadNum.h"
@@ -116,9 +117,10 @@ TEST(Hend3_PermuInit, ResidualTraitAndIndexTable) {
     EXPECT_NE(os.str().find(first.str()), std::string::npos);
 }
 
-// Set up from the draws of the shuffles, on one thread or three, the object is the one set
-// up from the shuffles themselves: trait, index table, F values; refused draws are refused
-// with the sequences' messages.
+// Set up from the draws of the shuffles, on one thread or three, taken before or while the
+// index is made, the object is the one set up from the shuffles themselves: trait, index
+// table, F values (through class sums made in the same pass or afterwards); refused draws
+// are refused with the sequences' messages.
 TEST(Hend3_PermuInit, FromDrawsAsFromTheirSequences) {
     ivec base(12);
     for (int i = 0; i < 12; ++i) base[i] = i;
@@ -127,18 +129,29 @@ TEST(Hend3_PermuInit, FromDrawsAsFromTheirSequences) {
     auto from_sequences = MakePermu(kY, {{Ones(12)}, {kX}}, draws.All());
     dvec expected;
     from_sequences->FValPermu({kW1, kW2}, expected);
-    for (const int threads : {1, 3}) {
-        ftest_test::ThreadCount count(threads);
-        auto t = ftest_test::Make<Hend3_Permu>(kY, {{Ones(12)}, {kX}}, N);
-        t->InitPermu(draws);
-        EXPECT_EQ(t->Y(), from_sequences->Y());
-        ASSERT_EQ(t->PermuIdx().size(), from_sequences->PermuIdx().size());
-        for (std::size_t k = 0; k < t->PermuIdx().size(); ++k)
-            ASSERT_EQ(t->PermuIdx()[k], from_sequences->PermuIdx()[k]) << "entry " << k;
-        dvec F;
-        t->FValPermu({kW1, kW2}, F);
-        EXPECT_EQ(F, expected) << threads << " threads";
-    }
+    // Drawn before, or on another thread while the index is made from them; with the
+    // columns of a first test, the class sums' trait rows are made in the same pass.
+    for (const int threads : {1, 3})
+        for (const bool drawing : {false, true}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads" + (drawing ? ", drawn meanwhile" : ""));
+            ftest_test::ThreadCount count(threads);
+            auto t = ftest_test::Make<Hend3_Permu>(kY, {{Ones(12)}, {kX}}, N);
+            if (drawing) {
+                const ShuffleDraws fresh(base, N);
+                std::thread draw([&] { fresh.Draw(); });
+                t->InitPermu(fresh, {kW1.data(), kW2.data()});
+                draw.join();
+            } else {
+                t->InitPermu(draws);
+            }
+            EXPECT_EQ(t->Y(), from_sequences->Y());
+            ASSERT_EQ(t->PermuIdx().size(), from_sequences->PermuIdx().size());
+            for (std::size_t k = 0; k < t->PermuIdx().size(); ++k)
+                ASSERT_EQ(t->PermuIdx()[k], from_sequences->PermuIdx()[k]) << "entry " << k;
+            dvec F;
+            t->FValPermu({kW1, kW2}, F);
+            EXPECT_EQ(F, expected);
+        }
     const auto message = [](const ShuffleDraws& d, int N, std::vector<dmat> groups) {
         auto t = ftest_test::Make<Hend3_Permu>(kY, std::move(groups), N);
         try {

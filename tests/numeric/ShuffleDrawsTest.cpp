@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Error.h"
@@ -103,4 +104,38 @@ TEST(ShuffleDraws, GivenShufflesAndRefusals) {
     EXPECT_EQ(message([] { ShuffleDraws(imat{{0, 1}, {0}, {}}, 0); }), "no error");
     EXPECT_EQ(message([] { ShuffleDraws(imat{{0, 1}, {0, 2}}, 1); }),
               "The position to be shuffled is out of range! MatFunc::ShuffleVec");
+}
+
+// Drawn on one thread while others make the shuffles (each waiting for its draws), or at
+// the first shuffle made, the shuffles are the rule's, and the generator goes on from where
+// ShuffleVec leaves it.
+TEST(ShuffleDraws, MadeWhileDrawnOnAnotherThread) {
+    const ivec base = Range(0, 300);
+    const int count = 400;
+    const imat expected = ByTheRule(base, {base}, count);
+    auto next = [] {
+        int seed = 12345;
+        return StatFunc::ran_uniform(seed);
+    };
+    imat out;
+    MatFunc::ShuffleVec(base, count, out);
+    const double after = next();
+    for (const bool drawing : {true, false}) {
+        SCOPED_TRACE(drawing ? "drawn on another thread" : "drawn at the first shuffle");
+        const ShuffleDraws draws(base, count);
+        EXPECT_EQ(draws.drawn(), 0u);
+        std::thread draw;
+        if (drawing) draw = std::thread([&] { draws.Draw(); });
+        imat made(static_cast<std::size_t>(count), ivec(base.size()));
+        std::vector<std::thread> makers;
+        for (int m = 0; m < 3; ++m)
+            makers.emplace_back([&, m] {
+                for (int c = m; c < count; c += 3) draws.Make(static_cast<std::size_t>(c), made[c].data());
+            });
+        for (auto& t : makers) t.join();
+        if (drawing) draw.join();
+        EXPECT_EQ(draws.drawn(), static_cast<std::size_t>(count));
+        EXPECT_EQ(made, expected);
+        EXPECT_EQ(next(), after);
+    }
 }

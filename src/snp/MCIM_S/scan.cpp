@@ -10,8 +10,9 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <exception>
 #include <future>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "base/Error.h"
@@ -23,6 +24,38 @@
 #include "ftest/Hend3_ST.h"
 #include "snp/MCIM_S.h"
 #include "base/BuildFamily.h"
+
+namespace {
+
+// Takes the draws of a trait's permutations on a thread of its own while the calling
+// thread goes on (making a shuffle waits for its draws), and frees them on that thread
+// once they are released.
+class DrawingThread {
+public:
+    explicit DrawingThread(ShuffleDraws& draws)
+        : _thread([this, &draws] {
+              draws.Draw();
+              _released.get_future().wait();
+              const ShuffleDraws freed = std::move(draws);
+          }) {}
+    DrawingThread(const DrawingThread&) = delete;
+    DrawingThread& operator=(const DrawingThread&) = delete;
+    ~DrawingThread() {
+        Release();
+        _thread.join();
+    }
+    void Release() {
+        if (!_released_once) _released.set_value();
+        _released_once = true;
+    }
+
+private:
+    std::promise<void> _released;
+    bool _released_once = false;
+    std::thread _thread;  // last: starts once the members above are made
+};
+
+}  // namespace
 
 void MCIM_S::Search() { Search1D(); }
 
@@ -68,23 +101,17 @@ void MCIM_S::Scan1D() {
     }
     for (int t = 0; t < _trait_num; ++t) {
         // The permutation draws (one generator, in their fixed order) run on a thread of
-        // their own beside the packing of the trait's codes, which draws nothing; the
-        // permutations are made from them on all threads, straight into the index table.
-        // A fault of the draws is reported before one of the packing, as when they ran first.
+        // their own beside the packing of the trait's codes, which draws nothing, and then
+        // beside the index rows made from them on all threads as they come. Their set-up
+        // comes first, so that its fault is reported before one of the packing.
         ShuffleDraws shuffles;
-        std::future<void> draws;
-        if (_PermuTimes > 0)
-            draws = std::async(std::launch::async, [&] { shuffles = _data->PermuDraws(t, _PermuTimes); });
-        scan::GenotypeCodes codes;
-        std::exception_ptr packing;
-        try {
-            codes = PackCodes(t);
-        } catch (...) {
-            packing = std::current_exception();
-        }
-        if (draws.valid()) draws.get();
-        if (packing) std::rethrow_exception(packing);
-        Scan1DTrait(t, codes, std::move(shuffles));
+        if (_PermuTimes > 0) shuffles = _data->PermuDraws(t, _PermuTimes);
+        std::optional<DrawingThread> drawing;
+        if (_PermuTimes > 0) drawing.emplace(shuffles);
+        const scan::GenotypeCodes codes = PackCodes(t);
+        Scan1DTrait(t, codes, shuffles, [&drawing] {
+            if (drawing) drawing->Release();
+        });
     }
 }
 
@@ -163,10 +190,12 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
             if (most[j] > all[j]) all[j] = most[j];
 }
 
-void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, ShuffleDraws shuffles) {
+void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, const ShuffleDraws& shuffles,
+                         const std::function<void()>& release) {
     const int S = _snp_num;
     dvec F(S, 0.0), df1(S, 0.0), df2(S, 0.0);
     if (_PermuTimes <= 0) {
+        release();
         dvec P(S, 1.0);
         ParallelFor(
             S,
@@ -188,9 +217,19 @@ void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, ShuffleDraws s
     } else {
         auto f = NewFTest(t, _PermuTimes);
         auto& permu = static_cast<Hend3_Permu&>(*f);
-        permu.InitPermu(shuffles);
-        // The index table holds them now: freed before the scan (2 MB at 1000 x 1000).
-        shuffles = {};
+        // The trait rows of the class sums are made in the same pass as the index when the
+        // first SNP's columns allow them; with devices the host's tests are known only
+        // after the devices take theirs, and the table waits for them.
+        dmat first;
+        std::vector<const double*> cols;
+        if (!kFamily.gpu && S > 0) {
+            TestColumns(t, codes, 0, first);
+            for (const dvec& c : first) cols.push_back(c.data());
+        }
+        permu.InitPermu(shuffles, cols);
+        // The index table holds them now: freed before the scan (2 MB at 1000 x 1000), on
+        // the draws' thread.
+        release();
 
         // The positions tested on the host: every SNP, or with a device those with a
         // missing genotype (the devices test the others).
