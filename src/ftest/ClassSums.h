@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/HugePages.h"
+#include "base/Unwritten.h"
 #include "base/IndexTable.h"
 
 namespace ftest_detail {
@@ -69,7 +69,7 @@ private:
     std::size_t _n = 0, _rows = 0, _stride = 0, _begin = 0;
     int _shift = 0;
     std::vector<std::int64_t> _q;  // the trait as integers
-    std::vector<std::int64_t, kels::HugePages<std::int64_t>> _z;
+    std::vector<std::int64_t, kels::Unwritten<std::int64_t>> _z;
     std::vector<std::int64_t> _total;
 };
 
