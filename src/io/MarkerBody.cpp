@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <thread>
 #include <atomic>
 
 #ifdef _OPENMP
@@ -115,6 +114,8 @@ public:
     BodyText& operator=(const BodyText&) = delete;
 
     std::uint64_t size() const { return _size; }
+    // Whether read gives views of the held text (no buffer needed).
+    bool held() const { return _fd < 0; }
     // The bytes from at on, len at most (fewer at the end of the text); a file's bytes
     // are read into buffer.
     std::string_view read(std::uint64_t at, std::size_t len, kels::UnwrittenBytes& buffer) const {
@@ -246,6 +247,7 @@ struct RecordInfo {
     std::size_t count = 0;             // its tokens
     std::size_t newlines = 0;          // line feeds in it
     std::size_t lead = 0;              // line feeds before its first token
+    std::uint64_t key = 0;             // its name's key (UniqueNames::key), with tokens
     bool unknown = false;              // a symbol that is none of the source's
     bool end_word = false;             // "*MarkerEnd*" (data file): the body ends before it
 };
@@ -321,10 +323,11 @@ class ByteCursor {
 public:
     ByteCursor(const BodyText& text, std::string_view window, std::uint64_t window_at, kels::UnwrittenBytes& spare)
         : _text(text), _window(window), _at(window_at), _spare(spare) {}
+    static constexpr std::size_t kWindow = 256;  // the bytes read at a time
     // The byte at offset x (x increasing from call to call); -1 past the end of the text.
     int at(std::uint64_t x) {
         if (x < _at || x >= _at + _window.size()) {
-            _window = _text.read(x, 256, _spare);
+            _window = _text.read(x, kWindow, _spare);
             _at = x;
             if (_window.empty()) return -1;
         }
@@ -556,13 +559,23 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
         std::size_t records = 0, nonblank = 0;
         std::uint64_t end_word = kNone;  // the begin of its "*MarkerEnd*" record
     };
+    // What a thread works with, made before the threads start: a thread that allocates
+    // while the others fault pages of the table in (a buffer mapped or unmapped, its first
+    // allocation setting up a heap of its own) makes them wait on the process's lock of
+    // its memory map.
+    struct ThreadScratch {
+        kels::UnwrittenBytes buffer, spare, columns;
+        kels::UnwrittenBytes other;  // a part counted for the thread that holds it
+        std::vector<RecordInfo> records;  // of its parts, in order
+        std::vector<std::string> names;   // of the records with tokens and no row, "*MarkerEnd*" aside
+    };
+    // A part's records and names: those of its thread's scratch from first on.
     struct PartRecords {
-        std::vector<RecordInfo> records;
-        std::vector<std::string> names;  // of the records with tokens, "*MarkerEnd*" aside
-        std::vector<std::uint64_t> keys;  // the names' keys (UniqueNames::key)
+        std::size_t thread = 0, first = 0, count = 0, first_name = 0;
     };
     std::vector<PartCount> counts(parts);
     std::vector<PartRecords> parsed(parts);
+    std::vector<ThreadScratch> scratches;
     const PairBlocks blocks(classes);
     char* const store = table.symbols.data();
     // The names of the records that have a row, set by the parse (see name_record).
@@ -573,16 +586,16 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     const std::size_t group =
         std::clamp<std::size_t>(std::bit_floor(std::max<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(n_mk, 1), 1)), 1, 64);
 
-    // Reads part p and counts the records that begin in it, up to "*MarkerEnd*"; gives
-    // the part's text (from the byte before it) for its parse.
-    const auto count_part = [&](std::size_t p, kels::UnwrittenBytes& buffer, kels::UnwrittenBytes& bytes_spare) {
-        PartCount& c = counts[p];
+    // Reads part p into buffer and counts the records that begin in it, up to
+    // "*MarkerEnd*"; gives the part's text (from the byte before it) for its parse.
+    const auto count_part = [&](std::size_t p, PartCount& c, kels::UnwrittenBytes& buffer,
+                                kels::UnwrittenBytes& spare) {
         const std::uint64_t a = part_begin(p), b = part_begin(p + 1);
         // A record begins at a when a record end stands before it.
         const std::uint64_t at = p == 0 ? a : a - 1;
         std::uint64_t x = p == 0 ? a : kNone;
         const std::string_view w = body.read(at, static_cast<std::size_t>(b - at), buffer);
-        ByteCursor bytes(body, w, at, bytes_spare);
+        ByteCursor bytes(body, w, at, spare);
         for (std::size_t k = 0;;) {
             if (x == kNone) {
                 const void* e = std::memchr(w.data() + k, record_end, w.size() - k);
@@ -606,13 +619,12 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     };
     // Parses the records that begin in part p and before limit (the "*MarkerEnd*"
     // record's begin, which ends the part too).
-    const auto parse_part = [&](std::size_t p, std::uint64_t x, std::size_t dest, std::uint64_t limit,
-                                std::string_view w, std::uint64_t at, kels::UnwrittenBytes& buffer,
-                                kels::UnwrittenBytes& bytes_spare, kels::UnwrittenBytes& columns) {
+    const auto parse_part = [&](std::size_t p, std::size_t thread, std::uint64_t x, std::size_t dest,
+                                std::uint64_t limit, std::string_view w, std::uint64_t at) {
+        ThreadScratch& scratch = scratches[thread];
+        kels::UnwrittenBytes& columns = scratch.columns;
         PartRecords& out = parsed[p];
-        out.records.reserve(counts[p].records);
-        out.names.reserve(counts[p].nonblank);
-        out.keys.reserve(counts[p].nonblank);
+        out = {thread, scratch.records.size(), 0, scratch.names.size()};
         const std::uint64_t b = part_begin(p + 1);
         const std::size_t rows = by_marker ? n_mk : n_ind;  // the records that have a place
         std::size_t group_first = dest, in_group = 0;
@@ -630,24 +642,24 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             group_first += in_group;
             in_group = 0;
         };
-        if (!by_marker && keep && columns.size() < group * n_mk) columns.resize(group * n_mk);
         std::size_t want = window;
         bool whole = true;  // the window holds all it was asked for
         while (x < b && x < limit && x < size) {
             if (x < at || x >= at + w.size()) {
-                w = body.read(x, want, buffer);
+                w = body.read(x, want, scratch.buffer);
                 whole = w.size() == std::min<std::uint64_t>(want, size - x);
                 at = x;
             }
             if (data_file) {
-                ByteCursor bytes(body, w, at, bytes_spare);
+                ByteCursor bytes(body, w, at, scratch.spare);
                 const RecordStart s = record_start(bytes, x, record_end, data_file, classes);
                 if (s.end_word) {
                     RecordInfo r;
                     r.begin = x;
                     r.lead = s.lead;
                     r.end_word = true;
-                    out.records.push_back(r);
+                    scratch.records.push_back(r);
+                    ++out.count;
                     break;
                 }
             }
@@ -678,13 +690,14 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             std::string name;
             parse_record(reinterpret_cast<const unsigned char*>(w.data()) + k, stop - k, classes, blocks, to, cap, name,
                          r);
-            out.records.push_back(r);
+            if (r.count > 0) r.key = UniqueNames::key(name);
+            scratch.records.push_back(r);
+            ++out.count;
             if (r.count > 0) {
-                out.keys.push_back(UniqueNames::key(name));
                 if (row_names && dest < rows)
                     (*row_names)[dest] = std::move(name);
                 else
-                    out.names.push_back(std::move(name));
+                    scratch.names.push_back(std::move(name));
                 // A group ends at a multiple of its size: threads share no cache line of a row
                 // but at the edges of their parts.
                 if (to && !by_marker && (++in_group, (dest + 1) % group == 0)) put_group();
@@ -699,51 +712,84 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
     // The row of each part's first record, known once every part before it is counted:
     // the thread of part p hands it on to part p + 1 as soon as it has counted p, so that
     // threads wait only for the counts of the parts before theirs (parts are taken in
-    // order) and never for a parse; kEnded after "*MarkerEnd*".
+    // order) and never for a parse; kEnded after "*MarkerEnd*". A thread that waits
+    // longer than a count takes counts the parts it waits for itself: a thread that lost
+    // its processor holds no other back.
     constexpr std::uint64_t kUnset = kNone, kEnded = kNone - 1;
     std::vector<std::atomic<std::uint64_t>> row_of(parts + 1);
     for (auto& r : row_of) r.store(kUnset, std::memory_order_relaxed);
     row_of[0].store(0, std::memory_order_relaxed);
-    const auto wait_row = [&](std::size_t p) {
-        for (unsigned spins = 0;; ++spins) {
+    const auto hand_on = [&](std::size_t p, std::uint64_t row, const PartCount& c) {
+        row_of[p + 1].store(row == kEnded || c.end_word != kNone ? kEnded : row + c.nonblank, std::memory_order_release);
+    };
+    const auto wait_row = [&](std::size_t p, ThreadScratch& scratch) {
+        for (std::size_t spins = 0;; ++spins) {
             const std::uint64_t row = row_of[p].load(std::memory_order_acquire);
             if (row != kUnset) return row;
-            if (spins < 4096) {
+            if (spins < source.count_wait) {
 #if defined(__SSE2__)
                 _mm_pause();
 #endif
-            } else {
-                std::this_thread::yield();
+                continue;
+            }
+            std::size_t q = p - 1;
+            while (row_of[q].load(std::memory_order_acquire) == kUnset) --q;
+            for (; q < p; ++q) {
+                if (row_of[q + 1].load(std::memory_order_acquire) != kUnset) continue;
+                PartCount c;
+                count_part(q, c, scratch.other, scratch.spare);
+                hand_on(q, row_of[q].load(std::memory_order_acquire), c);
             }
         }
     };
     std::atomic<std::size_t> next_part{0};
+    scratches.resize(parts > 1 ? threads : 1);
     if (first < size) {
+        // Room for about twice a thread's share of the rows (the parts go to the threads
+        // as they come free); more is allocated as needed.
+        const std::size_t rows = by_marker ? n_mk : n_ind;
+        for (ThreadScratch& t : scratches) {
+            if (!body.held() && parts > 1) {
+                t.buffer.resize(std::min<std::uint64_t>(window + 1, size - first + 1));
+                t.other.resize(t.buffer.size());
+            } else if (!body.held()) {
+                t.buffer.resize(std::min<std::uint64_t>(window, size - first));
+            }
+            t.spare.resize(ByteCursor::kWindow);
+            if (!by_marker && keep) t.columns.resize(group * n_mk);
+            if (keep) t.records.reserve(std::min<std::size_t>(rows + 1, 2 * (rows + 1) / scratches.size() + 64));
+        }
 #pragma omp parallel if (parts > 1)
         {
-            kels::UnwrittenBytes buffer, bytes_spare, columns;
+#ifdef _OPENMP
+            const std::size_t thread = static_cast<std::size_t>(omp_get_thread_num());
+#else
+            const std::size_t thread = 0;
+#endif
             for (std::size_t p; (p = next_part.fetch_add(1, std::memory_order_relaxed)) < parts;) {
                 if (parts == 1) {
-                    parse_part(p, first, 0, kNone, {}, 0, buffer, bytes_spare, columns);
+                    parse_part(p, thread, first, 0, kNone, {}, 0);
                     continue;
                 }
-                const auto [w, at] = count_part(p, buffer, bytes_spare);
-                const PartCount& c = counts[p];
-                const std::uint64_t row = wait_row(p);
-                row_of[p + 1].store(row == kEnded || c.end_word != kNone ? kEnded : row + c.nonblank,
-                                    std::memory_order_release);
+                ThreadScratch& scratch = scratches[thread];
+                PartCount& c = counts[p];
+                const auto [w, at] = count_part(p, c, scratch.buffer, scratch.spare);
+                const std::uint64_t row = wait_row(p, scratch);
+                hand_on(p, row, c);
                 if (row == kEnded || c.first_begin == kNone) continue;
-                parse_part(p, c.first_begin, static_cast<std::size_t>(row), c.end_word == kNone ? kNone : c.end_word + 1,
-                           w, at, buffer, bytes_spare, columns);
+                parse_part(p, thread, c.first_begin, static_cast<std::size_t>(row),
+                           c.end_word == kNone ? kNone : c.end_word + 1, w, at);
             }
         }
     }
 
     // The records in file order: names, counts, and the first fault.
     if (keep) (by_marker ? table.mk_lines : table.ind_lines).reserve(by_marker ? n_mk : n_ind);
-    for (PartRecords& part : parsed) {
-        std::size_t named = 0, keyed = 0;
-        for (const RecordInfo& r : part.records) {
+    for (const PartRecords& part : parsed) {
+        const ThreadScratch& scratch = scratches[part.thread];
+        std::size_t named = part.first_name;
+        for (std::size_t i = part.first; i < part.first + part.count; ++i) {
+            const RecordInfo& r = scratch.records[i];
             record_line = line;
             if (r.end_word) {
                 ended = true;
@@ -755,7 +801,7 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
             const long long d = records;
             const bool placed = row_names && static_cast<std::size_t>(d - 1) < row_names->size();
             std::string none;
-            take(r, placed ? none : part.names[named++], part.keys[keyed++], placed);
+            take(r, placed ? none : scratches[part.thread].names[named++], r.key, placed);
             // The rare records with a symbol of no code: each row's first individual with one.
             if (!r.unknown || table.unknown.empty()) continue;
             const std::size_t dest = static_cast<std::size_t>(d - 1);
@@ -770,9 +816,9 @@ MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBo
                         table.unknown[k] = std::min(table.unknown[k], dest);
             }
         }
-        part = {};
         if (ended) break;
     }
+    scratches.clear();
     check_names();
     const InputPlace end{path, end_line};
     if (data_file && !ended) throw at_place("Can not find the key word \"*MarkerEnd*\" in data file!", {path});

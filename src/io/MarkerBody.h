@@ -27,6 +27,9 @@ struct MarkerBodySource {
     // size, each read once by one thread, which waits only for the parts before it to
     // be counted (to learn where its first record goes).
     std::size_t chunk_bytes = std::size_t{1} << 18;
+    // How long (in spins) a thread waits for the parts before its own to be counted
+    // before it counts them itself.
+    std::size_t count_wait = 1024;
     // The symbols a genotype may be (none given: any); the reader notes each row's first
     // other symbol (MarkerTable::unknown) as it parses the text.
     const std::array<bool, 256>* symbols = nullptr;

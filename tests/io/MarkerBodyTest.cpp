@@ -124,15 +124,16 @@ std::string Outcome(std::istream& in, int inds, int mks, MarkerBodyFile file, co
     return all;
 }
 
-// The outcome of the body read at each window size on one and on three threads, from a
+// The outcome of the body read at each window size on one and on three threads (these
+// waiting for the parts before theirs to be counted, or counting them at once), from a
 // stream held in memory and from a file read at its offsets (the body after a header,
 // as in a data file) must be that of one read of the whole stream on one thread.
 void ExpectEveryReadAlike(const std::string& body, int inds, int mks, MarkerBodyFile file,
                           const std::vector<std::size_t>& windows, const std::array<bool, 256>* symbols = nullptr) {
     const std::string head = "_Genotypes 3\n*MarkerBegin*";
     const TextFile text("marker_body.txt", head + body);
-    const auto read = [&](bool from_file, std::size_t window) {
-        MarkerBodySource source{from_file ? text.path() : "b.txt", 4, window};
+    const auto read = [&](bool from_file, std::size_t window, std::size_t count_wait = 1024) {
+        MarkerBodySource source{from_file ? text.path() : "b.txt", 4, window, count_wait};
         source.symbols = symbols;
         std::string outcome;
         if (from_file) {
@@ -157,8 +158,10 @@ void ExpectEveryReadAlike(const std::string& body, int inds, int mks, MarkerBody
         support::ThreadCount set(threads);
         for (std::size_t window : windows)
             for (bool from_file : {false, true})
-                EXPECT_EQ(read(from_file, window), whole)
-                    << threads << " threads, window " << window << (from_file ? ", from a file" : ", from a stream");
+                for (std::size_t count_wait : {std::size_t{1024}, std::size_t{0}})
+                    EXPECT_EQ(read(from_file, window, count_wait), whole)
+                        << threads << " threads, window " << window << (from_file ? ", from a file" : ", from a stream")
+                        << (count_wait == 0 ? ", counting the parts before at once" : "");
     }
 }
 
