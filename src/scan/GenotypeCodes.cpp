@@ -26,21 +26,24 @@ GenotypeCodes::GenotypeCodes(const GenotypeStore& store, std::vector<int> lines,
             throw kels::Error("Individual index out of range! scan::GenotypeCodes");
     _by_line = _n != inds;
     for (std::size_t i = 0; i < _n && !_by_line; ++i) _by_line = _lines[i] != static_cast<int>(i);
-    for (int r : rows)
-        if (r < 0 || static_cast<std::size_t>(r) >= store.rows())
-            throw kels::Error("SNP number out of range! scan::GenotypeCodes");
-    std::vector<int> chromosome(rows.size());
-    for (std::size_t k = 0; k < rows.size(); ++k) chromosome[k] = store.chromosome_of(static_cast<std::size_t>(rows[k]));
-    if (_tables.size() < static_cast<std::size_t>(store.chromosomes()) * terms)
-        throw kels::Error("Too few code tables for the chromosomes! scan::GenotypeCodes");
-    // Each SNP's columns and the observations missing it, on all threads.
+    // Each SNP's columns and the observations missing it, on all threads. A row outside
+    // the store is refused after the loop, before too few code tables are.
+    const bool tables = _tables.size() >= static_cast<std::size_t>(store.chromosomes()) * terms;
     const int S = static_cast<int>(rows.size());
-#pragma omp parallel for schedule(dynamic, 64)
+    bool outside = false;
+#pragma omp parallel for schedule(dynamic, 64) reduction(|| : outside)
     for (int k = 0; k < S; ++k) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(store.row(static_cast<std::size_t>(rows[k])).data());
+        if (rows[k] < 0 || static_cast<std::size_t>(rows[k]) >= store.rows()) {
+            outside = true;
+            continue;
+        }
+        if (!tables) continue;
+        const auto row = static_cast<std::size_t>(rows[k]);
+        const auto chromosome = static_cast<std::size_t>(store.chromosome_of(row));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(store.row(row).data());
         for (std::size_t j = 0; j < terms; ++j) {
             _bytes[k * terms + j] = bytes;
-            _values[k * terms + j] = _tables[static_cast<std::size_t>(chromosome[k]) * terms + j].data();
+            _values[k * terms + j] = _tables[chromosome * terms + j].data();
         }
         ivec& miss = _missing[k];
         const auto missing = static_cast<unsigned char>(GenotypeStore::kMissing);
@@ -56,6 +59,8 @@ GenotypeCodes::GenotypeCodes(const GenotypeStore& store, std::vector<int> lines,
                 if (bytes[_lines[i]] == missing) miss.push_back(static_cast<int>(i));
         }
     }
+    if (outside) throw kels::Error("SNP number out of range! scan::GenotypeCodes");
+    if (!tables) throw kels::Error("Too few code tables for the chromosomes! scan::GenotypeCodes");
 }
 
 GenotypeCodes::GenotypeCodes(std::size_t n, std::size_t snps, std::size_t terms)

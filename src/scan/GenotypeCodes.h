@@ -98,9 +98,10 @@ public:
 
 private:
     std::size_t _n = 0, _snps = 0, _terms = 0;
-    // Each column's bytes and the values of its bytes.
-    std::vector<const unsigned char*> _bytes;
-    std::vector<const double*> _values;
+    // Each column's bytes and the values of its bytes (first written by the threads that
+    // set them).
+    std::vector<const unsigned char*, kels::Unwritten<const unsigned char*>> _bytes;
+    std::vector<const double*, kels::Unwritten<const double*>> _values;
     std::vector<ivec> _missing;
     // Views: the store's individual of each observation (read through it unless the
     // observations are the store's individuals in order) and the tables of values.

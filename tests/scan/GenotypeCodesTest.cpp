@@ -65,6 +65,9 @@ TEST(GenotypeCodes, ViewsReadAsThePopulationsCodings) {
               "SNP number out of range! scan::GenotypeCodes");
     EXPECT_EQ(error_text([&] { scan::GenotypeCodes(pop.Genotypes(), {0}, {0}, {tables[0]}, 2); }),
               "Too few code tables for the chromosomes! scan::GenotypeCodes");
+    // A row outside the store is refused before too few tables.
+    EXPECT_EQ(error_text([&] { scan::GenotypeCodes(pop.Genotypes(), {0}, {0, 5}, {tables[0]}, 2); }),
+              "SNP number out of range! scan::GenotypeCodes");
 }
 
 TEST(GenotypeCodes, ColumnsHoldTheirOwnValues) {
