@@ -53,7 +53,7 @@ public:
     // The message with the file named.
     kels::Error in_file(const std::string& message) const { return at_place(message, {_path}); }
     bool next(std::string& word) {
-        if (!(_in >> word)) return false;
+        if (!read_word(_in, word)) return false;
         to_upper(word);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -99,11 +100,32 @@ std::size_t find_name(const std::vector<std::string>& names, const std::string& 
     return names.size();
 }
 
+bool read_word(std::istream& in, std::string& word) {
+    // The white space of the classic locale, which the streams keep.
+    const auto space = [](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (!in.good()) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    constexpr int kEnd = std::char_traits<char>::eof();
+    std::streambuf* buf = in.rdbuf();
+    int c = buf->sgetc();
+    while (c != kEnd && space(c)) c = buf->snextc();
+    if (c == kEnd) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);  // the word is left as it was
+        return false;
+    }
+    word.clear();
+    for (; c != kEnd && !space(c); c = buf->snextc()) word.push_back(static_cast<char>(c));
+    if (c == kEnd) in.setstate(std::ios::eofbit);
+    return true;
+}
+
 bool seek_keyword(std::istream& in, const std::string& keyword) {
     const std::string wanted = upper_copy(keyword);
     std::string word;
     std::vector<std::string> tokens;
-    while (in >> word) {
+    while (read_word(in, word)) {
         if (split_tokens(word, tokens, kValueDelims) == 0) continue;
         to_upper(tokens[0]);
         if (tokens[0] == "#") {
@@ -142,6 +164,13 @@ bool all_digits(const std::string& token) {
 double leading_double(const std::string& token) {
     const std::size_t len = number_prefix(token);
     if (len == 0) return 0.0;
+    // from_chars rounds as strtod does, several times faster; it takes no plus sign and
+    // leaves to strtod the numbers beyond a double's range (infinity, or zero).
+    const char* first = token.data() + (token[0] == '+' ? 1 : 0);
+    const char* last = token.data() + len;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && end == last) return value;
     return std::strtod(token.substr(0, len).c_str(), nullptr);
 }
 

@@ -36,6 +36,11 @@ std::string upper_copy(std::string text);
 // or names.size() when there is none.
 std::size_t find_name(const std::vector<std::string>& names, const std::string& name);
 
+// Reads the next word as in >> word does (words end at white space; the stream's
+// state after it as after >>), straight from the stream's buffer: several times faster
+// over a whole file.
+bool read_word(std::istream& in, std::string& word);
+
 // Reads words until one whose first token equals keyword (case of a to z ignored);
 // the stream then stands right after that word. A word "#" skips the rest of its
 // line. Returns false at the end of the stream.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "support/CaseName.h"
@@ -98,8 +100,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeadingNumbers,
                                            NumberCase{"", 0, 0, false}, NumberCase{".5", 0, 0.5, true},
                                            NumberCase{"nan", 0, 0, false}, NumberCase{"inf", 0, 0, false},
                                            NumberCase{"1e", 1, 1, true},
-                                           NumberCase{"99999999999", 2147483647, 99999999999.0, true}),
+                                           NumberCase{"99999999999", 2147483647, 99999999999.0, true},
+                                           NumberCase{"+2.5x", 2, 2.5, true}, NumberCase{"5.", 5, 5, true}),
                          support::CaseNames([](const NumberCase& c) { return support::Spelled(c.token); }));
+
+// Values read bit for bit as strtod reads them, at the ends of a double's range too.
+TEST(LeadingDouble, ReadsAsStrtod) {
+    for (const std::string token : {"9.222", "-0", "0.1", "1.7976931348623157e308", "1e309", "-1e400", "4.9e-324",
+                                    "2e-324", "1e-400", "2.2250738585072011e-308", "123456789012345678901234567890",
+                                    "+0.30000000000000004"}) {
+        const double expected = std::strtod(token.c_str(), nullptr);
+        const double got = leading_double(token);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << token;
+    }
+}
+
+// read_word reads what >> reads: the same words, stream places and states, up to and
+// past the end (a last word at the very end; white space of every kind before it; the
+// word left as it was by a failed read).
+TEST(ReadWord, ReadsAsTheStreamOperator) {
+    for (const std::string text : {"a  b\t\nc\v\fd\re;", " x y \n\n", "", "   ", "last"}) {
+        std::istringstream a(text), b(text);
+        std::string x, y;
+        for (int k = 0; k < 7; ++k) {
+            const bool got_a = static_cast<bool>(a >> x);
+            const bool got_b = read_word(b, y);
+            ASSERT_EQ(got_a, got_b) << text << k;
+            EXPECT_EQ(x, y) << text << k;
+            EXPECT_EQ(a.rdstate(), b.rdstate()) << text << k;
+            EXPECT_EQ(a.tellg(), b.tellg()) << text << k;
+        }
+    }
+}
 
 TEST(RestOfLine, ReadsTheValuesOfTheCurrentLineOnly) {
     std::istringstream in("_Key a, b\nnext\n_Last 7");

@@ -213,8 +213,10 @@ void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std
 
     _mk_names.assign(_chr_num, {});
     std::size_t next = 0;
-    for (int c = 0; c < _chr_num; ++c)
+    for (int c = 0; c < _chr_num; ++c) {
+        _mk_names[c].reserve(static_cast<std::size_t>(std::max(_mk_num_chr[c], 0)));
         for (int k = 0; k < _mk_num_chr[c]; ++k) _mk_names[c].push_back(std::move(table.mk_names[next++]));
+    }
     _ind_index = std::move(table.ind_names);
     // The body's rows are the store's: a marker's symbols over the individuals.
     _geno = GenotypeStore(std::move(table.symbols), static_cast<std::size_t>(_ind_num), _mk_num_chr);
