@@ -13,26 +13,26 @@ void UniqueNames::check(const std::vector<std::string>& names, const std::vector
 #pragma omp parallel for schedule(static) if (count - keyed > 4096)
     for (std::size_t i = keyed; i < count; ++i) _key[i] = key(names[i]);
     if (2 * count > _slot.size()) {
-        _slot.assign(std::bit_ceil(4 * count), 0);
-        for (std::size_t i = 0; i < _checked; ++i) *free_slot(i, names) = i + 1;
+        _slot.assign(std::bit_ceil(2 * count), 0);
+        for (std::size_t i = 0; i < _checked; ++i) *free_slot(i, names) = static_cast<std::uint32_t>(i + 1);
     }
     for (std::size_t j = _checked; j < count; ++j) {
-        std::size_t* slot = free_slot(j, names);
+        std::uint32_t* slot = free_slot(j, names);
         if (*slot != 0) {
             const std::size_t i = *slot - 1;
             throw at_place(_what + " \"" + shown_text(names[j]) + "\" is specified more than once in " + _kind + "!",
                            {_path, lines[i], lines[j], names[j]});
         }
-        *slot = j + 1;
+        *slot = static_cast<std::uint32_t>(j + 1);
     }
     _checked = count;
 }
 
 // The slot of name j's table: the one of an earlier equal name, else the free one.
-std::size_t* UniqueNames::free_slot(std::size_t j, const std::vector<std::string>& names) {
+std::uint32_t* UniqueNames::free_slot(std::size_t j, const std::vector<std::string>& names) {
     const std::size_t mask = _slot.size() - 1;
     for (std::size_t at = _key[j] & mask;; at = (at + 1) & mask) {
-        std::size_t& slot = _slot[at];
+        std::uint32_t& slot = _slot[at];
         if (slot == 0) return &slot;
         const std::string& a = names[slot - 1];
         const std::string& b = names[j];

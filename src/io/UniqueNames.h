@@ -30,10 +30,11 @@ public:
 
 private:
     static char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-    std::size_t* free_slot(std::size_t j, const std::vector<std::string>& names);
+    std::uint32_t* free_slot(std::size_t j, const std::vector<std::string>& names);
 
     std::string _what, _kind, _path;
     std::size_t _checked = 0;
     std::vector<std::uint64_t> _key;  // by name
-    std::vector<std::size_t> _slot;   // open addressing: name index + 1, 0 free
+    // Open addressing, at most half full: name index + 1 (names are counted in ints), 0 free.
+    std::vector<std::uint32_t> _slot;
 };
