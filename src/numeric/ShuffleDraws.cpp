@@ -18,7 +18,9 @@ ShuffleDraws::ShuffleDraws(const ivec& v, int count) : _base(v), _count(static_c
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
         _groups.push_back(std::move(all));
     }
-    Size();
+    _largest = v.size();
+    for (const ivec& group : _groups) _per += group.size();
+    if (_per == 0) _state->drawn = _count;  // nothing to draw
 }
 
 ShuffleDraws::ShuffleDraws(const imat& blocks, int count) : _count(static_cast<std::size_t>(std::max(count, 0))) {
@@ -33,40 +35,59 @@ ShuffleDraws::ShuffleDraws(const imat& blocks, int count) : _count(static_cast<s
         if (blocks[g].empty() && _count > 0) throw kels::Error(kEmpty);
         if (blocks[g].size() >= 2) _groups.push_back(blocks[g]);
     }
-    Size();
+    for (const ivec& group : _groups) {
+        _per += group.size();
+        _largest = std::max(_largest, group.size());
+    }
+    if (_per == 0) _state->drawn = _count;  // nothing to draw
 }
 
 ShuffleDraws::ShuffleDraws(imat sequences) : _count(sequences.size()), _given(std::move(sequences)) {
     _state->drawn = _count;
 }
 
-void ShuffleDraws::Size() {
-    for (const ivec& group : _groups) _per += group.size();
-    if (_per == 0 || _count == 0) {
-        _state->drawn = _count;  // nothing to draw
-        return;
-    }
-    std::size_t largest = 0;
-    for (const ivec& group : _groups) largest = std::max(largest, group.size());
-    _partners = kels::IndexTable(_count * _per, largest);
+void ShuffleDraws::Draw(std::size_t window) const {
+    if (drawn() == _count) return;
+    // The first call sets the draws up and takes them, outside call_once (a window waits
+    // for shuffles being made, perhaps by threads whose own call waits for the set-up);
+    // any other call returns once they are set up.
+    const std::size_t slots = window == 0 ? _count : std::min(_count, std::max(window, kLeastWindow));
+    bool first = false;
+    std::call_once(_state->once, [&] {
+        SetUp(slots);
+        first = true;
+    });
+    if (first) DrawAll();
 }
 
-void ShuffleDraws::Draw() const {
-    if (drawn() == _count) return;
-    std::call_once(_state->once, [&] {
-        _state->started.store(true, std::memory_order_release);
-        // The draws of every shuffle one after the other, group after group, each taken to
-        // its partner's place in the group as the shuffle takes it.
-        _partners.Visit([&](auto* partner) {
-            int seed = MatFunc::kShuffleSeed;
-            for (std::size_t c = 0; c < _count; ++c) {
-                for (const ivec& group : _groups) {
-                    StatFunc::ran_uniform_places(seed, group.size(), partner, group.size());
-                    partner += group.size();
-                }
-                _state->drawn.store(c + 1, std::memory_order_release);
+void ShuffleDraws::SetUp(std::size_t slots) const {
+    _partners = kels::IndexTable(slots * _per, _largest);
+    _state->slots = slots;
+    if (slots < _count) _state->made = std::make_unique<std::atomic<std::size_t>[]>(slots);  // all 0
+    _state->started.store(true, std::memory_order_release);
+}
+
+void ShuffleDraws::DrawAll() const {
+    const std::size_t slots = _state->slots;
+    // The draws of every shuffle one after the other, group after group, each taken to
+    // its partner's place in the group as the shuffle takes it.
+    _partners.Visit([&](auto* partners) {
+        int seed = MatFunc::kShuffleSeed;
+        for (std::size_t c = 0; c < _count; ++c) {
+            const std::size_t slot = c % slots;
+            // In a window, the slot's shuffle before must be made first.
+            for (unsigned spin = 0; c >= slots && _state->made[slot].load(std::memory_order_acquire) != c - slots + 1;
+                 ++spin) {
+                if (_state->stop.load(std::memory_order_acquire)) return;
+                if (spin % 64 == 63) std::this_thread::yield();
             }
-        });
+            auto* partner = partners + slot * _per;
+            for (const ivec& group : _groups) {
+                StatFunc::ran_uniform_places(seed, group.size(), partner, group.size());
+                partner += group.size();
+            }
+            _state->drawn.store(c + 1, std::memory_order_release);
+        }
     });
 }
 
@@ -74,7 +95,7 @@ void ShuffleDraws::WaitFor(std::size_t count) const {
     // Draw, when it runs, draws a shuffle in a few microseconds: the wait spins on the
     // count, yielding the processor now and then.
     for (unsigned spin = 0; drawn() < count; ++spin) {
-        if (!_state->started.load(std::memory_order_acquire)) return Draw();
+        if (!_state->started.load(std::memory_order_acquire)) Draw();
         if (spin % 64 == 63) std::this_thread::yield();
     }
 }

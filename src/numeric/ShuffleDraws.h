@@ -38,10 +38,17 @@ public:
     // The values the shuffles permute (a given shuffle's own values).
     const ivec& values(std::size_t c) const { return _given.empty() ? _base : _given[c]; }
 
-    // Takes every draw, one shuffle's after the other (once: later calls, and calls on
-    // other threads meanwhile, wait for the first); the generator's state after it is the
-    // last draw's, as after ShuffleVec.
-    void Draw() const;
+    // Takes every draw, one shuffle's after the other (the first call only: later calls,
+    // and calls on other threads meanwhile, return once the draws are set up, and Make
+    // waits for them); the generator's state after it is the last draw's, as after
+    // ShuffleVec. With a window (at least kLeastWindow shuffles), the
+    // draws of only that many shuffles are kept at a time: the draws of shuffle c wait
+    // until shuffle c - window is made, and every shuffle is made once, by threads that
+    // make them about in order (a stream into the index table).
+    void Draw(std::size_t window = 0) const;
+    static constexpr std::size_t kLeastWindow = 64;
+    // Ends a Draw in a window that waits for shuffles no one will make (a failed run).
+    void Stop() const { _state->stop.store(true, std::memory_order_release); }
     // The shuffles whose draws are taken: 0 .. drawn() - 1.
     std::size_t drawn() const { return _state->drawn.load(std::memory_order_acquire); }
 
@@ -55,16 +62,21 @@ public:
         }
         WaitFor(c + 1);
         std::copy(_base.begin(), _base.end(), out);
-        _partners.Visit([&](const auto* partner) { Swap(partner + c * _per, out); });
+        if (_per == 0) return;
+        const std::size_t slot = c % _state->slots;
+        _partners.Visit([&](const auto* partner) { Swap(partner + slot * _per, out); });
+        if (_state->made) _state->made[slot].store(c + 1, std::memory_order_release);
     }
     // Every shuffle, as ShuffleVec gives them.
     imat All() const;
 
 private:
-    // Sizes the draws' table (left unwritten until Draw).
-    void Size();
     // Returns once count shuffles are drawn.
     void WaitFor(std::size_t count) const;
+    // Sizes the draws' table for slots shuffles' draws at a time.
+    void SetUp(std::size_t slots) const;
+    // Takes the draws.
+    void DrawAll() const;
     template <class P, class T>
     void Swap(const P* partner, T* out) const {
         for (const ivec& group : _groups) {
@@ -78,14 +90,19 @@ private:
     imat _groups;          // the groups drawn in, in order: positions in _base
     std::size_t _per = 0;  // draws per shuffle: the groups' sizes summed
     std::size_t _count = 0;
-    // Each draw as its partner's place in the group, shuffle after shuffle; 16 bits
-    // while every group allows. Written by Draw.
+    // Each draw as its partner's place in the group, shuffle after shuffle (shuffle c in
+    // slot c % slots); 16 bits while every group allows. Sized and written by Draw.
     mutable kels::IndexTable _partners;
+    std::size_t _largest = 0;  // the largest group
     imat _given;
     struct State {
         std::once_flag once;
         std::atomic<bool> started{false};
         std::atomic<std::size_t> drawn{0};
+        std::atomic<bool> stop{false};
+        std::size_t slots = 1;
+        // In a window: per slot, the shuffles made from it (the last one's number + 1).
+        std::unique_ptr<std::atomic<std::size_t>[]> made;
     };
     std::unique_ptr<State> _state = std::make_unique<State>();
 };

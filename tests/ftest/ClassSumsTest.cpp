@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -184,7 +185,7 @@ TEST(ClassSums, TraitWithoutFiniteValuesHasNoTable) {
 }
 
 // A class table large enough to be made on all threads has the same integer trait rows
-// and totals as on one thread; the index table is the sequences (in 16 bits up to 65536
+// and totals as on one thread, each row beginning on a cache line; the index table is the sequences (in 16 bits up to 65536
 // observations, in 32 beyond), and a sequence refused late in the table leaves the index
 // table as it was. Each permuted row holds the observed row's integers at the places
 // the index gives.
@@ -214,8 +215,11 @@ TEST(ClassSums, LargeTablesAreTheSameOnAnyThreads) {
         ftest_test::ThreadCount one(1);
         const ClassTable single(e.data(), idx1, n, N + 1);
         ASSERT_EQ(many.stride(), single.stride());
-        for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(many.stride() % 8, 0u);
+        for (std::size_t i = 0; i < n; ++i) {
             ASSERT_TRUE(std::equal(many.Row(i), many.Row(i) + many.stride(), single.Row(i))) << "observation " << i;
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(many.Row(i)) % 64, 0u) << "observation " << i;
+        }
         EXPECT_TRUE(std::equal(many.Total(), many.Total() + many.stride(), single.Total()));
         // Each trait row's total is the sum of its integers.
         for (std::size_t r = 0; r <= N; ++r) {

@@ -106,9 +106,11 @@ TEST(ShuffleDraws, GivenShufflesAndRefusals) {
               "The position to be shuffled is out of range! MatFunc::ShuffleVec");
 }
 
-// Drawn on one thread while others make the shuffles (each waiting for its draws), or at
-// the first shuffle made, the shuffles are the rule's, and the generator goes on from where
-// ShuffleVec leaves it.
+// Drawn on one thread while others make the shuffles (each waiting for its draws), with
+// every draw kept or a window of them, or at the first shuffle made, the shuffles are the
+// rule's, and the generator goes on from where ShuffleVec leaves it (the generator is one
+// for the process: one set of shuffles is drawn at a time). A window's Draw waits for the
+// shuffles before to be made, and Stop ends it.
 TEST(ShuffleDraws, MadeWhileDrawnOnAnotherThread) {
     const ivec base = Range(0, 300);
     const int count = 400;
@@ -120,22 +122,36 @@ TEST(ShuffleDraws, MadeWhileDrawnOnAnotherThread) {
     imat out;
     MatFunc::ShuffleVec(base, count, out);
     const double after = next();
-    for (const bool drawing : {true, false}) {
-        SCOPED_TRACE(drawing ? "drawn on another thread" : "drawn at the first shuffle");
-        const ShuffleDraws draws(base, count);
-        EXPECT_EQ(draws.drawn(), 0u);
-        std::thread draw;
-        if (drawing) draw = std::thread([&] { draws.Draw(); });
-        imat made(static_cast<std::size_t>(count), ivec(base.size()));
-        std::vector<std::thread> makers;
-        for (int m = 0; m < 3; ++m)
-            makers.emplace_back([&, m] {
-                for (int c = m; c < count; c += 3) draws.Make(static_cast<std::size_t>(c), made[c].data());
-            });
-        for (auto& t : makers) t.join();
-        if (drawing) draw.join();
-        EXPECT_EQ(draws.drawn(), static_cast<std::size_t>(count));
-        EXPECT_EQ(made, expected);
-        EXPECT_EQ(next(), after);
-    }
+    for (const std::size_t window : {std::size_t{0}, ShuffleDraws::kLeastWindow, std::size_t{1000}})
+        for (const bool drawing : {true, false}) {
+            if (!drawing && window > 0) continue;
+            SCOPED_TRACE(drawing ? "drawn on another thread, window " + std::to_string(window)
+                                 : "drawn at the first shuffle");
+            // The drawing thread starts before the makers or after them (a maker that comes
+            // first takes the draws itself, and the drawing thread's call returns).
+            for (const bool first : {true, false}) {
+                const ShuffleDraws draws(base, count);
+                EXPECT_EQ(draws.drawn(), 0u);
+                std::thread draw;
+                if (drawing && first) draw = std::thread([&] { draws.Draw(window); });
+                imat made(static_cast<std::size_t>(count), ivec(base.size()));
+                std::vector<std::thread> makers;
+                for (int m = 0; m < 3; ++m)
+                    makers.emplace_back([&, m] {
+                        for (int c = m; c < count; c += 3) draws.Make(static_cast<std::size_t>(c), made[c].data());
+                    });
+                if (drawing && !first) draw = std::thread([&] { draws.Draw(window); });
+                for (auto& t : makers) t.join();
+                if (drawing) draw.join();
+                EXPECT_EQ(draws.drawn(), static_cast<std::size_t>(count));
+                EXPECT_EQ(made, expected);
+                EXPECT_EQ(next(), after);
+            }
+        }
+    const ShuffleDraws waiting(base, count);
+    std::thread draw([&] { waiting.Draw(ShuffleDraws::kLeastWindow); });
+    while (waiting.drawn() < ShuffleDraws::kLeastWindow) std::this_thread::yield();
+    waiting.Stop();
+    draw.join();
+    EXPECT_EQ(waiting.drawn(), ShuffleDraws::kLeastWindow);
 }

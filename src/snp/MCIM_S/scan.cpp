@@ -28,19 +28,23 @@
 namespace {
 
 // Takes the draws of a trait's permutations on a thread of its own while the calling
-// thread goes on (making a shuffle waits for its draws), and frees them on that thread
-// once they are released.
+// thread goes on (making a shuffle waits for its draws), keeping the draws of a window of
+// shuffles at a time for the index rows made from them about in order, and frees them on
+// that thread once they are released.
 class DrawingThread {
 public:
     explicit DrawingThread(ShuffleDraws& draws)
-        : _thread([this, &draws] {
-              draws.Draw();
+        : _draws(draws), _thread([this] {
+              constexpr std::size_t kWindow = 128;  // 256 KB of draws at 1000 observations
+              _draws.Draw(kWindow);
               _released.get_future().wait();
-              const ShuffleDraws freed = std::move(draws);
+              const ShuffleDraws freed = std::move(_draws);
           }) {}
     DrawingThread(const DrawingThread&) = delete;
     DrawingThread& operator=(const DrawingThread&) = delete;
     ~DrawingThread() {
+        // A run that failed before every shuffle was made leaves the draws waiting.
+        if (!_released_once) _draws.Stop();
         Release();
         _thread.join();
     }
@@ -50,6 +54,7 @@ public:
     }
 
 private:
+    ShuffleDraws& _draws;
     std::promise<void> _released;
     bool _released_once = false;
     std::thread _thread;  // last: starts once the members above are made
