@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ReleaseBehind.h"
 #include "cfg/RunSettings.h"
 #include "data/TraitEnvironments.h"
 #include "numeric/MatFunc.h"
@@ -95,8 +96,9 @@ public:
     void RequirePermuMemory1D() const;
     // One trait's scan: its packed codes (PackCodes) and the draws of its permutations,
     // which may still be drawn on another thread; release() is called once they are no
-    // longer needed.
-    void Scan1DTrait(int t, const scan::GenotypeCodes& codes, const ShuffleDraws& shuffles,
+    // longer needed. Its codes and F test are freed behind it (_behind) while the run
+    // goes on.
+    void Scan1DTrait(int t, scan::GenotypeCodes codes, const ShuffleDraws& shuffles,
                      const std::function<void()>& release);
     // The device path of a trait's permutation scan (MCIM_S/scan_gpu.cpp): with at least
     // one CUDA device, tests every SNP typed in every observation on the devices into
@@ -443,4 +445,7 @@ public:
     dmat _resid_value, _resid_env_value;
     std::vector<dmat> _resid_qtl_value, _resid_pair_value, _resid_triplet_value;
     std::vector<dmat> _resid_env_qtl_value, _resid_env_pair_value, _resid_env_triplet_value;
+
+    // Frees a scan's tables while the steps after it run (destroyed first: waits for them).
+    kels::ReleaseBehind _behind;
 };

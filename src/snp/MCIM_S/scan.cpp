@@ -113,8 +113,8 @@ void MCIM_S::Scan1D() {
         if (_PermuTimes > 0) shuffles = _data->PermuDraws(t, _PermuTimes);
         std::optional<DrawingThread> drawing;
         if (_PermuTimes > 0) drawing.emplace(shuffles);
-        const scan::GenotypeCodes codes = PackCodes(t);
-        Scan1DTrait(t, codes, shuffles, [&drawing] {
+        scan::GenotypeCodes codes = PackCodes(t);
+        Scan1DTrait(t, std::move(codes), shuffles, [&drawing] {
             if (drawing) drawing->Release();
         });
     }
@@ -195,10 +195,11 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
             if (most[j] > all[j]) all[j] = most[j];
 }
 
-void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, const ShuffleDraws& shuffles,
+void MCIM_S::Scan1DTrait(int t, scan::GenotypeCodes codes, const ShuffleDraws& shuffles,
                          const std::function<void()>& release) {
     const int S = _snp_num;
     dvec F(S, 0.0), df1(S, 0.0), df2(S, 0.0);
+    std::unique_ptr<Hend3_ST> f;
     if (_PermuTimes <= 0) {
         release();
         dvec P(S, 1.0);
@@ -220,7 +221,7 @@ void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, const ShuffleD
             });
         _P_1D[t] = std::move(P);
     } else {
-        auto f = NewFTest(t, _PermuTimes);
+        f = NewFTest(t, _PermuTimes);
         auto& permu = static_cast<Hend3_Permu&>(*f);
         // The trait rows of the class sums are made in the same pass as the index when the
         // first SNP's columns allow them; with devices the host's tests are known only
@@ -244,6 +245,9 @@ void MCIM_S::Scan1DTrait(int t, const scan::GenotypeCodes& codes, const ShuffleD
         const int H = static_cast<int>(host.size());
         if (H > 0) ScanHostTiles(t, codes, permu, host, F, df1, df2);
     }
+    // The class table, the permutation index and the codes are unmapped on another
+    // thread (a run on one thread frees them here).
+    if (omp_get_max_threads() > 1) _behind.release(std::move(f), std::move(codes));
     _F_1D[t] = std::move(F);
     _pos_1D[t].resize(S);
     for (int k = 0; k < S; ++k) _pos_1D[t][k] = _snp_list[k];

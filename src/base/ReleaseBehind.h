@@ -1,0 +1,51 @@
+#pragma once
+// Frees what a step no longer needs on a thread of its own while the run goes on. Giving
+// a large table back to the system takes the thread that frees it a while (every page
+// unmapped, the other threads' address translations flushed); the step after it need
+// not wait. The objects are destroyed on that thread; a release waits for the one
+// before it, and the last is waited for when the ReleaseBehind is destroyed, so that
+// everything is freed before the run ends.
+
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+namespace kels {
+
+class ReleaseBehind {
+public:
+    ReleaseBehind() = default;
+    ReleaseBehind(const ReleaseBehind&) = delete;
+    ReleaseBehind& operator=(const ReleaseBehind&) = delete;
+    ~ReleaseBehind() { wait(); }
+
+    // Takes the objects (moved from) and destroys them, in the order given, on a thread
+    // of its own; where no thread can be started they are destroyed here.
+    template <class... T>
+    void release(T&&... objects) {
+        wait();
+        std::tuple<std::decay_t<T>...> held(std::move(objects)...);
+        try {
+            _thread = std::thread([held = std::move(held)]() mutable {
+                std::apply([](auto&... each) { (destroy(each), ...); }, held);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // Returns when everything released so far is freed.
+    void wait() {
+        if (_thread.joinable()) _thread.join();
+    }
+
+private:
+    template <class T>
+    static void destroy(T& object) {
+        [[maybe_unused]] T gone = std::move(object);
+    }
+
+    std::thread _thread;
+};
+
+}  // namespace kels
