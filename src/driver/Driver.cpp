@@ -20,6 +20,7 @@
 #include "cfg/cfg.h"
 #include "data/data_creator.h"
 #include "driver/Paths.h"
+#include "driver/ReportFile.h"
 #include "interval/CreateIntervalModel.h"
 #include "snp/CreateSnpModel.h"
 #include "base/BuildFamily.h"
@@ -135,9 +136,9 @@ std::string time_used(std::uint32_t seconds) {
 namespace {
 
 template <class Engine>
-void run_engine(std::unique_ptr<Engine> engine, const RunSettings& settings, std::ostream& report) {
+void run_engine(std::unique_ptr<Engine> engine, const RunSettings& settings, ReportFile& report) {
     engine->Run();
-    engine->OutResult(report, settings.precision, 15, settings.show_F, settings.show_F);
+    engine->OutResult(report.stream(), settings.precision, 15, settings.show_F, settings.show_F);
 }
 
 }  // namespace
@@ -151,8 +152,7 @@ void run_mapping() {
                                                : data_creator::create(settings, srcForm, "", gnoPath, pnoPath);
     // Opened (and emptied) after the input is read, so that an error of the analysis
     // leaves an empty report behind.
-    std::ofstream report(prePath, std::ios::trunc);
-    if (!report) throw kels::Error("Can not open report(*.pre) file \"" + prePath + "\".");
+    ReportFile report(prePath);
     if (settings.algorithm != 0 && settings.algorithm != 1)
         throw kels::Error("Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).");
     if (!pData) throw kels::Error("No input data set was loaded!");
@@ -163,7 +163,7 @@ void run_mapping() {
     pData.reset();
     const auto used = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     const std::string line = "\n" + time_used(static_cast<std::uint32_t>(used.count())) + "\n";
-    report << line;
+    report.stream() << line;
     report.close();
     std::cout << line;
 }
