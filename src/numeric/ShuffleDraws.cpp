@@ -48,16 +48,18 @@ ShuffleDraws::ShuffleDraws(imat sequences) : _count(sequences.size()), _given(st
 
 void ShuffleDraws::Draw(std::size_t window) const {
     if (drawn() == _count) return;
-    // The first call sets the draws up and takes them, outside call_once (a window waits
+    // The first call sets the draws up and takes them, outside the lock (a window waits
     // for shuffles being made, perhaps by threads whose own call waits for the set-up);
-    // any other call returns once they are set up.
+    // any other call returns once they are set up. A set-up that fails (no memory for the
+    // draws) reaches the caller and leaves the draws to the next call; the lock rather
+    // than std::call_once, whose failure would unwind through the C library.
     const std::size_t slots = window == 0 ? _count : std::min(_count, std::max(window, kLeastWindow));
-    bool first = false;
-    std::call_once(_state->once, [&] {
+    {
+        const std::lock_guard<std::mutex> lock(_state->setting_up);
+        if (_state->started.load(std::memory_order_relaxed)) return;
         SetUp(slots);
-        first = true;
-    });
-    if (first) DrawAll();
+    }
+    DrawAll();
 }
 
 void ShuffleDraws::SetUp(std::size_t slots) const {

@@ -96,7 +96,7 @@ private:
     std::size_t _largest = 0;  // the largest group
     imat _given;
     struct State {
-        std::once_flag once;
+        std::mutex setting_up;  // held by the call that sets the draws up
         std::atomic<bool> started{false};
         std::atomic<std::size_t> drawn{0};
         std::atomic<bool> stop{false};
