@@ -13,17 +13,13 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-std::size_t thread_count() {
+std::size_t MarkerBodyParts::thread_count() {
 #ifdef _OPENMP
     return static_cast<std::size_t>(omp_get_max_threads());
 #else
     return 1;
 #endif
 }
-
-}  // namespace
 
 MarkerBodyParts::MarkerBodyParts(const MarkerBodyText& text, const MarkerRecordParser& parser, std::uint64_t first,
                                  const MarkerBodySource& source, const Layout& layout)

@@ -39,6 +39,8 @@ public:
 
     // Reads and parses every part, on all threads when there are several.
     void read();
+    // The threads a read runs on.
+    static std::size_t thread_count();
 
     // Calls take(record, name) for each record in file order, "*MarkerEnd*" the last;
     // name is the record's name when it has tokens and no row (an empty text else).

@@ -14,6 +14,7 @@
 #include "base/Error.h"
 #include "base/Unwritten.h"
 #include "io/MarkerBody.h"
+#include "base/PopulateAhead.h"
 #include "io/MarkerBodyText.h"
 #include "io/MarkerRecordParser.h"
 #include "io/UniqueNames.h"
@@ -54,6 +55,9 @@ private:
     const std::array<bool, 256> _known;  // the symbols a genotype may be
     const MarkerRecordParser _parser;
     MarkerTable _table;
+    // The table's pages mapped ahead of the parse (more than one thread); stopped before
+    // the table is given away, and first when the reader is destroyed.
+    kels::PopulateAhead _mapping;
     std::vector<std::vector<std::string>> _by_ind_tokens;  // markers as columns, whole tokens
     bool _by_marker = false;  // individuals as columns: one record per marker
     long long _records = 0;   // records with tokens, the header included
