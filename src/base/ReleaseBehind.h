@@ -34,6 +34,13 @@ public:
         }
     }
 
+    // The run's own, for steps that end before anything of theirs could hold it: what is
+    // released through it is freed at the latest when the program ends.
+    static ReleaseBehind& ForRun() {
+        static ReleaseBehind behind;
+        return behind;
+    }
+
     // Returns when everything released so far is freed.
     void wait() {
         if (_thread.joinable()) _thread.join();

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/ReleaseBehind.h"
 #include "io/UniqueNames.h"
 
 #ifdef _OPENMP
@@ -253,4 +254,8 @@ void MarkerBodyParts::read() {
                        c.end_word == kNone ? kNone : c.end_word + 1, w, at);
         }
     }
+}
+
+void MarkerBodyParts::release_behind() {
+    if (_scratches.size() > 1) kels::ReleaseBehind::ForRun().release(std::move(_scratches));
 }

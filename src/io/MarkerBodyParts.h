@@ -42,6 +42,11 @@ public:
     // The threads a read runs on.
     static std::size_t thread_count();
 
+    // Frees the threads' buffers and records on a thread of their own when the read ran on
+    // several (unmapping them would hold this thread while every other thread is told to
+    // forget their pages); nothing is read after.
+    void release_behind();
+
     // Calls take(record, name) for each record in file order, "*MarkerEnd*" the last;
     // name is the record's name when it has tokens and no row (an empty text else).
     template <class Take>

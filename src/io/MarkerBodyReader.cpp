@@ -165,6 +165,7 @@ void MarkerBodyReader::read_records(std::uint64_t first) {
         // The rare records with a symbol of no code: each row's first individual with one.
         if (r.unknown && !_table.unknown.empty()) note_unknown(row);
     });
+    parts.release_behind();
 }
 
 // The records' names: set in place by the parse where the table has a row for them,
