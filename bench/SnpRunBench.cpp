@@ -6,10 +6,17 @@
 // Writes inbred lines (codes A and B along a Markov chain on five chromosomes, no missing
 // genotype) and one trait with four planted additive QTL as DIR/snp.gno and DIR/snp.pno for
 // Kels, and the same as PLINK files (DIR/snp.bed etc., converted once by plink1.9 before
-// the timed runs). Then for every thread count, repeated, one after the other:
+// the timed runs). Then in rounds (--repeat), each thread count in turn within a round:
 //
 //   Kels -at 1 -me 0 -st 1 -pt N -sgp 0 -gs 2000 ...  (the whole run: reading the text, scan, the rest)
 //   plink1.9 --bfile snp --assoc --mperm N ...  (Wald t of the regression, max(T) permutations)
+//   a compute loop (this program, --spin): arithmetic only, about a quarter of a second on one
+//   thread, shared by the threads in small pieces
+//
+// The programs are started straight (no shell between). The compute loop shows how much
+// faster the machine itself runs on more threads at that moment: on a virtual machine
+// shared with others that is well below the thread count, and it varies from minute to
+// minute, so the runs take turns and the ratios are given round by round beside it.
 //
 // PLINK's --assoc on a quantitative trait tests every SNP by the regression t (F = t^2 of
 // the one-column test against an intercept), which is Kels's one-dimensional scan. The
@@ -18,8 +25,8 @@
 // with the permutations, and -gs 2000 draws a Gibbs sample of 2000 (default 20000) for the
 // tests of the QTL effects, a Markov chain on one thread whose time grows with the sample
 // and the number of QTL, not with the SNPs or the permutations; --default runs Kels with
-// its default options instead. Prints each run's median wall time and peak memory, and the
-// ratio.
+// its default options instead. Prints each run's median wall time and peak memory, the
+// ratio to PLINK, and the ratio of the first thread count's wall time to the others'.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,9 +35,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <omp.h>
 
 #include "PlinkFiles.h"
 #include "RunMeasured.h"
@@ -84,6 +94,24 @@ void generate(int lines, int snps, const std::filesystem::path& dir) {
     WritePlink(dir.string(), codes, y);
 }
 
+// The compute loop: pieces of a fixed chain of additions, taken by the threads as they come
+// free. Its sum is printed so that the loop is not left out.
+int spin(long pieces) {
+    constexpr long kPerPiece = 1L << 20;
+    double total = 0.0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : total)
+    for (long c = 0; c < pieces; ++c) {
+        double s = 0.0;
+        for (long i = 0; i < kPerPiece; ++i) s += static_cast<double>((c + i) % 7) * 1.0000001;
+        total += s;
+    }
+    std::printf("%.0f\n", total);
+    return 0;
+}
+
+// The compute loop's pieces: about 0.25 s on one thread of the development machine.
+constexpr long kSpinPieces = 200;
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t m = v.size() / 2;
@@ -93,6 +121,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--spin") return spin(std::atol(argv[2]));
     if (argc < 2) {
         std::cerr << "usage: bench_snp_run DIR [lines snps permutations] [--threads 6,1] [--repeat 3] [--default]\n";
         return 2;
@@ -106,7 +135,7 @@ int main(int argc, char** argv) {
         if (arg == "--default") {
             defaults = true;
         } else if (arg == "--repeat" && a + 1 < argc) {
-            repeat = std::atoi(argv[++a]);
+            repeat = std::max(1, std::atoi(argv[++a]));
         } else if (arg == "--threads" && a + 1 < argc) {
             threads.clear();
             std::stringstream list(argv[++a]);
@@ -121,50 +150,91 @@ int main(int argc, char** argv) {
     }
     std::filesystem::create_directories(dir);
     generate(lines, snps, dir);
-    const std::string cd = "cd '" + dir.string() + "' && ";
     const bool plink = std::system("command -v plink1.9 > /dev/null 2>&1") == 0;
-    if (plink &&
-        std::system((cd + "plink1.9 --file snp --allow-no-sex --make-bed --out snp > /dev/null 2>&1").c_str()) != 0) {
+    if (plink && std::system(("cd '" + dir.string() +
+                              "' && plink1.9 --file snp --allow-no-sex --make-bed --out snp > /dev/null 2>&1")
+                                 .c_str()) != 0) {
         std::cerr << "plink1.9 could not convert the data\n";
         return 1;
     }
     std::printf("%d lines x %d SNPs x %d permutations, Kels options: %s\n", lines, snps, permutations,
                 defaults ? "defaults" : kTailOptions + 1);
     const std::string N = std::to_string(permutations);
-    for (int t : threads) {
-        const std::string T = std::to_string(t);
-        const std::string kels = cd + "OMP_NUM_THREADS=" + T + " '" + KELS_EXE +
-                                 "' -at 1 -me 0 -st 1 -g snp.gno -p snp.pno -o snp.pre -wf no -pt " + N +
-                                 (defaults ? "" : kTailOptions) + " > kels.log 2>&1";
-        const std::string plinkRun = cd + "plink1.9 --bfile snp --pheno snp.pheno --allow-no-sex --assoc --mperm " +
-                                     N + " --threads " + T + " --out assoc > /dev/null 2>&1";
-        std::vector<double> k, p, kcpu, pcpu;
-        double kmem = 0.0, pmem = 0.0;
-        for (int r = 0; r < repeat; ++r) {
-            const Measure a = runMeasured(kels);
-            if (a.status != 0) {
+    std::vector<std::string> kelsArgs{KELS_EXE, "-at", "1", "-me", "0", "-st", "1", "-g", "snp.gno", "-p", "snp.pno",
+                                      "-o", "snp.pre", "-wf", "no", "-pt", N};
+    std::istringstream tail(defaults ? "" : kTailOptions);
+    for (std::string o; tail >> o;) kelsArgs.push_back(o);
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    // Per thread count: Kels, PLINK and the compute loop, one measure a round.
+    struct Runs {
+        std::vector<Measure> kels, plink, spin;
+    };
+    std::map<int, Runs> runs;
+    for (int r = 0; r < repeat; ++r)
+        for (int t : threads) {
+            const std::vector<std::pair<std::string, std::string>> env{{"OMP_NUM_THREADS", std::to_string(t)}};
+            Runs& at = runs[t];
+            at.kels.push_back(runMeasured(Program{kelsArgs, dir.string(), env, (dir / "kels.log").string()}));
+            if (at.kels.back().status != 0) {
                 std::cerr << "Kels failed (see " << (dir / "kels.log").string() << ")\n";
                 return 1;
             }
-            k.push_back(a.seconds);
-            kcpu.push_back(a.cpuSeconds);
-            kmem = std::max(kmem, a.peakKiB / 1024.0);
-            if (!plink) continue;
-            const Measure b = runMeasured(plinkRun);
-            p.push_back(b.seconds);
-            pcpu.push_back(b.cpuSeconds);
-            pmem = std::max(pmem, b.peakKiB / 1024.0);
+            if (plink)
+                at.plink.push_back(runMeasured(Program{{"plink1.9", "--bfile", "snp", "--pheno", "snp.pheno",
+                                                        "--allow-no-sex", "--assoc", "--mperm", N, "--threads",
+                                                        std::to_string(t), "--out", "assoc"},
+                                                       dir.string(),
+                                                       {},
+                                                       "/dev/null"}));
+            at.spin.push_back(runMeasured(Program{{self, "--spin", std::to_string(kSpinPieces)}, dir.string(), env}));
         }
-        std::printf("threads %d: Kels %.3f s (CPU %.2f s, %.0f MiB)", t, median(k), median(kcpu), kmem);
-        if (plink)
-            std::printf("  plink1.9 --assoc --mperm %.3f s (CPU %.2f s, %.0f MiB)  Kels / PLINK %.2f", median(p),
-                        median(pcpu), pmem, median(k) / median(p));
+    const auto wall = [](const std::vector<Measure>& m) {
+        std::vector<double> v;
+        for (const Measure& x : m) v.push_back(x.seconds);
+        return v;
+    };
+    const auto cpu = [](const std::vector<Measure>& m) {
+        std::vector<double> v;
+        for (const Measure& x : m) v.push_back(x.cpuSeconds);
+        return v;
+    };
+    const auto peak = [](const std::vector<Measure>& m) {
+        long most = 0;
+        for (const Measure& x : m) most = std::max(most, x.peakKiB);
+        return most / 1024.0;
+    };
+    for (int t : threads) {
+        const Runs& at = runs[t];
+        const double k = median(wall(at.kels));
+        std::printf("threads %d: Kels %.3f s (CPU %.2f s, %.0f MiB)", t, k, median(cpu(at.kels)), peak(at.kels));
+        if (plink) {
+            const double p = median(wall(at.plink));
+            std::printf("  plink1.9 --assoc --mperm %.3f s (CPU %.2f s, %.0f MiB)  Kels / PLINK %.2f", p,
+                        median(cpu(at.plink)), peak(at.plink), k / p);
+        }
         std::printf("   [runs:");
-        for (double s : k) std::printf(" %.3f", s);
+        for (double s : wall(at.kels)) std::printf(" %.3f", s);
         if (plink) {
             std::printf(" |");
-            for (double s : p) std::printf(" %.3f", s);
+            for (double s : wall(at.plink)) std::printf(" %.3f", s);
         }
+        std::printf("]\n");
+    }
+    // How much faster each thread count runs than the first, round by round: Kels and the
+    // compute loop of the same round.
+    const Runs& base = runs[threads.front()];
+    for (std::size_t i = 1; i < threads.size(); ++i) {
+        const Runs& at = runs[threads[i]];
+        std::vector<double> kr, sr;
+        for (int r = 0; r < repeat; ++r) {
+            kr.push_back(at.kels[r].seconds / base.kels[r].seconds);
+            sr.push_back(at.spin[r].seconds / base.spin[r].seconds);
+        }
+        std::printf("threads %d against %d: Kels %.2f times as fast (medians), compute loop %.2f (%.3f s against %.3f s)"
+                    "   [rounds, Kels/loop:",
+                    threads.front(), threads[i], median(wall(at.kels)) / median(wall(base.kels)),
+                    median(wall(at.spin)) / median(wall(base.spin)), median(wall(base.spin)), median(wall(at.spin)));
+        for (int r = 0; r < repeat; ++r) std::printf(" %.2f/%.2f", kr[r], sr[r]);
         std::printf("]\n");
     }
     return 0;
