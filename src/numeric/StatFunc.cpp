@@ -173,22 +173,62 @@ void ran_uniform_fill(int& seed, double* out, std::size_t count) {
 void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count) { places(seed, b, out, count); }
 void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t count) { places(seed, b, out, count); }
 
+namespace {
+
+// One pair of normal deviates by the polar method on the given state: the deviate given
+// first, and its partner, which waits in the cache.
+struct GaussPair {
+    double first, second;
+};
+
+[[gnu::always_inline]] inline GaussPair polar_pair(Shuffle& g, int& seed) {
+    double x1 = 0.0, x2 = 0.0, r = 0.0;
+    do {
+        x1 = 2.0 * uniform_on(g, seed) - 1.0;
+        x2 = 2.0 * uniform_on(g, seed) - 1.0;
+        r = x1 * x1 + x2 * x2;
+    } while (r >= 1.0 || r == 0.0);
+    const double f = std::sqrt(-2.0 * std::log(r) / r);
+    return {x2 * f, x1 * f};
+}
+
+}  // namespace
+
 double ran_gauss(int& seed) {
     if (seed < 0) g_have_gauss = false;
     if (g_have_gauss) {
         g_have_gauss = false;
         return g_gauss;
     }
-    double x1 = 0.0, x2 = 0.0, r = 0.0;
-    do {
-        x1 = 2.0 * ran_uniform(seed) - 1.0;
-        x2 = 2.0 * ran_uniform(seed) - 1.0;
-        r = x1 * x1 + x2 * x2;
-    } while (r >= 1.0 || r == 0.0);
-    const double f = std::sqrt(-2.0 * std::log(r) / r);
-    g_gauss = x1 * f;
+    const GaussPair pair = polar_pair(g_shuffle, seed);
+    g_gauss = pair.second;
     g_have_gauss = true;
-    return x2 * f;
+    return pair.first;
+}
+
+void ran_gauss_fill(int& seed, double* out, std::size_t count) {
+    if (count == 0) return;
+    if (seed < 0) g_have_gauss = false;
+    std::size_t i = 0;
+    if (g_have_gauss) {
+        g_have_gauss = false;
+        out[i++] = g_gauss;
+    }
+    // The generator's state in locals while the run is drawn, as in draw_each.
+    Shuffle g = g_shuffle;
+    int s = seed;
+    while (i < count) {
+        const GaussPair pair = polar_pair(g, s);
+        out[i++] = pair.first;
+        if (i < count) {
+            out[i++] = pair.second;
+        } else {
+            g_gauss = pair.second;
+            g_have_gauss = true;
+        }
+    }
+    g_shuffle = g;
+    seed = s;
 }
 
 double ran_gamma(int& seed, double a) {

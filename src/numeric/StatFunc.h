@@ -47,6 +47,9 @@ void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t
 
 // Standard normal deviate by the polar method; a negative seed empties the cache.
 double ran_gauss(int& seed);
+// count normal deviates into out: the same deviates, and the same generator state after
+// them (the cached deviate too), as count calls of ran_gauss, in less time.
+void ran_gauss_fill(int& seed, double* out, std::size_t count);
 
 // Gamma deviate of shape a > 1 and scale 1 (Cheng and Feast ratio of uniforms); every
 // uniform draw restarts the generator from the state the previous draw left.

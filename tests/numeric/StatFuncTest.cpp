@@ -183,6 +183,36 @@ TEST(RanGauss, PairsFromOneDrawAndMoments) {
     EXPECT_NEAR(sq / n, 1.0, 0.05);
 }
 
+// The deviates of ran_gauss(seed) one call at a time: count of them, then three more
+// (the cached partner of an odd count among them) and the seed after.
+std::vector<double> gauss_by_calls(int seed, bool cached_before, std::size_t count) {
+    if (cached_before) StatFunc::ran_gauss(seed);
+    std::vector<double> out;
+    for (std::size_t i = 0; i < count + 3; ++i) out.push_back(StatFunc::ran_gauss(seed));
+    out.push_back(seed);
+    return out;
+}
+
+TEST(RanGauss, FillDrawsWhatSingleCallsDraw) {
+    struct Case {
+        int seed;
+        bool cached_before;  // a deviate is cached when the fill starts
+        std::size_t count;
+    };
+    for (const Case c : {Case{-99, false, 0}, Case{-99, false, 1}, Case{-99, false, 2}, Case{-99, true, 0},
+                         Case{-99, true, 1}, Case{-99, true, 2}, Case{-5251949, false, 1001}, Case{-5251949, true, 1000},
+                         Case{-5251949, true, 4097}}) {
+        const std::vector<double> expected = gauss_by_calls(c.seed, c.cached_before, c.count);
+        int seed = c.seed;
+        if (c.cached_before) StatFunc::ran_gauss(seed);
+        std::vector<double> got(c.count);
+        StatFunc::ran_gauss_fill(seed, got.data(), c.count);
+        for (int i = 0; i < 3; ++i) got.push_back(StatFunc::ran_gauss(seed));
+        got.push_back(seed);
+        EXPECT_EQ(got, expected) << c.seed << " " << c.cached_before << " " << c.count;
+    }
+}
+
 TEST(RanGamma, MeanIsTheShapeAndChidevDoublesIt) {
     int seed = -7;
     double sum = 0;
