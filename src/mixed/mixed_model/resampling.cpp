@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "mixed/mixed_model.h"
 #include "mixed/EffectTest.h"
+#include "numeric/NormalDeviates.h"
 #include "numeric/StatFunc.h"
 #include "base/BuildFamily.h"
 
@@ -37,6 +38,20 @@ EffectTest jackknife_test(double full, const dvec& refits) {
     const double se = std::sqrt((k - 1.0) / k * ss);
     return test_effect(full, se, std::fabs(k * full - (k - 1.0) * mean), k - 1.0);
 }
+
+// The off-diagonal entries of the mixed-model equations by row, exact zeros left out
+// (they add nothing): row k's columns and values from begin[k] to begin[k + 1].
+struct OffDiagonal {
+    const int* begin;
+    const int* col;
+    const double* val;
+    // Row k's sum of its entries times theta, in column order.
+    double RowSum(int k, const double* theta) const {
+        double s = 0.0;
+        for (int e = begin[k]; e < begin[k + 1]; ++e) s += val[e] * theta[col[e]];
+        return s;
+    }
+};
 
 }  // namespace
 
@@ -205,26 +220,60 @@ void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool anno
     dvec theta = _b;
     for (int u = 0; u < f; ++u) theta.insert(theta.end(), _e[u].begin(), _e[u].end());
 
-    // Off-diagonal entries of A by row, exact zeros left out (they add nothing).
-    std::vector<std::vector<std::pair<int, double>>> off(m);
-    for (int k = 0; k < m; ++k)
+    ivec off_begin(m + 1, 0), off_col;
+    dvec off_val;
+    for (int k = 0; k < m; ++k) {
+        off_begin[k] = static_cast<int>(off_col.size());
         for (int l = 0; l < m; ++l)
-            if (l != k && A[k][l] != 0.0) off[k].emplace_back(l, A[k][l]);
+            if (l != k && A[k][l] != 0.0) {
+                off_col.push_back(l);
+                off_val.push_back(A[k][l]);
+            }
+    }
+    off_begin[m] = static_cast<int>(off_col.size());
     A.clear();
+    const OffDiagonal off{off_begin.data(), off_col.data(), off_val.data()};
 
     dvec sum_mu(m, 0.0), sum_v(m, 0.0), mu(m), v(m), fitted;
     dmat var_draws;
     int kept = 0;
     const long long sweeps = 11LL * N;
-    for (long long sweep = 0; sweep < sweeps; ++sweep) {
+    const auto kept_sweep = [N](long long sweep) { return sweep >= N && sweep % 10 == 0; };
+    if (!resample) {
+        // The variances stay as estimated: every unknown's conditional variance and its
+        // root are fixed, and the chain is one normal deviate per unknown per sweep, taken
+        // in order, drawn ahead where a second thread is free.
+        for (int k = 0; k < m; ++k) v[k] = s2[f] / D[k];
+        dvec sd(m);
+        for (int k = 0; k < m; ++k) sd[k] = std::sqrt(v[k]);
+        const auto chain = [&](auto&& deviate) {
+            // Plain pointers: the chain's latency is its whole cost, and nothing is
+            // reloaded after a draw.
+            const double *const rk = r.data(), *const Dk = D.data(), *const sdk = sd.data(), *const vk = v.data();
+            double *const th = theta.data(), *const mu_sum = sum_mu.data(), *const v_sum = sum_v.data();
+            const OffDiagonal rows = off;
+            for (long long sweep = 0; sweep < sweeps; ++sweep) {
+                const bool keep = kept_sweep(sweep);
+                for (int k = 0; k < m; ++k) {
+                    const double mean = (rk[k] - rows.RowSum(k, th)) / Dk[k];
+                    th[k] = mean + deviate() * sdk[k];
+                    if (keep) {
+                        mu_sum[k] += mean;
+                        v_sum[k] += vk[k];
+                    }
+                }
+                kept += keep;
+            }
+        };
+        kels::WithNormalDeviates(_seed, static_cast<std::size_t>(sweeps * m), chain);
+    }
+    for (long long sweep = 0; resample && sweep < sweeps; ++sweep) {
         for (int k = 0; k < m; ++k) {
-            double s = 0.0;
-            for (const auto& [l, a] : off[k]) s += a * theta[l];
-            mu[k] = (r[k] - s) / D[k];
+            mu[k] = (r[k] - off.RowSum(k, theta.data())) / D[k];
             v[k] = s2[f] / D[k];
             theta[k] = mu[k] + StatFunc::ran_gauss(_seed) * std::sqrt(v[k]);
         }
-        const bool keep = sweep >= N && sweep % 10 == 0;
+        const bool keep = kept_sweep(sweep);
         if (keep) {
             ++kept;
             for (int k = 0; k < m; ++k) {
@@ -232,7 +281,6 @@ void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool anno
                 sum_v[k] += v[k];
             }
         }
-        if (!resample) continue;
         fitted.assign(static_cast<std::size_t>(_n), 0.0);
         for (int k = 0; k < m; ++k) {
             const double th = theta[k];
