@@ -190,14 +190,17 @@ void wait_for_key() {
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-// Blocks of 128 KiB and more are mapped on their own, and free memory at the top of a
-// heap beyond 128 KiB goes back to the system. glibc otherwise raises both limits to the
-// size of the largest block freed so far (the reader's buffers, several MiB), and then
-// keeps up to twice that unused in each thread's heap for the rest of the run.
+// Blocks of 1 MiB and more are mapped on their own, and free memory at the top of a heap
+// beyond 128 KiB goes back to the system. glibc otherwise raises both limits to the size
+// of the largest block freed so far (the reader's buffers, several MiB), and then keeps
+// up to twice that unused in each thread's heap for the rest of the run. The smaller
+// blocks (a run's lists of names, lines and values per marker, some 100 KiB each) come
+// from the heaps, where a freed one serves the next without fresh pages: every fresh
+// page costs a fault, and every unmapping flushes the other threads' address
+// translations, on the one thread that runs the steps between the parallel ones.
 void return_freed_memory() {
-    constexpr int kLimit = 128 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kLimit);
-    mallopt(M_TRIM_THRESHOLD, kLimit);
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
 }  // namespace
