@@ -135,15 +135,24 @@ std::string time_used(std::uint32_t seconds) {
 
 namespace {
 
+// The engine after its run, its results written to the report.
 template <class Engine>
-void run_engine(std::unique_ptr<Engine> engine, const RunSettings& settings, ReportFile& report) {
+std::shared_ptr<void> run_engine(std::unique_ptr<Engine> engine, const RunSettings& settings, ReportFile& report) {
     engine->Run();
     engine->OutResult(report.stream(), settings.precision, 15, settings.show_F, settings.show_F);
+    return engine;
+}
+
+// Keeps the objects to the end of the process, still reachable (a leak check does not
+// take them for lost).
+void keep_to_process_end(std::shared_ptr<void> object) {
+    static auto* const kept = new std::vector<std::shared_ptr<void>>;
+    kept->push_back(std::move(object));
 }
 
 }  // namespace
 
-void run_mapping() {
+void run_mapping(RunObjects objects) {
     const auto start = std::chrono::steady_clock::now();
     // The options are settled: the run reads them once, here.
     const RunSettings settings = RunSettings::FromSettings();
@@ -156,16 +165,18 @@ void run_mapping() {
     if (settings.algorithm != 0 && settings.algorithm != 1)
         throw kels::Error("Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).");
     if (!pData) throw kels::Error("No input data set was loaded!");
-    if (settings.algorithm == 0)
-        run_engine(CreateIntervalModel(*pData, settings), settings, report);
-    else
-        run_engine(CreateSnpModel(*pData, settings), settings, report);
-    pData.reset();
+    std::shared_ptr<void> engine = settings.algorithm == 0
+                                       ? run_engine(CreateIntervalModel(*pData, settings), settings, report)
+                                       : run_engine(CreateSnpModel(*pData, settings), settings, report);
     const auto used = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     const std::string line = "\n" + time_used(static_cast<std::uint32_t>(used.count())) + "\n";
     report.stream() << line;
     report.close();
     std::cout << line;
+    if (objects == RunObjects::left_to_process_end) {
+        keep_to_process_end(std::move(engine));
+        keep_to_process_end(std::move(pData));
+    }
 }
 
 namespace {
@@ -205,14 +216,14 @@ void return_freed_memory() {
 
 }  // namespace
 
-int kels_main(int argc, const char* const argv[]) {
+int kels_main(int argc, const char* const argv[], RunObjects objects) {
     return_freed_memory();
     int status = 0;
     try {
         if (init_program(argc, argv) != 0)
             status = -1;
         else
-            run_mapping();
+            run_mapping(objects);
     } catch (const kels::Error& e) {
         std::cout << e.what() << '\n';
         status = -1;

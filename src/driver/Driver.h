@@ -28,13 +28,19 @@ extern std::string exePath;
 // but cannot be read.
 int init_program(int argc, const char* const argv[]);
 
+// What a run does with its engine and data set once the report is closed: frees them
+// (the caller goes on, as a test does), or leaves them to the end of the process, which
+// gives their memory back at once instead of table by table (each unmapping of a table
+// also flushes the address translations of the other threads).
+enum class RunObjects { freed, left_to_process_end };
+
 // One mapping run: input, report file, engine, analysis, report, time line. Throws the
 // message text of any error.
-void run_mapping();
+void run_mapping(RunObjects objects = RunObjects::freed);
 
 // "Time used: " and hours:minutes:seconds without leading zeros (307 gives 0:5:7).
 std::string time_used(std::uint32_t seconds);
 
 // The program: start-up and run, errors printed on one line of the standard output, the
 // optional wait for a key. Gives 0 after a complete run and -1 after any error.
-int kels_main(int argc, const char* const argv[]);
+int kels_main(int argc, const char* const argv[], RunObjects objects = RunObjects::freed);
