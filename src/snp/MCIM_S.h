@@ -109,9 +109,10 @@ public:
 
     // ---- detection ----
     void CriticalValue1D();
-    void PeakSearch1D(imat& positions, imat& snps, bool use_critical);
+    // blocks: each trait's SnpBlocks (made once for the peaks and their support ranges).
+    void PeakSearch1D(const std::vector<scan::Blocks>& blocks, imat& positions, imat& snps, bool use_critical);
     void QtlModelSlct(bool for_scan);
-    void SupportRange();
+    void SupportRange(const std::vector<scan::Blocks>& blocks);
     void MergeQtl();
     void RemoveQtl(int t, int q);
     void QtlCoeff();
@@ -331,6 +332,7 @@ protected:
     // The chromosomes of trait t's scan positions: where its peak windows and support
     // walks stop.
     scan::Blocks SnpBlocks(int t) const;
+    std::vector<scan::Blocks> SnpBlocks() const;
     // Additive (A) and, when D is given, dominance coefficients of every line of trait t
     // at SNP snp, for the individuals' genotypic values (the population's SNP codings).
     virtual void LineCoeffs(int t, int snp, dvec& A, dvec* D);

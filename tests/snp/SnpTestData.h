@@ -98,6 +98,7 @@ struct TableEngine : MCIM_S {
     void TermCoeff(QtlTerm, dvec& out, int, int snp) override { out = TypedCodes(_codes[snp]); }
     // The scan packs the table's columns.
     scan::GenotypeCodes CodesOf(int t, const ivec& snps) override { return ColumnCodes(t, snps); }
+    using MCIM_S::SnpBlocks;  // the chromosome blocks the support ranges take
     std::vector<std::vector<double>> _codes;
 };
 

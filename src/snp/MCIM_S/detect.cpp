@@ -36,13 +36,18 @@ scan::Blocks MCIM_S::SnpBlocks(int t) const {
     return b;
 }
 
-void MCIM_S::PeakSearch1D(imat& positions, imat& snps, bool use_critical) {
+std::vector<scan::Blocks> MCIM_S::SnpBlocks() const {
+    std::vector<scan::Blocks> blocks;
+    for (int t = 0; t < _trait_num; ++t) blocks.push_back(SnpBlocks(t));
+    return blocks;
+}
+
+void MCIM_S::PeakSearch1D(const std::vector<scan::Blocks>& blocks, imat& positions, imat& snps, bool use_critical) {
     positions.assign(_trait_num, {});
     snps.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
-        const scan::Blocks blocks = SnpBlocks(t);
         const dvec none;
-        const scan::Profile profile{_F_1D[t], _PermuTimes > 0 ? none : _P_1D[t], blocks, scan::kSnpWindow};
+        const scan::Profile profile{_F_1D[t], _PermuTimes > 0 ? none : _P_1D[t], blocks[t], scan::kSnpWindow};
         const double crit = _PermuTimes > 0 ? _crit_F_1D[t] : _crit_P_1D[t];
         for (int k : scan::Peaks(profile, use_critical, crit)) {
             positions[t].push_back(k);
@@ -77,12 +82,11 @@ void MCIM_S::QtlModelSlct(bool for_scan) {
     }
 }
 
-void MCIM_S::SupportRange() {
+void MCIM_S::SupportRange(const std::vector<scan::Blocks>& blocks) {
     _qtl_range.assign(_trait_num, imat(2));
     for (int t = 0; t < _trait_num; ++t) {
-        const scan::Blocks blocks = SnpBlocks(t);
         for (int l : _peak_pos[t]) {
-            const scan::Span s = scan::SupportRange(blocks, l, [&](int m) { return PosP(t, m); });
+            const scan::Span s = scan::SupportRange(blocks[t], l, [&](int m) { return PosP(t, m); });
             _qtl_range[t][0].push_back(_pos_1D[t][s.start]);
             _qtl_range[t][1].push_back(_pos_1D[t][s.end]);
         }

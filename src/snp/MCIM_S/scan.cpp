@@ -77,13 +77,14 @@ void MCIM_S::Search1D() {
     Scan1D();
     if (kFamily.gpu) report::Progress("GPU computing for 1D complete! ");
     CriticalValue1D();
-    PeakSearch1D(_peak_pos, _qtl_snp, true);
+    const std::vector<scan::Blocks> blocks = SnpBlocks();
+    PeakSearch1D(blocks, _peak_pos, _qtl_snp, true);
     if (_settings.show_all_peaks) {
-        PeakSearch1D(_all_peak_pos, _all_peak_snp, false);
+        PeakSearch1D(blocks, _all_peak_pos, _all_peak_snp, false);
         OutAllPeaks1D();
     }
     QtlModelSlct(true);
-    SupportRange();
+    SupportRange(blocks);
     MergeQtl();
     QtlCoeff();
     report::Progress("1D genome scan complete!");

@@ -34,7 +34,7 @@ TEST_F(Profile, SupportRangeTakesTheFirstSnpBeyondTenTimesThePeakP) {
     e._F_1D = {dvec(10, 1.0)};
     e._peak_pos = {{2, 7}};
     e._qtl_snp = {{2, 7}};
-    e.SupportRange();
+    e.SupportRange(e.SnpBlocks());
     // [1, 4] inside chromosome 1; on chromosome 2 the range stops at its first SNP
     // (beyond the threshold) and at its last SNP although P stays below it there
     EXPECT_EQ(e._qtl_range[0][0], (ivec{1, 6}));
@@ -48,7 +48,7 @@ TEST_F(Profile, SupportRangeWithPermutationsUsesTheFTail) {
     e._df2_1D = {dvec(10, 20.0)};
     e._peak_pos = {{2}};
     e._qtl_snp = {{2}};
-    e.SupportRange();
+    e.SupportRange(e.SnpBlocks());
     // P(40) ~ 3.5e-6, P(30) ~ 2.3e-5 is within ten times it, P(3) ~ 0.1 is not
     EXPECT_EQ(e._qtl_range[0][0], ivec{1});
     EXPECT_EQ(e._qtl_range[0][1], ivec{4});
