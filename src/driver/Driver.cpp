@@ -201,16 +201,18 @@ void wait_for_key() {
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-// Blocks of 1 MiB and more are mapped on their own, and free memory at the top of a heap
-// beyond 128 KiB goes back to the system. glibc otherwise raises both limits to the size
-// of the largest block freed so far (the reader's buffers, several MiB), and then keeps
-// up to twice that unused in each thread's heap for the rest of the run. The smaller
-// blocks (a run's lists of names, lines and values per marker, some 100 KiB each) come
+// Blocks of 256 KiB and more are mapped on their own, and free memory at the top of a
+// heap beyond 128 KiB goes back to the system. glibc otherwise raises both limits to the
+// size of the largest block freed so far (the reader's buffers, several MiB), and then
+// keeps up to twice that unused in each thread's heap for the rest of the run. The
+// smaller blocks (a run's lists of lines and values per marker, some 160 KiB each) come
 // from the heaps, where a freed one serves the next without fresh pages: every fresh
 // page costs a fault, and every unmapping flushes the other threads' address
-// translations, on the one thread that runs the steps between the parallel ones.
+// translations, on the one thread that runs the steps between the parallel ones. Blocks
+// of 256 KiB to 1 MiB (the reader's per-thread pieces among them) kept in the threads'
+// heaps would raise the peak by some 2 MiB.
 void return_freed_memory() {
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
