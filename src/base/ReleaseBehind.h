@@ -4,7 +4,10 @@
 // unmapped, the other threads' address translations flushed); the step after it need
 // not wait. The objects are destroyed on that thread; a release waits for the one
 // before it, and the last is waited for when the ReleaseBehind is destroyed, so that
-// everything is freed before the run ends.
+// everything is freed before the run ends. A run given one thread frees them at once
+// on its own.
+
+#include <omp.h>
 
 #include <system_error>
 #include <thread>
@@ -21,17 +24,20 @@ public:
     ~ReleaseBehind() { wait(); }
 
     // Takes the objects (moved from) and destroys them, in the order given, on a thread
-    // of its own; where no thread can be started they are destroyed here.
+    // of its own; with one thread for the run, or where no thread can be started, they
+    // are destroyed here.
     template <class... T>
     void release(T&&... objects) {
         wait();
         std::tuple<std::decay_t<T>...> held(std::move(objects)...);
-        try {
-            _thread = std::thread([held = std::move(held)]() mutable {
-                std::apply([](auto&... each) { (destroy(each), ...); }, held);
-            });
-        } catch (const std::system_error&) {
+        if (omp_get_max_threads() > 1) {
+            try {
+                _thread = std::thread([held = std::move(held)]() mutable { destroy_all(held); });
+                return;
+            } catch (const std::system_error&) {
+            }
         }
+        destroy_all(held);
     }
 
     // The run's own, for steps that end before anything of theirs could hold it: what is
@@ -50,6 +56,10 @@ private:
     template <class T>
     static void destroy(T& object) {
         [[maybe_unused]] T gone = std::move(object);
+    }
+    template <class Tuple>
+    static void destroy_all(Tuple& held) {
+        std::apply([](auto&... each) { (destroy(each), ...); }, held);
     }
 
     std::thread _thread;

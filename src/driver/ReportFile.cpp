@@ -1,6 +1,7 @@
 #include "driver/ReportFile.h"
 
 #include <fcntl.h>
+#include <omp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,11 +29,12 @@ bool empty_file(const std::string& path) {
 ReportFile::ReportFile(const std::string& path) : _path(path), _out(path, std::ios::app) {
     if (!_out) throw kels::Error("Can not open report(*.pre) file \"" + path + "\".");
     // The stream appends, so once the file is empty its text starts at the beginning.
+    // A run given one thread empties it here.
     try {
-        _emptied = std::async(std::launch::async, [path] { return empty_file(path); });
+        if (omp_get_max_threads() > 1) _emptied = std::async(std::launch::async, [path] { return empty_file(path); });
     } catch (const std::system_error&) {
-        _cut = empty_file(path);
     }
+    if (!_emptied.valid()) _cut = empty_file(path);
 }
 
 ReportFile::~ReportFile() {

@@ -3,8 +3,8 @@
 // that a path that cannot be written stops the run before the analysis; it is emptied
 // on a thread of its own while the analysis runs (cutting a written file to nothing is
 // a journalled step that can hold a file system for a millisecond or more, and makes it
-// write the new text out at the close), and written once the analysis is done. An error
-// of the analysis leaves it empty.
+// write the new text out at the close; a run given one thread empties it at once), and
+// written once the analysis is done. An error of the analysis leaves it empty.
 
 #include <fstream>
 #include <future>

@@ -48,18 +48,21 @@ ShuffleDraws::ShuffleDraws(imat sequences) : _count(sequences.size()), _given(st
 
 void ShuffleDraws::Draw(std::size_t window) const {
     if (drawn() == _count) return;
+    if (Start(window == 0 ? _count : std::min(_count, std::max(window, kLeastWindow)))) DrawAll();
+}
+
+bool ShuffleDraws::Start(std::size_t slots, bool as_made) const {
     // The first call sets the draws up and takes them, outside the lock (a window waits
     // for shuffles being made, perhaps by threads whose own call waits for the set-up);
     // any other call returns once they are set up. A set-up that fails (no memory for the
     // draws) reaches the caller and leaves the draws to the next call; the lock rather
     // than std::call_once, whose failure would unwind through the C library.
-    const std::size_t slots = window == 0 ? _count : std::min(_count, std::max(window, kLeastWindow));
-    {
-        const std::lock_guard<std::mutex> lock(_state->setting_up);
-        if (_state->started.load(std::memory_order_relaxed)) return;
-        SetUp(slots);
-    }
-    DrawAll();
+    const std::lock_guard<std::mutex> lock(_state->setting_up);
+    if (_state->started.load(std::memory_order_relaxed)) return false;
+    // Written only when set (a Draw may start while others make shuffles).
+    if (as_made) _state->as_made = true;
+    SetUp(slots);
+    return true;
 }
 
 void ShuffleDraws::SetUp(std::size_t slots) const {
@@ -71,10 +74,7 @@ void ShuffleDraws::SetUp(std::size_t slots) const {
 
 void ShuffleDraws::DrawAll() const {
     const std::size_t slots = _state->slots;
-    // The draws of every shuffle one after the other, group after group, each taken to
-    // its partner's place in the group as the shuffle takes it.
     _partners.Visit([&](auto* partners) {
-        int seed = MatFunc::kShuffleSeed;
         for (std::size_t c = 0; c < _count; ++c) {
             const std::size_t slot = c % slots;
             // In a window, the slot's shuffle before must be made first.
@@ -83,14 +83,35 @@ void ShuffleDraws::DrawAll() const {
                 if (_state->stop.load(std::memory_order_acquire)) return;
                 if (spin % 64 == 63) std::this_thread::yield();
             }
-            auto* partner = partners + slot * _per;
-            for (const ivec& group : _groups) {
-                StatFunc::ran_uniform_places(seed, group.size(), partner, group.size());
-                partner += group.size();
-            }
-            _state->drawn.store(c + 1, std::memory_order_release);
+            DrawShuffle(c, partners + slot * _per);
         }
     });
+}
+
+void ShuffleDraws::DrawAsMade() const {
+    if (drawn() < _count) Start(1, true);
+}
+
+void ShuffleDraws::DrawNext(std::size_t c) const {
+    if (c != drawn())
+        throw kels::Error("The shuffles drawn as they are made are made out of their order! ShuffleDraws::Make");
+    _partners.Visit([&](auto* partners) { DrawShuffle(c, partners); });
+}
+
+template <class P>
+void ShuffleDraws::DrawShuffle(std::size_t c, P* partner) const {
+    // The seed restarts the generator: the draws do not depend on the state before them,
+    // and are drawn on a state of their own.
+    static_assert(MatFunc::kShuffleSeed <= 0);
+    // Group after group, each draw taken to its partner's place in the group as the
+    // shuffle takes it. The state the last leaves is set as the process-wide one before
+    // that shuffle is counted drawn (a thread that sees every shuffle drawn sees it).
+    for (const ivec& group : _groups) {
+        StatFunc::ran_uniform_places(_state->generator, _state->seed, group.size(), partner, group.size());
+        partner += group.size();
+    }
+    if (c + 1 == _count) StatFunc::set_uniform_state(_state->generator);
+    _state->drawn.store(c + 1, std::memory_order_release);
 }
 
 void ShuffleDraws::WaitFor(std::size_t count) const {

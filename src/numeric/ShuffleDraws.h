@@ -5,7 +5,10 @@
 // not depend on each other and can be made on any thread, each straight into the place
 // that needs it. MatFunc::ShuffleVec makes the same shuffles one after the other.
 // The draws are taken by Draw, or at the first shuffle made; while Draw runs on one
-// thread, others can make the shuffles already drawn (Make waits for the rest).
+// thread, others can make the shuffles already drawn (Make waits for the rest). They
+// restart the generator from a fixed seed, so they depend on nothing drawn before them:
+// they are drawn on a generator state of their own, which becomes the process-wide
+// state once the last is drawn.
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,7 @@
 
 #include "base/IndexTable.h"
 #include "numeric/MatFunc.h"
+#include "numeric/StatFunc.h"
 
 class ShuffleDraws {
 public:
@@ -47,6 +51,11 @@ public:
     // make them about in order (a stream into the index table).
     void Draw(std::size_t window = 0) const;
     static constexpr std::size_t kLeastWindow = 64;
+    // Leaves each shuffle's draws to the call that makes it (unless the draws are taken
+    // already): shuffles made in order, 0, 1, ..., on one thread, each drawing its own,
+    // and no table of them kept (a run on one thread); one made out of that order is
+    // refused. The generator's state after the last is the process-wide one, as after Draw.
+    void DrawAsMade() const;
     // Ends a Draw in a window that waits for shuffles no one will make (a failed run).
     void Stop() const { _state->stop.store(true, std::memory_order_release); }
     // The shuffles whose draws are taken: 0 .. drawn() - 1.
@@ -60,7 +69,10 @@ public:
             std::copy(_given[c].begin(), _given[c].end(), out);
             return;
         }
-        WaitFor(c + 1);
+        if (_state->as_made)
+            DrawNext(c);
+        else
+            WaitFor(c + 1);
         std::copy(_base.begin(), _base.end(), out);
         if (_per == 0) return;
         const std::size_t slot = c % _state->slots;
@@ -77,6 +89,14 @@ private:
     void SetUp(std::size_t slots) const;
     // Takes the draws.
     void DrawAll() const;
+    // Takes the draws of shuffle c, the next one, to partner[0 .. _per - 1].
+    template <class P>
+    void DrawShuffle(std::size_t c, P* partner) const;
+    // Takes the draws of shuffle c to the one slot, refusing any but the next shuffle.
+    void DrawNext(std::size_t c) const;
+    // Sets the draws up for slots shuffles' draws at a time, drawn by Make when as_made
+    // (the first call only: false for any other).
+    bool Start(std::size_t slots, bool as_made = false) const;
     template <class P, class T>
     void Swap(const P* partner, T* out) const {
         for (const ivec& group : _groups) {
@@ -101,6 +121,10 @@ private:
         std::atomic<std::size_t> drawn{0};
         std::atomic<bool> stop{false};
         std::size_t slots = 1;
+        bool as_made = false;  // drawn by Make (DrawAsMade)
+        // The generator's state and seed as the draws go on (the seed restarts it).
+        StatFunc::UniformState generator;
+        int seed = MatFunc::kShuffleSeed;
         // In a window: per slot, the shuffles made from it (the last one's number + 1).
         std::unique_ptr<std::atomic<std::size_t>[]> made;
     };

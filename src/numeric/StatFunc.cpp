@@ -100,10 +100,8 @@ constexpr int kNTAB = 32, kNDIV = 1 + (kIM - 1) / kNTAB;
 constexpr double kAM = 1.0 / kIM;
 constexpr double kRNMX = 0.9999999999999997;
 
-struct Shuffle {
-    int table[kNTAB] = {};
-    int last = 0;
-};
+using Shuffle = UniformState;
+static_assert(sizeof(Shuffle::table) == kNTAB * sizeof(int));
 
 Shuffle g_shuffle;
 bool g_have_gauss = false;
@@ -146,32 +144,47 @@ double ran_uniform(int& seed) { return uniform_on(g_shuffle, seed); }
 
 namespace {
 
-// count draws, each handed to put(i, u).
+// count draws on the state, each handed to put(i, u).
 template <class Put>
-void draw_each(int& seed, std::size_t count, Put&& put) {
-    Shuffle g = g_shuffle;
+void draw_each(Shuffle& state, int& seed, std::size_t count, Put&& put) {
+    Shuffle g = state;
     int s = seed;
     for (std::size_t i = 0; i < count; ++i) put(i, uniform_on(g, s));
-    g_shuffle = g;
+    state = g;
     seed = s;
 }
 
 template <class T>
-void places(int& seed, std::size_t b, T* out, std::size_t count) {
+void places(Shuffle& state, int& seed, std::size_t b, T* out, std::size_t count) {
     // u * b is below b, far below 2^63: the signed conversion gives std::size_t(u * b)
     // in fewer instructions than the unsigned one.
     const double scale = static_cast<double>(b);
-    draw_each(seed, count, [&](std::size_t i, double u) { out[i] = static_cast<T>(static_cast<std::int64_t>(u * scale)); });
+    draw_each(state, seed, count,
+              [&](std::size_t i, double u) { out[i] = static_cast<T>(static_cast<std::int64_t>(u * scale)); });
 }
 
 }  // namespace
 
 void ran_uniform_fill(int& seed, double* out, std::size_t count) {
-    draw_each(seed, count, [&](std::size_t i, double u) { out[i] = u; });
+    draw_each(g_shuffle, seed, count, [&](std::size_t i, double u) { out[i] = u; });
 }
 
-void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count) { places(seed, b, out, count); }
-void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t count) { places(seed, b, out, count); }
+void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count) {
+    places(g_shuffle, seed, b, out, count);
+}
+void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t count) {
+    places(g_shuffle, seed, b, out, count);
+}
+
+UniformState uniform_state() { return g_shuffle; }
+void set_uniform_state(const UniformState& state) { g_shuffle = state; }
+
+void ran_uniform_places(UniformState& state, int& seed, std::size_t b, std::uint16_t* out, std::size_t count) {
+    places(state, seed, b, out, count);
+}
+void ran_uniform_places(UniformState& state, int& seed, std::size_t b, std::int32_t* out, std::size_t count) {
+    places(state, seed, b, out, count);
+}
 
 namespace {
 

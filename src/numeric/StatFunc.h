@@ -3,7 +3,9 @@
 // generators and the false-discovery-rate cut-off.
 //
 // The random state (shuffle table, last output, cached normal deviate) is process-wide
-// and unprotected: only the main thread may draw numbers.
+// and unprotected: only the main thread may draw numbers. Draws made on another thread
+// (a permutation test's) are made on a UniformState of their own, which becomes the
+// process-wide state once they are done.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +46,22 @@ void ran_uniform_fill(int& seed, double* out, std::size_t count);
 // shuffle takes from a draw.
 void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count);
 void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t count);
+
+// A state of the uniform generator: its shuffle table and last output. A state of 0s
+// is one the generator has never drawn on.
+struct UniformState {
+    int table[32] = {};
+    int last = 0;
+    bool operator==(const UniformState&) const = default;
+};
+// The process-wide state, and setting it (while no other thread draws on it).
+UniformState uniform_state();
+void set_uniform_state(const UniformState& state);
+// The places of ran_uniform_places drawn on the given state, leaving the process-wide
+// state alone: the same places, and the same state after them, as on the process-wide
+// state when it equals the given one.
+void ran_uniform_places(UniformState& state, int& seed, std::size_t b, std::uint16_t* out, std::size_t count);
+void ran_uniform_places(UniformState& state, int& seed, std::size_t b, std::int32_t* out, std::size_t count);
 
 // Standard normal deviate by the polar method; a negative seed empties the cache.
 double ran_gauss(int& seed);

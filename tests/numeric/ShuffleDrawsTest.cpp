@@ -155,3 +155,32 @@ TEST(ShuffleDraws, MadeWhileDrawnOnAnotherThread) {
     draw.join();
     EXPECT_EQ(waiting.drawn(), ShuffleDraws::kLeastWindow);
 }
+
+// Drawn as they are made (one thread, no table of draws): the rule's shuffles, made in
+// order, and the generator's state after them that of Draw; a shuffle made out of order
+// is refused, and draws taken already are made as usual.
+TEST(ShuffleDraws, DrawnAsTheyAreMadeInOrder) {
+    const ivec base = Range(0, 50);
+    const int count = 40;
+    const imat expected = ByTheRule(base, {base}, count);
+    ShuffleDraws(base, count).Draw();
+    const StatFunc::UniformState after = StatFunc::uniform_state();
+    StatFunc::set_uniform_state({});
+
+    const ShuffleDraws as_made(base, count);
+    as_made.DrawAsMade();
+    EXPECT_EQ(as_made.drawn(), 0u);
+    EXPECT_EQ(as_made.All(), expected);
+    EXPECT_EQ(StatFunc::uniform_state(), after);
+
+    const ShuffleDraws skipping(base, count);
+    skipping.DrawAsMade();
+    ivec v(base.size());
+    skipping.Make(0, v.data());
+    EXPECT_THROW(skipping.Make(2, v.data()), kels::Error);
+
+    const ShuffleDraws drawn(base, count);
+    drawn.Draw();
+    drawn.DrawAsMade();
+    EXPECT_EQ(drawn.All(), expected);
+}

@@ -258,15 +258,19 @@ TEST_F(KelsSnp, PermutationCountsTheRunCannotUseEndItWithAMessage) {
         // Refused before the scan allocates: 2147483647 x 30 SNPs' F values alone are 480 GB.
         {"2147483647", "The 1D scan with 2147483647 permutations of 60 observations and 30 SNPs needs "},
     };
-    for (const auto& c : cases) {
-        std::string cmd = "cd '" + dir.string() + "' && '" KELS_BINARY "' -wf no -c run.cfg -o '" +
-                          (dir / "out.pre").string() + "' -at 1 -me 0 -st 1 -g '" + kFix + "/snp_tiny.gno' -p '" +
-                          kFix + "/snp_tiny.pno' -pt " + c.count + " >stdout.txt 2>&1";
-        std::ofstream(dir / "run.cfg");
-        const int raw = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 255) << c.count;
-        EXPECT_NE(Read(dir / "stdout.txt").find(c.message), std::string::npos) << Read(dir / "stdout.txt");
-    }
+    // On one thread, and on several, where the permutation draws may be made while the
+    // genotype file is read (a count whose draws would take much memory is left to its turn).
+    for (const auto& c : cases)
+        for (const char* threads : {"1", "3"}) {
+            std::string cmd = "cd '" + dir.string() + "' && OMP_NUM_THREADS=" + threads + " '" KELS_BINARY
+                              "' -wf no -c run.cfg -o '" + (dir / "out.pre").string() + "' -at 1 -me 0 -st 1 -g '" +
+                              kFix + "/snp_tiny.gno' -p '" + kFix + "/snp_tiny.pno' -pt " + c.count +
+                              " >stdout.txt 2>&1";
+            std::ofstream(dir / "run.cfg");
+            const int raw = std::system(cmd.c_str());
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 255) << c.count << " " << threads;
+            EXPECT_NE(Read(dir / "stdout.txt").find(c.message), std::string::npos) << Read(dir / "stdout.txt");
+        }
 }
 
 TEST_F(KelsSnp, AFailureAfterTheScanSaysWhatWentWrongWithTheDataFirst) {

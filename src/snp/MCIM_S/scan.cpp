@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <future>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -108,15 +109,24 @@ void MCIM_S::Scan1D() {
     for (int t = 0; t < _trait_num; ++t) {
         // The permutation draws (one generator, in their fixed order) run on a thread of
         // their own beside the packing of the trait's codes, which draws nothing, and then
-        // beside the index rows made from them on all threads as they come. Their set-up
-        // comes first, so that its fault is reported before one of the packing.
+        // beside the index rows made from them on all threads as they come; on one thread
+        // each index row draws its own in turn. Their set-up comes first, so that its fault
+        // is reported before one of the packing.
         ShuffleDraws shuffles;
         if (_PermuTimes > 0) shuffles = _data->PermuDraws(t, _PermuTimes);
         std::optional<DrawingThread> drawing;
-        if (_PermuTimes > 0) drawing.emplace(shuffles);
+        if (_PermuTimes > 0 && shuffles.drawn() < shuffles.count()) {
+            try {
+                if (omp_get_max_threads() > 1) drawing.emplace(shuffles);
+            } catch (const std::system_error&) {
+                // no thread to be had: drawn when the index rows ask for them
+            }
+            if (omp_get_max_threads() < 2) shuffles.DrawAsMade();
+        }
         scan::GenotypeCodes codes = PackCodes(t);
-        Scan1DTrait(t, std::move(codes), shuffles, [&drawing] {
+        Scan1DTrait(t, std::move(codes), shuffles, [&] {
             if (drawing) drawing->Release();
+            else shuffles = ShuffleDraws();
         });
     }
 }
@@ -248,7 +258,7 @@ void MCIM_S::Scan1DTrait(int t, scan::GenotypeCodes codes, const ShuffleDraws& s
     }
     // The class table, the permutation index and the codes are unmapped on another
     // thread (a run on one thread frees them here).
-    if (omp_get_max_threads() > 1) _behind.release(std::move(f), std::move(codes));
+    _behind.release(std::move(f), std::move(codes));
     _F_1D[t] = std::move(F);
     _pos_1D[t].resize(S);
     for (int k = 0; k < S; ++k) _pos_1D[t][k] = _snp_list[k];
