@@ -8,15 +8,19 @@
 // Kels, and the same as PLINK files (DIR/snp.bed etc., converted once by plink1.9 before
 // the timed runs). Then in rounds (--repeat), each thread count in turn within a round:
 //
+//   a compute loop (this program, --spin): arithmetic only, about a fifth of a second on one
+//   thread, shared by the threads in small pieces
 //   Kels -at 1 -me 0 -st 1 -pt N -sgp 0 -gs 2000 ...  (the whole run: reading the text, scan, the rest)
 //   plink1.9 --bfile snp --assoc --mperm N ...  (Wald t of the regression, max(T) permutations)
-//   a compute loop (this program, --spin): arithmetic only, about a quarter of a second on one
-//   thread, shared by the threads in small pieces
 //
-// The programs are started straight (no shell between). The compute loop shows how much
-// faster the machine itself runs on more threads at that moment: on a virtual machine
-// shared with others that is well below the thread count, and it varies from minute to
-// minute, so the runs take turns and the ratios are given round by round beside it.
+// Kels runs twice in a turn: the first run starts on processors that ran the other thread
+// count's programs (on this virtual machine processors left idle make the first parallel
+// step of a six-thread run much slower) and is reported apart; the second follows it and
+// gives the figures. The programs are started straight (no shell between). The compute
+// loop shows how much faster the machine itself runs on more threads at that moment: on a
+// virtual machine shared with others that is well below the thread count, and it varies
+// from minute to minute, so the runs take turns and the ratios are given round by round
+// beside it.
 //
 // PLINK's --assoc on a quantitative trait tests every SNP by the regression t (F = t^2 of
 // the one-column test against an intercept), which is Kels's one-dimensional scan. The
@@ -167,17 +171,25 @@ int main(int argc, char** argv) {
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     // Per thread count: Kels, PLINK and the compute loop, one measure a round.
     struct Runs {
-        std::vector<Measure> kels, plink, spin;
+        std::vector<Measure> first, kels, plink, spin;
     };
     std::map<int, Runs> runs;
     for (int r = 0; r < repeat; ++r)
         for (int t : threads) {
             const std::vector<std::pair<std::string, std::string>> env{{"OMP_NUM_THREADS", std::to_string(t)}};
             Runs& at = runs[t];
-            at.kels.push_back(runMeasured(Program{kelsArgs, dir.string(), env, (dir / "kels.log").string()}));
-            if (at.kels.back().status != 0) {
-                std::cerr << "Kels failed (see " << (dir / "kels.log").string() << ")\n";
-                return 1;
+            // The compute loop first: the programs after it start on processors that have
+            // just been busy, as runs one after the other do (on this virtual machine a
+            // six-thread run after a second of idle processors took ~15-20 ms more).
+            at.spin.push_back(runMeasured(Program{{self, "--spin", std::to_string(kSpinPieces)}, dir.string(), env}));
+            // Kels twice: the first run of a turn starts on processors that ran the other
+            // thread count's runs (kept apart: "first run"), the second right after it.
+            for (std::vector<Measure>* into : {&at.first, &at.kels}) {
+                into->push_back(runMeasured(Program{kelsArgs, dir.string(), env, (dir / "kels.log").string()}));
+                if (into->back().status != 0) {
+                    std::cerr << "Kels failed (see " << (dir / "kels.log").string() << ")\n";
+                    return 1;
+                }
             }
             if (plink)
                 at.plink.push_back(runMeasured(Program{{"plink1.9", "--bfile", "snp", "--pheno", "snp.pheno",
@@ -186,7 +198,6 @@ int main(int argc, char** argv) {
                                                        dir.string(),
                                                        {},
                                                        "/dev/null"}));
-            at.spin.push_back(runMeasured(Program{{self, "--spin", std::to_string(kSpinPieces)}, dir.string(), env}));
         }
     const auto wall = [](const std::vector<Measure>& m) {
         std::vector<double> v;
@@ -236,6 +247,9 @@ int main(int argc, char** argv) {
                     median(wall(at.spin)) / median(wall(base.spin)), median(wall(base.spin)), median(wall(at.spin)));
         for (int r = 0; r < repeat; ++r) std::printf(" %.2f/%.2f", kr[r], sr[r]);
         std::printf("]\n");
+        std::printf("  first runs of the turns: Kels %.3f s against %.3f s, %.2f times as fast\n",
+                    median(wall(base.first)), median(wall(at.first)),
+                    median(wall(at.first)) / median(wall(base.first)));
     }
     return 0;
 }
