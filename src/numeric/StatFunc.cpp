@@ -169,13 +169,6 @@ void ran_uniform_fill(int& seed, double* out, std::size_t count) {
     draw_each(g_shuffle, seed, count, [&](std::size_t i, double u) { out[i] = u; });
 }
 
-void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count) {
-    places(g_shuffle, seed, b, out, count);
-}
-void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t count) {
-    places(g_shuffle, seed, b, out, count);
-}
-
 UniformState uniform_state() { return g_shuffle; }
 void set_uniform_state(const UniformState& state) { g_shuffle = state; }
 

@@ -3,9 +3,10 @@
 // generators and the false-discovery-rate cut-off.
 //
 // The random state (shuffle table, last output, cached normal deviate) is process-wide
-// and unprotected: only the main thread may draw numbers. Draws made on another thread
-// (a permutation test's) are made on a UniformState of their own, which becomes the
-// process-wide state once they are done.
+// and unprotected: one thread at a time draws on it, in the run's order (a Gibbs chain's
+// deviates may be drawn ahead on a second thread, block after block). Draws made beside
+// the run (a permutation test's) are made on a UniformState of their own, which becomes
+// the process-wide state once they are done.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,11 +43,6 @@ double ran_uniform(int& seed);
 // count uniform deviates into out: the same draws, and the same generator state after
 // them, as count calls of ran_uniform, in less time.
 void ran_uniform_fill(int& seed, double* out, std::size_t count);
-// The same draws, each taken to a place below b as std::size_t(u * b), the place a
-// shuffle takes from a draw.
-void ran_uniform_places(int& seed, std::size_t b, std::uint16_t* out, std::size_t count);
-void ran_uniform_places(int& seed, std::size_t b, std::int32_t* out, std::size_t count);
-
 // A state of the uniform generator: its shuffle table and last output. A state of 0s
 // is one the generator has never drawn on.
 struct UniformState {
@@ -57,9 +53,10 @@ struct UniformState {
 // The process-wide state, and setting it (while no other thread draws on it).
 UniformState uniform_state();
 void set_uniform_state(const UniformState& state);
-// The places of ran_uniform_places drawn on the given state, leaving the process-wide
-// state alone: the same places, and the same state after them, as on the process-wide
-// state when it equals the given one.
+// count draws on the given state, each taken to a place below b as std::size_t(u * b),
+// the place a shuffle takes from a draw; the process-wide state is left alone (the same
+// draws, and the same state after them, as ran_uniform on the process-wide state when it
+// equals the given one).
 void ran_uniform_places(UniformState& state, int& seed, std::size_t b, std::uint16_t* out, std::size_t count);
 void ran_uniform_places(UniformState& state, int& seed, std::size_t b, std::int32_t* out, std::size_t count);
 
