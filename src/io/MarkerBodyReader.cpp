@@ -38,11 +38,7 @@ MarkerBodyReader::MarkerBodyReader(std::istream& in, int ind_num, int mk_num, Ma
       _individuals("Individual", _kind, source.path),
       _line(source.first_line),
       _record_line(source.first_line) {
-    if (_keep) {
-        _table.symbols.resize(_n_mk * _n_ind);
-        _mapping = kels::PopulateAhead(_table.symbols.data(), _table.symbols.size(),
-                                       static_cast<int>(MarkerBodyParts::thread_count()));
-    }
+    if (_keep) _table.symbols.resize(_n_mk * _n_ind);
     if (_keep && source.symbols) _table.unknown.assign(_n_mk, _n_ind);
 }
 
@@ -147,6 +143,11 @@ void MarkerBodyReader::read_records(std::uint64_t first) {
     if (row_names) row_names->resize(_by_marker ? _n_mk : _n_ind);
     MarkerBodyParts parts(_text, _parser, first, _source,
                           {_by_marker, _n_ind, _n_mk, _keep, _table.symbols.data(), row_names});
+    // Started only now: mapping pages beside the header's reading held that reading up
+    // (both make pages of the process); the parsing threads still start behind it.
+    if (_keep)
+        _mapping = kels::PopulateAhead(_table.symbols.data(), _table.symbols.size(),
+                                       static_cast<int>(MarkerBodyParts::thread_count()));
     parts.read();
     _mapping.stop();
     if (_keep) (_by_marker ? _table.mk_lines : _table.ind_lines).reserve(_by_marker ? _n_mk : _n_ind);

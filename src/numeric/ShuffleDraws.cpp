@@ -51,6 +51,13 @@ void ShuffleDraws::Draw(std::size_t window) const {
     if (Start(window == 0 ? _count : std::min(_count, std::max(window, kLeastWindow)))) DrawAll();
 }
 
+std::size_t ShuffleDraws::ShufflesIn(std::size_t bytes) const {
+    // A draw takes 16 bits while every group allows, as the table that holds them.
+    const std::size_t each = _per * (_largest <= std::size_t{1} << 16 ? 2 : 4);
+    const std::size_t fit = each == 0 ? _count : bytes / each;
+    return std::min(_count, std::max(fit, kLeastWindow));
+}
+
 bool ShuffleDraws::Start(std::size_t slots, bool as_made) const {
     // The first call sets the draws up and takes them, outside the lock (a window waits
     // for shuffles being made, perhaps by threads whose own call waits for the set-up);

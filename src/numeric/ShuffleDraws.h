@@ -51,6 +51,9 @@ public:
     // make them about in order (a stream into the index table).
     void Draw(std::size_t window = 0) const;
     static constexpr std::size_t kLeastWindow = 64;
+    // The shuffles whose draws fit in bytes (at least kLeastWindow, at most all): a window
+    // of that size for Draw.
+    std::size_t ShufflesIn(std::size_t bytes) const;
     // Leaves each shuffle's draws to the call that makes it (unless the draws are taken
     // already): shuffles made in order, 0, 1, ..., on one thread, each drawing its own,
     // and no table of them kept (a run on one thread); one made out of that order is

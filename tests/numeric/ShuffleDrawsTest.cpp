@@ -184,3 +184,27 @@ TEST(ShuffleDraws, DrawnAsTheyAreMadeInOrder) {
     drawn.DrawAsMade();
     EXPECT_EQ(drawn.All(), expected);
 }
+
+// The window a number of bytes holds: the shuffles whose draws fit (16 bits a draw while
+// every group allows, 32 beyond), never fewer than the least window nor more than all.
+TEST(ShuffleDraws, ShufflesInBytes) {
+    struct Case {
+        std::string name;
+        ShuffleDraws draws;
+        std::size_t bytes, expected;
+    };
+    const ivec large = Range(0, 70000);
+    Case cases[] = {
+        {"1000 observations in 1 MiB", ShuffleDraws(Range(0, 1000), 1000), std::size_t{1} << 20, 524},
+        {"fewer shuffles than fit", ShuffleDraws(Range(0, 1000), 100), std::size_t{1} << 20, 100},
+        {"fewer bytes than the least window", ShuffleDraws(Range(0, 1000), 1000), 1000, ShuffleDraws::kLeastWindow},
+        {"two groups drawn in", ShuffleDraws(imat{Range(0, 600), Range(0, 300), Range(300, 500), {599}}, 1000),
+         100000, 100},
+        {"32-bit draws beyond 65536", ShuffleDraws(large, 1000), 28000000, 100},
+        {"nothing to draw", ShuffleDraws(ivec{7}, 1000), 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.draws.ShufflesIn(c.bytes), c.expected);
+    }
+}

@@ -36,8 +36,12 @@ class DrawingThread {
 public:
     explicit DrawingThread(ShuffleDraws& draws)
         : _draws(draws), _thread([this] {
-              constexpr std::size_t kWindow = 128;  // 256 KB of draws at 1000 observations
-              _draws.Draw(kWindow);
+              // A window of 1 MiB of draws (512 shuffles of 1000 observations): the drawing
+              // goes on through the packing of the codes and the set-up of the index rows
+              // instead of stopping a few shuffles ahead of rows not begun, and the table
+              // is freed before the scan's larger tables reach the run's peak.
+              constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+              _draws.Draw(_draws.ShufflesIn(kWindowBytes));
               _released.get_future().wait();
               const ShuffleDraws freed = std::move(_draws);
           }) {}
