@@ -335,9 +335,11 @@ void Hend3_Permu::SumRows(Make&& make) {
     const double* e = _Y.data();
     _Xz.assign((N + 1) * p, 0.0);
     _fit_bg.assign(N + 1, 0.0);
-    // Blocks of rows dealt to the threads in turn, so that rows made as their draws come
-    // keep every thread busy; each sum runs over the observations in order, four rows side
-    // by side, so that no addition waits for the one before.
+    // Blocks of rows handed out in order to whichever thread is free, so that rows made as
+    // their draws come keep every thread busy and a thread that starts late or is held up
+    // takes fewer of them (a block's sums do not depend on the thread that makes it); each
+    // sum runs over the observations in order, four rows side by side, so that no addition
+    // waits for the one before.
     constexpr std::size_t kBlock = ftest_detail::ClassTable::kFillRows, kRows = 4;
     const std::size_t blocks = (N + kBlock) / kBlock;
     auto block = [&](auto* idx, std::size_t r0) {
@@ -373,7 +375,7 @@ void Hend3_Permu::SumRows(Make&& make) {
                                static_cast<std::size_t>(omp_get_num_threads()));
 #pragma omp barrier
             }
-#pragma omp for schedule(static, 1)
+#pragma omp for schedule(dynamic, 1)
             for (std::size_t b = 0; b < blocks; ++b) block(idx, b * kBlock);
         }
     });
