@@ -26,6 +26,7 @@
 // throw a message that ends with the operation's name.
 
 #include <array>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
@@ -241,12 +242,22 @@ protected:
     enum class InputFile { data_file, phenotype_file };
     // Reads the header up to its end keyword and gives the line of that keyword.
     std::size_t read_header(std::istream& in, InputFile file, const std::string& path);
+    // Where a data file's marker body lay: from its first character to the begin of its
+    // "*MarkerEnd*" record (offsets in the file), the line there; passable when no word of
+    // the body can be the trait body's keyword.
+    struct MarkerBodyPlace {
+        std::uint64_t begin = 0, end = 0;
+        std::size_t end_line = 0;
+        bool passable = false;
+    };
     // The marker body from the stream's position, which is on first_line of the file.
-    void read_marker_genotypes(std::istream& in, bool genotype_file, const std::string& path,
-                               std::size_t first_line);
+    MarkerBodyPlace read_marker_genotypes(std::istream& in, bool genotype_file, const std::string& path,
+                                          std::size_t first_line);
     void read_trait_lines(std::istream& in, InputFile file, const std::string& path, std::size_t first_line);
-    // The trait body of a data file, found from the file's start, kept as read too.
-    void read_data_file_traits(std::istream& in, const std::string& path);
+    // The trait body of a data file, found from the file's start (the marker body passed
+    // over when it is passable), kept as read too.
+    void read_data_file_traits(std::istream& in, const std::string& path, const MarkerBodyPlace& body);
+    void read_data_file_traits(std::istream& in, const std::string& path) { read_data_file_traits(in, path, {}); }
     void take_as_read_copy();
     void lay_default_distances();
     void count_labels();

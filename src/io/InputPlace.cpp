@@ -62,7 +62,9 @@ std::uint64_t file_size_of(const std::string& path) {
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
-std::size_t current_line(std::istream& in, const std::string& path) {
+std::size_t current_line(std::istream& in, const std::string& path) { return current_line(in, path, 0, 1); }
+
+std::size_t current_line(std::istream& in, const std::string& path, std::uint64_t from, std::size_t from_line) {
     const auto state = in.rdstate();
     in.clear();
     const std::streamoff pos = in.tellg();
@@ -71,9 +73,9 @@ std::size_t current_line(std::istream& in, const std::string& path) {
         return line_at_offset(path, file_size_of(path));
     }
     // The line feeds before the place are counted through the stream itself, read again
-    // from its start (the file is not opened anew), and the stream is put back.
-    in.seekg(0);
-    const std::size_t line = 1 + line_feeds(in, static_cast<std::uint64_t>(pos));
+    // from the earlier offset (the file is not opened anew), and the stream is put back.
+    in.seekg(static_cast<std::streamoff>(from));
+    const std::size_t line = from_line + line_feeds(in, static_cast<std::uint64_t>(pos) - from);
     in.clear();
     in.seekg(pos);
     in.setstate(state);

@@ -35,6 +35,9 @@ std::size_t line_at_offset(const std::string& path, std::uint64_t offset);
 // The line of the stream's current position in the file at path (the last line when the
 // stream has failed at the end of the file).
 std::size_t current_line(std::istream& in, const std::string& path);
+// The same, counting the line feeds from an earlier offset of the stream on, whose line
+// is known.
+std::size_t current_line(std::istream& in, const std::string& path, std::uint64_t from, std::size_t from_line);
 
 // Byte size of a file; 0 when it cannot be found.
 std::uint64_t file_size_of(const std::string& path);

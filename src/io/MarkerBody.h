@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ struct MarkerTable {
     // is its marker's line when individuals are columns, else its individual's line.
     std::vector<std::size_t> mk_lines, ind_lines;
     bool individuals_as_columns = false;
+    // Data file: where the "*MarkerEnd*" record begins (its offset from the stream's place
+    // when the reading began: just after the record end before it) and the line there.
+    std::uint64_t end_record = 0;
+    std::size_t end_record_line = 0;
     std::size_t line_of(std::size_t marker, std::size_t individual) const {
         return individuals_as_columns ? mk_lines[marker] : ind_lines[individual];
     }

@@ -90,8 +90,7 @@ std::uint64_t MarkerBodyReader::read_header() {
         const MarkerRecordParser::Start start = _parser.start(bytes, first);
         _record_line = _line;
         if (start.end_word) {
-            _ended = true;
-            _end_line = _record_line + start.lead;
+            end_body(first, start.lead);
             return size;
         }
         first = record_text(first) + 1;
@@ -101,6 +100,14 @@ std::uint64_t MarkerBodyReader::read_header() {
         break;
     }
     return first;
+}
+
+// The body ends at the "*MarkerEnd*" record that begins at offset x, on the line taken.
+void MarkerBodyReader::end_body(std::uint64_t x, std::size_t lead) {
+    _ended = true;
+    _end_line = _record_line + lead;
+    _table.end_record = x;
+    _table.end_record_line = _record_line;
 }
 
 // Takes the header, split from the record's text.
@@ -155,8 +162,7 @@ void MarkerBodyReader::read_records(std::uint64_t first) {
         if (_ended) return;
         _record_line = _line;
         if (r.end_word) {
-            _ended = true;
-            _end_line = _record_line + r.lead;
+            end_body(r.begin, r.lead);
             return;
         }
         _line += _data_file ? r.newlines : 1;

@@ -30,6 +30,7 @@ private:
     std::uint64_t read_header();
     void read_records(std::uint64_t first);
     void finish();
+    void end_body(std::uint64_t x, std::size_t lead);
 
     std::uint64_t record_text(std::uint64_t x);
     std::size_t line_of(std::size_t k) const;

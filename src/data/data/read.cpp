@@ -2,10 +2,13 @@
 // keywords and input-file flags, the marker genotypes, the trait lines.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <numeric>
 #include <set>
+#include <sstream>
+#include <string_view>
 
 #include "base/Error.h"
 #include "data/HeaderKeys.h"
@@ -28,6 +31,35 @@ const std::vector<std::string> kDataRequired = {"_Population",  "_Genotypes",  "
 const std::vector<std::string> kPhenoRequired = {"_Population",  "_Genotypes",   "_Observations",
                                                  "_Chromosomes", "_TotalMarker", "_TraitNumber",
                                                  "_MarkerCode",  "_Environments", "_Replications"};
+
+const std::string kTraitBegin = "*TraitBegin*";
+
+// The first token of the stream from offset at on ("" when there is none).
+std::string first_token(std::istream& in, std::uint64_t at) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    std::string word;
+    std::vector<std::string> tokens;
+    while (read_word(in, word))
+        if (split_tokens(word, tokens, kValueDelims) > 0) return tokens[0];
+    return {};
+}
+
+// The offset of the last line feed among the bytes [begin, end) of the stream, read
+// backwards a window at a time; none: -1.
+std::int64_t last_line_feed(std::istream& in, std::uint64_t begin, std::uint64_t end) {
+    std::string window(std::size_t{1} << 16, '\0');
+    while (end > begin) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(window.size(), end - begin));
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(end - n));
+        if (!in.read(window.data(), static_cast<std::streamsize>(n))) return -1;
+        const std::size_t k = std::string_view(window.data(), n).rfind('\n');
+        if (k != std::string_view::npos) return static_cast<std::int64_t>(end - n + k);
+        end -= n;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -191,8 +223,9 @@ void data::lay_default_distances() {
     _map_func_txt = "H";
 }
 
-void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std::string& path,
-                                 std::size_t first_line) {
+data::MarkerBodyPlace data::read_marker_genotypes(std::istream& in, bool genotype_file, const std::string& path,
+                                                  std::size_t first_line) {
+    const std::streamoff begin = in.tellg();
     // Every symbol is one of the marker codes or "." (missing): the reader notes each
     // row's first other symbol, and the first in row order is reported.
     std::array<bool, 256> known{};
@@ -211,6 +244,19 @@ void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std
                                table.ind_names[i] + " in " + kind + "!",
                            {path, table.line_of(row, i), 0, std::string(1, table.row(row)[i])});
 
+    // A word of the body that reads "*TraitBegin*" would be one of its tokens: the header's
+    // first, a name, or a genotype whose symbol is '*'.
+    MarkerBodyPlace place;
+    if (!genotype_file && begin >= 0) {
+        place.begin = static_cast<std::uint64_t>(begin);
+        place.end = place.begin + table.end_record;
+        place.end_line = table.end_record_line;
+        place.passable = std::find(_mk_sym.begin(), _mk_sym.end(), kTraitBegin[0]) == _mk_sym.end() &&
+                         find_name(table.mk_names, kTraitBegin) == table.mk_names.size() &&
+                         find_name(table.ind_names, kTraitBegin) == table.ind_names.size() &&
+                         upper_copy(first_token(in, place.begin)) != upper_copy(kTraitBegin);
+    }
+
     _mk_names.assign(_chr_num, {});
     std::size_t next = 0;
     for (int c = 0; c < _chr_num; ++c) {
@@ -221,6 +267,7 @@ void data::read_marker_genotypes(std::istream& in, bool genotype_file, const std
     // The body's rows are the store's: a marker's symbols over the individuals.
     _geno = GenotypeStore(std::move(table.symbols), static_cast<std::size_t>(_ind_num), _mk_num_chr);
     if constexpr (kFamily.imputes_genotypes) impute_genotypes(_geno);
+    return place;
 }
 
 void data::read_trait_lines(std::istream& in, InputFile file, const std::string& path, std::size_t first_line) {
@@ -284,20 +331,47 @@ void data::read_data(const std::string& path) {
     // Under the SNP algorithm a data set without a map lies on one chromosome; a map the
     // user gave keeps its chromosomes (names, sex chromosomes) and marker order.
     if (_run.algorithm == 1 && !has_map()) default_map();
-    read_marker_genotypes(in, false, path, body_line);
-    read_data_file_traits(in, path);
+    const MarkerBodyPlace body = read_marker_genotypes(in, false, path, body_line);
+    read_data_file_traits(in, path, body);
     if (averages_replicates()) average_reps();
     filter_outliers();
     RemoveMissObs();
     count_labels();
 }
 
-void data::read_data_file_traits(std::istream& in, const std::string& path) {
-    in.clear();
-    in.seekg(0);
-    if (!seek_keyword(in, "*TraitBegin*"))
-        throw at_place("Can not find the key word \"*TraitBegin*\" in data file!", {path});
-    read_trait_lines(in, InputFile::data_file, path, current_line(in, path));
+void data::read_data_file_traits(std::istream& in, const std::string& path, const MarkerBodyPlace& body) {
+    // The keyword is the first one from the file's start. A passable marker body holds
+    // none, so the search takes the text before the body, then goes on from the start of
+    // the line where the body's end record begins: after a line feed a search stands
+    // between words and outside a comment, whatever came before.
+    const std::int64_t feed = body.passable ? last_line_feed(in, body.begin, body.end) : -1;
+    std::size_t line = 0;
+    if (feed >= 0) {
+        std::string head(static_cast<std::size_t>(body.begin), '\0');
+        in.clear();
+        in.seekg(0);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        std::istringstream head_in(head);
+        if (seek_keyword(head_in, kTraitBegin)) {
+            // The word before the body is "*MarkerBegin*": the keyword ends before the head does.
+            const std::streamoff got = head_in.tellg();
+            const std::size_t at = got < 0 ? head.size() : static_cast<std::size_t>(got);
+            line = 1 + static_cast<std::size_t>(std::count(head.begin(), head.begin() + at, '\n'));
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(at));
+        } else {
+            const auto from = static_cast<std::uint64_t>(feed) + 1;
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(from));
+            if (seek_keyword(in, kTraitBegin)) line = current_line(in, path, from, body.end_line);
+        }
+    } else {
+        in.clear();
+        in.seekg(0);
+        if (seek_keyword(in, kTraitBegin)) line = current_line(in, path);
+    }
+    if (line == 0) throw at_place("Can not find the key word \"*TraitBegin*\" in data file!", {path});
+    read_trait_lines(in, InputFile::data_file, path, line);
     take_as_read_copy();
 }
 

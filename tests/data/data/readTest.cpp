@@ -297,6 +297,90 @@ TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
               "Can not find the key word \"_Population\" in data file! (file \"@\")");
 }
 
+namespace {
+
+const std::string kTraits = "*TraitBegin* i y; a 1; b 2; *TraitEnd*;\n";
+const std::string kShortLine = "*TraitBegin* i y; a 1; b; *TraitEnd*;\n";
+
+// A data file of two individuals a, b and n markers (individuals as rows): before, the
+// header (lines 1-8 after before's), "*MarkerBegin*", the body's records (each ended by
+// sep), end (which holds "*MarkerEnd*") and after.
+std::string search_file(const std::string& before, int n, const std::string& end, const std::string& after,
+                        const std::string& sep = "\n") {
+    std::string names = "i", a = "a", b = "b";
+    for (int k = 1; k <= n; ++k) {
+        names += " m" + std::to_string(k);
+        a += " A";
+        b += " B";
+    }
+    return before + data_file({{"_TotalMarker", "_TotalMarker " + std::to_string(n)}, {"no_begin", ""}}, "") +
+           "*MarkerBegin*" + sep + names + ";" + sep + a + ";" + sep + b + ";" + end + after;
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char ch : text) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+}
+
+}  // namespace
+
+struct SearchCase {
+    std::string name;
+    std::string text;
+    std::string message;  // "" when the file is read
+    friend void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+};
+class TraitBodySearch : public ::testing::TestWithParam<SearchCase> {};
+// The trait body is the first "*TraitBegin*" from the file's start ("#" comments skipped,
+// any case), wherever it stands, with the file's lines in its messages.
+TEST_P(TraitBodySearch, FindsTheFirstKeywordFromTheStart) {
+    ReadScope scope(1);
+    TestData d(0, 5, {0});
+    d.set_run_settings(scope.settings);
+    const auto path = write_temp_file("search_" + GetParam().name + ".dat", GetParam().text);
+    EXPECT_EQ(without_path(error_text([&] { d.read_data(path); }), path), GetParam().message);
+    if (!GetParam().message.empty()) return;
+    Values y;
+    d.Pheno_vec(0, y);
+    EXPECT_EQ(y, (Values{1, 2}));
+}
+const std::string kShortAt = "1 trait data absent in line 2 in data file! (file \"@\", line ";
+const std::string kNoBegin = "Can not find the key word \"*TraitBegin*\" in data file! (file \"@\")";
+INSTANTIATE_TEST_SUITE_P(
+    Files, TraitBodySearch,
+    ::testing::Values(
+        // records of 80 000 characters: the body's last lines span several windows
+        SearchCase{"long_body", search_file("", 40000, "\n*MarkerEnd*\n\n", kTraits), ""},
+        SearchCase{"long_body_line", search_file("", 40000, "*MarkerEnd*\n", kShortLine), kShortAt + "13)"},
+        SearchCase{"before_body", search_file(kShortLine, 3, "\n*MarkerEnd*\n", ""), kShortAt + "1)"},
+        SearchCase{"before_and_after", search_file(kShortLine, 3, "\n*MarkerEnd*\n", kTraits), kShortAt + "1)"},
+        SearchCase{"comments", search_file("# " + kShortLine, 3, "\n*MarkerEnd* # " + kTraits, "#\n" + kShortLine),
+                   kShortAt + "16)"},
+        SearchCase{"comment_over_body_begin", replaced(search_file("", 3, "\n*MarkerEnd*\n", kShortLine),
+                                                       "_Replications no\n", "_Replications no\n# "),
+                   kShortAt + "14)"},
+        SearchCase{"lower_case", search_file("", 3, "\n*MarkerEnd*\n", "*traitbegin*" + kShortLine.substr(12)),
+                   kShortAt + "14)"},
+        SearchCase{"end_line", search_file("", 3, "\n*MarkerEnd* " + kShortLine, ""), kShortAt + "13)"},
+        SearchCase{"end_word", search_file("", 3, "\n*MarkerEnd*;" + kTraits, ""), kNoBegin},
+        SearchCase{"end_of_file", search_file("", 3, "\n*MarkerEnd*", ""), kNoBegin},
+        SearchCase{"crlf", crlf(search_file("", 3, "\n*MarkerEnd*\n\n", kShortLine)), kShortAt + "15)"},
+        SearchCase{"one_line_body", search_file("", 3, " *MarkerEnd* ", kShortLine, " "), kShortAt + "9)"},
+        // a word of the body that reads "*TraitBegin*" is found first: a name, the header's
+        // first token, a genotype of the symbol '*'
+        SearchCase{"marker_name", replaced(search_file("", 3, "\n*MarkerEnd*\n", kTraits), " m2 ", " *traitbegin* "),
+                   "1 trait name(s) absent in the data file! (file \"@\", line 10)"},
+        SearchCase{"first_token", replaced(search_file("", 3, "\n*MarkerEnd*\n", kTraits), "\ni m1", "\n*TraitBegin* m1"),
+                   "Please check the data file: 1. Whether too many trait names are specified in data file?\n 2. Please "
+                   "omit the environmental column data if your data is collected from one environment.\n 3. Please omit "
+                   "the replicational column data if your data is collected without replication.\n 4. Have you "
+                   "terminated each trait data line with a \";\"?  (file \"@\", line 10, token \"m3\")"},
+        SearchCase{"genotype", replaced(replaced(search_file("", 3, "\n*MarkerEnd*\n", kTraits), "F1=H", "F1=*"),
+                                        "a A A A", "a A *TraitBegin* A"),
+                   "1 trait name(s) absent in the data file! (file \"@\", line 11)"}),
+    support::ByName());
+
 TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
     ReadScope scope(1);
     TestData a(0, 5, {0});
