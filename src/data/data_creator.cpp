@@ -58,12 +58,7 @@ public:
         return true;
     }
     // Moves past the first word equal to keyword; false when the file has none.
-    bool seek(const std::string& keyword) {
-        std::string word;
-        while (next(word))
-            if (word == keyword) return true;
-        return false;
-    }
+    bool seek(const std::string& keyword) { return seek_word(_in, keyword); }
     std::string rest_of_line() {
         std::string line;
         std::getline(_in, line);

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -119,6 +121,60 @@ bool read_word(std::istream& in, std::string& word) {
     for (; c != kEnd && !space(c); c = buf->snextc()) word.push_back(static_cast<char>(c));
     if (c == kEnd) in.setstate(std::ios::eofbit);
     return true;
+}
+
+bool seek_word(std::istream& in, const std::string& keyword, std::size_t chunk) {
+    const auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const std::string wanted = upper_copy(keyword);
+    const std::streamoff start = in.good() ? std::streamoff(in.tellg()) : std::streamoff(-1);
+    if (start < 0 || wanted.empty() || std::any_of(wanted.begin(), wanted.end(), space) || chunk == 0) {
+        std::string word;
+        while (read_word(in, word))
+            if (upper_copy(word) == wanted) return true;
+        return false;
+    }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const char first[2] = {wanted[0], lower(wanted[0])};
+    const std::size_t cases = first[0] == first[1] ? 1 : 2;
+    const std::size_t n = wanted.size();
+    std::streambuf* buf = in.rdbuf();
+    std::string text;                 // the bytes not yet searched
+    auto text_at = static_cast<std::uint64_t>(start);
+    bool after_space = true;          // the byte before text ends a word (or is none)
+    for (bool end = false; !end;) {
+        const std::size_t old = text.size();
+        text.resize(old + chunk);
+        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(
+            buf->sgetn(text.data() + old, static_cast<std::streamsize>(chunk)), 0));
+        text.resize(old + got);
+        end = got == 0;
+        // A word at p is decided once the byte after its last character is read.
+        const std::size_t limit = end ? text.size() : text.size() < n ? 0 : text.size() - n;
+        // The next place of each case of the first character at or after p (limit: none).
+        const auto find = [&](std::size_t k, std::size_t p) {
+            const void* h = std::memchr(text.data() + p, first[k], limit - p);
+            return h ? static_cast<std::size_t>(static_cast<const char*>(h) - text.data()) : limit;
+        };
+        std::size_t next[2] = {find(0, 0), cases == 2 ? find(1, 0) : limit};
+        for (std::size_t p = 0; p < limit; ++p) {
+            for (std::size_t k = 0; k < cases; ++k)
+                if (next[k] < p) next[k] = find(k, p);
+            p = std::min(next[0], next[1]);
+            if (p >= limit) break;
+            if (!(p == 0 ? after_space : space(static_cast<unsigned char>(text[p - 1])))) continue;
+            if (p + n > text.size() || upper_copy(text.substr(p, n)) != wanted) continue;
+            if (p + n < text.size() && !space(static_cast<unsigned char>(text[p + n]))) continue;
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(text_at + p + n));
+            if (p + n == text.size()) in.setstate(std::ios::eofbit);  // the word ends the stream
+            return true;
+        }
+        if (limit > 0) after_space = space(static_cast<unsigned char>(text[limit - 1]));
+        text.erase(0, limit);
+        text_at += limit;
+    }
+    in.setstate(std::ios::eofbit | std::ios::failbit);
+    return false;
 }
 
 bool seek_keyword(std::istream& in, const std::string& keyword) {

@@ -80,6 +80,42 @@ TEST(SeekKeyword, SkipsCommentLinesAndStopsAfterTheWord) {
     EXPECT_FALSE(seek_keyword(glued, "*TraitBegin*"));
 }
 
+// seek_word finds what reading words one by one finds, and leaves the stream as that
+// reading does, whatever the chunk: words across chunk ends, at the stream's ends,
+// glued to others, in any case, after white space of every kind, from mid-stream.
+TEST(SeekWord, FindsAsReadingWordByWord) {
+    const std::string long_text = std::string(70000, 'x') + " _organism y";
+    for (const std::string text : {"_ORGANISM animal", "a _Organism\tb", "x_ORGANISM _ORGANISMS\n_organism",
+                                   "_ORGANISM", "  \v_ORGANISM", "a\r\n_ORGANISM\r\nb", "", "none here",
+                                   "_ORG _ORGANIS _ORGANISM", "__ORGANISM _ORGANISM _organism last"}) {
+        for (const std::string keyword : {"_ORGANISM", "_organism", "a"}) {
+            for (std::size_t chunk : {1, 2, 3, 7, 10, 65536}) {
+                for (int skip = 0; skip < 2; ++skip) {
+                    std::istringstream a(text), b(text);
+                    std::string word;
+                    if (skip) {  // from the place after the first word
+                        read_word(a, word);
+                        read_word(b, word);
+                    }
+                    bool found_a = false;
+                    while (!found_a && read_word(a, word)) found_a = upper_copy(word) == upper_copy(keyword);
+                    const bool found_b = seek_word(b, keyword, chunk);
+                    const std::string at = text + "|" + keyword + "|" + std::to_string(chunk) + "|" + std::to_string(skip);
+                    ASSERT_EQ(found_a, found_b) << at;
+                    EXPECT_EQ(a.rdstate(), b.rdstate()) << at;
+                    EXPECT_EQ(a.tellg(), b.tellg()) << at;
+                    std::string next_a = "-", next_b = "-";
+                    EXPECT_EQ(read_word(a, next_a), read_word(b, next_b)) << at;
+                    EXPECT_EQ(next_a, next_b) << at;
+                }
+            }
+        }
+    }
+    std::istringstream in(long_text);
+    ASSERT_TRUE(seek_word(in, "_ORGANISM"));
+    EXPECT_EQ(in.tellg(), std::streampos(70010));
+}
+
 struct NumberCase {
     std::string token;
     int i;
