@@ -35,14 +35,68 @@
 
 namespace {
 
+// The words of a stream equal to one of a few keywords, found in one pass from its start:
+// where each begins and ends, and whether it ends the stream. The sniffers search a data
+// file for keywords it mostly lacks, each from the start: they take the places from here.
+class KeywordPlaces {
+public:
+    KeywordPlaces(std::istream& in, std::vector<std::string> keywords) : _keywords(std::move(keywords)) {
+        _places.resize(_keywords.size());
+        in.clear();
+        in.seekg(0);
+        for (std::size_t k; in.good() && (k = seek_words(in, _keywords)) < _keywords.size();) {
+            const bool last = in.eof();
+            in.clear();
+            const std::streamoff end = in.tellg();
+            if (end < 0) return;
+            _places[k].push_back({static_cast<std::uint64_t>(end) - _keywords[k].size(),
+                                  static_cast<std::uint64_t>(end), last});
+            if (last) break;
+        }
+        _complete = true;
+    }
+    // Moves the stream past the first of the keyword's words from its place, which is
+    // between words, as seek_word does. False when the keyword is none of these.
+    bool knows(const std::string& keyword) const {
+        return _complete && std::find(_keywords.begin(), _keywords.end(), keyword) != _keywords.end();
+    }
+    bool seek(std::istream& in, const std::string& keyword) const {
+        if (!in.good()) {
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+        const std::streamoff here = in.tellg();
+        const auto& places = _places[static_cast<std::size_t>(
+            std::find(_keywords.begin(), _keywords.end(), keyword) - _keywords.begin())];
+        for (const Place& p : places) {
+            if (static_cast<std::streamoff>(p.begin) < here) continue;
+            in.seekg(static_cast<std::streamoff>(p.end));
+            if (p.last) in.setstate(std::ios::eofbit);
+            return true;
+        }
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return false;
+    }
+
+private:
+    struct Place {
+        std::uint64_t begin, end;
+        bool last;
+    };
+    std::vector<std::string> _keywords;
+    std::vector<std::vector<Place>> _places;
+    bool _complete = false;
+};
+
 // The file as upper-cased words, one at a time: a file opened for the sniffer, or a
-// stream the sniffers share, read from its start.
+// stream the sniffers share, read from its start (with the places of some keywords).
 class Words {
 public:
     explicit Words(const std::string& path) : _path(path), _own(std::make_unique<std::ifstream>()), _in(*_own) {
         open_input(*_own, path, "Can not open the data file \"" + path + "\" !");
     }
-    Words(std::istream& in, const std::string& path) : _path(path), _in(in) {
+    Words(std::istream& in, const std::string& path, const KeywordPlaces* places = nullptr)
+        : _path(path), _in(in), _places(places) {
         _in.clear();
         _in.seekg(0);
     }
@@ -58,7 +112,10 @@ public:
         return true;
     }
     // Moves past the first word equal to keyword; false when the file has none.
-    bool seek(const std::string& keyword) { return seek_word(_in, keyword); }
+    bool seek(const std::string& keyword) {
+        if (_places && _places->knows(keyword) && at_word_start()) return _places->seek(_in, keyword);
+        return seek_word(_in, keyword);
+    }
     std::string rest_of_line() {
         std::string line;
         std::getline(_in, line);
@@ -67,10 +124,25 @@ public:
     std::istream& stream() { return _in; }
 
 private:
+    // Whether the stream stands at its start or after white space (a word begins here).
+    bool at_word_start() {
+        if (!_in.good()) return true;
+        const std::streamoff here = _in.tellg();
+        if (here <= 0) return here == 0;
+        _in.seekg(here - 1);
+        const int c = _in.get();
+        _in.seekg(here);
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
+
     std::string _path;
     std::unique_ptr<std::ifstream> _own;
     std::istream& _in;
+    const KeywordPlaces* _places = nullptr;
 };
+
+// The keywords the sniffers search the whole file for.
+const std::vector<std::string> kSniffedKeywords = {"_ORGANISM", "_MULTIWAYCROSS", "_TRAITNUMBER"};
 
 // The data type words of a MapMaker raw file.
 MapMakerCross mapmaker_cross(Words&& words) {
@@ -188,9 +260,23 @@ std::string population_qtlcart_of(Words&& words) {
 
 }  // namespace
 
-int data_creator::read_organism(const std::string& path) { return organism_of(Words(path)); }
-int data_creator::read_multiway_cross(const std::string& path) { return multiway_cross_of(Words(path)); }
-int data_creator::read_trait_type(const std::string& path) { return trait_type_of(Words(path)); }
+namespace {
+
+// A sniffer's finding in the file at path, with the keywords' places found first, as the
+// factory sniffs.
+template <class Sniffer>
+int sniffed(const std::string& path, Sniffer sniffer) {
+    std::ifstream in;
+    open_input(in, path, "Can not open the data file \"" + path + "\" !");
+    const KeywordPlaces places(in, kSniffedKeywords);
+    return sniffer(Words(in, path, &places));
+}
+
+}  // namespace
+
+int data_creator::read_organism(const std::string& path) { return sniffed(path, organism_of); }
+int data_creator::read_multiway_cross(const std::string& path) { return sniffed(path, multiway_cross_of); }
+int data_creator::read_trait_type(const std::string& path) { return sniffed(path, trait_type_of); }
 
 std::string data_creator::read_population_type(int src_form, const std::string& path) {
     switch (src_form) {
@@ -294,9 +380,9 @@ struct Sniffed {
 };
 
 // Each sniffer reads the file from its start.
-Sniffed sniff(int src_form, std::istream& in, const std::string& data_path) {
-    int organism = organism_of(Words(in, data_path));
-    const int multiway = multiway_cross_of(Words(in, data_path));
+Sniffed sniff(int src_form, std::istream& in, const std::string& data_path, const KeywordPlaces& places) {
+    int organism = organism_of(Words(in, data_path, &places));
+    const int multiway = multiway_cross_of(Words(in, data_path, &places));
     std::string word;
     switch (src_form) {
         case 0: word = population_native_of(Words(in, data_path)); break;
@@ -322,7 +408,7 @@ Sniffed sniff(int src_form, std::istream& in, const std::string& data_path) {
 PopulationChoice data_creator::select(int src_form, int alg, const std::string& data_path) {
     std::ifstream in;
     open_input(in, data_path, "Can not open the data file \"" + data_path + "\" !");
-    const Sniffed s = sniff(src_form, in, data_path);
+    const Sniffed s = sniff(src_form, in, data_path, KeywordPlaces(in, kSniffedKeywords));
     return choose(alg, s.word, s.founders, s.organism);
 }
 
@@ -341,8 +427,9 @@ std::unique_ptr<data> data_creator::create(const RunSettings& settings, int src_
         file.close();
     }
     std::istream& in = pair ? static_cast<std::istream&>(phenotype) : file;
-    const Sniffed s = sniff(src_form, in, data_path);
-    const int trait_type = trait_type_of(Words(in, data_path));
+    const KeywordPlaces places(in, kSniffedKeywords);
+    const Sniffed s = sniff(src_form, in, data_path, places);
+    const int trait_type = trait_type_of(Words(in, data_path, &places));
     if (settings.algorithm != 0 && settings.algorithm != 1) return nullptr;
     std::unique_ptr<data> pop = construct(choose(settings.algorithm, s.word, s.founders, s.organism), src_form);
     pop->set_run_settings(settings);

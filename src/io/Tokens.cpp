@@ -123,58 +123,78 @@ bool read_word(std::istream& in, std::string& word) {
     return true;
 }
 
-bool seek_word(std::istream& in, const std::string& keyword, std::size_t chunk) {
+std::size_t seek_words(std::istream& in, const std::vector<std::string>& keywords, std::size_t chunk) {
     const auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    const std::string wanted = upper_copy(keyword);
+    const std::size_t none = keywords.size();
+    std::vector<std::string> wanted;
+    for (const auto& k : keywords) wanted.push_back(upper_copy(k));
+    const bool plain = std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
+        return !w.empty() && std::none_of(w.begin(), w.end(), [&](char c) { return space(static_cast<unsigned char>(c)); });
+    });
     const std::streamoff start = in.good() ? std::streamoff(in.tellg()) : std::streamoff(-1);
-    if (start < 0 || wanted.empty() || std::any_of(wanted.begin(), wanted.end(), space) || chunk == 0) {
+    if (start < 0 || !plain || wanted.empty() || chunk == 0) {
         std::string word;
-        while (read_word(in, word))
-            if (upper_copy(word) == wanted) return true;
-        return false;
+        while (read_word(in, word)) {
+            const auto at = std::find(wanted.begin(), wanted.end(), upper_copy(word));
+            if (at != wanted.end()) return static_cast<std::size_t>(at - wanted.begin());
+        }
+        return none;
     }
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const char first[2] = {wanted[0], lower(wanted[0])};
-    const std::size_t cases = first[0] == first[1] ? 1 : 2;
-    const std::size_t n = wanted.size();
+    // The first characters a keyword's word can begin with, in both cases of a letter.
+    std::string firsts;
+    std::size_t longest = 0;
+    for (const auto& w : wanted) {
+        const char c = w[0];
+        for (char f : {c, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c})
+            if (firsts.find(f) == std::string::npos) firsts += f;
+        longest = std::max(longest, w.size());
+    }
     std::streambuf* buf = in.rdbuf();
-    std::string text;                 // the bytes not yet searched
+    std::string text;  // the bytes not yet searched
     auto text_at = static_cast<std::uint64_t>(start);
-    bool after_space = true;          // the byte before text ends a word (or is none)
+    bool after_space = true;  // the byte before text ends a word (or is none)
+    std::vector<std::size_t> next(firsts.size());
     for (bool end = false; !end;) {
         const std::size_t old = text.size();
         text.resize(old + chunk);
-        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(
-            buf->sgetn(text.data() + old, static_cast<std::streamsize>(chunk)), 0));
+        const auto got = static_cast<std::size_t>(
+            std::max<std::streamsize>(buf->sgetn(text.data() + old, static_cast<std::streamsize>(chunk)), 0));
         text.resize(old + got);
         end = got == 0;
-        // A word at p is decided once the byte after its last character is read.
-        const std::size_t limit = end ? text.size() : text.size() < n ? 0 : text.size() - n;
-        // The next place of each case of the first character at or after p (limit: none).
+        // A word at p is decided once the byte after the longest keyword from p is read.
+        const std::size_t limit = end ? text.size() : text.size() < longest ? 0 : text.size() - longest;
+        // The next place of each first character at or after p (limit: none).
         const auto find = [&](std::size_t k, std::size_t p) {
-            const void* h = std::memchr(text.data() + p, first[k], limit - p);
+            const void* h = std::memchr(text.data() + p, firsts[k], limit - p);
             return h ? static_cast<std::size_t>(static_cast<const char*>(h) - text.data()) : limit;
         };
-        std::size_t next[2] = {find(0, 0), cases == 2 ? find(1, 0) : limit};
+        for (std::size_t k = 0; k < firsts.size(); ++k) next[k] = find(k, 0);
         for (std::size_t p = 0; p < limit; ++p) {
-            for (std::size_t k = 0; k < cases; ++k)
+            for (std::size_t k = 0; k < firsts.size(); ++k)
                 if (next[k] < p) next[k] = find(k, p);
-            p = std::min(next[0], next[1]);
+            p = *std::min_element(next.begin(), next.end());
             if (p >= limit) break;
             if (!(p == 0 ? after_space : space(static_cast<unsigned char>(text[p - 1])))) continue;
-            if (p + n > text.size() || upper_copy(text.substr(p, n)) != wanted) continue;
-            if (p + n < text.size() && !space(static_cast<unsigned char>(text[p + n]))) continue;
-            in.clear();
-            in.seekg(static_cast<std::streamoff>(text_at + p + n));
-            if (p + n == text.size()) in.setstate(std::ios::eofbit);  // the word ends the stream
-            return true;
+            for (std::size_t w = 0; w < wanted.size(); ++w) {
+                const std::size_t n = wanted[w].size();
+                if (p + n > text.size() || upper_copy(text.substr(p, n)) != wanted[w]) continue;
+                if (p + n < text.size() && !space(static_cast<unsigned char>(text[p + n]))) continue;
+                in.clear();
+                in.seekg(static_cast<std::streamoff>(text_at + p + n));
+                if (p + n == text.size()) in.setstate(std::ios::eofbit);  // the word ends the stream
+                return w;
+            }
         }
         if (limit > 0) after_space = space(static_cast<unsigned char>(text[limit - 1]));
         text.erase(0, limit);
         text_at += limit;
     }
     in.setstate(std::ios::eofbit | std::ios::failbit);
-    return false;
+    return none;
+}
+
+bool seek_word(std::istream& in, const std::string& keyword, std::size_t chunk) {
+    return seek_words(in, {keyword}, chunk) == 0;
 }
 
 bool seek_keyword(std::istream& in, const std::string& keyword) {

@@ -41,11 +41,14 @@ std::size_t find_name(const std::vector<std::string>& names, const std::string& 
 // over a whole file.
 bool read_word(std::istream& in, std::string& word);
 
-// Moves past the first word equal to keyword (case of a to z ignored), as reading words
-// with read_word and comparing them would (the stream's place and state after it as
-// after that reading), or to the end of the stream: false. The text is searched a chunk
-// at a time for the keyword's first character; a stream that cannot tell its place is
-// read word by word.
+// Moves past the first word equal to one of keywords (case of a to z ignored), as reading
+// words with read_word and comparing them would (the stream's place and state after it as
+// after that reading), and gives that keyword's index; at the end of the stream:
+// keywords.size(). The text is searched a chunk at a time for the keywords' first
+// characters; a stream that cannot tell its place is read word by word.
+std::size_t seek_words(std::istream& in, const std::vector<std::string>& keywords,
+                       std::size_t chunk = std::size_t{1} << 16);
+// The same for one keyword: whether it was found.
 bool seek_word(std::istream& in, const std::string& keyword, std::size_t chunk = std::size_t{1} << 16);
 
 // Reads words until one whose first token equals keyword (case of a to z ignored);

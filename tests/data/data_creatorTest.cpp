@@ -134,6 +134,9 @@ TEST(Sniffers, OrganismFounderLinesAndTraitGroups) {
         {"_Organism Animal _MultiwayCross 4\n_TraitNumber 2 + ,\n", 3, 1, 0},
         {"_ORGANISM plant\n_MULTIWAYCROSS 8\n_TraitNumber 2\n_TraitNumber 2 2\n", 2, 2, 1},
         {"_MultiwayCross 2\n_Organism\n", 2, 0, 0},
+        // words glued to a keyword are none; a last line without its line end counts
+        {"x_Organism silkworm _Organisms animal\n_TraitNumber 1\n_TraitNumber 2 1+2", 2, 0, 1},
+        {"_TraitNumber 2\n_organism animal\n_MultiwayCross 8", 3, 2, 0},
     };
     for (const auto& c : cases) {
         const TextFile f("sniff.dat", c.text);

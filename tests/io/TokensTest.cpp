@@ -80,15 +80,16 @@ TEST(SeekKeyword, SkipsCommentLinesAndStopsAfterTheWord) {
     EXPECT_FALSE(seek_keyword(glued, "*TraitBegin*"));
 }
 
-// seek_word finds what reading words one by one finds, and leaves the stream as that
+// seek_words finds what reading words one by one finds, and leaves the stream as that
 // reading does, whatever the chunk: words across chunk ends, at the stream's ends,
-// glued to others, in any case, after white space of every kind, from mid-stream.
-TEST(SeekWord, FindsAsReadingWordByWord) {
-    const std::string long_text = std::string(70000, 'x') + " _organism y";
+// glued to others, in any case, after white space of every kind, from mid-stream, the
+// first of several keywords.
+TEST(SeekWords, FindAsReadingWordByWord) {
     for (const std::string text : {"_ORGANISM animal", "a _Organism\tb", "x_ORGANISM _ORGANISMS\n_organism",
                                    "_ORGANISM", "  \v_ORGANISM", "a\r\n_ORGANISM\r\nb", "", "none here",
                                    "_ORG _ORGANIS _ORGANISM", "__ORGANISM _ORGANISM _organism last"}) {
-        for (const std::string keyword : {"_ORGANISM", "_organism", "a"}) {
+        for (const Tokens keywords : {Tokens{"_ORGANISM"}, Tokens{"_organism"}, Tokens{"a"}, Tokens{"B", "_Organism"},
+                                      Tokens{"_ORGANISM", "_ORG"}}) {
             for (std::size_t chunk : {1, 2, 3, 7, 10, 65536}) {
                 for (int skip = 0; skip < 2; ++skip) {
                     std::istringstream a(text), b(text);
@@ -97,10 +98,12 @@ TEST(SeekWord, FindsAsReadingWordByWord) {
                         read_word(a, word);
                         read_word(b, word);
                     }
-                    bool found_a = false;
-                    while (!found_a && read_word(a, word)) found_a = upper_copy(word) == upper_copy(keyword);
-                    const bool found_b = seek_word(b, keyword, chunk);
-                    const std::string at = text + "|" + keyword + "|" + std::to_string(chunk) + "|" + std::to_string(skip);
+                    std::size_t found_a = keywords.size();
+                    while (found_a == keywords.size() && read_word(a, word))
+                        for (std::size_t k = 0; k < keywords.size() && found_a == keywords.size(); ++k)
+                            if (upper_copy(word) == upper_copy(keywords[k])) found_a = k;
+                    const std::size_t found_b = seek_words(b, keywords, chunk);
+                    const std::string at = text + "|" + keywords[0] + "|" + std::to_string(chunk) + "|" + std::to_string(skip);
                     ASSERT_EQ(found_a, found_b) << at;
                     EXPECT_EQ(a.rdstate(), b.rdstate()) << at;
                     EXPECT_EQ(a.tellg(), b.tellg()) << at;
@@ -111,7 +114,7 @@ TEST(SeekWord, FindsAsReadingWordByWord) {
             }
         }
     }
-    std::istringstream in(long_text);
+    std::istringstream in(std::string(70000, 'x') + " _organism y");
     ASSERT_TRUE(seek_word(in, "_ORGANISM"));
     EXPECT_EQ(in.tellg(), std::streampos(70010));
 }
