@@ -1,12 +1,14 @@
 // The whole SNP mapping run with permutations, side by side with PLINK 1.9's
 // max(T) permutation test of the same statistic on the same data.
 //
-//   bench_snp_run DIR [lines snps permutations] [--threads 6,1] [--repeat 3] [--default]
+//   bench_snp_run DIR [lines snps permutations] [--threads 6,1] [--repeat 3] [--default] [--data-file]
 //
 // Writes inbred lines (codes A and B along a Markov chain on five chromosomes, no missing
 // genotype) and one trait with four planted additive QTL as DIR/snp.gno and DIR/snp.pno for
 // Kels, and the same as PLINK files (DIR/snp.bed etc., converted once by plink1.9 before
-// the timed runs). Then in rounds (--repeat), each thread count in turn within a round:
+// the timed runs); with --data-file also as one native data file (DIR/snp.dat: the
+// phenotype file's header, the genotype body and the trait body), which Kels then reads
+// instead of the pair (-t snp.dat). Then in rounds (--repeat), each thread count in turn within a round:
 //
 //   a compute loop (this program, --spin): arithmetic only, about a fifth of a second on one
 //   thread, shared by the threads in small pieces
@@ -55,7 +57,7 @@ namespace {
 // Kels's options besides the run's own (see the head of this file).
 const char* const kTailOptions = " -sgp 0 -gs 2000";
 
-void generate(int lines, int snps, const std::filesystem::path& dir) {
+void generate(int lines, int snps, const std::filesystem::path& dir, bool data_file) {
     constexpr int kChromosomes = 5;
     support::Lcg g(20261217);
     std::vector<std::vector<double>> codes(snps, std::vector<double>(lines));
@@ -95,6 +97,20 @@ void generate(int lines, int snps, const std::filesystem::path& dir) {
     pno << "\n_TraitNumber 1\n_MarkerCode P1=A P2=B\n_Environments no\n_Replications no\n*TraitBegin*\nline y;\n";
     for (int i = 0; i < lines; ++i) pno << "L" << i + 1 << " " << y[i] << ";\n";
     pno << "*TraitEnd*\n";
+    if (data_file) {
+        // The same header, the genotype rows as the marker body (records end with ';'), and
+        // the trait body.
+        gno.close();
+        pno.close();
+        std::ifstream head(dir / "snp.pno"), body(dir / "snp.gno");
+        std::ofstream dat(dir / "snp.dat");
+        std::string line;
+        while (std::getline(head, line) && line != "*TraitBegin*") dat << line << "\n";
+        dat << "*MarkerBegin*\n";
+        while (std::getline(body, line)) dat << line << ";\n";
+        dat << "*MarkerEnd*\n*TraitBegin*\n";
+        while (std::getline(head, line)) dat << line << "\n";
+    }
     WritePlink(dir.string(), codes, y);
 }
 
@@ -127,17 +143,20 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--spin") return spin(std::atol(argv[2]));
     if (argc < 2) {
-        std::cerr << "usage: bench_snp_run DIR [lines snps permutations] [--threads 6,1] [--repeat 3] [--default]\n";
+        std::cerr << "usage: bench_snp_run DIR [lines snps permutations] [--threads 6,1] [--repeat 3] [--default]"
+                     " [--data-file]\n";
         return 2;
     }
     const std::filesystem::path dir = std::filesystem::absolute(argv[1]);
     int lines = 1000, snps = 20000, permutations = 1000, repeat = 3;
     std::vector<int> threads{6, 1};
-    bool defaults = false;
+    bool defaults = false, data_file = false;
     for (int a = 2, k = 0; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "--default") {
             defaults = true;
+        } else if (arg == "--data-file") {
+            data_file = true;
         } else if (arg == "--repeat" && a + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++a]));
         } else if (arg == "--threads" && a + 1 < argc) {
@@ -153,7 +172,7 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::create_directories(dir);
-    generate(lines, snps, dir);
+    generate(lines, snps, dir, data_file);
     const bool plink = std::system("command -v plink1.9 > /dev/null 2>&1") == 0;
     if (plink && std::system(("cd '" + dir.string() +
                               "' && plink1.9 --file snp --allow-no-sex --make-bed --out snp > /dev/null 2>&1")
@@ -161,11 +180,16 @@ int main(int argc, char** argv) {
         std::cerr << "plink1.9 could not convert the data\n";
         return 1;
     }
-    std::printf("%d lines x %d SNPs x %d permutations, Kels options: %s\n", lines, snps, permutations,
-                defaults ? "defaults" : kTailOptions + 1);
+    std::printf("%d lines x %d SNPs x %d permutations, Kels options: %s, input: %s\n", lines, snps, permutations,
+                defaults ? "defaults" : kTailOptions + 1, data_file ? "data file" : "genotype and phenotype files");
     const std::string N = std::to_string(permutations);
-    std::vector<std::string> kelsArgs{KELS_EXE, "-at", "1", "-me", "0", "-st", "1", "-g", "snp.gno", "-p", "snp.pno",
-                                      "-o", "snp.pre", "-wf", "no", "-pt", N};
+    // -st 0: one data file; -st 1: the genotype and phenotype files.
+    std::vector<std::string> kelsArgs{KELS_EXE, "-at", "1", "-me", "0"};
+    for (const char* a : data_file ? std::vector<const char*>{"-st", "0", "-t", "snp.dat"}
+                                   : std::vector<const char*>{"-st", "1", "-g", "snp.gno", "-p", "snp.pno"})
+        kelsArgs.push_back(a);
+    for (const char* a : {"-o", "snp.pre", "-wf", "no", "-pt"}) kelsArgs.push_back(a);
+    kelsArgs.push_back(N);
     std::istringstream tail(defaults ? "" : kTailOptions);
     for (std::string o; tail >> o;) kelsArgs.push_back(o);
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
