@@ -55,11 +55,13 @@ public:
         }
         _complete = true;
     }
-    // Moves the stream past the first of the keyword's words from its place, which is
-    // between words, as seek_word does. False when the keyword is none of these.
+    // Whether the places of the keyword were all found (it is one of these and the pass
+    // reached the stream's end).
     bool knows(const std::string& keyword) const {
         return _complete && std::find(_keywords.begin(), _keywords.end(), keyword) != _keywords.end();
     }
+    // Moves the stream past the first of the keyword's words from its place, which is
+    // between words, as seek_word does; false when there is none.
     bool seek(std::istream& in, const std::string& keyword) const {
         if (!in.good()) {
             in.setstate(std::ios::failbit);

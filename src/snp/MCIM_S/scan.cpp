@@ -120,12 +120,15 @@ void MCIM_S::Scan1D() {
         if (_PermuTimes > 0) shuffles = _data->PermuDraws(t, _PermuTimes);
         std::optional<DrawingThread> drawing;
         if (_PermuTimes > 0 && shuffles.drawn() < shuffles.count()) {
-            try {
-                if (omp_get_max_threads() > 1) drawing.emplace(shuffles);
-            } catch (const std::system_error&) {
-                // no thread to be had: drawn when the index rows ask for them
+            if (omp_get_max_threads() < 2) {
+                shuffles.DrawAsMade();
+            } else {
+                try {
+                    drawing.emplace(shuffles);
+                } catch (const std::system_error&) {
+                    // no thread to be had: drawn when the index rows ask for them
+                }
             }
-            if (omp_get_max_threads() < 2) shuffles.DrawAsMade();
         }
         scan::GenotypeCodes codes = PackCodes(t);
         Scan1DTrait(t, std::move(codes), shuffles, [&] {
