@@ -21,12 +21,19 @@ void HetQTL::QtlCoeff(int t, int interval, double pos, dmat& out) const {
 
 std::vector<MCIM::QtlTerm> HetQTL::FixedQtlTerms() const { return {QtlTerm::dominance}; }
 
-void HetQTL::TraitVariances(int t, mixed_model&) {
-    CalcuGenVar(t);
-    CalcuCoeff();
-    // The shares are taken of the QTL-free model's V(P), which stays as it is.
-    CalcuQTLVar(t);
-    ScaleQTLVar(t);
+void HetQTL::TraitVariances(int t, mixed_model& model) {
+    if (_rep_num >= 2) {
+        // With replications the QTL-free model splits V(P) into the genotypes' and the
+        // residual's parts, and the shares are taken of that V(P), which stays as it is.
+        CalcuGenVar(t);
+        CalcuCoeff();
+        CalcuQTLVar(t);
+        ScaleQTLVar(t);
+    } else {
+        // Without replications that split is one half whatever the data: V(P) and the
+        // shares come from the QTL model, as in the other engines.
+        MCIM::TraitVariances(t, model);
+    }
     CalcuHetSum(t);
 }
 

@@ -10,9 +10,11 @@
 // - effects: D, its SE and P-value per QTL (a row when d is significant), the additive
 //   effect counted 0 with P-value 1 by the prediction and the individual values;
 // - "_QTL_heritability": every QTL's share d^2 (1 - (2 f(Qq) - 1)^2) / 4 / V(P) when d is
-//   significant, else 0, with V(P) of the trait's QTL-free model (MCIM::CalcuGenVar);
-//   "_variance_components": V(P) and the V(e) share of that QTL-free model, h^2(D) the
-//   sum of the QTL's shares and h^2(A) 0;
+//   significant, else 0; with replications V(P) is that of the trait's QTL-free model
+//   (MCIM::CalcuGenVar), without them (where that model's genotype-versus-residual split
+//   is always one half) the QTL model's, the QTL's shares plus V(e), as in the other
+//   engines; "_variance_components": that V(P) and V(e) share, h^2(D) the sum of the
+//   QTL's shares and h^2(A) 0;
 // - heterosis over the mid-parent d / 2 per QTL and in total; over the better parent
 //   "---" (it needs the additive effect this model does not estimate).
 

@@ -1,11 +1,18 @@
 #include "mixed/mixed_model.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "base/Error.h"
+#include "numeric/Spread.h"
+#include "numeric/mat_function.h"
 
 namespace {
+// The fixed columns span the constant when their least-squares fit of it leaves no
+// row further than this from 1.
+constexpr double kSpanTolerance = 1e-8;
+
 // The seed every new model's Gibbs sampler starts from, so a run repeats its draws.
 constexpr int kGibbsSeed = -5251949;
 
@@ -117,6 +124,8 @@ void mixed_model::clear_test_results() {
     _e_p.clear();
     _var_se.clear();
     _var_p.clear();
+    _joint_range.clear();
+    _joint_cov.clear();
 }
 
 void mixed_model::var_cmp(dvec& out) const {
@@ -160,4 +169,82 @@ void mixed_model::e(dvec& out, int pos) const {
     if (pos > _nf || _e.size() != static_cast<std::size_t>(_nf + 1))
         throw kels::Error("r is too large, no random effect in this position! mixed_model::e");
     out = _e[static_cast<std::size_t>(_nf - pos)];
+}
+
+mixed_model::UnitScale mixed_model::unit_scale_of_response() const {
+    UnitScale u;
+    u.offset.assign(static_cast<std::size_t>(_p), 0.0);
+    const std::size_t n = _Y.size();
+    if (n == 0) return u;
+    const Spread spread = SpreadOf(_Y);
+    const double mean = spread.mean;
+    if (spread.varies) u.scale = spread.sd();
+    if (_p == 0) return u;
+    // The constant's weights w (X w = 1): a constant column carries it alone, as the
+    // intercept; otherwise the least-squares fit of the constant when the columns are
+    // of full rank and fit it exactly. Without either (no intercept, or an aliased design
+    // whose solution the constant would not pick alike) the response is only scaled.
+    dvec w(static_cast<std::size_t>(_p), 0.0);
+    bool spans = false;
+    for (int j = 0; j < _p && !spans; ++j) {
+        const dvec& x = _X[j];
+        if (x.empty() || !(std::fabs(x[0]) > kSpanTolerance)) continue;
+        spans = std::all_of(x.begin(), x.end(), [&](double v) { return v == x[0]; });
+        if (spans) w[j] = 1.0 / x[0];
+    }
+    if (!spans) {
+        dmat XtX;
+        MatFunc::At_A(_X, XtX);
+        if (mat_function::inverse_svdcmp(XtX, kInverseTol) < static_cast<double>(_p)) return u;
+        dvec Xt1(static_cast<std::size_t>(_p), 0.0);
+        for (int j = 0; j < _p; ++j)
+            for (double x : _X[j]) Xt1[j] += x;
+        for (int j = 0; j < _p; ++j)
+            for (int k = 0; k < _p; ++k) w[j] += XtX[j][k] * Xt1[k];
+        for (std::size_t i = 0; i < n; ++i) {
+            double fit = 0.0;
+            for (int j = 0; j < _p; ++j) fit += _X[j][i] * w[j];
+            if (!(std::fabs(fit - 1.0) <= kSpanTolerance)) return u;
+        }
+    }
+    u.centre = mean;
+    for (int j = 0; j < _p; ++j) u.offset[j] = mean / u.scale * w[j];
+    return u;
+}
+
+double mixed_model::trait_origin(int j, double b) const {
+    return _on_unit_scale && static_cast<std::size_t>(j) < _unit.offset.size() ? b + _unit.offset[j] : b;
+}
+
+namespace {
+void scale_all(dvec& v, double f) {
+    for (double& x : v) x *= f;
+}
+void scale_all(dmat& m, double f) {
+    for (dvec& v : m) scale_all(v, f);
+}
+}  // namespace
+
+void mixed_model::results_to_unit_scale(const UnitScale& u) {
+    const double s = u.scale;
+    if (_b.size() == u.offset.size())
+        for (std::size_t j = 0; j < _b.size(); ++j) _b[j] = _b[j] / s - u.offset[j];
+    scale_all(_b_se, 1.0 / s);
+    scale_all(_var, 1.0 / (s * s));
+    scale_all(_var_se, 1.0 / (s * s));
+    scale_all(_e, 1.0 / s);
+    scale_all(_e_se, 1.0 / s);
+    for (dmat& c : _joint_cov) scale_all(c, 1.0 / (s * s));
+}
+
+void mixed_model::results_to_trait_scale(const UnitScale& u) {
+    const double s = u.scale;
+    if (_b.size() == u.offset.size())
+        for (std::size_t j = 0; j < _b.size(); ++j) _b[j] = s * (_b[j] + u.offset[j]);
+    scale_all(_b_se, s);
+    scale_all(_var, s * s);
+    scale_all(_var_se, s * s);
+    scale_all(_e, s);
+    scale_all(_e_se, s);
+    for (dmat& c : _joint_cov) scale_all(c, s * s);
 }

@@ -25,6 +25,7 @@
 #include "mixed/SymLowRank.h"
 #include "numeric/MatFunc.h"
 
+#include <utility>
 #include <vector>
 
 class mixed_model {
@@ -133,9 +134,11 @@ protected:
     // The MINQUE matrix S (f + 1 square, before inversion) and the quadratic forms, at _Q.
     void minque_matrix();
     // Replaces estimates below scale x 1e-8 by scale x 1e-5 x u, u the first uniform draw
-    // from the fixed seed (scale: |y_0|, see small_scale).
+    // from the fixed seed (scale: small_scale of the response).
     virtual void replace_small_estimates();
-    // |y_0|, or when that is below DBL_EPSILON the standard deviation of y (1 when 0).
+    // A variance-sized scale of y: its standard deviation times |y_0 - mean| (times the
+    // standard deviation again when y_0 is the mean; 1 without spread). On the unit scale
+    // the estimation works on, |z_0|.
     static double small_scale(const dvec& y);
     // v, or scale x 1e-5 x u when v is below scale x 1e-8 (u: the first uniform draw from
     // the fixed seed, which restarts the process-wide generator).
@@ -165,8 +168,15 @@ protected:
     // block of the mixed-model equations; announce prints the two progress lines (never
     // in the CPU-only build).
     void run_gibbs(bool resample, int N, const dmat* penalty, bool announce);
+    void gibbs_on_unit_scale(bool resample, int N, const dmat* penalty, bool announce);
+    void jackknife_on_unit_scale(bool predict_random, int group_size);
     // W = the p fixed columns then the random columns (dense copies), A = W'W; returns m.
     int build_mme(dmat& W, dmat& A) const;
+    // Ranges [first, last) of unknowns (fixed columns, then the random columns factor
+    // after factor) whose joint posterior covariance the Gibbs test keeps in _joint_cov
+    // (from its kept draws), so that differences among them can be tested with it. None
+    // by default.
+    virtual std::vector<std::pair<int, int>> joint_blocks() const { return {}; }
     // Rebuilds the sparse copy of the random columns from the dense _U.
     void rebuild_sparse_U();
     // Appends the sparse copy of one random column: its values of magnitude at least
@@ -174,6 +184,33 @@ protected:
     void append_sparse(const dvec& col);
     // Clears the standard errors and P-values a previous test left.
     void clear_test_results();
+
+    // ---- the trait's scale (mixed_model.cpp) ----
+    // Every estimation works on the response centred and scaled to unit variance, so
+    // that no tolerance or floor of the numerical steps meets the trait's own units or
+    // its distance from zero; each public operation maps its results back to the
+    // trait's units when it ends (effects and standard errors times the scale, the
+    // fixed effects that carry the constant plus their share of the centre, variances
+    // times the scale squared; t values and P-values are the same on both scales).
+    // Internal working values (priors, V^-1, Q, the quadratic forms) stay on the unit
+    // scale, which every operation computes alike from the same response and design.
+    struct UnitScale {
+        double centre = 0.0;  // subtracted: the mean, or 0 when the fixed columns do not span the constant
+        double scale = 1.0;   // divided by: the standard deviation (1 for a response without spread)
+        dvec offset;          // per fixed column: its share of the centre, in units of the scale
+    };
+    // Runs body with the response on the unit scale (at once, when already there).
+    template <class Body>
+    void on_unit_scale(Body&& body);
+    UnitScale unit_scale_of_response() const;
+    // Moves the results (estimates, standard errors, variances, predictions) between
+    // the trait's units and the unit scale.
+    void results_to_unit_scale(const UnitScale& u);
+    void results_to_trait_scale(const UnitScale& u);
+    // The value, in units of the scale, that fixed effect j's estimate b (on the unit
+    // scale) has on the trait's scale: what its t test is taken on, so the test of an
+    // effect that carries the constant is that of the trait's units.
+    double trait_origin(int j, double b) const;
 
     // ---- helpers shared by the parts ----
     // Clears the design and every estimate for a response of n observations.
@@ -206,8 +243,41 @@ protected:
     dvec _b_se, _b_t, _b_p;
     dmat _e;                   // predictions: q_u per factor, then n for the residual
     dmat _e_se, _e_p;          // per factor
+    // Per range of joint_blocks: the covariance of its unknowns over the kept Gibbs draws
+    // (empty after any other test).
+    std::vector<std::pair<int, int>> _joint_range;
+    std::vector<dmat> _joint_cov;
     int _founder_num = 0;
     // Degrees of freedom of the last test's effect t tests: N kept Gibbs samples, or the
     // jackknife refits less one.
     double _effect_df = 0.0;
+    // While a public operation runs: the scale in use and the response in its own units.
+    bool _on_unit_scale = false;
+    UnitScale _unit;
+    dvec _Y_trait;
 };
+
+template <class Body>
+void mixed_model::on_unit_scale(Body&& body) {
+    if (_on_unit_scale) {
+        body();
+        return;
+    }
+    // Leaves the response and the results in the trait's units however the body ends.
+    struct Scope {
+        mixed_model& m;
+        ~Scope() {
+            m._Y.swap(m._Y_trait);
+            m._Y_trait.clear();
+            m._on_unit_scale = false;
+            m.results_to_trait_scale(m._unit);
+        }
+    };
+    _unit = unit_scale_of_response();
+    results_to_unit_scale(_unit);
+    _Y_trait = _Y;
+    for (double& y : _Y) y = (y - _unit.centre) / _unit.scale;
+    _on_unit_scale = true;
+    Scope scope{*this};
+    body();
+}

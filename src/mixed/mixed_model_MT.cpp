@@ -107,19 +107,43 @@ void mixed_model_MT::jackknife(bool /*predict_random*/, int group_size) {
     merge_groups(_effect_df);
 }
 
+std::vector<std::pair<int, int>> mixed_model_MT::joint_blocks() const {
+    std::vector<std::pair<int, int>> blocks;
+    if (fixed_form()) blocks.emplace_back(1, _p);
+    for (int u = 0, first = _p; u < _nf; first += _q[u], ++u)
+        if (_q[u] <= kJointLevels) blocks.emplace_back(first, first + _q[u]);
+    return blocks;
+}
+
+const dmat* mixed_model_MT::joint_cov_from(int first) const {
+    for (std::size_t b = 0; b < _joint_range.size() && b < _joint_cov.size(); ++b)
+        if (_joint_range[b].first == first) return &_joint_cov[b];
+    return nullptr;
+}
+
 void mixed_model_MT::table_from_factor(EffectGroups& g, int r, int factor, bool divide, bool interaction) {
     if (factor < 0 || factor >= _nf || _e.size() <= static_cast<std::size_t>(factor) ||
         _e_se.size() <= static_cast<std::size_t>(factor) || _e_p.size() <= static_cast<std::size_t>(factor))
         throw kels::Error(kDesignMismatch);
     dvec est = _e[factor], se = _e_se[factor];
+    // The joint covariance of the factor's levels, when the last test kept it.
+    const dmat* joint = !_joint_range.empty() && static_cast<std::size_t>(factor) + 1 < _q.size()
+                            ? joint_cov_from(_p + first_column(factor))
+                            : nullptr;
+    dmat cov = joint && joint->size() == est.size() ? *joint : dmat();
     const imat& groups = g.grps[r];
-    if (divide && !groups.empty())
+    if (divide && !groups.empty()) {
+        // One column per group (and environment, environment outer): entry i is group i mod G.
+        const auto size = [&](std::size_t i) {
+            return static_cast<double>(std::max<std::size_t>(members(groups[i % groups.size()]).size(), 1));
+        };
         for (std::size_t i = 0; i < est.size(); ++i) {
-            // One column per group (and environment, environment outer): entry i is group i mod G.
-            const double size = static_cast<double>(std::max<std::size_t>(members(groups[i % groups.size()]).size(), 1));
-            est[i] /= size;
-            se[i] /= size;
+            est[i] /= size(i);
+            se[i] /= size(i);
+            for (std::size_t j = 0; j < cov.size(); ++j) cov[i][j] /= size(i) * size(j);
         }
+    }
+    if (!interaction) g.cov[r] = std::move(cov);
     (interaction ? g.ge : g.eff)[r] = std::move(est);
     (interaction ? g.ge_se : g.se)[r] = std::move(se);
     (interaction ? g.ge_p : g.p)[r] = _e_p[factor];
@@ -130,6 +154,7 @@ void mixed_model_MT::build_tables() {
     for (EffectGroups* g : {&_qtl, &_dom, &_epi}) {
         const std::size_t q = static_cast<std::size_t>(g->given || g == &_qtl ? g->num : 0);
         for (dmat* t : {&g->eff, &g->se, &g->p, &g->ge, &g->ge_se, &g->ge_p}) t->assign(q, dvec());
+        g->cov.assign(q, dmat());
     }
     // The effects in table order: founder effects, dominance effects, epistatic effects;
     // founder and epistatic estimates per founder (cell) of their group.
@@ -153,14 +178,22 @@ void mixed_model_MT::build_tables() {
         return;
     }
     int w = 1;
+    const dmat* joint = joint_cov_from(1);
     for (const Part& part : parts)
-        for (int r = 0; r < part.g->num; ++r)
+        for (int r = 0; r < part.g->num; ++r) {
+            const int first = w;
             for (std::size_t j = 0; j < part.g->grps[r].size(); ++j, ++w) {
                 if (w >= _p || _b_se.size() != static_cast<std::size_t>(_p)) throw kels::Error(kDesignMismatch);
                 part.g->eff[r].push_back(_b[w]);
                 part.g->se[r].push_back(_b_se[w]);
                 part.g->p[r].push_back(_b_p[w]);
             }
+            if (!joint || joint->size() != static_cast<std::size_t>(_p - 1)) continue;
+            dmat& cov = part.g->cov[r];
+            cov.assign(static_cast<std::size_t>(w - first), dvec(static_cast<std::size_t>(w - first), 0.0));
+            for (int a = first; a < w; ++a)
+                for (int c = first; c < w; ++c) cov[a - first][c - first] = (*joint)[a - 1][c - 1];
+        }
     if (!env) return;
     int first = 1;  // factor 0 is the model's own; one interaction factor per effect follows
     for (const Part& part : parts) {
@@ -177,6 +210,11 @@ double mixed_model_MT::group_difference_p(double est_k, double se_k, double est_
     if (s < DBL_EPSILON) return 1.0;
     const double welch_df = E * E + G * G > 0.0 ? df * (E + G) * (E + G) / (E * E + G * G) : df;
     return StatFunc::tprob(welch_df, diff / s);
+}
+
+double mixed_model_MT::joint_difference_p(double est_k, double est_m, double var_diff, double df) {
+    if (!(var_diff > 0.0) || std::sqrt(var_diff) < DBL_EPSILON) return 1.0;
+    return StatFunc::tprob(df, (est_k - est_m) / std::sqrt(var_diff));
 }
 
 void mixed_model_MT::follow_dominance(int q, int u, int v) {
@@ -214,8 +252,15 @@ void mixed_model_MT::merge_effect(EffectGroups& g, int q, double df, bool with_d
         if (removed(groups[k]) || !(p[k] <= SL)) continue;
         for (std::size_t m = k + 1; m < groups.size(); ++m) {
             if (removed(groups[m]) || !(p[m] <= SL)) continue;
-            // The estimates as tested: a merge does not recompute them.
-            if (!(group_difference_p(est[k], se[k], est[m], se[m], df) > SL)) continue;
+            // The estimates as tested: a merge does not recompute them. With the joint
+            // covariance of the Gibbs draws the difference is tested on its own variance:
+            // the estimates of one effect move together (with the intercept), so their
+            // standard errors alone would overstate it.
+            const dmat& cov = g.cov[q];
+            const double P = cov.size() == est.size()
+                                 ? joint_difference_p(est[k], est[m], cov[k][k] + cov[m][m] - 2.0 * cov[k][m], df)
+                                 : group_difference_p(est[k], se[k], est[m], se[m], df);
+            if (!(P > SL)) continue;
             if (with_dominance) follow_dominance(q, groups[k].front(), groups[m].front());
             ivec joined = members(groups[k]);
             const ivec added = members(groups[m]);

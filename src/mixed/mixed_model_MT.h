@@ -63,6 +63,10 @@ public:
     // Student's t with the Welch-Satterthwaite degrees of freedom
     // df (se_k^2 + se_m^2)^2 / (se_k^4 + se_m^4); 1 when both standard errors vanish.
     static double group_difference_p(double est_k, double se_k, double est_m, double se_m, double df);
+    // The same test when the variance of the difference is known (from the joint posterior
+    // of the two estimates, which move together with the intercept): t = (est_k - est_m) /
+    // sqrt(var_diff) with df degrees of freedom; 1 when var_diff vanishes.
+    static double joint_difference_p(double est_k, double est_m, double var_diff, double df);
 
     // Class index of the founder pair (k, l) (k for k = l), F x F.
     const imat& pair_idx() const { return _pair_idx; }
@@ -75,12 +79,19 @@ protected:
         std::vector<imat> grps;      // per effect: its groups
         imat sn;                     // per effect: serial table
         dmat eff, se, p;             // per effect: per group, main effect
+        std::vector<dmat> cov;       // per effect: covariance of its groups' main effects (empty when unknown)
         dmat ge, ge_se, ge_p;        // per effect: interaction with environments
         int num = 0;                 // effects of this type
         bool given = false;          // groups were given
     };
 
     bool fixed_form() const { return _p > 1; }
+    // The Gibbs test keeps the joint covariance of the founder-effect columns (fixed
+    // columns after the intercept; every random factor of at most kJointLevels levels).
+    std::vector<std::pair<int, int>> joint_blocks() const override;
+    static constexpr int kJointLevels = 64;
+    // The kept covariance of the range that starts at unknown first, or none.
+    const dmat* joint_cov_from(int first) const;
     // Constraint rows A (one per founder effect and per epistatic effect) and K = A'A.
     void build_constraint();
     // Fills the group tables from the estimates of the last test.

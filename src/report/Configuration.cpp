@@ -13,9 +13,13 @@ void ConfigurationSection(std::ostream& os, const RunSettings& s, bool rep_block
     os << "_Configuration_setting_in_computation\n";
     os << std::fixed << std::left;
     os << std::setw(10) << "_General" << "This process performed putative QTLs mapping and their effects estimation";
-    if (s.map_epistasis) os << ",\n as well as epistatic QTLs detection";
-    if (s.high_order_epistasis) os << " and high-order epistasis effects estimation";
-    if (s.scan_2d) os << " by 2D genomic scan";
+    // High-order epistasis and the 2D scan are part of the epistasis mapping: a run
+    // without it performed neither, whatever their switches say.
+    if (s.map_epistasis) {
+        os << ",\n as well as epistatic QTLs detection";
+        if (s.high_order_epistasis) os << " and high-order epistasis effects estimation";
+        if (s.scan_2d) os << " by 2D genomic scan";
+    }
     os << "." << "\n";
     item("Replication is considered as block", yes_no(rep_blocks));
     if (s.permutations != 0) item("Permutation times", s.permutations);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sstream>
 #include <string>
 
 #include "base/Error.h"
@@ -22,27 +24,39 @@ bool CountWorks(double level, long long N) {
 
 }  // namespace
 
-int SmallestPermuCount(double level) {
+long long SmallestPermuCount(double level) {
     if (!(level > 0.0 && level < 1.0)) return 0;
-    // k >= 1 needs N >= 1 / (1 - level); k <= N - 1 then holds for any level > 0
-    // up to rounding, which the search below settles.
-    long long N = std::max(2LL, static_cast<long long>(std::floor(1.0 / (1.0 - level))));
-    for (; N < (1LL << 31); ++N)
-        if (CountWorks(level, N)) return static_cast<int>(N);
-    return 0;
+    // k >= 1 needs N >= 1 / (1 - level); k <= N - 1 then holds for any level > 0 up to
+    // the rounding of (1 - level) N, which a short search from just below settles.
+    const double bound = 1.0 / (1.0 - level);
+    if (!(bound < 9e18)) return 0;
+    const long long from = std::max(2LL, static_cast<long long>(bound) - 2);
+    for (long long N = from; N < from + 64; ++N)
+        if (CountWorks(level, N)) return N;
+    return 0;  // (1 - level) rounds to 1: no count gives the quantile
+}
+
+std::string LevelText(double level) {
+    std::ostringstream os;
+    os << level;
+    return os.str();
 }
 
 double PermuCriticalF(dvec& maxima, double level) {
     const long long N = static_cast<long long>(maxima.size());
     if (!CountWorks(level, N)) {
-        const int smallest = SmallestPermuCount(level);
         std::string msg = std::to_string(N) + " permutations are too few for the significance level " +
-                          std::to_string(level) + ": ";
-        if (smallest > 0)
+                          LevelText(level) + ": ";
+        const long long smallest = SmallestPermuCount(level);
+        if (!(level > 0.0 && level < 1.0))
+            msg += "the level must lie between 0 and 1!";
+        else if (smallest > 0 && smallest <= std::numeric_limits<int>::max())
             msg += "set \"_Permutation_times\" to at least " + std::to_string(smallest) +
                    " (or to 0 for the false-discovery-rate threshold)!";
-        else
-            msg += "the level must lie between 0 and 1!";
+        else  // 1 - level rounds to 1: one maximum in 1 / level exceeds the critical value
+            msg += "it needs at least " + LevelText(1.0 / level) +
+                   " permutations, more than can be run (" + std::to_string(std::numeric_limits<int>::max()) +
+                   "); raise the level, or set \"_Permutation_times\" to 0 for the false-discovery-rate threshold!";
         throw kels::Error(msg);
     }
     std::stable_sort(maxima.begin(), maxima.end());
@@ -58,18 +72,25 @@ Critical PermutationCritical(dvec& maxima, double level, double df1, double df2)
 }
 
 Critical FdrCritical(const dvec& P, double level, double df1, double df2) {
-    dvec sorted = P;
+    dvec sorted = P, q;
     double fdr = 0.0;
     Critical c;
-    c.P = StatFunc::fdr_cutoff(sorted, level, fdr);
+    c.P = StatFunc::fdr_cutoff(sorted, q, level, fdr);
     c.F = StatFunc::finv(df1, df2, c.P);
+    // q rises with the P-values: the first is the smallest.
+    c.passes = q.empty() || q.front() < level;
     return c;
 }
 
 Critical TraitCritical(int permutations, dmat& maxima, const dmat& P, int t, double level, double df1, double df2) {
     const auto i = static_cast<std::size_t>(t);
     if (permutations > 0) return PermutationCritical(maxima.at(i), level, df1, df2);
-    return FdrCritical(P.at(i), level, df1, df2);
+    Critical c = FdrCritical(P.at(i), level, df1, df2);
+    if (!c.passes) {
+        c.P = 0.0;
+        c.F = std::numeric_limits<double>::infinity();
+    }
+    return c;
 }
 
 }  // namespace scan

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
+#include "numeric/Spread.h"
 #include "base/BuildFamily.h"
 
 namespace scan {
@@ -26,7 +28,18 @@ TraitDesign TraitDesign::Of(const data& d, int t, const DesignOptions& options) 
     }
     if (options.rep_blocks && d.Rep_num() > 1) MatFunc::coeff_X(d.Rep_labels(t), out.X_rep);
     if (d.Env_num() > 1) out.env = TraitEnvironments::Of(d, t);
+    if (!out.Varies()) out.not_mapped = "no variation: not mapped";
     return out;
+}
+
+std::vector<TraitDesign> TraitDesign::AllOf(const data& d, const DesignOptions& options) {
+    std::vector<TraitDesign> designs;
+    for (int t = 0; t < d.Trait_num(); ++t) {
+        designs.push_back(Of(d, t, options));
+        if (!designs.back().not_mapped.empty())
+            std::cout << "Trait \"" << d.Trait_name(t) << "\": " << designs.back().not_mapped << "\n\n" << std::flush;
+    }
+    return designs;
 }
 
 std::vector<const dmat*> TraitDesign::Background() const {
@@ -87,15 +100,30 @@ ivec TraitDesign::SelectAmong(std::vector<dmat> candidates, const ivec& drop, do
     return f->ModelSlct(candidates, alpha, alpha, method);
 }
 
+bool TraitDesign::Varies() const { return SpreadOf(Y).varies; }
+
+dvec TraitDesign::TestValues() const {
+    const Spread s = SpreadOf(Y);
+    dvec z(Y.size(), 0.0);
+    if (!s.varies) return z;
+    const double sd = s.sd();
+    for (std::size_t i = 0; i < Y.size(); ++i) z[i] = (Y[i] - s.mean) / sd;
+    return z;
+}
+
+void TraitDesign::SetUpFTest(Hend3_ST& f) const {
+    f.init(TestValues());
+    f.CalcuYtY();
+    for (const dmat* b : Background()) f.PushBackX(*b);
+}
+
 std::unique_ptr<Hend3_ST> TraitDesign::NewFTest(int permutations) const {
     std::unique_ptr<Hend3_ST> f;
     if (permutations > 0)
         f = std::make_unique<Hend3_Permu>(permutations);
     else
         f = std::make_unique<Hend3_ST>();
-    f->init(Y);
-    f->CalcuYtY();
-    for (const dmat* b : Background()) f->PushBackX(*b);
+    SetUpFTest(*f);
     return f;
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "data/TraitEnvironments.h"
@@ -36,9 +37,16 @@ struct TraitDesign {
     dmat X_cov;                   // the data file's cofactor columns
     dmat X_rep;                   // indicator columns of the replications
     TraitEnvironments env;        // the trait's environments; env.columns is their block
+    // Why the trait is not mapped ("no variation: not mapped"), or empty when it is. Such
+    // a trait's tests see no variation (every F is 0), so it gets no QTL; the report
+    // gives the reason in place of its blocks.
+    std::string not_mapped;
 
     // The design of trait t of d.
     static TraitDesign Of(const data& d, int t, const DesignOptions& options);
+    // The designs of every trait of d; each trait that is not mapped is named once on
+    // the console with its reason.
+    static std::vector<TraitDesign> AllOf(const data& d, const DesignOptions& options);
 
     int n() const { return static_cast<int>(Y.size()); }
     const dmat& X_env() const { return env.columns; }
@@ -73,6 +81,16 @@ struct TraitDesign {
     // with its values and the background blocks pushed; neither SetX nor InitPermu
     // has run. The object reads the blocks in place: the design must outlive it.
     std::unique_ptr<Hend3_ST> NewFTest(int permutations) const;
+    // Gives a new F-test object the trait's test values and pushes the background blocks.
+    void SetUpFTest(Hend3_ST& f) const;
+    // The values the F tests read: Y centred and scaled to unit variance (every F is the
+    // same, the background holding the constant, and no tolerance of the tests meets the
+    // trait's units or its distance from zero); all 0 for a trait without variation, so
+    // that no test turns rounding into signal.
+    dvec TestValues() const;
+    // Whether the trait's values vary: their centred sum of squares is more than a few
+    // rounding units of their sum of squares.
+    bool Varies() const;
     // A new mixed model of the trait: its values, the fixed block as fixed effects,
     // the other background blocks as random factors in push order; variance
     // components by MINQUE(1) with one more step (5), fixed effects by generalized

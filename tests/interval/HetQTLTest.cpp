@@ -83,16 +83,20 @@ TEST_F(HetEstimate, DominanceEffectsAreLeastSquaresInSelectionOrder) {
     EXPECT_EQ(rows[1].rfind("2-3       C2M3-C2M4    32.0        26.0-36.0      1.27      ", 0), 0u) << rows[1];
 }
 
-// Each significant d explains d^2 / 4 of the QTL-free V(P) of an F2; no additive share.
-TEST_F(HetEstimate, DominanceSharesOfTheQtlFreeVariance) {
+// Each significant d explains d^2 / 4 of V(P) in an F2; no additive share. Without
+// replications V(P) is the QTL model's: the QTL's shares plus V(e), lm's residual
+// variance of y on the two dominance coefficients (f2_hk_lm.tsv), so the block adds up
+// (the QTL-free model's genotype-versus-residual split would be one half whatever the
+// data).
+TEST_F(HetEstimate, DominanceSharesOfTheQtlModelsVariance) {
     const double vp = engine->_var_P[0];
-    EXPECT_GT(vp, 0.0);
     const dvec& d = engine->_d[0];
+    EXPECT_NEAR(vp, d[0] * d[0] / 4 + d[1] * d[1] / 4 + Lm("dom_V(e)"), 1e-7);
+    EXPECT_NEAR(engine->_h2_D[0] + engine->_ve_share[0], 1.0, 1e-12);
     EXPECT_NEAR(engine->_d_h2[0][0], d[0] * d[0] / 4 / vp, 1e-12);
     EXPECT_NEAR(engine->_d_h2[0][1], d[1] * d[1] / 4 / vp, 1e-12);
     EXPECT_NEAR(engine->_h2_D[0], engine->_d_h2[0][0] + engine->_d_h2[0][1], 1e-12);
     EXPECT_EQ(engine->_h2_A[0], 0.0);
-    EXPECT_NEAR(engine->_vg_share[0] + engine->_ve_share[0], 1.0, 1e-12);
     std::ostringstream h2;
     h2 << std::fixed << std::left << std::setprecision(4);
     h2 << "_QTL_heritability\nQTL       h^2(d)         \n2-3       " << std::setw(15) << engine->_d_h2[0][0]

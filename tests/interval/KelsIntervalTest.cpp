@@ -142,7 +142,7 @@ TEST_F(KelsInterval, RecombinantInbredLines) {
 // RIL in two environments (make_env_fixtures.R) with the individuals' values asked for
 // (fraction 0.05): the environment engine's report. Its numbers are those of a dense fit
 // of the same mixed model in R (ril_env_jackknife.tsv): trait y's QTL at Chr1 21 cM
-// with a = 0.7624 and no environment effect beyond 3e-4, at Chr2 31 cM with no general
+// with a = 0.7624 and no environment effect beyond 1e-4, at Chr2 31 cM with no general
 // effect and the planted opposite effects, 1.0451 in E1 and -1.0451 in E2; trait z,
 // measured in E1 only, with a = 0.8916 at Chr3 7 cM and no column for E2.
 TEST_F(KelsInterval, RilInTwoEnvironmentsGoldenReport) {
@@ -153,7 +153,7 @@ TEST_F(KelsInterval, RilInTwoEnvironmentsGoldenReport) {
         Report({"-m", kFix + "/interval/bc_hk.map", "-t", (dir / "ril_env.dat").string(), "-pt", "200", "-gs", "0"});
     ExpectGolden(report, kFix + "/interval/ril_env_pt200." + kGoldenFamily + ".pre");
     EXPECT_NE(report.find("\n2-3       C2M3-C2M4    31.0        27.0-32.0      ---         ---         ---         "
-                          "1.0451      0.0672      6.601e-030  -1.0451     0.0672      6.601e-030  \n"),
+                          "1.0451      0.0672      7.024e-030  -1.0451     0.0672      7.024e-030  \n"),
               std::string::npos);
     EXPECT_NE(report.find("_trait 2 z\n\nNo observation of this trait in environment 2 (E2)"), std::string::npos);
 }
@@ -168,8 +168,33 @@ TEST_F(KelsInterval, F2InTwoEnvironmentsGoldenReport) {
     const std::string report = Report({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_env.dat",
                                        "-pt", "200", "-gs", "0"});
     ExpectGolden(report, kFix + "/interval/f2_env_pt200." + kGoldenFamily + ".pre");
-    EXPECT_NE(report.find("1.0351      0.0709      1.112e-030  -1.0351     0.0709      1.112e-030  "),
+    EXPECT_NE(report.find("1.0351      0.0709      1.105e-030  -1.0351     0.0709      1.105e-030  "),
               std::string::npos);
+}
+
+// A trait without variation (z: every value the same, written with different numbers of
+// digits) is named once on the console and in the report and gets no scan result, QTL or
+// effects; trait y is mapped as in the golden report.
+TEST_F(KelsInterval, TraitWithoutVariationIsNotMapped) {
+    int line = 0;
+    const std::string dat = std::regex_replace(support::ReadAll(kFix + "/interval/bc_hk.dat"),
+                                               std::regex("(\\ni\\d+ \\S+) \\S+;"), "$1 Z;");
+    std::string constant;
+    for (std::size_t at = 0, z; (z = dat.find(" Z;", at)) != std::string::npos; at = z + 3)
+        constant += dat.substr(at, z - at) + (line++ % 2 ? " 2.5;" : " 2.50;");
+    constant += dat.substr(dat.rfind(" Z;") + 3);
+    std::ofstream(dir / "z_constant.dat", std::ios::binary) << constant;
+    const support::KelsRun run = support::RunKels(
+        dir, With({"-at", "0", "-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", (dir / "z_constant.dat").string()},
+                  kShowAll));
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("Trait \"z\": no variation: not mapped\n"), std::string::npos) << run.console;
+    const std::size_t z = run.report.find("_trait 2 z\n\nno variation: not mapped\n\n_");
+    ASSERT_NE(z, std::string::npos) << run.report;
+    EXPECT_EQ(run.report.find("_trait 2 z"), z);
+    EXPECT_EQ(run.report.find("_1D_effect", z), std::string::npos) << run.report;
+    const std::string golden = support::ReadAll(kFix + "/interval/bc_hk_pt200." + kGoldenFamily + ".pre");
+    EXPECT_EQ(run.report.substr(0, z), golden.substr(0, golden.find("_trait 2 z")));
 }
 
 // The simulated cross as a backcross, as doubled haploids and as RIL, each in the native,
@@ -290,7 +315,7 @@ TEST_F(KelsInterval, StopsInOneLine) {
                "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
                "\"-me 0\"!\n"},
           Case{{"-me", "0", "-pt", "1", "-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
-               "1 permutations are too few for the significance level 0.050000: set \"_Permutation_times\" to at "
+               "1 permutations are too few for the significance level 0.05: set \"_Permutation_times\" to at "
                "least 2 (or to 0 for the false-discovery-rate threshold)!\n"},
           Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", z_missing},
                "The traits could not be set up for the analysis: no observation of the trait is left (every value is "

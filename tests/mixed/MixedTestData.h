@@ -31,6 +31,7 @@ struct ModelProbe : mixed_model {
     using mixed_model::_var;
     using mixed_model::_var_p;
     using mixed_model::_var_se;
+    using mixed_model::_unit;
     using mixed_model::_Vinv;
     using mixed_model::_Q;
     using mixed_model::build_mme;

@@ -32,29 +32,31 @@ struct MTProbe : mixed_model_MT {
     using mixed_model_MT::merge_groups;
 };
 
-// Four founders, one QTL, lines per founder lines each carrying founder i % 4: founder
-// effects a, residual standard deviation 1, intercept 10.
-dvec founder_trait(const double (&a)[4], int per, support::Lcg& g) {
-    dvec y(4 * static_cast<std::size_t>(per));
-    for (std::size_t i = 0; i < y.size(); ++i) y[i] = 10.0 + a[i % 4] + g.Normal();
+// F founders (4 unless given), one QTL, per lines per founder, line i carrying founder
+// i % F: founder effects a, residual standard deviation 1, intercept 10.
+dvec founder_trait(const dvec& a, int per, support::Lcg& g) {
+    dvec y(a.size() * static_cast<std::size_t>(per));
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = 10.0 + a[i % a.size()] + g.Normal();
     return y;
 }
 
-dmat founder_columns(int n) {
-    dmat cols(4, dvec(static_cast<std::size_t>(n), 0.0));
-    for (int i = 0; i < n; ++i) cols[i % 4][i] = 1.0;
+dmat founder_columns(int n, int F = 4) {
+    dmat cols(static_cast<std::size_t>(F), dvec(static_cast<std::size_t>(n), 0.0));
+    for (int i = 0; i < n; ++i) cols[i % F][i] = 1.0;
     return cols;
 }
 
-// The random-QTL form of one QTL with its four founders as groups.
-void one_qtl(mixed_model_MT& m, const dvec& y) {
+// The random-QTL form of one QTL with its F founders as groups.
+void one_qtl(mixed_model_MT& m, const dvec& y, int F = 4) {
     const int n = static_cast<int>(y.size());
     m.import(y);
-    m.set_founder_num(4);
+    m.set_founder_num(F);
     m.set_design_counts(1, 1);
     m.push_back_X(ones(y.size()));
-    m.push_back_U(founder_columns(n));
-    m.push_back_HomoEffects({{{0}, {1}, {2}, {3}}}, 1, 0);
+    m.push_back_U(founder_columns(n, F));
+    imat groups;
+    for (int f = 0; f < F; ++f) groups.push_back({f});
+    m.push_back_HomoEffects({groups}, 1, 0);
     m._var_method = 5;
 }
 
@@ -362,23 +364,24 @@ TEST(MixedModelMT, ErrorsAndTablesBeforeATest) {
               "The design does not match the effect groups! mixed_model_MT::build_tables");
 }
 
-// Both tests leave the tables; a Gibbs sample of one is no special case.
+// Both tests leave the tables; a Gibbs sample of one is no special case. Eight founders,
+// the first two far from the rest, so that each is significant on its own (see below).
 TEST(MixedModelMT, TablesAfterEitherTest) {
     support::Lcg g(6);
-    const dvec y = founder_trait({1, 1, -1, -1}, 20, g);
+    const dvec y = founder_trait({3, 3, 0, 0, 0, 0, 0, 0}, 20, g);
     for (int N : {0, 1, 200}) {
         SCOPED_TRACE("N " + std::to_string(N));
         mixed_model_MT m;
-        one_qtl(m, y);
+        one_qtl(m, y, 8);
         if (N == 0) m.jackknife(false, 1);
         else m.gibbs_test(false, N);
         dvec est, se, p;
         ivec sn;
         m.FixedEffect(est, se, p, 0, 0);
         m.EffGrpSN(sn, 0, 0);
-        ASSERT_EQ(est.size(), 4u);
-        ASSERT_EQ(sn.size(), 4u);
-        for (std::size_t k = 0; k < 4; ++k) {
+        ASSERT_EQ(est.size(), 8u);
+        ASSERT_EQ(sn.size(), 8u);
+        for (std::size_t k = 0; k < 8; ++k) {
             EXPECT_TRUE(std::isfinite(est[k]) && std::isfinite(se[k]));
             EXPECT_TRUE(p[k] >= 0.0 && p[k] <= 1.0);
         }
@@ -392,7 +395,10 @@ TEST(MixedModelMT, TablesAfterEitherTest) {
 }
 
 // Two founders with equal effects merge in about 1 - _SL_QTL of the runs; founders four
-// standard errors of their difference apart rarely do.
+// standard errors of their difference apart rarely do. Eight founders, two of them far
+// from the rest: each founder effect is a deviation from the intercept, whose own
+// uncertainty its standard error carries, so founder effects are significant one by one
+// only when they stand out from the whole set.
 TEST(MixedModelMT, MergeRateBySimulation) {
     const int per = 40, reps = 150;
     const double s = std::sqrt(2.0 / per);
@@ -401,7 +407,7 @@ TEST(MixedModelMT, MergeRateBySimulation) {
         int merged = 0;
         for (int r = 0; r < reps; ++r) {
             mixed_model_MT m;
-            one_qtl(m, founder_trait({1, 1 + d * s, -1, -1}, per, g));
+            one_qtl(m, founder_trait({3, 3 + d * s, 0, 0, 0, 0, 0, 0}, per, g), 8);
             m.gibbs_test(false, 200);
             ivec sn;
             m.EffGrpSN(sn, 0, 0);

@@ -58,6 +58,22 @@ TEST(ReportConfiguration, EpistasisCountsAndSwitches) {
               std::string::npos);
 }
 
+TEST(ReportConfiguration, HighOrderAndTwoDimensionalScanOnlyWithEpistasis) {
+    // Their switches are on by default; a run without epistasis performs neither.
+    RunSettings s = Defaults();
+    s.high_order_epistasis = s.scan_2d = true;
+    std::ostringstream os;
+    report::ConfigurationSection(os, s, false, 2);
+    EXPECT_NE(os.str().find("_General  This process performed putative QTLs mapping and their effects estimation.\n"),
+              std::string::npos)
+        << os.str();
+    s.scan_2d = false;
+    s.map_epistasis = true;
+    os.str("");
+    report::ConfigurationSection(os, s, false, 2);
+    EXPECT_NE(os.str().find("detection and high-order epistasis effects estimation.\n"), std::string::npos) << os.str();
+}
+
 TEST(ReportConfiguration, LeavesFixedLeftAdjustedNotation) {
     std::ostringstream os;
     report::ConfigurationSection(os, Defaults(), false, 2);

@@ -3,6 +3,8 @@
 // cut-off with its F, both against R's F distribution.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -49,11 +51,15 @@ TEST(PermuCritical, TooFewPermutationsNameTheSmallestCountThatWorks) {
     };
     for (const Case& c : {Case{1, 0.05, "at least 2 "}, Case{0, 0.05, "at least 2 "}, Case{1, 0.5, "at least 2 "},
                           // (1 - 0.9) x 10 is just below 1 in doubles, so 10 is not enough
-                          Case{3, 0.9, "at least 11 "}, Case{50, 0.0, "between 0 and 1"}}) {
+                          Case{3, 0.9, "at least 11 "}, Case{50, 0.0, "between 0 and 1"},
+                          // the level as given, and what it needs: a count or more than can be run
+                          Case{1, 1e-4, "level 0.0001: set \"_Permutation_times\" to at least 2 "},
+                          Case{1000, 1e-20, "level 1e-20: it needs at least 1e+20 permutations, more than can be run"},
+                          Case{1000, 1.5, "level 1.5: the level must lie between 0 and 1!"}}) {
         dvec m = Descending(c.N);
         const std::string msg = error_text([&] { scan::PermuCriticalF(m, c.level); });
         EXPECT_NE(msg.find(c.needle), std::string::npos) << "N = " << c.N << " level " << c.level << ": " << msg;
-        if (c.needle.starts_with("at least")) {
+        if (c.needle.find("at least") != std::string::npos) {
             EXPECT_NE(msg.find("\"_Permutation_times\""), std::string::npos) << msg;
         }
     }
@@ -85,6 +91,30 @@ TEST(ScanCritical, FalseDiscoveryRateLeavesTheScanOrder) {
     EXPECT_GE(c.P, 1e-5);
     EXPECT_LT(c.P, 0.2);
     EXPECT_GT(c.F, 0.0);
+}
+
+// Without permutations a QTL is declared only where a q-value passes the level. A scan
+// of 300 positions whose smallest P-value is 0.0065 (LOD about 1.6 in a backcross) has no
+// q-value below 0.05: the selectors' cut-off falls back to that P-value, the declaration
+// of QTL takes none of them.
+TEST(ScanCritical, NothingPassingTheFalseDiscoveryRateDeclaresNoQtl) {
+    dmat P(1);
+    P[0].push_back(0.0065);
+    for (int i = 1; i < 300; ++i) P[0].push_back(0.01 + 0.99 * i / 299.0);
+    const scan::Critical fallback = scan::FdrCritical(P[0], 0.05, 1, 100);
+    EXPECT_FALSE(fallback.passes);
+    EXPECT_EQ(fallback.P, 0.0065);
+    dmat no_maxima;
+    const scan::Critical declared = scan::TraitCritical(0, no_maxima, P, 0, 0.05, 1, 100);
+    EXPECT_FALSE(declared.passes);
+    EXPECT_EQ(declared.P, 0.0);
+    EXPECT_TRUE(std::isinf(declared.F));
+    // One strong position among them passes and is declared as before.
+    P[0][0] = 1e-8;
+    const scan::Critical strong = scan::TraitCritical(0, no_maxima, P, 0, 0.05, 1, 100);
+    EXPECT_TRUE(strong.passes);
+    EXPECT_GE(strong.P, 1e-8);
+    EXPECT_LT(strong.P, 0.01);
 }
 
 // A trait's critical value reads only the table of its kind of scan: the maxima with

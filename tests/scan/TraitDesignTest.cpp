@@ -144,3 +144,54 @@ TEST_F(Design, SelectionAmongCandidatesLeavesTheDroppedRowsOutOfEverything) {
     EXPECT_EQ(design.SelectAmong({{A}, {B}}, {0}, 0.05), ivec{0});
     EXPECT_EQ(design.SelectAmong({}, {}, 0.05), ivec{});
 }
+
+// The values the F tests read are centred and scaled (every F the same as on the raw
+// values, the background holding the constant), and all 0 for a trait that does not
+// vary, also when its values differ only in their last bits.
+struct SpreadCase {
+    const char* name;
+    dvec y;
+    bool varies;
+};
+
+class TestValues : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(TestValues, CentredScaledOrZeroWithoutVariation) {
+    const SpreadCase& c = GetParam();
+    scan::TraitDesign d;
+    d.Y = c.y;
+    EXPECT_EQ(d.Varies(), c.varies);
+    const dvec z = d.TestValues();
+    ASSERT_EQ(z.size(), c.y.size());
+    if (!c.varies) {
+        EXPECT_EQ(z, dvec(c.y.size(), 0.0));
+        return;
+    }
+    double mean = 0.0, ss = 0.0;
+    for (double v : z) mean += v / z.size();
+    for (double v : z) ss += (v - mean) * (v - mean);
+    EXPECT_NEAR(mean, 0.0, 1e-12);
+    EXPECT_NEAR(ss / (z.size() - 1), 1.0, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traits, TestValues,
+    ::testing::Values(SpreadCase{"constant", {2.5, 2.5, 2.5, 2.5}, false},
+                      SpreadCase{"zeros", {0.0, 0.0, 0.0}, false},
+                      SpreadCase{"last_bits", {0.1 + 0.2, 0.3, 0.3, 0.1 + 0.2}, false},
+                      SpreadCase{"one_value", {4.0}, false},
+                      SpreadCase{"far_from_zero", {1e8 + 0.5, 1e8 - 0.5, 1e8 + 1.0, 1e8}, true},
+                      SpreadCase{"tiny_units", {1e-9, 3e-9, 2e-9, 5e-9}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A far offset or tiny units leave every F of the background test as it is (to the
+// digits the moved values keep: 1e8 + 3.1 holds 3.1 to about 1e-8).
+TEST_F(Design, FTestFollowsNeitherTheOffsetNorTheUnits) {
+    const scan::TraitDesign plain = scan::TraitDesign::Of(d, 0, {});
+    const double want = F(plain, kX);
+    for (const auto& [shift, factor] : {std::pair{1e8, 1.0}, std::pair{0.0, 1e-8}, std::pair{-1e6, 1e3}}) {
+        scan::TraitDesign moved = plain;
+        for (double& y : moved.Y) y = y * factor + shift;
+        EXPECT_NEAR(F(moved, kX), want, 1e-6 * want) << shift << " " << factor;
+    }
+}

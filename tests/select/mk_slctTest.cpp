@@ -207,15 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, PermutationCount,
     ::testing::Values(
         CountCase{1, 0.05,
-                  "1 permutations are too few for the significance level 0.050000: set \"_Permutation_times\" to "
+                  "1 permutations are too few for the significance level 0.05: set \"_Permutation_times\" to "
                   "at least 2 (or to 0 for the false-discovery-rate threshold)!"},
         CountCase{2, 0.05, ""},
         CountCase{3, 0.75,
-                  "3 permutations are too few for the significance level 0.750000: set \"_Permutation_times\" to "
+                  "3 permutations are too few for the significance level 0.75: set \"_Permutation_times\" to "
                   "at least 4 (or to 0 for the false-discovery-rate threshold)!"},
         CountCase{4, 0.75, ""},
         CountCase{0, 0.75, ""},
-        CountCase{100, 1.0, "100 permutations are too few for the significance level 1.000000: the level must lie "
+        CountCase{100, 1.0, "100 permutations are too few for the significance level 1: the level must lie "
                             "between 0 and 1!"}),
     support::CaseNames([](const CountCase& c) { return support::Label("N", c.N, "level", c.level); }));
 

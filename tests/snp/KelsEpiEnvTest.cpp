@@ -89,9 +89,11 @@ TEST_F(KelsEpiEnv, TripletsWithEnvironmentsHaveTheEnvironmentColumns) {
 }
 
 TEST_F(KelsEpiEnv, ThreeEnvironmentsWithATraitUnobservedInOne) {
-    // hom_env3: y in E1, E2 and E3 (a pair is found); w without a value in E2.
+    // hom_env3: y in E1, E2 and E3 (with its planted pair); w without a value in E2.
     const std::string models = std::string(KELS_FIXTURES) + "/snp_models";
-    const support::KelsRun run = Run(models + "/hom_env3.gno", models + "/hom_env3.pno", {"-pt", "0"});
+    // Every effect printed (_SL_effect near 1): the layout is under test, not which effects pass.
+    const support::KelsRun run =
+        Run(models + "/hom_env3.gno", models + "/hom_env3.pno", {"-pt", "0", "-_SL_effect", "0.999999"});
     const std::string& r = run.report;
     const auto w = r.find("_trait 2 w");
     ASSERT_NE(w, std::string::npos) << r;

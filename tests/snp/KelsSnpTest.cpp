@@ -520,19 +520,27 @@ TEST_P(KelsSnpExample, FindsItsPlantedQtl) {
             return f.trait == p.trait && f.chr == p.chr && std::abs(f.snp - p.snp) <= 5;
         });
         ASSERT_NE(row, found.end()) << "trait " << p.trait << " QTL " << p.chr << "-" << p.snp << "\n" << report;
+        // A QTL's main and by-environment effects share a degree of freedom (the main
+        // column is the sum of the by-environment ones), so each alone has a wide standard
+        // error: a planted by-environment effect may print "---", but not all of a QTL's.
+        int by_env_planted = 0, by_env_shown = 0;
         for (const auto& [column, cell] : row->cells) {
             const auto at = p.effects.find(column);
             const double planted = at == p.effects.end() ? 0.0 : at->second;
             SCOPED_TRACE("trait " + std::to_string(p.trait) + " QTL " + std::to_string(p.chr) + "-" +
                          std::to_string(p.snp) + " " + column + " " + cell);
+            const bool by_env = column.rfind("AE", 0) == 0 && planted != 0.0;
+            by_env_planted += by_env;
+            by_env_shown += by_env && cell != "---";
             if (cell == "---") {
-                EXPECT_EQ(planted, 0.0) << report;
+                if (!by_env) EXPECT_EQ(planted, 0.0) << report;
                 continue;
             }
             const double effect = std::stod(cell);
             EXPECT_NEAR(effect, planted, 0.25) << report;
             if (planted != 0.0) { EXPECT_GT(effect * planted, 0.0) << report; }
         }
+        if (by_env_planted > 0) EXPECT_GT(by_env_shown, 0) << report;
         for (const auto& [column, value] : p.effects) EXPECT_EQ(row->cells.count(column), 1u) << column << "\n" << report;
     }
 }
@@ -564,6 +572,34 @@ INSTANTIATE_TEST_SUITE_P(
                      {2, 2, 150, {{"A", 0.9}}},
                      {2, 4, 50, {{"AE1", -0.7}, {"AE2", 0.7}}}}}),
     support::ByName());
+
+// A trait without variation (yield: one value throughout, written with different numbers
+// of digits) is named once on the console and in the report and gets no QTL or effects;
+// height is mapped as when yield varies.
+TEST_F(KelsSnp, TraitWithoutVariationIsNotMapped) {
+    const std::string pno = Read(kFix + "/snp_tiny_indiv.pno");
+    std::string constant;
+    int line = 0;
+    std::istringstream in(pno);
+    for (std::string row; std::getline(in, row);) {
+        static const std::regex observation("^(i\\d+) \\S+ (.*)$");
+        if (std::regex_match(row, observation))
+            row = std::regex_replace(row, observation, line++ % 2 ? "$1 3 $2" : "$1 3.000 $2");
+        constant += row + "\n";
+    }
+    std::ofstream(dir / "constant.pno", std::ios::binary) << constant;
+    const support::KelsRun run = support::RunKels(
+        dir, {"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", (dir / "constant.pno").string(),
+              "-pt", "0"});
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("Trait \"yield\": no variation: not mapped\n"), std::string::npos) << run.console;
+    EXPECT_NE(run.report.find("_trait 1 yield\n\nno variation: not mapped\n\n_trait 2 height\n\n"), std::string::npos)
+        << run.report;
+    const std::string mapped = Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p",
+                                       kFix + "/snp_tiny_indiv.pno", "-pt", "0"});
+    const auto height = [](const std::string& r) { return r.substr(r.find("_trait 2 height")); };
+    EXPECT_EQ(height(run.report), height(mapped));
+}
 
 // Two traits with a missing value each, one line observed twice, missing genotypes at
 // two QTL: the whole ranked list of individual values with the parental rows, the

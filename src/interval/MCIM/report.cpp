@@ -41,6 +41,11 @@ void MCIM::OutResult(std::ostream& os, int, int, bool selector_plot, bool qtl_pl
 
 void MCIM::OutTraitBlock(std::ostream& os, int t, bool selector_plot, bool qtl_plot) {
     os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
+    // A trait that is not mapped says why, and nothing else.
+    if (static_cast<std::size_t>(t) < _design.size() && !_design[t].not_mapped.empty()) {
+        os << _design[t].not_mapped << "\n\n";
+        return;
+    }
     // A trait not observed in every environment of the data set says where it has no
     // environment terms.
     if (static_cast<std::size_t>(t) < _design.size()) {

@@ -33,12 +33,9 @@ void MCIM::InitTraits(int permutations) {
     }
     scan::DesignOptions options;
     options.rep_blocks = _data->Rep_blocks();
-    _design.clear();
+    _design = scan::TraitDesign::AllOf(*_data, options);
     _obs_num.clear();
-    for (int t = 0; t < _trait_num; ++t) {
-        _design.push_back(scan::TraitDesign::Of(*_data, t, options));
-        _obs_num.push_back(_design.back().n());
-    }
+    for (const scan::TraitDesign& d : _design) _obs_num.push_back(d.n());
 }
 
 std::unique_ptr<Hend3_ST> MCIM::NewFTest(int t, int permutations) const {

@@ -19,11 +19,13 @@ using column_ops::dot;
 using column_ops::sparse_dot;
 
 void mixed_model::estimate_fixed(bool se) {
-    switch (_fixed_method) {
-    case 0: ols(se); break;
-    case 1: gls(se); break;
-    default: throw kels::Error("Illegal method option for fixed effect estimation!");
-    }
+    if (_fixed_method != 0 && _fixed_method != 1) throw kels::Error("Illegal method option for fixed effect estimation!");
+    on_unit_scale([&] {
+        if (_fixed_method == 0)
+            ols(se);
+        else
+            gls(se);
+    });
 }
 
 void mixed_model::fixed_t_tests(const dvec& v) {
@@ -32,7 +34,8 @@ void mixed_model::fixed_t_tests(const dvec& v) {
     _b_t.assign(_p, 0.0);
     _b_p.assign(_p, 1.0);
     for (int i = 0; i < _p; ++i) {
-        const EffectTest r = test_effect(_b[i], v[i] < 0.0 ? 0.0 : std::sqrt(v[i]), _b[i], df);
+        const double b = trait_origin(i, _b[i]);
+        const EffectTest r = test_effect(b, v[i] < 0.0 ? 0.0 : std::sqrt(v[i]), b, df);
         _b_se[i] = r.se;
         _b_t[i] = r.t;
         _b_p[i] = r.p;
@@ -105,12 +108,14 @@ void mixed_model::ols(bool se) {
 }
 
 void mixed_model::predict_random_effects() {
-    switch (_rand_method) {
-    case 0: predict_est(); break;
-    case 1: predict_lup(); break;
-    case 2: predict_aup(); break;
-    default: throw kels::Error("Illegal method option for random prediction!");
-    }
+    if (_rand_method < 0 || _rand_method > 2) throw kels::Error("Illegal method option for random prediction!");
+    on_unit_scale([&] {
+        switch (_rand_method) {
+        case 0: predict_est(); break;
+        case 1: predict_lup(); break;
+        default: predict_aup(); break;
+        }
+    });
 }
 
 void mixed_model::predict_est() {

@@ -58,6 +58,10 @@ struct OffDiagonal {
 void mixed_model::jackknife(bool predict_random, int group_size) {
     if (group_size < 1) throw kels::Error("The group size must be at least 1! mixed_model::jackknife");
     require_response("No observation found! mixed_model::jackknife");
+    on_unit_scale([&] { jackknife_on_unit_scale(predict_random, group_size); });
+}
+
+void mixed_model::jackknife_on_unit_scale(bool predict_random, int group_size) {
     clear_test_results();
     if (!predict_random) _e.clear();  // predictions of an earlier fit would not match
 
@@ -137,8 +141,8 @@ void mixed_model::jackknife(bool predict_random, int group_size) {
     _b_p.assign(_p, 1.0);
     dvec r(k);
     for (int i = 0; i < _p; ++i) {
-        for (std::size_t j = 0; j < k; ++j) r[j] = b_refits[j][i];
-        const EffectTest t = jackknife_test(_b[i], r);
+        for (std::size_t j = 0; j < k; ++j) r[j] = trait_origin(i, b_refits[j][i]);
+        const EffectTest t = jackknife_test(trait_origin(i, _b[i]), r);
         _b_se[i] = t.se;
         _b_t[i] = t.t;
         _b_p[i] = t.p;
@@ -182,6 +186,10 @@ void mixed_model::gibbs_test(bool resample, int N) {
 void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool announce) {
     if (N <= 0) throw kels::Error("The Gibbs sample size must be positive! mixed_model::gibbs_test");
     require_response("No observation found! mixed_model::gibbs_test");
+    on_unit_scale([&] { gibbs_on_unit_scale(resample, N, penalty, announce); });
+}
+
+void mixed_model::gibbs_on_unit_scale(bool resample, int N, const dmat* penalty, bool announce) {
     clear_test_results();
 
     dmat W, A;
@@ -234,7 +242,34 @@ void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool anno
     A.clear();
     const OffDiagonal off{off_begin.data(), off_col.data(), off_val.data()};
 
-    dvec sum_mu(m, 0.0), sum_v(m, 0.0), mu(m), v(m), fitted;
+    // Kept conditional means are summed as deviations from the start (the fitted
+    // solution), with their squares: the spread of the conditional means across the
+    // kept sweeps is the part of an unknown's posterior variance that its conditional
+    // variance leaves out (how it moves with the intercept and the other effects).
+    const dvec start = theta;
+    dvec sum_mu(m, 0.0), sum_mu2(m, 0.0), sum_v(m, 0.0), mu(m), v(m), fitted;
+    // The draws of the joint ranges, as deviations from the start: their sums and the
+    // sums of their products (upper triangle), at every kept sweep.
+    _joint_range.clear();
+    for (const auto& [first, last] : joint_blocks())
+        if (0 <= first && first < last && last <= m) _joint_range.emplace_back(first, last);
+    std::vector<dvec> draw_sum;
+    std::vector<dmat> draw_prod;
+    for (const auto& [first, last] : _joint_range) {
+        const auto q = static_cast<std::size_t>(last - first);
+        draw_sum.emplace_back(q, 0.0);
+        draw_prod.emplace_back(q, dvec(q, 0.0));
+    }
+    const auto keep_draws = [&](const double* th) {
+        for (std::size_t b = 0; b < _joint_range.size(); ++b) {
+            const int first = _joint_range[b].first, q = _joint_range[b].second - first;
+            for (int a = 0; a < q; ++a) {
+                const double da = th[first + a] - start[first + a];
+                draw_sum[b][a] += da;
+                for (int c = a; c < q; ++c) draw_prod[b][a][c] += da * (th[first + c] - start[first + c]);
+            }
+        }
+    };
     dmat var_draws;
     int kept = 0;
     const long long sweeps = 11LL * N;
@@ -249,8 +284,10 @@ void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool anno
         const auto chain = [&](auto&& deviate) {
             // Plain pointers: the chain's latency is its whole cost, and nothing is
             // reloaded after a draw.
-            const double *const rk = r.data(), *const Dk = D.data(), *const sdk = sd.data(), *const vk = v.data();
-            double *const th = theta.data(), *const mu_sum = sum_mu.data(), *const v_sum = sum_v.data();
+            const double *const rk = r.data(), *const Dk = D.data(), *const sdk = sd.data(), *const vk = v.data(),
+                         *const st = start.data();
+            double *const th = theta.data(), *const mu_sum = sum_mu.data(), *const mu2_sum = sum_mu2.data(),
+                         *const v_sum = sum_v.data();
             const OffDiagonal rows = off;
             for (long long sweep = 0; sweep < sweeps; ++sweep) {
                 const bool keep = kept_sweep(sweep);
@@ -258,11 +295,14 @@ void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool anno
                     const double mean = (rk[k] - rows.RowSum(k, th)) / Dk[k];
                     th[k] = mean + deviate() * sdk[k];
                     if (keep) {
-                        mu_sum[k] += mean;
+                        const double d = mean - st[k];
+                        mu_sum[k] += d;
+                        mu2_sum[k] += d * d;
                         v_sum[k] += vk[k];
                     }
                 }
                 kept += keep;
+                if (keep) keep_draws(th);
             }
         };
         kels::WithNormalDeviates(_seed, static_cast<std::size_t>(sweeps * m), chain);
@@ -276,8 +316,11 @@ void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool anno
         const bool keep = kept_sweep(sweep);
         if (keep) {
             ++kept;
+            keep_draws(theta.data());
             for (int k = 0; k < m; ++k) {
-                sum_mu[k] += mu[k];
+                const double d = mu[k] - start[k];
+                sum_mu[k] += d;
+                sum_mu2[k] += d * d;
                 sum_v[k] += v[k];
             }
         }
@@ -301,6 +344,15 @@ void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool anno
 
     const double Nd = static_cast<double>(kept);
     _effect_df = Nd;
+    _joint_cov.clear();
+    for (std::size_t b = 0; b < _joint_range.size(); ++b) {
+        const std::size_t q = draw_sum[b].size();
+        dmat cov(q, dvec(q, 0.0));
+        for (std::size_t a = 0; a < q; ++a)
+            for (std::size_t c = a; c < q; ++c)
+                cov[a][c] = cov[c][a] = draw_prod[b][a][c] / Nd - draw_sum[b][a] / Nd * (draw_sum[b][c] / Nd);
+        _joint_cov.push_back(std::move(cov));
+    }
     _var_se.assign(f + 1, 0.0);
     _var_p.assign(f + 1, 0.0);
     if (resample) {
@@ -318,12 +370,17 @@ void mixed_model::run_gibbs(bool resample, int N, const dmat* penalty, bool anno
         }
     }
 
-    // Every unknown: mean of its kept conditional means, standard error the square
-    // root of the mean of its kept conditional variances, t test with N df.
+    // Every unknown: the mean of its kept conditional means; its standard error the
+    // square root of its marginal posterior variance by the law of total variance, the
+    // mean of the kept conditional variances plus the variance of the kept conditional
+    // means; t test with N df.
     auto sample_test = [&](int k) {
-        const double est = sum_mu[k] / Nd;
-        const double se = std::sqrt(sum_v[k] / Nd);
-        return std::make_pair(est, test_effect(est, se, std::fabs(est), Nd));
+        const double shift = sum_mu[k] / Nd;
+        const double est = start[k] + shift;
+        const double spread = std::max(0.0, sum_mu2[k] / Nd - shift * shift);
+        const double se = std::sqrt(sum_v[k] / Nd + spread);
+        const double tested = k < _p ? trait_origin(k, est) : est;
+        return std::make_pair(est, test_effect(tested, se, std::fabs(tested), Nd));
     };
     _b_se.assign(_p, 0.0);
     _b_t.assign(_p, 0.0);

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "mixed/mixed_model.h"
 #include "mixed/column_ops.h"
+#include "numeric/Spread.h"
 #include "numeric/StatFunc.h"
 #include "numeric/mat_function.h"
 
@@ -23,18 +24,20 @@ void mixed_model::estimate_variance() {
     default: throw kels::Error("Illegal method option of variance estimation!");
     }
     require_response("No observation found! mixed_model::estimate_variance");
-    switch (_var_method) {
-    case 0: minque0(); break;
-    case 1: minque1(); break;
-    case 2: iterate_minque(); break;
-    case 3: iterate_em(); break;
-    case 5: {
-        minque1();
-        const dvec prior = _var;
-        minque_prior(prior);
-        break;
-    }
-    }
+    on_unit_scale([&] {
+        switch (_var_method) {
+        case 0: minque0(); break;
+        case 1: minque1(); break;
+        case 2: iterate_minque(); break;
+        case 3: iterate_em(); break;
+        case 5: {
+            minque1();
+            const dvec prior = _var;
+            minque_prior(prior);
+            break;
+        }
+        }
+    });
 }
 
 void mixed_model::set_Vinv_identity() { _Vinv.reset(static_cast<std::size_t>(_n), 1.0); }
@@ -191,19 +194,14 @@ void mixed_model::minque() {
 }
 
 double mixed_model::small_scale(const dvec& y) {
-    const double y0 = std::fabs(y[0]);
-    if (y0 >= DBL_EPSILON) return y0;
-    // A first value of 0 would give a threshold and a replacement of 0, and a residual
-    // estimate of 0 makes V singular: fall back to the spread of y.
-    const std::size_t n = y.size();
-    if (n < 2) return 1.0;
-    double mean = 0.0;
-    for (double v : y) mean += v;
-    mean /= static_cast<double>(n);
-    double ss = 0.0;
-    for (double v : y) ss += (v - mean) * (v - mean);
-    const double sd = std::sqrt(ss / static_cast<double>(n - 1));
-    return sd >= DBL_EPSILON ? sd : 1.0;
+    // In the units of a variance: the spread of y times the first value's distance from
+    // the mean (times the spread again when that distance vanishes), so the floor follows
+    // the trait's units and not its distance from zero. On the unit scale of the
+    // estimation (mean 0, spread 1) it is the first value's magnitude.
+    const Spread s = SpreadOf(y);
+    if (!s.varies) return 1.0;
+    const double sd = s.sd(), d = std::fabs(y[0] - s.mean);
+    return sd * (d >= DBL_EPSILON * sd ? d : sd);
 }
 
 double mixed_model::replace_small(double v, double scale) {

@@ -25,6 +25,11 @@ void MCIM_S::OutResult(std::ostream& os, std::int32_t /*precision*/, int /*width
     os << "// Result file of Verdalix\n\n" << "\n";
     for (int t = 0; t < _trait_num; ++t) {
         os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
+        // A trait that is not mapped says why, and nothing else.
+        if (t < static_cast<int>(_design.size()) && !_design[t].not_mapped.empty()) {
+            os << _design[t].not_mapped << "\n\n";
+            continue;
+        }
         if (t < static_cast<int>(_design.size())) {
             const std::string line = _design[t].env.UnobservedLine(_data->Env_names());
             if (!line.empty()) os << line << "\n\n";

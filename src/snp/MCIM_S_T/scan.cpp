@@ -105,10 +105,7 @@ void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
 
 std::unique_ptr<Hend3_Permu> MCIM_S_T::NewTripletPermu(int t) {
     auto f = std::make_unique<Hend3_Permu>(std::max(_PermuTimes, 0));
-    const scan::TraitDesign& d = _design[t];
-    f->init(d.Y);
-    f->CalcuYtY();
-    for (const dmat* b : d.Background()) f->PushBackX(*b);
+    _design[t].SetUpFTest(*f);
     for (const dmat& q : trait_tables::Entry(_X_qtl, t)) f->PushBackX(q);
     for (const dmat& p : trait_tables::Entry(_X_pair, t)) f->PushBackX(p);
     return f;

@@ -170,8 +170,17 @@ TEST(IntervalCritical, ZeroLengthLastIntervalLeavesTheDegreesOfFreedom) {
     EXPECT_EQ(engine->_grid_interval_1D[0].back(), 2);
     EXPECT_EQ(engine->_df_1D[0][0], 1.0);
     EXPECT_EQ(engine->_df_1D[0][1], 10.0);
-    EXPECT_TRUE(std::isfinite(engine->_F_crit[0]));
-    EXPECT_NEAR(StatFunc::fprob(1, 10, engine->_F_crit[0]), engine->_P_crit[0], 1e-6 * engine->_P_crit[0]);
+    // The critical value is taken at those degrees of freedom: the F of the cut-off,
+    // or, where no q-value passes (so in these 12 lines), none at all.
+    dvec sorted = engine->_P_1D[0], q;
+    double fdr = 0.0;
+    StatFunc::fdr_cutoff(sorted, q, 0.05, fdr);
+    if (q.front() >= 0.05) {
+        EXPECT_EQ(engine->_P_crit[0], 0.0);
+        EXPECT_TRUE(std::isinf(engine->_F_crit[0]));
+    } else {
+        EXPECT_NEAR(StatFunc::fprob(1, 10, engine->_F_crit[0]), engine->_P_crit[0], 1e-6 * engine->_P_crit[0]);
+    }
 }
 
 // The critical F from a fixed list of maxima: k = trunc((1 - level) N), the mean of the
@@ -221,7 +230,13 @@ TEST(IntervalCritical, FalseDiscoveryRateRuleWithoutPermutations) {
     for (int t = 0; t < 2; ++t) {
         dvec sorted = P[t], q;
         double fdr = 0;
-        EXPECT_EQ(engine->_P_crit[t], StatFunc::fdr_cutoff(sorted, q, 0.05, fdr));
+        const double cut = StatFunc::fdr_cutoff(sorted, q, 0.05, fdr);
+        if (q.front() >= 0.05) {  // no q-value passes: nothing to declare
+            EXPECT_EQ(engine->_P_crit[t], 0.0) << t;
+            EXPECT_TRUE(std::isinf(engine->_F_crit[t])) << t;
+            continue;
+        }
+        EXPECT_EQ(engine->_P_crit[t], cut);
         EXPECT_NEAR(StatFunc::fprob(1, 98, engine->_F_crit[t]), engine->_P_crit[t], 1e-6 * engine->_P_crit[t]);
     }
     // Trait y's QTL pass the cut-off, trait z's largest F does not.

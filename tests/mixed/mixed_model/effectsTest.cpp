@@ -133,10 +133,15 @@ TEST(Prediction, AtTheEstimatesLupAndAup) {
     m._var_method = 5;
     m.estimate_variance();
 
-    // LUP: prior_u U_u'Qy with Q of the last MINQUE, made at _prior.
+    // LUP: prior_u U_u'Qy with Q of the last MINQUE, made at _prior; the steps work on
+    // the unit scale of the estimation (y centred and scaled, variances in its units).
+    dvec z = t.c.y;
+    for (double& v : z) v = (v - m._unit.centre) / m._unit.scale;
+    const double s2 = m._unit.scale * m._unit.scale;
+    for (double& v : m._var) v /= s2;
     m.predict_lup();
     const dmat Qp = t.dense.Q(DenseReference::inverse(t.dense.V(m._prior)));
-    const dvec Qpy = DenseReference::mul(Qp, t.c.y);
+    const dvec Qpy = DenseReference::mul(Qp, z);
     for (std::size_t u = 0; u < 2; ++u)
         for (std::size_t j = 0; j < t.dense.U[u].size(); ++j) {
             double want = 0.0;
@@ -154,7 +159,8 @@ TEST(Prediction, AtTheEstimatesLupAndAup) {
         EXPECT_NEAR(ss, (q - 1) * m._var[u], 1e-9 * m._var[u]);
     }
 
-    // At the estimates: s2_u U_u'Qy with Q rebuilt at _var.
+    // At the estimates: s2_u U_u'Qy with Q rebuilt at _var, here in the trait's units.
+    for (double& v : m._var) v *= s2;
     m.predict_est();
     const dmat Qv = t.dense.Q(DenseReference::inverse(t.dense.V(m._var)));
     const dvec Qvy = DenseReference::mul(Qv, t.c.y);

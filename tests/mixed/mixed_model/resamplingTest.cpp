@@ -1,5 +1,6 @@
 #include "mixed/mixed_model.h"
 #include "mixed/MixedTestData.h"
+#include "mixed/DenseReference.h"
 #include "numeric/StatFunc.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
@@ -87,7 +88,8 @@ TEST(Jackknife, StandardErrorsFromTheRefitsWithoutEachBlock) {
         part._var_method = 5;
         part.estimate_variance();
         part.estimate_fixed(false);
-        part.predict_lup();
+        part._rand_method = 1;
+        part.predict_random_effects();
         b.push_back(part._b[0]);
         e.push_back(part._e[0]);
     }
@@ -163,16 +165,101 @@ TEST(Gibbs, SeedRunsOnAcrossCallsOnOneObject) {
     EXPECT_NE(m._b, first);
 }
 
-TEST(Gibbs, FixedStandardErrorWithoutResampling) {
-    // Every kept conditional variance of a fixed column k is s2_e / A[k][k].
+// A backcross-like design: an intercept and two uncoded 0/1 columns (each moves with
+// the intercept), y from a fixed formula; R 4.2's lm(y ~ x1 + x2) on the same values
+// gives the estimates and standard errors below, residual variance 0.176294911604.
+struct CodedDesign {
+    dvec y, x1, x2;
+};
+CodedDesign coded_design() {
+    CodedDesign d;
+    for (int i = 0; i < 60; ++i) {
+        d.x1.push_back((i * 7) % 11 < 5 ? 1.0 : 0.0);
+        d.x2.push_back((i * 5 + 3) % 13 < 6 ? 1.0 : 0.0);
+        d.y.push_back(3.0 + 1.5 * d.x1.back() - 0.8 * d.x2.back() + 0.7 * std::sin(2.3 * i));
+    }
+    return d;
+}
+const dvec kLmEstimate{3.231409553871, 0.938273302535, -0.751214521761};
+const dvec kLmSe{0.0849893775414, 0.1104005896041, 0.1100921213019};
+constexpr double kLmResidualVariance = 0.176294911604;
+
+// The chain's standard errors are posterior standard deviations, estimated from 20 000
+// kept sweeps: their Monte-Carlo error is about 1 %.
+constexpr double kMonteCarlo = 0.03;
+
+TEST(Gibbs, FixedEffectsGetTheLeastSquaresStandardErrors) {
+    // With fixed columns alone the posterior of b at the residual variance s2 is
+    // N(b_ols, s2 (X'X)^-1): estimates and standard errors are lm's. The conditional
+    // variance of b_k alone, s2 / (X'X)[k][k], leaves out how b_k moves with the
+    // intercept and the other column, and is a third too small here.
+    const CodedDesign d = coded_design();
     ModelProbe m;
-    build(m, reml_cases()[0]);
-    m.gibbs_test(false, 7);
+    m.import(d.y);
+    m.push_back_X(ones(d.y.size()));
+    m.push_back_X(d.x1);
+    m.push_back_X(d.x2);
+    m.gibbs_test(false, 20000);
+    ASSERT_EQ(m._var.size(), 1u);
+    EXPECT_NEAR(m._var[0], kLmResidualVariance, 1e-9);
     dmat W, A;
     m.build_mme(W, A);
-    EXPECT_NEAR(m._b_se[0], std::sqrt(m._var[1] / A[0][0]), 1e-12 * m._b_se[0]);
-    EXPECT_EQ(m._var_se, (dvec{0.0, 0.0}));
-    EXPECT_EQ(m._b_p[0], StatFunc::tprob(7, m._b_t[0]));
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_NEAR(m._b[j], kLmEstimate[j], 0.05 * kLmSe[j]);
+        EXPECT_NEAR(m._b_se[j], kLmSe[j], kMonteCarlo * kLmSe[j]);
+        EXPECT_LT(std::sqrt(m._var[0] / A[j][j]), 0.8 * kLmSe[j]);
+        EXPECT_NEAR(m._b_p[j], StatFunc::tprob(20000, m._b[j] / m._b_se[j]), 1e-12);
+    }
+}
+
+TEST(Gibbs, LargeRandomEffectsGetTheLeastSquaresStandardErrors) {
+    // The same columns as random factors of one level each: their variances are large
+    // against the residual's, so the prediction barely shrinks and the standard errors
+    // are those of least squares with the columns fixed.
+    const CodedDesign d = coded_design();
+    ModelProbe m;
+    m.import(d.y);
+    m.push_back_X(ones(d.y.size()));
+    m.push_back_U(dmat{d.x1});
+    m.push_back_U(dmat{d.x2});
+    m.gibbs_test(false, 20000);
+    ASSERT_EQ(m._var.size(), 3u);
+    ASSERT_LT(m._var[2] / m._var[0], 0.25);
+    ASSERT_LT(m._var[2] / m._var[1], 0.5);
+    EXPECT_NEAR(m._b_se[0], kLmSe[0], 0.05 * kLmSe[0]);
+    for (int u = 0; u < 2; ++u) {
+        SCOPED_TRACE(u);
+        EXPECT_NEAR(m._e_se[u][0], kLmSe[u + 1], 0.05 * kLmSe[u + 1]);
+    }
+}
+
+TEST(Gibbs, StandardErrorsArePredictionErrorsOfTheMixedModelEquations) {
+    // Any variance ratio: the chain's posterior variance of every unknown is its
+    // prediction error variance, s2_e times the diagonal of the inverse of the
+    // mixed-model equations' matrix [X'X X'U; U'X U'U + s2_e / s2_u I], written out
+    // densely here.
+    const VarianceCase c = unbalanced_one_way();
+    ModelProbe m;
+    build(m, c);
+    const CodedDesign d = coded_design();
+    m.push_back_X(dvec(d.x1.begin(), d.x1.begin() + static_cast<std::ptrdiff_t>(c.y.size())));
+    m.gibbs_test(false, 20000);
+    dmat W, C;
+    const int n_unknowns = m.build_mme(W, C);
+    ASSERT_EQ(m._nf, 1);
+    for (int k = m._p; k < n_unknowns; ++k) C[k][k] += m._var[1] / m._var[0];
+    const dmat Cinv = DenseReference::inverse(C);
+    for (int j = 0; j < m._p; ++j) {
+        SCOPED_TRACE(j);
+        const double pev = std::sqrt(m._var[1] * Cinv[j][j]);
+        EXPECT_NEAR(m._b_se[j], pev, kMonteCarlo * pev);
+    }
+    for (int l = 0; l < m._q[0]; ++l) {
+        SCOPED_TRACE(l);
+        const double pev = std::sqrt(m._var[1] * Cinv[m._p + l][m._p + l]);
+        EXPECT_NEAR(m._e_se[0][l], pev, kMonteCarlo * pev);
+    }
 }
 
 TEST(Gibbs, MeansApproachTheMixedModelSolution) {

@@ -139,35 +139,61 @@ VarianceCase flat_factors(double shift) {
 }
 }  // namespace
 
+// The floor of small estimates in the trait's units: the standard deviation of y
+// times the first value's distance from the mean.
+double floor_scale(const dvec& y) {
+    double mean = 0.0, ss = 0.0;
+    for (double v : y) mean += v / y.size();
+    for (double v : y) ss += (v - mean) * (v - mean);
+    return std::sqrt(ss / (y.size() - 1)) * std::fabs(y[0] - mean);
+}
+
 TEST(SmallEstimates, ReplacedByTheSameValueFromTheFixedSeed) {
     const VarianceCase c = flat_factors(0.0);
     ModelProbe m;
     build(m, c);
     m._var_method = 0;
     m.estimate_variance();
-    const double want = 1.0 * 1e-5 * kFirstUniform;  // |y_0| = 1
-    EXPECT_DOUBLE_EQ(m._var[0], want);
-    EXPECT_DOUBLE_EQ(m._var[1], want);
+    const double want = floor_scale(c.y) * 1e-5 * kFirstUniform;
+    EXPECT_NEAR(m._var[0], want, 1e-12 * want);
+    EXPECT_NEAR(m._var[1], want, 1e-12 * want);
     EXPECT_GT(m._var[2], 1.0);
 }
 
-TEST(SmallEstimates, ZeroFirstObservationScalesByTheStandardDeviation) {
-    const VarianceCase c = flat_factors(-1.0);  // y_0 = 0
-    double mean = 0.0, ss = 0.0;
-    for (double v : c.y) mean += v / c.y.size();
-    for (double v : c.y) ss += (v - mean) * (v - mean);
-    const double sd = std::sqrt(ss / (c.y.size() - 1));
-    for (int method : {0, 5}) {
-        ModelProbe m;
-        build(m, c);
-        m._var_method = method;
-        m.estimate_variance();
-        m.estimate_fixed(true);
-        EXPECT_DOUBLE_EQ(m._var[0], sd * 1e-5 * kFirstUniform) << method;
-        EXPECT_DOUBLE_EQ(m._var[1], sd * 1e-5 * kFirstUniform) << method;
-        EXPECT_TRUE(std::isfinite(m._b[0]) && std::isfinite(m._b_se[0])) << method;
+struct UnitsCase {
+    double shift, factor;
+};
+class SmallEstimatesInTraitUnits : public ::testing::TestWithParam<UnitsCase> {};
+
+TEST_P(SmallEstimatesInTraitUnits, FollowTheScaleNotTheDistanceFromZero) {
+    // The same factors moved far from zero or measured in other units: the replaced
+    // estimates scale with the square of the units and ignore the shift, and the
+    // effects follow the units (the shift goes to the intercept alone).
+    const UnitsCase u = GetParam();
+    const VarianceCase base = flat_factors(0.0);
+    VarianceCase c = base;
+    for (double& v : c.y) v = v * u.factor + u.shift;
+    ModelProbe ref, m;
+    build(ref, base);
+    build(m, c);
+    for (ModelProbe* p : {&ref, &m}) {
+        p->_var_method = 5;
+        p->estimate_variance();
+        p->estimate_fixed(true);
     }
+    const double f2 = u.factor * u.factor;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(m._var[k], f2 * ref._var[k], 1e-9 * f2 * ref._var[k]) << k;
+    EXPECT_NEAR(m._var[0], f2 * floor_scale(base.y) * 1e-5 * kFirstUniform, 1e-9 * m._var[0]);
+    EXPECT_NEAR(m._b[0], u.factor * ref._b[0] + u.shift, 1e-9 * (std::fabs(u.shift) + u.factor));
+    EXPECT_NEAR(m._b_se[0], u.factor * ref._b_se[0], 1e-9 * u.factor * ref._b_se[0]);
+    // the intercept's test is of the mean on the trait's scale: a shift changes it
+    if (u.shift == 0.0) EXPECT_NEAR(m._b_p[0], ref._b_p[0], 1e-9);
 }
+
+INSTANTIATE_TEST_SUITE_P(Units, SmallEstimatesInTraitUnits,
+                         ::testing::Values(UnitsCase{-1.0, 1.0}, UnitsCase{1e6, 1.0}, UnitsCase{1e8, 1.0},
+                                           UnitsCase{0.0, 1e-6}, UnitsCase{0.0, 1e3}, UnitsCase{1e6, 1e3}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(EmIteration, EndsAtItsOwnFixedPoint) {
     // The last iteration's estimates lie within 1 % of the prior values it started from,
@@ -178,10 +204,13 @@ TEST(EmIteration, EndsAtItsOwnFixedPoint) {
     build(m, c);
     m._var_method = 3;
     m.estimate_variance();
-    const DenseReference d = dense_of(c, {ones(c.y.size())});
+    // The iteration runs on the unit scale: its priors are in those units, and so is y.
+    DenseReference d = dense_of(c, {ones(c.y.size())});
+    for (double& y : d.y) y = (y - m._unit.centre) / m._unit.scale;
+    const double s2 = m._unit.scale * m._unit.scale;
     const dmat Vinv = DenseReference::inverse(d.V(m._prior));
     const dmat Q = d.Q(Vinv);
-    const dvec Qy = DenseReference::mul(Q, c.y);
+    const dvec Qy = DenseReference::mul(Q, d.y);
     for (std::size_t j = 0; j < 3; ++j) {
         const double pj = m._prior[j];
         double quad = 0.0, trace = 0.0;
@@ -206,9 +235,9 @@ TEST(EmIteration, EndsAtItsOwnFixedPoint) {
                 trace += (1 - pj * Vinv[i][i]) * pj;
             }
         }
-        const double want = (pj * pj * quad + trace) / q;
+        const double want = (pj * pj * quad + trace) / q * s2;
         EXPECT_NEAR(m._var[j], want, 1e-9 * want) << j;
-        EXPECT_LE(std::fabs(m._var[j] - pj) / pj, 0.01) << j;
+        EXPECT_LE(std::fabs(m._var[j] / s2 - pj) / pj, 0.01) << j;
     }
 }
 
