@@ -203,7 +203,7 @@ void data::calcu_pR(std::vector<double>&, int, int, int, double, int) const {}
 void data::calcu_pL(std::vector<double>&, int, int, int, double, int) const {}
 void data::Trans_mat_cls(dmat&, int, int, double, int, int) const {}
 void data::Trans_mat(dmat&, double, char) const {}
-void data::Prior_cls(int, int) const {}
+std::vector<double> data::Prior_cls(int, int) const { return {}; }
 void data::AddCoeff() {}
 
 // ---------------------------------------------------------------- non-virtual

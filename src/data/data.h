@@ -132,7 +132,8 @@ public:
     virtual double Gen_weight(const std::vector<int>& gen) const;
     virtual void read_data(const std::string& path);
     virtual void RemoveMissObs();
-    // Genotype-class probabilities of the multi-way crosses (h: marker of the position).
+    // Genotype-class probabilities of the multi-way crosses (h: marker of the position,
+    // whose priors Prior_cls(c, h) they use).
     // The two-founder probabilities are the non-virtual calcu_pk taking the symbol
     // observed at the position.
     virtual void calcu_pk(std::vector<double>& out, int ind, int c, int a, int b, double rL, double rR,
@@ -143,9 +144,9 @@ public:
     // P(class at the marker reached | class at the near locus), restricted to the
     // classes the marker symbol sym allows.
     virtual void Trans_mat(dmat& out, double r, char sym) const;
-    // Prepares the class priors at marker m of chromosome c (multi-way crosses; they
-    // keep them in per-locus scratch, so those engines use one thread).
-    virtual void Prior_cls(int c, int m) const;
+    // The class priors at marker m of chromosome c, or at a position between markers
+    // for m = -1 (multi-way crosses; empty for the others).
+    virtual std::vector<double> Prior_cls(int c, int m) const;
     virtual void AddCoeff();
 
     // ---- Non-virtual queries ----

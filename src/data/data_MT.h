@@ -7,8 +7,8 @@
 //
 // The population classes (data_MT_IS and its leaves) add the two-locus class matrices
 // and priors; the multi-way data-file reader fills the object. The coefficient and
-// probability operations keep the priors and pair offsets of the locus last prepared
-// as working state, so one object serves one thread.
+// probability queries keep the priors and pair offsets of a locus in the call (or in
+// the caller's Locus), never in the object, so the scan's threads can share it.
 
 #include <string>
 #include <vector>
@@ -41,8 +41,6 @@ public:
     int Class_num() const { return _founder_num + _founder_num * (_founder_num - 1) / 2; }
     const std::vector<std::string>& Class_names() const { return _cls_names; }
     bool Inbred() const { return _inbred; }
-    const std::vector<double>& Class_priors() const { return _cls_prior; }
-    const std::vector<double>& Fd_offset() const { return _fd_offset; }
     // The founders (k, l) of pair class q (q >= F), k < l.
     std::pair<int, int> Pair_founders(int q) const;
 
@@ -60,12 +58,19 @@ public:
     void calcu_pR(std::vector<double>& out, int ind, int c, int b, double rR, int h) const override;
     void calcu_pL(std::vector<double>& out, int ind, int c, int a, double rL, int h) const override;
 
+    // What the coefficients of one locus rest on, made once for all its individuals.
+    struct Locus {
+        dvec prior;      // the class priors, Prior_cls
+        dvec fd_offset;  // minus the pair shares, Calc_fd_offset
+    };
+    // The locus of marker m of chromosome c, or of a position between markers for -1.
+    Locus Locus_at(int c, int m) const;
+    // Minus the share of each founder pair at the locus.
+    dvec Calc_fd_offset(int c, int m) const;
     // Founder-allele values (F) and founder-pair values (F(F-1)/2) of an individual at
-    // a marker; the pair values need Calc_fd_offset and Prior_cls for that marker first.
-    dvec Coeff_fa_ind(int ind, int c, int m) const;
-    dvec Coeff_fd_ind(int ind, int c, int m) const;
-    // The pair shares of the locus (marker m of chromosome c, or a position for -1).
-    void Calc_fd_offset(int c, int m) const;
+    // marker m of chromosome c, whose Locus_at(c, m) the caller gives.
+    dvec Coeff_fa_ind(int ind, int c, int m, const Locus& at) const;
+    dvec Coeff_fd_ind(int ind, int c, int m, const Locus& at) const;
 
 protected:
     data_MT() = default;
@@ -78,6 +83,9 @@ protected:
     // The class a genotype names at (c, ind, m): -1 for ".", and a refusal for a name
     // that is no class (never an index past the class list).
     int class_at(int c, int ind, int m, const char* op) const;
+    // calcu_pk with the priors of the locus given: Prior_cls(c, h).
+    void class_probs(std::vector<double>& out, const dvec& prior, int ind, int c, int a, int b, double rL, double rR,
+                     int h) const;
     // One side walk of calcu_pL/calcu_pR: markers in walk order with their fractions.
     void side_walk(std::vector<double>& out, int ind, int c, int h, const std::vector<std::pair<int, double>>& steps,
                    const char* message) const;
@@ -94,10 +102,6 @@ protected:
     std::vector<std::vector<std::vector<std::string>>> _geno_cls;  // [c][ind][marker] class names
     std::vector<std::vector<std::vector<std::string>>> _strain_geno_cls;
     std::vector<std::vector<imat>> _founder_grps;  // [c][marker] groups of founders
-    mutable std::vector<double> _fd_offset;        // pair offsets of the locus last prepared
-    // Class priors of the locus last prepared (Prior_cls): the multi-way form of _prior,
-    // kept apart because the engines prepare them through const queries.
-    mutable std::vector<double> _cls_prior;
     bool _inbred = false;
     std::string _conjunction;
 };

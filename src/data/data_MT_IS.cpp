@@ -69,7 +69,11 @@ void data_MT_IS::class_priors(int c, int m, dvec& out) const {
     }
 }
 
-void data_MT_IS::Prior_cls(int c, int m) const { class_priors(c, m, _cls_prior); }
+dvec data_MT_IS::Prior_cls(int c, int m) const {
+    dvec out;
+    class_priors(c, m, out);
+    return out;
+}
 
 void data_MT_IS::Trans_mat_cls(dmat& out, int c, int ind, double r, int from, int to) const {
     dmat T;

@@ -13,7 +13,7 @@ public:
     virtual void Trans_mat_founder(dmat& out, double r, int c, int m) const = 0;
 
     void Trans_mat_cls(dmat& out, int c, int ind, double r, int from, int to) const override;
-    void Prior_cls(int c, int m) const override;
+    dvec Prior_cls(int c, int m) const override;
 
     // Rows merged by the groups of marker m, then normalised.
     void collapse_cls(dmat& M, int c, int m) const;

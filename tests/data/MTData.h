@@ -26,12 +26,10 @@ struct MTData : Leaf {
 
     using Leaf::_chr_num;
     using Leaf::_cls_names;
-    using Leaf::_cls_prior;
     using Leaf::_conjunction;
     using Leaf::_dist;
     using Leaf::_env_num;
     using Leaf::_env_of_obs;
-    using Leaf::_fd_offset;
     using Leaf::_founder_grps;
     using Leaf::_founder_num;
     using Leaf::_founder_sym;

@@ -124,8 +124,7 @@ TEST(FounderMatrixValues, TwoLocusProbabilitiesOfBroman2005) {
     };
     for (const auto& c : cases) {
         const auto pop = c.make();
-        pop->Prior_cls(0, -1);
-        const dvec prior = pop->Class_priors();
+        const dvec prior = pop->Prior_cls(0, -1);
         for (double r : {0.02, 0.1, 0.25, 0.4}) {
             dmat T;
             pop->Trans_mat_founder(T, r, 0, -1);
@@ -157,6 +156,7 @@ TEST(ClassPriors, InbredOutbredAndMerged) {
     // Merged: A, B and AB on A; BD onto AD, BE onto AE.
     if2.class_priors(0, 0, p);
     EXPECT_EQ(p, (dvec{0.25, 0, 0.0625, 0.0625, 0, 0.25, 0.25, 0, 0, 0.125}));
+    EXPECT_EQ(if2.Prior_cls(0, 0), p);
 }
 
 TEST(ClassMatrix, MergedRowsAndObservedColumn) {

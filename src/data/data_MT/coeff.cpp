@@ -1,6 +1,6 @@
 // Founder coefficients and genotype-class probabilities of the multi-way crosses.
-// The priors and pair offsets of the locus being worked on are prepared by each
-// operation (Prior_cls, Calc_fd_offset) and left behind as working state.
+// Each query makes the priors and pair offsets of its locus itself (Locus_at) and keeps
+// them for the locus's individuals; nothing is left in the object.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -15,6 +15,11 @@ namespace {
 constexpr const char* kIllegal = "Illegal inputted parameters! data::calcu_pk";
 
 bool is_fraction(double r) { return r >= 0.0 && r <= 0.5; }  // false for NaN
+
+// Arguments of calcu_pk that are refused before anything is computed.
+bool legal(int c, int ind, int b, double rL, double rR) {
+    return c >= 0 && ind >= 0 && b >= 0 && is_fraction(rL) && is_fraction(rR);
+}
 
 }  // namespace
 
@@ -96,18 +101,24 @@ void data_MT::calcu_pR(std::vector<double>& out, int ind, int c, int b, double r
 }
 
 void data_MT::calcu_pk(std::vector<double>& out, int ind, int c, int a, int b, double rL, double rR, int h) const {
-    if (c < 0 || ind < 0 || b < 0 || !is_fraction(rL) || !is_fraction(rR)) throw kels::Error(kIllegal);
+    if (!legal(c, ind, b, rL, rR)) throw kels::Error(kIllegal);
+    class_probs(out, Prior_cls(c, h), ind, c, a, b, rL, rR, h);
+}
+
+void data_MT::class_probs(std::vector<double>& out, const dvec& prior, int ind, int c, int a, int b, double rL,
+                          double rR, int h) const {
+    if (!legal(c, ind, b, rL, rR)) throw kels::Error(kIllegal);
     std::vector<double> L, R;
     calcu_pL(L, ind, c, a, rL, h);
     calcu_pR(R, ind, c, b, rR, h);
     const std::size_t K = L.size();
-    if (_cls_prior.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
-    if (_cls_prior.size() != K) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
+    if (prior.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
+    if (prior.size() != K) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
     out.assign(K, 0.0);
     double S = 0.0;
     for (std::size_t k = 0; k < K; ++k) {
-        out[k] = _cls_prior[k] * L[k] * R[k];
-        S += _cls_prior[k] * (L[k] * R[k]);
+        out[k] = prior[k] * L[k] * R[k];
+        S += prior[k] * (L[k] * R[k]);
     }
     // Genotypes that exclude every class: no probabilities rather than NaN.
     if (!is_equal(S, 0.0) && std::fabs(S) <= 1e28) {
@@ -138,7 +149,7 @@ void data_MT::founder_alleles(const dvec& P, dvec& v) const {
         }
 }
 
-dvec data_MT::Coeff_fa_ind(int ind, int c, int m) const {
+dvec data_MT::Coeff_fa_ind(int ind, int c, int m, const Locus& at) const {
     check_mk(c, m, "Coeff_fa_ind");
     const int F = _founder_num;
     dvec v(F, 0.0);
@@ -152,13 +163,13 @@ dvec data_MT::Coeff_fa_ind(int ind, int c, int m) const {
     } else {
         const auto [rL, rR] = marker_fractions(_dist[c], m, _mk_num_chr[c], _flags.map_func);
         dvec P;
-        calcu_pk(P, ind, c, m - 1, m + 1, rL, rR, m);
+        class_probs(P, at.prior, ind, c, m - 1, m + 1, rL, rR, m);
         founder_alleles(P, v);
     }
     return v;
 }
 
-void data_MT::Calc_fd_offset(int c, int m) const {
+dvec data_MT::Calc_fd_offset(int c, int m) const {
     const int F = _founder_num;
     dvec s(F * (F - 1) / 2, 1.0 / (F * F * 0.25 * 2));
     if (m != -1) {
@@ -175,22 +186,23 @@ void data_MT::Calc_fd_offset(int c, int m) const {
                     s[_pair_table[u][v] - F] = 0.0;
                 }
     }
-    _fd_offset.resize(s.size());
-    for (std::size_t j = 0; j < s.size(); ++j) _fd_offset[j] = -s[j];
+    for (double& x : s) x = -x;
+    return s;
 }
 
-dvec data_MT::Coeff_fd_ind(int ind, int c, int m) const {
+data_MT::Locus data_MT::Locus_at(int c, int m) const { return {Prior_cls(c, m), Calc_fd_offset(c, m)}; }
+
+dvec data_MT::Coeff_fd_ind(int ind, int c, int m, const Locus& at) const {
     check_mk(c, m, "Coeff_fd_ind");
     const int F = _founder_num;
-    dvec v = _fd_offset;
+    dvec v = at.fd_offset;
     const int q = Class_of(_geno_cls[c][ind][m]);
     if (q >= F) {
         v[q - F] += 1.0;
     } else if (q < 0) {
-        Prior_cls(c, m);
         const auto [rL, rR] = marker_fractions(_dist[c], m, _mk_num_chr[c], _flags.map_func);
         dvec P;
-        calcu_pk(P, ind, c, m - 1, m + 1, rL, rR, m);
+        class_probs(P, at.prior, ind, c, m - 1, m + 1, rL, rR, m);
         for (std::size_t j = 0; j < v.size(); ++j) v[j] += P[F + j];
     }
     return v;
@@ -210,18 +222,19 @@ std::vector<int> kept(const dvec& prior, int from, int to) {
 
 namespace {
 
-// One entry per marker in map order: per kept class (prepare gives their places in the
+// One entry per marker in map order: per kept class (cols_of gives their places in the
 // value vectors), a column over the kept lines.
-template <class Prepare, class Values>
-void per_marker(const data& pop, const std::vector<int>& inds, std::vector<dmat>& out, Prepare prepare, Values values) {
+template <class Cols, class Values>
+void per_marker(const data_MT& pop, const std::vector<int>& inds, std::vector<dmat>& out, Cols cols_of, Values values) {
     out.assign(pop.Mk_num(), {});
     int f = 0;
     for (int c = 0; c < pop.Chr_num(); ++c)
         for (int m = 0; m < pop.Mk_num_chr(c); ++m, ++f) {
-            const std::vector<int> cols = prepare(c, m);
+            const data_MT::Locus at = pop.Locus_at(c, m);
+            const std::vector<int> cols = cols_of(at);
             out[f].assign(cols.size(), {});
             for (int i : inds) {
-                const dvec v = values(i, c, m);
+                const dvec v = values(i, c, m, at);
                 for (std::size_t j = 0; j < cols.size(); ++j) out[f][j].push_back(v[cols[j]]);
             }
         }
@@ -232,26 +245,20 @@ void per_marker(const data& pop, const std::vector<int>& inds, std::vector<dmat>
 void data_MT::Coeff_fa_mk(int trait, std::vector<dmat>& out) const {
     check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "Coeff_fa_mk");
     per_marker(
-        *this, _used_ind[trait], out,
-        [this](int c, int m) {
-            Prior_cls(c, m);
-            return kept(_cls_prior, 0, _founder_num);
-        },
-        [this](int i, int c, int m) { return Coeff_fa_ind(i, c, m); });
+        *this, _used_ind[trait], out, [this](const Locus& at) { return kept(at.prior, 0, _founder_num); },
+        [this](int i, int c, int m, const Locus& at) { return Coeff_fa_ind(i, c, m, at); });
 }
 
 void data_MT::Coeff_fd_mk(int trait, std::vector<dmat>& out) const {
     check_index(trait, static_cast<long long>(_used_ind.size()), "Trait index", "Coeff_fd_mk");
     per_marker(
         *this, _used_ind[trait], out,
-        [this](int c, int m) {
-            Prior_cls(c, m);
-            Calc_fd_offset(c, m);
-            auto pairs = kept(_cls_prior, _founder_num, Class_num());
+        [this](const Locus& at) {
+            auto pairs = kept(at.prior, _founder_num, Class_num());
             for (int& q : pairs) q -= _founder_num;  // places among the pair values
             return pairs;
         },
-        [this](int i, int c, int m) { return Coeff_fd_ind(i, c, m); });
+        [this](int i, int c, int m, const Locus& at) { return Coeff_fd_ind(i, c, m, at); });
 }
 
 void data_MT::Coeff_fa_pos(dmat& out, int trait, int c, int a, double rL, double rR) const {
@@ -259,12 +266,12 @@ void data_MT::Coeff_fa_pos(dmat& out, int trait, int c, int a, double rL, double
     check_mk(c, a, "Coeff_fa_pos");
     const int F = _founder_num;
     const int h = std::fabs(rL) < DBL_EPSILON ? a : -1;
-    Prior_cls(c, h);
-    const auto founders = kept(_cls_prior, 0, F);
+    const dvec prior = Prior_cls(c, h);
+    const auto founders = kept(prior, 0, F);
     out.assign(founders.size(), {});
     dvec P, v(F);
     for (int i : _used_ind[trait]) {
-        calcu_pk(P, i, c, a, a + 1, rL, rR, h);
+        class_probs(P, prior, i, c, a, a + 1, rL, rR, h);
         founder_alleles(P, v);
         for (std::size_t j = 0; j < founders.size(); ++j) out[j].push_back(v[founders[j]]);
     }
@@ -275,13 +282,12 @@ void data_MT::Coeff_fd_pos(dmat& out, int trait, int c, int a, double rL, double
     check_mk(c, a, "Coeff_fd_pos");
     const int F = _founder_num;
     const int h = std::fabs(rL) < DBL_EPSILON ? a : -1;
-    Calc_fd_offset(c, h);
-    Prior_cls(c, h);
-    const auto pairs = kept(_cls_prior, F, Class_num());
+    const Locus at = Locus_at(c, h);
+    const auto pairs = kept(at.prior, F, Class_num());
     out.assign(pairs.size(), {});
     dvec P;
     for (int i : _used_ind[trait]) {
-        calcu_pk(P, i, c, a, a + 1, rL, rR, h);
-        for (std::size_t j = 0; j < pairs.size(); ++j) out[j].push_back(P[pairs[j]] + _fd_offset[pairs[j] - F]);
+        class_probs(P, at.prior, i, c, a, a + 1, rL, rR, h);
+        for (std::size_t j = 0; j < pairs.size(); ++j) out[j].push_back(P[pairs[j]] + at.fd_offset[pairs[j] - F]);
     }
 }

@@ -46,8 +46,7 @@ TEST(MultiwayFile, FourWayRilsLoad) {
     ASSERT_EQ(cols.size(), 4u);
     const dvec expected = {0.45, 0.45, 0.05, 0.05};
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(cols[k][0], expected[k], 1e-15);
-    pop->Calc_fd_offset(1, 0);
-    EXPECT_EQ(pop->_fd_offset, dvec(6, -0.125));
+    EXPECT_EQ(pop->Calc_fd_offset(1, 0), dvec(6, -0.125));
     std::vector<dmat> per_marker;
     pop->Coeff_fa_mk(0, per_marker);
     ASSERT_EQ(per_marker.size(), 5u);
@@ -61,8 +60,7 @@ TEST(MultiwayFile, EightWayRilsLoad) {
     EXPECT_EQ(pop->_ind_index, (Names{"L1", "L2", "L3", "L4"}));  // first tokens: upper-cased
     EXPECT_EQ(pop->_geno_cls[0][2], (Names{"G", "G", "H"}));
     EXPECT_EQ(pop->_geno_cls[1][1], (Names{"F", "."}));
-    pop->Calc_fd_offset(0, 0);
-    EXPECT_EQ(pop->_fd_offset, dvec(28, -0.03125));
+    EXPECT_EQ(pop->Calc_fd_offset(0, 0), dvec(28, -0.03125));
     std::vector<dmat> per_marker;
     pop->Coeff_fa_mk(0, per_marker);
     ASSERT_EQ(per_marker[0].size(), 8u);
