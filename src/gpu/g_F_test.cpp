@@ -50,22 +50,23 @@ void Launch1D(const char* name, DeviceEntry entry, std::size_t blocks, const K& 
     gpu::Launch1D(name, entry, blocks, k, kSource, line);
 }
 
-// Tiles of kTile x kTile; the grid's x dimension walks the rows when rows_on_x.
+// Tiles of kTile x kTile; the grid's x dimension walks the rows when rows_on_x. The
+// other dimension walks the long side of a test's codes (q columns of n / 2 bytes) or
+// the trait rows, and passes the device's 65 535 blocks from about 2.1 million codes or
+// a million permutations on: the grid is then run in parts.
 template <class E>
 void LaunchTranspose(const char* name, DeviceEntry entry, const Transpose<E>& k, int line) {
     const std::size_t along_rows = k.rows / kTile + 1, along_cols = k.cols / kTile + 1;
     LaunchSpec s;
     s.name = name;
-    s.grid = k.rows_on_x ? Dim3{GridSize(along_rows), GridSize(along_cols), 1}
-                         : Dim3{GridSize(along_cols), GridSize(along_rows), 1};
     s.block = {kTile, kTile, 1};
     s.static_shared_bytes = Transpose<E>::kSharedBytes;
     s.args = &k;
     s.phases[0] = &HostLoad<Transpose<E>>;
     s.phases[1] = &HostStore<Transpose<E>>;
     s.device = entry;
-    backend().Launch(s);
-    check_launch(name, kSource, line);
+    LaunchGrid(s, k.rows_on_x ? GridBlocks{along_rows, along_cols, 1} : GridBlocks{along_cols, along_rows, 1}, kSource,
+               line);
 }
 
 void CheckWidth(int q) {

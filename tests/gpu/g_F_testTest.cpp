@@ -287,6 +287,80 @@ TEST(DevicePipeline, BackgroundTakenOutOfTheColumns) {
     }
 }
 
+// Every launch of the pipeline split by a device of small grid limits (one block along x,
+// three along y): the same F values and degrees of freedom to the bit, from launches of
+// at most that many blocks. The codes' transposition takes 19 tiles of tests along x and
+// 5 tiles of codes (2 columns of 38 bytes) along y; the F values' 19 tiles of tests along
+// x and 2 of the 21 trait rows along y; the one-dimensional kernels two blocks.
+TEST(DevicePipeline, SmallGridLimitsChangeNoBit) {
+    Problem p = MakeProblem(75, 20, 2, 300, 3, Values::Quarters, 21);
+    const gpu::BackgroundTerms bg(p.X);
+    auto run = [&](const gpu::Dim3* limits, std::vector<std::string>& launches) {
+        EmulatedDevice dev;
+        if (limits) {
+            gpu::DeviceLimits l;
+            l.grid = *limits;
+            dev->SetLimits(l);
+        }
+        DeviceResult r = RunDevice(p, {300}, 0, &bg);
+        launches = dev->Launches();
+        return r;
+    };
+    std::vector<std::string> whole_launches, part_launches;
+    const DeviceResult whole = run(nullptr, whole_launches);
+    const gpu::Dim3 small{1, 3, 1};
+    const DeviceResult parts = run(&small, part_launches);
+    EXPECT_EQ(parts.F, whole.F);
+    EXPECT_EQ(parts.df1, whole.df1);
+    EXPECT_EQ(parts.df2, whole.df2);
+    const auto count = [](const std::vector<std::string>& l, const char* kernel) {
+        return std::count(l.begin(), l.end(), kernel);
+    };
+    EXPECT_EQ(whole_launches.size(), 6u);
+    EXPECT_EQ(count(part_launches, "ker_transpose_bit"), 19 * 2);
+    EXPECT_EQ(count(part_launches, "ker_transpose"), 19);
+    for (const char* kernel : {"d_MatMul_bit", "ker_SVDCMP", "ker_psudoInversion_", "Fval_kernel_bit"})
+        EXPECT_EQ(count(part_launches, kernel), 2) << kernel;
+}
+
+// A window whose codes take more tiles than a device's grid has blocks along y (65 535
+// tiles of 16 bytes: two test columns of 1 048 560 lines and more): the codes are
+// transposed in two launches, the second with the last 28 lines' codes of the second
+// column, and every F is the CPU path's; at the limit (1 048 558 lines) it is one
+// launch. The trait is -1 and 1 on as many lines each, so that the device's sums are
+// exact in single precision; test 0 has codes on every line, test 1 in its second
+// column on the last 64 lines only, test 2 in its first column on the first 64 only.
+TEST(DevicePipeline, CodesBeyondTheGridLimitAreTransposedInParts) {
+    struct Case {
+        std::size_t n;
+        std::ptrdiff_t launches;
+    };
+    for (const Case c : {Case{1048558, 1}, Case{1048574, 2}}) {
+        SCOPED_TRACE(std::to_string(c.n) + " lines");
+        const std::size_t n = c.n;
+        const int N = 2;
+        dvec y(n);
+        for (std::size_t i = 0; i < n; ++i) y[i] = i % 2 ? 1.0 : -1.0;
+        Problem p{ftest_test::Make<Hend3_Permu>(y, {dmat{Ones(n)}}, N), dmat{Ones(n)}, {}};
+        p.f->InitPermu(Sequences(n, N, 5));
+        Lcg g(c.n);
+        p.tests.assign(3, dmat(2, dvec(n, 0.0)));
+        for (dvec& column : p.tests[0])
+            for (double& v : column) v = Draw(g, Values::Markers);
+        for (std::size_t i = 0; i < 64; ++i) {
+            p.tests[1][1][n - 1 - i] = Draw(g, Values::Markers);
+            p.tests[2][0][i] = Draw(g, Values::Markers);
+        }
+        const CpuResult cpu = RunCpu(*p.f, p.tests);
+        EmulatedDevice dev;
+        const DeviceResult got = RunDevice(p, {3}, 0);
+        ExpectAgree(got, cpu);
+        EXPECT_EQ(std::count(dev->Launches().begin(), dev->Launches().end(), "ker_transpose_bit"), c.launches);
+        EXPECT_EQ(cpu.dfs[1].df1, 1.0);
+        EXPECT_GT(cpu.F[1][0], 0.0);
+    }
+}
+
 // A window of more tests than a grid dimension of 65 535 holds in tiles of 16 runs: the
 // test index is on the grid's x dimension in every launch. 1 100 000 single-column tests
 // of 6 observations, each one of the 729 columns of -1, 0, 1, against the CPU batch
