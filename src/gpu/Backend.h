@@ -40,6 +40,8 @@ public:
     // The calling thread's current device (0 until it selects another).
     virtual Status SetDevice(int device) = 0;
     virtual Status GetDevice(int* device) = 0;
+    // The launch limits of the calling thread's current device, from its properties.
+    virtual Status Limits(DeviceLimits* limits) = 0;
     // Free and total memory of the calling thread's current device, in bytes.
     virtual Status MemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) = 0;
     virtual Status Malloc(void** ptr, std::size_t bytes) = 0;
@@ -49,6 +51,9 @@ public:
     virtual Status DeviceSynchronize() = 0;
     // The last error of the calling thread, which is cleared unless it is sticky.
     virtual Status GetLastError() = 0;
+    // A launch beyond the device's limits fails as the runtime's does (an invalid
+    // configuration, read from the last error); splitting a large grid is the caller's
+    // part (LaunchGrid).
     virtual void Launch(const LaunchSpec& spec) = 0;
     // Releases every allocation of the current device and clears its errors.
     virtual Status DeviceReset() = 0;

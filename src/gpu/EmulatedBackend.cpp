@@ -51,6 +51,11 @@ void EmulatedBackend::SetMemory(int device, std::size_t bytes) {
     _devices.at(static_cast<std::size_t>(device)).memory = bytes;
 }
 
+void EmulatedBackend::SetLimits(const DeviceLimits& limits) {
+    std::lock_guard lock(_mutex);
+    _limits = limits;
+}
+
 int EmulatedBackend::Calls(Call call) const {
     std::lock_guard lock(_mutex);
     return _calls[static_cast<int>(call)];
@@ -98,6 +103,15 @@ Status EmulatedBackend::SetDevice(int device) {
 Status EmulatedBackend::GetDevice(int* device) {
     *device = Current();
     return _devices.empty() ? kErrorNoDevice : kSuccess;
+}
+
+Status EmulatedBackend::Limits(DeviceLimits* limits) {
+    std::lock_guard lock(_mutex);
+    Status s = kSuccess;
+    if (Injected(Call::Limits, &s)) return s;
+    if (_devices.empty()) return kErrorNoDevice;
+    *limits = _limits;
+    return kSuccess;
 }
 
 Status EmulatedBackend::MemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) {
@@ -186,11 +200,12 @@ Status EmulatedBackend::GetLastError() {
 
 Status EmulatedBackend::CheckLaunch(const LaunchSpec& spec) const {
     const Dim3 g = spec.grid, b = spec.block;
+    const DeviceLimits& l = _limits;
     if (g.x == 0 || g.y == 0 || g.z == 0 || b.x == 0 || b.y == 0 || b.z == 0) return kErrorInvalidConfiguration;
-    if (g.x > kMaxGridX || g.y > kMaxGridYZ || g.z > kMaxGridYZ) return kErrorInvalidConfiguration;
-    if (b.x > kMaxThreadsPerBlock || b.y > kMaxThreadsPerBlock || b.z > kMaxBlockDimZ) return kErrorInvalidConfiguration;
-    if (static_cast<unsigned long long>(b.x) * b.y * b.z > kMaxThreadsPerBlock) return kErrorInvalidConfiguration;
-    if (spec.shared_bytes + spec.static_shared_bytes > kMaxSharedBytes) return kErrorInvalidValue;
+    if (g.x > l.grid.x || g.y > l.grid.y || g.z > l.grid.z) return kErrorInvalidConfiguration;
+    if (b.x > l.block.x || b.y > l.block.y || b.z > l.block.z) return kErrorInvalidConfiguration;
+    if (static_cast<unsigned long long>(b.x) * b.y * b.z > l.threads_per_block) return kErrorInvalidConfiguration;
+    if (spec.shared_bytes + spec.static_shared_bytes > l.shared_bytes) return kErrorInvalidValue;
     if (!spec.phases[0]) return kErrorInvalidValue;
     return kSuccess;
 }
@@ -216,6 +231,7 @@ void EmulatedBackend::Launch(const LaunchSpec& spec) {
         return;
     }
     const Dim3 g = spec.grid, b = spec.block;
+    const GridPart part = spec.Part();
     const long long blocks = static_cast<long long>(g.x) * g.y * g.z;
     const int phases = spec.phases[1] ? 2 : 1;
     // Blocks are independent, so they may run on several host threads; each writes what
@@ -227,9 +243,9 @@ void EmulatedBackend::Launch(const LaunchSpec& spec) {
         for (long long k = 0; k < blocks; ++k) {
             ThreadCtx c;
             c.block_dim = b;
-            c.grid_dim = g;
-            c.block = {static_cast<unsigned>(k % g.x), static_cast<unsigned>(k / g.x % g.y),
-                       static_cast<unsigned>(k / g.x / g.y)};
+            c.grid_dim = part.whole;
+            c.block = {part.origin.x + static_cast<unsigned>(k % g.x), part.origin.y + static_cast<unsigned>(k / g.x % g.y),
+                       part.origin.z + static_cast<unsigned>(k / g.x / g.y)};
             for (int p = 0; p < phases; ++p)
                 for (unsigned z = 0; z < b.z; ++z)
                     for (unsigned y = 0; y < b.y; ++y)

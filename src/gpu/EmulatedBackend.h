@@ -3,10 +3,11 @@
 // threads of its grid and runs the kernel's host body (a kernel with a barrier runs its
 // first phase for every thread of a block before the second). It offers any number of
 // devices with a given amount of memory each, checks every copy and fill against the
-// live allocations and every launch against the limits of a real device (1024 threads
-// a block, block z at most 64, grid y and z at most 65 535, 48 KB of shared memory),
-// and can be told to fail a given call. The current device and the last error belong
-// to the calling thread, as in the CUDA runtime.
+// live allocations, reports the launch limits of a current NVIDIA device (DeviceLimits:
+// 1024 threads a block, block z at most 64, a grid of at most 2^31 - 1 x 65 535 x
+// 65 535 blocks, 48 KB of shared memory; a test may set smaller ones) and refuses every
+// launch beyond them as the runtime does, and can be told to fail a given call. The
+// current device and the last error belong to the calling thread, as in the CUDA runtime.
 
 #include <cstddef>
 #include <map>
@@ -22,7 +23,7 @@ namespace gpu {
 class EmulatedBackend : public Backend {
 public:
     // The calls that failures can be injected into.
-    enum class Call { SetDevice, MemGetInfo, Malloc, Memcpy, Memset, Free, Launch, Count };
+    enum class Call { SetDevice, Limits, MemGetInfo, Malloc, Memcpy, Memset, Free, Launch, Count };
 
     // devices: how many (0: none); memory: bytes of each device.
     EmulatedBackend(int devices, std::size_t memory);
@@ -36,6 +37,8 @@ public:
     void FailLaunch(const std::string& kernel, Status status);
     // Sets the free memory of a device (allocations made later count against it).
     void SetMemory(int device, std::size_t bytes);
+    // Sets the launch limits every device reports and enforces from now on.
+    void SetLimits(const DeviceLimits& limits);
 
     // What has been done, for tests.
     int Calls(Call call) const;
@@ -46,6 +49,7 @@ public:
     Status DeviceCount(int* count) override;
     Status SetDevice(int device) override;
     Status GetDevice(int* device) override;
+    Status Limits(DeviceLimits* limits) override;
     Status MemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) override;
     Status Malloc(void** ptr, std::size_t bytes) override;
     Status Memcpy(void* dst, const void* src, std::size_t bytes, CopyKind kind) override;
@@ -82,6 +86,7 @@ private:
 
     const long _id;  // tells this back end's per-thread state from an earlier one's
     std::vector<Device> _devices;
+    DeviceLimits _limits;
     std::map<const unsigned char*, Block> _blocks;
     std::vector<Failure> _failures;
     std::map<std::string, Status> _launch_failures;

@@ -10,9 +10,9 @@ namespace gpu {
 namespace {
 
 template <class E>
-__device__ void TransposeOnDevice(const Transpose<E>& k) {
+__device__ void TransposeOnDevice(const Transpose<E>& k, const GridPart& part) {
     __shared__ E tile[kTile * kTile];
-    const ThreadCtx c = ThreadCtx::here();
+    const ThreadCtx c = ThreadCtx::here(part);
     k.Load(c, reinterpret_cast<unsigned char*>(tile));
     __syncthreads();
     k.Store(c, reinterpret_cast<unsigned char*>(tile));
@@ -20,12 +20,12 @@ __device__ void TransposeOnDevice(const Transpose<E>& k) {
 
 }  // namespace
 
-__global__ void ker_transpose(Transpose<float> k) { TransposeOnDevice(k); }
-__global__ void ker_transpose_bit(Transpose<unsigned char> k) { TransposeOnDevice(k); }
-__global__ void d_MatMul_bit(MatMulBit k) { k(ThreadCtx::here()); }
-__global__ void ker_SVDCMP(Svdcmp k) { k(ThreadCtx::here()); }
-__global__ void ker_psudoInversion_(PseudoInverse k) { k(ThreadCtx::here()); }
-__global__ void Fval_kernel_bit(FvalBit k) { k(ThreadCtx::here()); }
+__global__ void ker_transpose(Transpose<float> k, GridPart part) { TransposeOnDevice(k, part); }
+__global__ void ker_transpose_bit(Transpose<unsigned char> k, GridPart part) { TransposeOnDevice(k, part); }
+__global__ void d_MatMul_bit(MatMulBit k, GridPart part) { k(ThreadCtx::here(part)); }
+__global__ void ker_SVDCMP(Svdcmp k, GridPart part) { k(ThreadCtx::here(part)); }
+__global__ void ker_psudoInversion_(PseudoInverse k, GridPart part) { k(ThreadCtx::here(part)); }
+__global__ void Fval_kernel_bit(FvalBit k, GridPart part) { k(ThreadCtx::here(part)); }
 
 const KernelEntries& DeviceKernels() {
     static const KernelEntries entries{

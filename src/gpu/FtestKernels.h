@@ -27,6 +27,9 @@ inline constexpr unsigned kThreadsPerBlock = 256;
 inline constexpr unsigned kTile = 16;
 // The widest test the device decomposition takes (columns of one test).
 inline constexpr int kMaxTestColumns = 32;
+// The most rows one test on the device leaves out (a thread keeps the trait row's
+// values at them at hand); a test that leaves out more is tested on the host.
+inline constexpr int kMaxDroppedRows = 32;
 // Singular values at or below this share of the largest diagonal element of a test's
 // W'W (before the background is taken out) count as zero: single precision cannot tell
 // a smaller one from rounding.
@@ -191,7 +194,8 @@ struct Svdcmp {
 
 // ker_psudoInversion_: G = V diag(1/w, zero where w is 0) U' over XtX; with k the number
 // of non-zero singular values, df1 = |k - rank_X| and df2 = n - k - error_rank, per test
-// (error_rank: the rank of a background taken out of the columns, 0 when none is).
+// (error_rank: the rank of a background taken out of the columns, 0 when none is; less
+// drop_rank[t] where the test leaves rows out, see DroppedRows in g_F_test.h).
 struct PseudoInverse {
     Batch batch;
     int q;
@@ -204,6 +208,7 @@ struct PseudoInverse {
     float rank_X;
     float n;
     float error_rank;
+    const float* drop_rank;  // one a test, or null
 
     KELS_HD void operator()(const ThreadCtx& c) const {
         const std::size_t t = c.global_x(), T = batch.T;
@@ -222,7 +227,7 @@ struct PseudoInverse {
                 XtX[static_cast<std::size_t>(i * q + j) * T + t] = g;
             }
         df1[t] = fabsf(static_cast<float>(k) - rank_X);
-        df2[t] = n - static_cast<float>(k) - error_rank;
+        df2[t] = n - static_cast<float>(k) - error_rank - (drop_rank ? drop_rank[t] : 0.0f);
     }
 };
 
@@ -240,7 +245,9 @@ KELS_HD inline float FRuleFloat(float R, float df1, float df2, float R_X, float 
 // the background is taken out of the columns), R = v'Gv and the F rule with the test's
 // own degrees of freedom and the error sum of squares YtY - R (YtY_rows[r] - R when the
 // background's fit differs from row to row); the F goes to F[r * T + t]. Row r of Y starts at r * 2 * bitCSize
-// (an even pitch; the padding place holds 0 and its code reads as 0).
+// (an even pitch; the padding place holds 0 and its code reads as 0). A test that leaves
+// rows out (M slots of them, see DroppedRows in g_F_test.h) adds E S^- u_r to v and takes
+// u_r' S^- u_r off the error sum of squares, u_r the residual row Z_r at its rows.
 struct FvalBit {
     Batch batch;
     const float* Y;
@@ -258,6 +265,11 @@ struct FvalBit {
     const float* XtE;  // p x (N + 1), row k of the background against every trait row
     int p;
     const float* YtY_rows;  // N + 1, or null
+    const float* Z;         // residual trait rows, as Y, where tests leave rows out
+    int M;                  // dropped-row slots a test (0: none)
+    const int* drop_rows;   // M a test, -1 in an unused slot
+    const float* Sinv;      // M x M a test
+    const float* E;         // q x M a test
     static constexpr std::size_t kChunk = 16;
 
     KELS_HD void operator()(const ThreadCtx& c) const {
@@ -286,6 +298,8 @@ struct FvalBit {
                         s -= B[static_cast<std::size_t>(j * p + k) * T + t] * XtE[static_cast<std::size_t>(k) * rows + r];
                 YtX[static_cast<std::size_t>(j) * T + t] = s;
             }
+            float yy = YtY_rows ? YtY_rows[r] : YtY;
+            if (M > 0) yy -= DroppedRowsPart(t, T, r * pitch);
             float R = 0.0f;
             for (int i = 0; i < q; ++i) {
                 float gi = 0.0f;
@@ -293,8 +307,26 @@ struct FvalBit {
                     gi += G[static_cast<std::size_t>(i * q + j) * T + t] * YtX[static_cast<std::size_t>(j) * T + t];
                 R += YtX[static_cast<std::size_t>(i) * T + t] * gi;
             }
-            F[r * T + t] = FRuleFloat(R, df1[t], df2[t], R_X, YtY_rows ? YtY_rows[r] : YtY);
+            F[r * T + t] = FRuleFloat(R, df1[t], df2[t], R_X, yy);
         }
+    }
+    // For the residual row starting at Z + start: adds E S^- u to v (YtX) and returns u' S^- u.
+    KELS_HD float DroppedRowsPart(std::size_t t, std::size_t T, std::size_t start) const {
+        float u[kMaxDroppedRows];
+        int m = 0;
+        for (; m < M; ++m) {
+            const int i = drop_rows[static_cast<std::size_t>(m) * T + t];
+            if (i < 0) break;
+            u[m] = Z[start + static_cast<std::size_t>(i)];
+        }
+        float uSu = 0.0f;
+        for (int a = 0; a < m; ++a) {
+            float s = 0.0f;
+            for (int d = 0; d < m; ++d) s += Sinv[static_cast<std::size_t>(a * M + d) * T + t] * u[d];
+            uSu += u[a] * s;
+            for (int j = 0; j < q; ++j) YtX[static_cast<std::size_t>(j) * T + t] += E[static_cast<std::size_t>(j * M + a) * T + t] * s;
+        }
+        return uSu;
     }
 };
 

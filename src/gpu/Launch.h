@@ -6,6 +6,10 @@
 // barrier is two phase functions: the device runs them separated by __syncthreads(),
 // the emulated device runs the first phase of every thread of a block before the second.
 //
+// A grid larger than the device takes in one launch is run in parts (LaunchGrid in
+// KernelLaunch.h); each part tells its kernel where it lies in the whole grid, so a body
+// sees the block index and grid size of the whole grid however it was split.
+//
 // This header is compiled by the host compiler and by nvcc; it keeps to C++17.
 
 #include <cstddef>
@@ -22,23 +26,30 @@ struct Dim3 {
     unsigned x = 1, y = 1, z = 1;
 };
 
+// Where one launch lies in a grid run in parts: the whole grid's index of its first block,
+// and the whole grid.
+struct GridPart {
+    Dim3 origin{0, 0, 0};
+    Dim3 whole;
+};
+
 struct ThreadCtx {
-    Dim3 block;       // blockIdx
+    Dim3 block;       // blockIdx in the whole grid
     Dim3 thread;      // threadIdx
     Dim3 block_dim;   // blockDim
-    Dim3 grid_dim;    // gridDim
+    Dim3 grid_dim;    // gridDim of the whole grid
 
     // Global index along x: blockIdx.x * blockDim.x + threadIdx.x.
     KELS_HD std::size_t global_x() const {
         return static_cast<std::size_t>(block.x) * block_dim.x + thread.x;
     }
 #if defined(__CUDACC__)
-    static __device__ ThreadCtx here() {
+    static __device__ ThreadCtx here(const GridPart& part) {
         ThreadCtx c;
-        c.block = {blockIdx.x, blockIdx.y, blockIdx.z};
+        c.block = {part.origin.x + blockIdx.x, part.origin.y + blockIdx.y, part.origin.z + blockIdx.z};
         c.thread = {threadIdx.x, threadIdx.y, threadIdx.z};
         c.block_dim = {blockDim.x, blockDim.y, blockDim.z};
-        c.grid_dim = {gridDim.x, gridDim.y, gridDim.z};
+        c.grid_dim = part.whole;
         return c;
     }
 #endif
@@ -49,23 +60,31 @@ struct ThreadCtx {
 using HostPhase = void (*)(const void* args, const ThreadCtx& ctx, unsigned char* shared);
 // Starts the kernel on the calling thread's current CUDA device (asynchronously, like
 // <<<grid, block, shared>>>); the launch status is read with the back end's last error.
-using DeviceEntry = void (*)(Dim3 grid, Dim3 block, std::size_t shared_bytes, const void* args);
+using DeviceEntry = void (*)(Dim3 grid, Dim3 block, std::size_t shared_bytes, const void* args, GridPart part);
 
 struct LaunchSpec {
     const char* name = "";                // the kernel's name, for reports
-    Dim3 grid, block;
+    Dim3 grid, block;                     // this launch's blocks and threads
+    // A part of a larger grid: its first block's index there and the whole grid (whole
+    // left at 0 blocks: the launch is the whole grid).
+    Dim3 origin{0, 0, 0}, whole{0, 0, 0};
     std::size_t shared_bytes = 0;         // dynamic shared memory of a block
     std::size_t static_shared_bytes = 0;  // the kernel's own shared arrays (host phases get both)
     const void* args = nullptr;           // the kernel's argument block
     HostPhase phases[2] = {nullptr, nullptr};  // second phase only for kernels with a barrier
     DeviceEntry device = nullptr;         // null in builds without device code
+
+    GridPart Part() const { return {origin, whole.x == 0 ? grid : whole}; }
 };
 
-// The device's limits that every launch is checked against.
-inline constexpr unsigned kMaxThreadsPerBlock = 1024;
-inline constexpr unsigned kMaxBlockDimZ = 64;
-inline constexpr unsigned kMaxGridX = 2147483647u;
-inline constexpr unsigned kMaxGridYZ = 65535;
-inline constexpr std::size_t kMaxSharedBytes = 48 * 1024;
+// A device's launch limits as its properties give them (the runtime's maxThreadsPerBlock,
+// maxThreadsDim, maxGridSize and sharedMemPerBlock). The defaults are those of every
+// current NVIDIA device; the emulated device reports and enforces them unless told others.
+struct DeviceLimits {
+    unsigned threads_per_block = 1024;
+    Dim3 block{1024, 1024, 64};
+    Dim3 grid{2147483647u, 65535, 65535};
+    std::size_t shared_bytes = 48 * 1024;
+};
 
 }  // namespace gpu

@@ -3,7 +3,9 @@
 // the program starts and counts 0 devices on a machine without a GPU driver.
 #include <cuda_runtime.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "gpu/Backend.h"
@@ -41,6 +43,26 @@ public:
     }
     Status SetDevice(int device) override { return cudaSetDevice(device); }
     Status GetDevice(int* device) override { return cudaGetDevice(device); }
+    Status Limits(DeviceLimits* limits) override {
+        int device = 0;
+        if (const cudaError_t s = cudaGetDevice(&device); s != cudaSuccess) return s;
+        std::lock_guard lock(_limits_mutex);
+        auto it = _limits.find(device);
+        if (it == _limits.end()) {
+            cudaDeviceProp prop{};
+            if (const cudaError_t s = cudaGetDeviceProperties(&prop, device); s != cudaSuccess) return s;
+            DeviceLimits l;
+            l.threads_per_block = static_cast<unsigned>(prop.maxThreadsPerBlock);
+            l.block = {static_cast<unsigned>(prop.maxThreadsDim[0]), static_cast<unsigned>(prop.maxThreadsDim[1]),
+                       static_cast<unsigned>(prop.maxThreadsDim[2])};
+            l.grid = {static_cast<unsigned>(prop.maxGridSize[0]), static_cast<unsigned>(prop.maxGridSize[1]),
+                      static_cast<unsigned>(prop.maxGridSize[2])};
+            l.shared_bytes = prop.sharedMemPerBlock;
+            it = _limits.emplace(device, l).first;
+        }
+        *limits = it->second;
+        return cudaSuccess;
+    }
     Status MemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) override {
         return cudaMemGetInfo(free_bytes, total_bytes);
     }
@@ -60,7 +82,7 @@ public:
             _pending = kErrorNoKernelImageForDevice;
             return;
         }
-        spec.device(spec.grid, spec.block, spec.shared_bytes, spec.args);
+        spec.device(spec.grid, spec.block, spec.shared_bytes, spec.args, spec.Part());
     }
     Status DeviceReset() override { return cudaDeviceReset(); }
     const char* ErrorName(Status status) const override {
@@ -68,6 +90,9 @@ public:
     }
 
 private:
+    // The properties of a device do not change while the process runs: asked once each.
+    std::mutex _limits_mutex;
+    std::map<int, DeviceLimits> _limits;
     // A launch without device code fails like a launch of a kernel the device has no
     // image for; this thread reads it with its next GetLastError.
     static thread_local Status _pending;

@@ -6,9 +6,9 @@
 
 namespace gpu {
 
-__global__ void d_MatMul_slct(MatMulSlct k) { k(ThreadCtx::here()); }
-__global__ void ker_SVDCMP_slct(SvdcmpSlct k) { k(ThreadCtx::here()); }
-__global__ void ker_psudoInversion_slct(PseudoInverseSlct k) { k(ThreadCtx::here()); }
+__global__ void d_MatMul_slct(MatMulSlct k, GridPart part) { k(ThreadCtx::here(part)); }
+__global__ void ker_SVDCMP_slct(SvdcmpSlct k, GridPart part) { k(ThreadCtx::here(part)); }
+__global__ void ker_psudoInversion_slct(PseudoInverseSlct k, GridPart part) { k(ThreadCtx::here(part)); }
 
 const SelectKernelEntries& DeviceSelectKernels() {
     static const SelectKernelEntries entries{

@@ -50,22 +50,23 @@ void Launch1D(const char* name, DeviceEntry entry, std::size_t blocks, const K& 
     gpu::Launch1D(name, entry, blocks, k, kSource, line);
 }
 
-// Tiles of kTile x kTile; the grid's x dimension walks the rows when rows_on_x.
+// Tiles of kTile x kTile; the grid's x dimension walks the rows when rows_on_x. The
+// other dimension walks the long side of a test's codes (q columns of n / 2 bytes) or
+// the trait rows, and passes the device's 65 535 blocks from about 2.1 million codes or
+// a million permutations on: the grid is then run in parts.
 template <class E>
 void LaunchTranspose(const char* name, DeviceEntry entry, const Transpose<E>& k, int line) {
     const std::size_t along_rows = k.rows / kTile + 1, along_cols = k.cols / kTile + 1;
     LaunchSpec s;
     s.name = name;
-    s.grid = k.rows_on_x ? Dim3{GridSize(along_rows), GridSize(along_cols), 1}
-                         : Dim3{GridSize(along_cols), GridSize(along_rows), 1};
     s.block = {kTile, kTile, 1};
     s.static_shared_bytes = Transpose<E>::kSharedBytes;
     s.args = &k;
     s.phases[0] = &HostLoad<Transpose<E>>;
     s.phases[1] = &HostStore<Transpose<E>>;
     s.device = entry;
-    backend().Launch(s);
-    check_launch(name, kSource, line);
+    LaunchGrid(s, k.rows_on_x ? GridBlocks{along_rows, along_cols, 1} : GridBlocks{along_cols, along_rows, 1}, kSource,
+               line);
 }
 
 void CheckWidth(int q) {
@@ -87,7 +88,7 @@ std::vector<float> PermutedRows(const double* e, const kels::IndexTable& idx, st
     return out;
 }
 
-std::size_t BitBatchBytes(std::size_t T, int Rsize, int CSize, int N, int p) {
+std::size_t BitBatchBytes(std::size_t T, int Rsize, int CSize, int N, int p, int M) {
     const std::size_t q = static_cast<std::size_t>(Rsize);
     const std::size_t codes = T * q * PackedBytes(static_cast<std::size_t>(CSize));
     const std::size_t rows = static_cast<std::size_t>(N) + 1;
@@ -95,14 +96,17 @@ std::size_t BitBatchBytes(std::size_t T, int Rsize, int CSize, int N, int p) {
     // background's C and B.
     std::size_t floats = T * (3 * q * q + 2 * q + 3 + 2 * rows);
     if (p > 0) floats += T * (q * q + q * static_cast<std::size_t>(p));
+    // The dropped rows' slots (ints, as wide as floats), S^-, E and rank.
+    const std::size_t m = static_cast<std::size_t>(std::max(M, 0));
+    if (m > 0) floats += T * (m + m * m + q * m + 1);
     // The codes are copied and transposed before anything else is allocated.
     return codes + std::max(codes, floats * sizeof(float));
 }
 
-std::size_t BitWindowTests(std::size_t free_bytes, int Rsize, int CSize, int N, int p, std::size_t max_floats) {
+std::size_t BitWindowTests(std::size_t free_bytes, int Rsize, int CSize, int N, int p, int M, std::size_t max_floats) {
     // A tenth of the free memory stays free for the allocator's own rounding.
     const std::size_t usable = free_bytes / 10 * 9;
-    const std::size_t per_test = BitBatchBytes(1, Rsize, CSize, N, p);
+    const std::size_t per_test = BitBatchBytes(1, Rsize, CSize, N, p, M);
     std::size_t tests = per_test > 0 ? usable / per_test : 1;
     tests = std::min(tests, max_floats / (static_cast<std::size_t>(N) + 1));
     if (tests > kThreadsPerBlock) tests -= tests % kThreadsPerBlock;
@@ -124,6 +128,12 @@ TraitRows::TraitRows(const std::vector<float>& rows, const BackgroundRows* backg
                                Fixed(__LINE__, "cudaFree(d_YtY)"));
     _YtY.Upload(background->YtY.data(),
                 Fixed(__LINE__, "cudaMemcpy(d_YtY, YtY, (g_PermuTimes+1)*sizeof(float), cudaMemcpyHostToDevice)"));
+    if (background->residuals.empty()) return;
+    _Z = DeviceBuffer<float>(background->residuals.size(),
+                             Fixed(__LINE__, "cudaMalloc((void**) &d_Z, (g_PermuTimes+1) *_n_Pitch*sizeof(float) )"),
+                             Fixed(__LINE__, "cudaFree(d_Z)"));
+    _Z.Upload(background->residuals.data(),
+              Fixed(__LINE__, "cudaMemcpy(d_Z, h_Z, (g_PermuTimes+1) *_n_Pitch*sizeof(float), cudaMemcpyHostToDevice)"));
 }
 
 Background TraitRows::DeviceBackground(const BackgroundRows& rows) const {
@@ -131,6 +141,7 @@ Background TraitRows::DeviceBackground(const BackgroundRows& rows) const {
     b.p = rows.p;
     b.d_XtE = _XtE.get();
     b.d_YtY = _YtY.get();
+    b.d_Z = _Z.get();
     b.error_rank = rows.rank;
     return b;
 }
@@ -145,6 +156,10 @@ void F_test_gpu_bit(const BitBatch& in, float* F_Val, float* df1, float* df2) {
     const std::size_t rows = static_cast<std::size_t>(in.N) + 1;
     const std::size_t qq = static_cast<std::size_t>(q) * static_cast<std::size_t>(q);
     const Background* bg = in.background && in.background->p > 0 ? in.background : nullptr;
+    const int M = in.background ? in.background->dropped.M : 0;
+    if (M > 0 && (!bg || !bg->d_Z || M > kMaxDroppedRows))
+        throw kels::Error("Rows left out of a GPU F test need a background, its residual trait rows and at most " +
+                          std::to_string(kMaxDroppedRows) + " slots a test! gpu::F_test_gpu_bit");
     const KernelEntries& dev = DeviceKernels();
     const Batch batch{in.a, in.b, T};
     Sites site(in.batch_name);
@@ -200,6 +215,25 @@ void F_test_gpu_bit(const BitBatch& in, float* F_Val, float* df1, float* df2) {
         d_C.Upload(bg->C, site(__LINE__, "cudaMemcpy(d_C, C, {T} * Rsize*Rsize*sizeof(float), cudaMemcpyHostToDevice)"));
         d_B.Upload(bg->B, site(__LINE__, "cudaMemcpy(d_B, B, {T} * Rsize*p*sizeof(float), cudaMemcpyHostToDevice)"));
     }
+    DeviceBuffer<int> d_drop_rows;
+    DeviceBuffer<float> d_Sinv, d_E, d_drop_rank;
+    if (M > 0) {
+        const std::size_t m = static_cast<std::size_t>(M);
+        const DroppedRows& dr = bg->dropped;
+        d_drop_rows = DeviceBuffer<int>(T * m, site(__LINE__, "cudaMalloc((void**) &d_drop_rows, {T} * M*sizeof(int) )"),
+                                        Fixed(__LINE__, "cudaFree(d_drop_rows)"));
+        d_Sinv = DeviceBuffer<float>(T * m * m, site(__LINE__, "cudaMalloc((void**) &d_Sinv, {T} * M*M*sizeof(float) )"),
+                                     Fixed(__LINE__, "cudaFree(d_Sinv)"));
+        d_E = DeviceBuffer<float>(T * static_cast<std::size_t>(q) * m,
+                                  site(__LINE__, "cudaMalloc((void**) &d_E, {T} * Rsize*M*sizeof(float) )"),
+                                  Fixed(__LINE__, "cudaFree(d_E)"));
+        d_drop_rank = DeviceBuffer<float>(T, site(__LINE__, "cudaMalloc((void**) &d_drop_rank, {T}*sizeof(float) )"),
+                                          Fixed(__LINE__, "cudaFree(d_drop_rank)"));
+        d_drop_rows.Upload(dr.rows, site(__LINE__, "cudaMemcpy(d_drop_rows, drop_rows, {T} * M*sizeof(int), cudaMemcpyHostToDevice)"));
+        d_Sinv.Upload(dr.Sinv, site(__LINE__, "cudaMemcpy(d_Sinv, Sinv, {T} * M*M*sizeof(float), cudaMemcpyHostToDevice)"));
+        d_E.Upload(dr.E, site(__LINE__, "cudaMemcpy(d_E, E, {T} * Rsize*M*sizeof(float), cudaMemcpyHostToDevice)"));
+        d_drop_rank.Upload(dr.rank, site(__LINE__, "cudaMemcpy(d_drop_rank, drop_rank, {T}*sizeof(float), cudaMemcpyHostToDevice)"));
+    }
 
     const std::size_t blocks = (T + kThreadsPerBlock - 1) / kThreadsPerBlock;
     Launch1D("d_MatMul_bit", dev.matmul_bit, blocks,
@@ -209,14 +243,15 @@ void F_test_gpu_bit(const BitBatch& in, float* F_Val, float* df1, float* df2) {
              Svdcmp{batch, q, d_u.get(), d_w.get(), d_v.get(), kSvdTolerance, d_scale.get()}, __LINE__);
     Launch1D("ker_psudoInversion_", dev.pseudo_inverse, blocks,
              PseudoInverse{batch, q, d_Xt_X.get(), d_u.get(), d_v.get(), d_w.get(), d_trace.get(), d_SSE_DF.get(),
-                           in.rank_X, static_cast<float>(in.CSize), bg ? bg->error_rank : 0.0f},
+                           in.rank_X, static_cast<float>(in.CSize), bg ? bg->error_rank : 0.0f, d_drop_rank.get()},
              __LINE__);
     d_trace.Download(df1, site(__LINE__, "cudaMemcpy(_SSA_DF, d_trace, {T}*sizeof(float), cudaMemcpyDeviceToHost)"));
     d_SSE_DF.Download(df2, site(__LINE__, "cudaMemcpy(_SSE_DF, d_SSE_DF, {T}*sizeof(float), cudaMemcpyDeviceToHost)"));
     Launch1D("Fval_kernel_bit", dev.fval_bit, blocks,
              FvalBit{batch, in.d_Y, in.N, q, bitCSize, d_U_epi_bit.get(), d_Yt_X.get(), d_Xt_X.get(), d_trace.get(),
                      d_SSE_DF.get(), in.R_X, in.YtY, d_F_Val.get(), d_B.get(), bg ? bg->d_XtE : nullptr,
-                     bg ? bg->p : 0, bg ? bg->d_YtY : nullptr},
+                     bg ? bg->p : 0, bg ? bg->d_YtY : nullptr, M > 0 ? bg->d_Z : nullptr, M, d_drop_rows.get(),
+                     d_Sinv.get(), d_E.get()},
              __LINE__);
     LaunchTranspose("ker_transpose", dev.transpose_float, Transpose<float>{d_F_Val_r.get(), d_F_Val.get(), rows, T, false},
                     __LINE__);
@@ -235,6 +270,10 @@ void F_test_gpu_bit(const BitBatch& in, float* F_Val, float* df1, float* df2) {
     d_scale.Release();
     d_C.Release();
     d_B.Release();
+    d_drop_rows.Release();
+    d_Sinv.Release();
+    d_E.Release();
+    d_drop_rank.Release();
 }
 
 void F_test_gpu_bit_all(BitBatch batch, float* F_Val, float* df1, float* df2) {

@@ -86,9 +86,11 @@ public:
     // genotype at one of its one-dimensional QTL.
     const ivec& QtlDrop(int t) const;
     // The device path of a trait's permutation scan (MCIM_S_I/scan_gpu.cpp): with at
-    // least one CUDA device, tests on the devices every pair whose observations are all
-    // typed, puts the numbers of the others in host and returns true; returns false
-    // (testing nothing) without a device or when no batch fits the devices' memory.
+    // least one CUDA device, tests on the devices every pair on the observations typed
+    // at both SNPs and at the QTL, puts the numbers of the pairs a device test cannot
+    // take (more rows left out than it takes, codes outside the packed range) in host
+    // and returns true; returns false (testing nothing) without a device or when no
+    // batch fits the devices' memory.
     bool Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, ivec& host);
 
     // ---- critical values, peaks, ranges, selection, merging (MCIM_S_I/pairs.cpp) ----

@@ -154,11 +154,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"TooManyThreads", {1, 1, 1}, {1025, 1, 1}, 0, gpu::kErrorInvalidConfiguration},
                       ShapeCase{"TooManyThreadsIn2D", {1, 1, 1}, {64, 32, 1}, 0, gpu::kErrorInvalidConfiguration},
                       ShapeCase{"BlockZBeyond64", {1, 1, 1}, {1, 1, 65}, 0, gpu::kErrorInvalidConfiguration},
+                      ShapeCase{"GridXBeyondLimit", {2147483648u, 1, 1}, {1, 1, 1}, 0, gpu::kErrorInvalidConfiguration},
                       ShapeCase{"GridYBeyondLimit", {1, 65536, 1}, {1, 1, 1}, 0, gpu::kErrorInvalidConfiguration},
                       ShapeCase{"GridZBeyondLimit", {1, 1, 65536}, {1, 1, 1}, 0, gpu::kErrorInvalidConfiguration},
                       ShapeCase{"EmptyGrid", {0, 1, 1}, {1, 1, 1}, 0, gpu::kErrorInvalidConfiguration},
                       ShapeCase{"TooMuchSharedMemory", {1, 1, 1}, {1, 1, 1}, 48 * 1024 + 1, gpu::kErrorInvalidValue}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The limits of a current NVIDIA device, as its properties give them; a test may set
+// smaller ones, and then a launch is refused beyond them as on a device that has them.
+TEST(EmulatedLaunch, ReportsTheDevicesLimitsAndEnforcesTheOnesItIsGiven) {
+    EmulatedBackend none(0, 0);
+    gpu::DeviceLimits l;
+    EXPECT_EQ(none.Limits(&l), gpu::kErrorNoDevice);
+    EmulatedBackend dev(1, 1 << 20);
+    l = {};
+    l.grid = {1, 1, 1};
+    ASSERT_EQ(dev.Limits(&l), gpu::kSuccess);
+    EXPECT_EQ(l.threads_per_block, 1024u);
+    EXPECT_EQ(std::vector<unsigned>({l.block.x, l.block.y, l.block.z}), std::vector<unsigned>({1024, 1024, 64}));
+    EXPECT_EQ(std::vector<unsigned>({l.grid.x, l.grid.y, l.grid.z}), std::vector<unsigned>({2147483647u, 65535, 65535}));
+    EXPECT_EQ(l.shared_bytes, 48u * 1024);
+
+    gpu::DeviceLimits small;
+    small.grid = {4, 3, 2};
+    dev.SetLimits(small);
+    ASSERT_EQ(dev.Limits(&l), gpu::kSuccess);
+    EXPECT_EQ(std::vector<unsigned>({l.grid.x, l.grid.y, l.grid.z}), std::vector<unsigned>({4, 3, 2}));
+    int ran = 0;
+    const CountThreads k{&ran};
+    gpu::LaunchSpec s;
+    s.name = "count";
+    s.block = {2, 1, 1};
+    s.args = &k;
+    s.phases[0] = RunCount;
+    for (const gpu::Dim3 grid : {gpu::Dim3{4, 3, 2}, gpu::Dim3{5, 1, 1}, gpu::Dim3{1, 4, 1}, gpu::Dim3{1, 1, 3}}) {
+        s.grid = grid;
+        dev.Launch(s);
+        EXPECT_EQ(dev.GetLastError(), grid.x == 4 ? gpu::kSuccess : gpu::kErrorInvalidConfiguration) << grid.x;
+    }
+    EXPECT_EQ(ran, 4 * 3 * 2 * 2);
+}
 
 TEST(EmulatedLaunch, InjectedKernelFailureRunsNothing) {
     EmulatedBackend dev(1, 1 << 20);

@@ -92,15 +92,19 @@ gpu::TraitRows Upload(const Hend3_Permu& f, const gpu::BackgroundRows* backgroun
 
 // Runs every test through the device pipeline in windows of the given lengths (the last
 // repeated); batch > 0 makes each call a batch of that length (F_test_gpu_bit), else one
-// batch of the window (F_test_gpu_bit_all).
+// batch of the window (F_test_gpu_bit_all). drops, with a background, holds the rows
+// each test leaves out (its columns 0 there).
 DeviceResult RunDevice(const Problem& p, const std::vector<std::size_t>& windows, std::size_t batch,
-                       const gpu::BackgroundTerms* bg = nullptr) {
+                       const gpu::BackgroundTerms* bg = nullptr, const std::vector<ivec>* drops = nullptr) {
     const Hend3_Permu& f = *p.f;
     const std::size_t n = static_cast<std::size_t>(f.n()), S = p.tests.size();
     const int q = static_cast<int>(p.tests[0].size()), N = f.PermuTimes();
     const std::size_t rows = static_cast<std::size_t>(N) + 1;
+    std::size_t most = 0;
+    if (drops)
+        for (const ivec& d : *drops) most = std::max(most, d.size());
     std::optional<gpu::BackgroundRows> bg_rows;
-    if (bg) bg_rows = bg->Rows(f.Y().data(), f.PermuIdx(), n, N);
+    if (bg) bg_rows = bg->Rows(f.Y().data(), f.PermuIdx(), n, N, most > 0);
     const gpu::TraitRows trait = Upload(f, bg_rows ? &*bg_rows : nullptr);
     DeviceResult out{std::vector<std::vector<float>>(S), std::vector<float>(S), std::vector<float>(S)};
     std::size_t a = 0;
@@ -110,14 +114,22 @@ DeviceResult RunDevice(const Problem& p, const std::vector<std::size_t>& windows
         const std::vector<unsigned char> codes = Pack(p.tests, a, a + len, T, q, n);
         std::vector<float> C, B;
         std::vector<double> scratch;
+        gpu::DropBlocks blocks;
         gpu::Background background;
         if (bg) {
             C.assign(T * static_cast<std::size_t>(q * q), 0.0f);
             B.assign(T * static_cast<std::size_t>(q * bg->p()), 0.0f);
-            for (std::size_t t = 0; t < len; ++t) bg->Terms(p.tests[a + t], t, T, C.data(), B.data(), scratch);
+            blocks.Reset(T, q, static_cast<int>(most));
+            for (std::size_t t = 0; t < len; ++t) {
+                if (most > 0)
+                    bg->Terms(p.tests[a + t], (*drops)[a + t], t, T, C.data(), B.data(), blocks, scratch);
+                else
+                    bg->Terms(p.tests[a + t], t, T, C.data(), B.data(), scratch);
+            }
             background = trait.DeviceBackground(*bg_rows);
             background.C = C.data();
             background.B = B.data();
+            background.dropped = blocks.View();
         }
         gpu::BitBatch in;
         in.d_Y = trait.d_Y();
@@ -167,6 +179,23 @@ CpuResult RunCpu(Hend3_Permu& f, const std::vector<dmat>& tests) {
         dmat results;
         std::vector<TestDF> dfs;
         f.FValBatchRange(a, S, part, results, &dfs);
+        out.F.insert(out.F.end(), results.begin(), results.begin() + static_cast<std::ptrdiff_t>(part.size()));
+        out.dfs.insert(out.dfs.end(), dfs.begin(), dfs.end());
+    }
+    return out;
+}
+
+// The host's tests on kept rows (the drops' rows left out), window by window.
+CpuResult RunCpuKept(Hend3_Permu& f, const std::vector<dmat>& tests, const std::vector<ivec>& drops) {
+    CpuResult out;
+    const int S = static_cast<int>(tests.size()), window = Hend3_Permu::Window();
+    for (int a = 0; a < S; a += window) {
+        const int end = std::min(S, a + window);
+        const std::vector<dmat> part(tests.begin() + a, tests.begin() + end);
+        const std::vector<ivec> left_out(drops.begin() + a, drops.begin() + end);
+        dmat results;
+        std::vector<TestDF> dfs;
+        f.FValBatchKept(0, end - a, part, left_out, results, &dfs);
         out.F.insert(out.F.end(), results.begin(), results.begin() + static_cast<std::ptrdiff_t>(part.size()));
         out.dfs.insert(out.dfs.end(), dfs.begin(), dfs.end());
     }
@@ -287,6 +316,119 @@ TEST(DevicePipeline, BackgroundTakenOutOfTheColumns) {
     }
 }
 
+// Tests that leave rows out (observations untyped at a tested SNP or at a QTL of the
+// background) against the host's tests on the kept rows: no row, one, a few scattered, a
+// run, and every row of the third environment, so that the background loses a column
+// on the kept rows (its rank, and with it df2, falls by one). The device is given each
+// test's rows and fits it on the others; its peak memory is what the window size counts.
+TEST(DevicePipeline, RowsLeftOutAsTheHostLeavesThemOut) {
+    EmulatedDevice dev;
+    const int env = 3;
+    const std::size_t n = 75;
+    Problem p = MakeProblem(n, 20, 2, 48, env, Values::Quarters, 17);
+    ivec run, third_env;
+    for (int i = 10; i < 22; ++i) run.push_back(i);
+    for (int i = 2; i < static_cast<int>(n); i += env) third_env.push_back(i);
+    const std::vector<ivec> kinds = {{}, {0}, {4, 9, 40, 74}, run, third_env};
+    std::vector<ivec> drops(p.tests.size());
+    for (std::size_t t = 0; t < p.tests.size(); ++t) {
+        drops[t] = kinds[t % kinds.size()];
+        for (dvec& c : p.tests[t])
+            for (int i : drops[t]) c[static_cast<std::size_t>(i)] = 0.0;
+    }
+    const gpu::BackgroundTerms bg(p.X);
+    const CpuResult cpu = RunCpuKept(*p.f, p.tests, drops);
+    ASSERT_EQ(cpu.dfs[4].df1, 2.0);
+    EXPECT_EQ(cpu.dfs[4].df2, 75.0 - 25.0 - 2.0 - 2.0);
+    EXPECT_EQ(cpu.dfs[0].df2, 75.0 - 3.0 - 2.0);
+    bool first = true;
+    for (const auto& windows : {std::vector<std::size_t>{48}, std::vector<std::size_t>{13, 20}}) {
+        const DeviceResult got = RunDevice(p, windows, windows.size() == 1 ? 0 : 64, &bg, &drops);
+        ExpectAgree(got, cpu);
+        if (!first) continue;
+        first = false;
+        // The trait rows and their residuals, X'z_r of the three background columns and the
+        // rows' error sums, then one window of 48 tests with 25 slots each.
+        const std::size_t rows_bytes = 2 * 21 * gpu::RowPitch(n) * sizeof(float) + 4 * 21 * sizeof(float);
+        EXPECT_EQ(dev->PeakBytes(0), rows_bytes + gpu::BitBatchBytes(48, 2, 75, 20, 3, 25));
+    }
+    EXPECT_EQ(dev->BytesInUse(0), 0u);
+}
+
+// Every launch of the pipeline split by a device of small grid limits (one block along x,
+// three along y): the same F values and degrees of freedom to the bit, from launches of
+// at most that many blocks. The codes' transposition takes 19 tiles of tests along x and
+// 5 tiles of codes (2 columns of 38 bytes) along y; the F values' 19 tiles of tests along
+// x and 2 of the 21 trait rows along y; the one-dimensional kernels two blocks.
+TEST(DevicePipeline, SmallGridLimitsChangeNoBit) {
+    Problem p = MakeProblem(75, 20, 2, 300, 3, Values::Quarters, 21);
+    const gpu::BackgroundTerms bg(p.X);
+    auto run = [&](const gpu::Dim3* limits, std::vector<std::string>& launches) {
+        EmulatedDevice dev;
+        if (limits) {
+            gpu::DeviceLimits l;
+            l.grid = *limits;
+            dev->SetLimits(l);
+        }
+        DeviceResult r = RunDevice(p, {300}, 0, &bg);
+        launches = dev->Launches();
+        return r;
+    };
+    std::vector<std::string> whole_launches, part_launches;
+    const DeviceResult whole = run(nullptr, whole_launches);
+    const gpu::Dim3 small{1, 3, 1};
+    const DeviceResult parts = run(&small, part_launches);
+    EXPECT_EQ(parts.F, whole.F);
+    EXPECT_EQ(parts.df1, whole.df1);
+    EXPECT_EQ(parts.df2, whole.df2);
+    const auto count = [](const std::vector<std::string>& l, const char* kernel) {
+        return std::count(l.begin(), l.end(), kernel);
+    };
+    EXPECT_EQ(whole_launches.size(), 6u);
+    EXPECT_EQ(count(part_launches, "ker_transpose_bit"), 19 * 2);
+    EXPECT_EQ(count(part_launches, "ker_transpose"), 19);
+    for (const char* kernel : {"d_MatMul_bit", "ker_SVDCMP", "ker_psudoInversion_", "Fval_kernel_bit"})
+        EXPECT_EQ(count(part_launches, kernel), 2) << kernel;
+}
+
+// A window whose codes take more tiles than a device's grid has blocks along y (65 535
+// tiles of 16 bytes: two test columns of 1 048 560 lines and more): the codes are
+// transposed in two launches, the second with the last 28 lines' codes of the second
+// column, and every F is the CPU path's; at the limit (1 048 558 lines) it is one
+// launch. The trait is -1 and 1 on as many lines each, so that the device's sums are
+// exact in single precision; test 0 has codes on every line, test 1 in its second
+// column on the last 64 lines only, test 2 in its first column on the first 64 only.
+TEST(DevicePipeline, CodesBeyondTheGridLimitAreTransposedInParts) {
+    struct Case {
+        std::size_t n;
+        std::ptrdiff_t launches;
+    };
+    for (const Case c : {Case{1048558, 1}, Case{1048574, 2}}) {
+        SCOPED_TRACE(std::to_string(c.n) + " lines");
+        const std::size_t n = c.n;
+        const int N = 2;
+        dvec y(n);
+        for (std::size_t i = 0; i < n; ++i) y[i] = i % 2 ? 1.0 : -1.0;
+        Problem p{ftest_test::Make<Hend3_Permu>(y, {dmat{Ones(n)}}, N), dmat{Ones(n)}, {}};
+        p.f->InitPermu(Sequences(n, N, 5));
+        Lcg g(c.n);
+        p.tests.assign(3, dmat(2, dvec(n, 0.0)));
+        for (dvec& column : p.tests[0])
+            for (double& v : column) v = Draw(g, Values::Markers);
+        for (std::size_t i = 0; i < 64; ++i) {
+            p.tests[1][1][n - 1 - i] = Draw(g, Values::Markers);
+            p.tests[2][0][i] = Draw(g, Values::Markers);
+        }
+        const CpuResult cpu = RunCpu(*p.f, p.tests);
+        EmulatedDevice dev;
+        const DeviceResult got = RunDevice(p, {3}, 0);
+        ExpectAgree(got, cpu);
+        EXPECT_EQ(std::count(dev->Launches().begin(), dev->Launches().end(), "ker_transpose_bit"), c.launches);
+        EXPECT_EQ(cpu.dfs[1].df1, 1.0);
+        EXPECT_GT(cpu.F[1][0], 0.0);
+    }
+}
+
 // A window of more tests than a grid dimension of 65 535 holds in tiles of 16 runs: the
 // test index is on the grid's x dimension in every launch. 1 100 000 single-column tests
 // of 6 observations, each one of the 729 columns of -1, 0, 1, against the CPU batch
@@ -338,6 +480,13 @@ TEST(DevicePipeline, NothingToTestWritesNothing) {
     in.Rsize = gpu::kMaxTestColumns + 1;
     EXPECT_EQ(error_text([&] { gpu::F_test_gpu_bit(in, F.data(), df.data(), df.data()); }),
               "A test of 33 columns is wider than the GPU F test takes (at most 32)!");
+    in.Rsize = 1;
+    gpu::Background rows_without_background;
+    rows_without_background.dropped.M = 1;
+    in.background = &rows_without_background;
+    EXPECT_EQ(error_text([&] { gpu::F_test_gpu_bit(in, F.data(), df.data(), df.data()); }),
+              "Rows left out of a GPU F test need a background, its residual trait rows and at most 32 slots a test! "
+              "gpu::F_test_gpu_bit");
 }
 
 TEST(DevicePipeline, PeakMemoryIsWhatTheWindowSizeCounts) {

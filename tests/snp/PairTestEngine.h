@@ -49,6 +49,7 @@ struct PairFixture {
     std::vector<std::vector<double>> codes;
     std::vector<double> y;
     std::vector<RPair> pairs;
+    std::vector<RPair> pairs_qtl2;   // with the QTL at SNP 2 instead, when the file has them
     std::vector<RTriplet> triplets;  // when the file has them
 
     static PairFixture Read(const std::string& path) {
@@ -57,10 +58,10 @@ struct PairFixture {
             std::string token;
             if (key == "env") {
                 while (row >> token) f.env.push_back(token);
-            } else if (key == "pair") {
+            } else if (key == "pair" || key == "pair_qtl2") {
                 RPair p{};
                 row >> p.s1 >> p.s2 >> p.F >> p.df1 >> p.df2 >> p.P;
-                f.pairs.push_back(p);
+                (key == "pair" ? f.pairs : f.pairs_qtl2).push_back(p);
             } else if (key == "triplet") {
                 f.triplets.push_back(RTriplet::Read(row));
             }

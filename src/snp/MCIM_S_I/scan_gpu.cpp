@@ -1,7 +1,6 @@
-// The two-dimensional scan's device path (GPU builds): the pairs of a trait whose
-// observations are all typed at both SNPs are tested on all CUDA devices, one host
-// thread per device, each taking one contiguous run of batches; the other pairs go to
-// the host. Each device holds the trait rows (and what the background explains of
+// The two-dimensional scan's device path (GPU builds): the pairs of a trait are tested
+// on all CUDA devices, one host thread per device, each taking one contiguous run of
+// batches. Each device holds the trait rows (and what the background explains of
 // them) for the trait's whole scan. The batch is sized once per trait from the
 // smallest free memory over the devices, counting every buffer a batch allocates, and
 // only ever lowers THREAD_NUM; when not even one pair fits, the trait is tested on the
@@ -9,7 +8,11 @@
 //
 // The device computes the F of the pair's column with the background taken out, over
 // the error of the fit of background and column together, as the host's tests do; in
-// single precision.
+// single precision. A pair leaves out the observations untyped at either SNP or at a
+// QTL, as on the host: the device is given those rows and fits the pair on the others
+// (gpu::DroppedRows), so a QTL with an untyped observation keeps the scan on the
+// devices. Only pairs that leave out more rows than a device test takes, or whose
+// columns have a code outside the packed range, go to the host.
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +32,7 @@
 #include "gpu/g_F_test.h"
 #include "numeric/ParallelFor.h"
 #include "snp/MCIM_S_I.h"
+#include "snp/PairScan.h"
 
 namespace {
 
@@ -59,8 +63,7 @@ bool Packable(const dvec& column) {
 
 bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, ivec& host) {
     const int q = PairColumns(t);
-    // A pair test leaving rows out runs on the host: with a QTL untyped somewhere, all do.
-    if (g_CudaDeviceCount <= 0 || q <= 0 || !QtlDrop(t).empty()) return false;
+    if (g_CudaDeviceCount <= 0 || q <= 0) return false;
     if (q > gpu::kMaxTestColumns) {
         std::cout << "The SNP pairs of trait " << t << " have " << q
                   << " test columns, more than the GPU F test takes (" << gpu::kMaxTestColumns
@@ -74,12 +77,26 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
     const int N = _PermuTimes;
     const std::size_t rows = static_cast<std::size_t>(N) + 1, bytes = gpu::PackedBytes(n);
     const std::vector<float> trait_rows = permu.GetPermuY();
+    // The most rows a pair leaves out: the QTL's and those of its two SNPs, at most the
+    // device test's own limit (a pair beyond it goes to the host).
+    const ivec& qtl_drop = QtlDrop(t);
+    std::size_t most = 0, next = 0;
+    for (std::size_t s = 0; s < codes.snps(); ++s) {
+        const std::size_t k = codes.Missing(s).size();
+        if (k > most) {
+            next = most;
+            most = k;
+        } else {
+            next = std::max(next, k);
+        }
+    }
+    const int M = static_cast<int>(std::min<std::size_t>(qtl_drop.size() + most + next, gpu::kMaxDroppedRows));
     // The background the F-test object was made with, to take out of the pair columns.
     dmat X;
     for (const dmat* block : _design[t].Background()) X.insert(X.end(), block->begin(), block->end());
     for (const dmat& qtl : _X_qtl[t]) X.insert(X.end(), qtl.begin(), qtl.end());
     const gpu::BackgroundTerms terms(std::move(X));
-    const gpu::BackgroundRows background = terms.Rows(permu.Y().data(), permu.PermuIdx(), n, N);
+    const gpu::BackgroundRows background = terms.Rows(permu.Y().data(), permu.PermuIdx(), n, N, M > 0);
 
     int main_device = 0;
     gpu::backend().GetDevice(&main_device);
@@ -102,13 +119,13 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
     };
     const std::size_t smallest = *std::min_element(free_bytes.begin(), free_bytes.end());
     const int p = background.p;
-    if (gpu::BitBatchBytes(1, q, static_cast<int>(n), N, p) > smallest / 10 * 9) {
+    if (gpu::BitBatchBytes(1, q, static_cast<int>(n), N, p, M) > smallest / 10 * 9) {
         std::cout << "Too little free GPU memory for one SNP pair of trait " << t
                   << ": its 2D scan runs on the CPU." << std::endl;
         release();
         return false;
     }
-    const std::size_t fits = gpu::BitWindowTests(smallest, q, static_cast<int>(n), N, p);
+    const std::size_t fits = gpu::BitWindowTests(smallest, q, static_cast<int>(n), N, p, M);
     if (fits < static_cast<std::size_t>(std::max(THREAD_NUM, 0))) THREAD_NUM = static_cast<int>(fits);
     const std::size_t T = static_cast<std::size_t>(std::max(THREAD_NUM, 1));
     std::cout << THREAD_NUM << " GPU Threads Being Created......" << "\n\n" << std::flush;
@@ -119,7 +136,6 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
     std::vector<TestDF> device_df(static_cast<std::size_t>(D));
     std::vector<float>& F2D = _F_2D[t];
     dvec& maxima = _permu_max_2D[t];
-    const ivec none;
     const auto start = std::chrono::steady_clock::now();
     EachDevice(D, [&](int d) {
         const gpu::TraitRows& trait = *traits[static_cast<std::size_t>(d)];
@@ -128,8 +144,10 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
         std::vector<float> C(T * static_cast<std::size_t>(q * q)), B(T * static_cast<std::size_t>(q * p)), F(T * rows),
             df1(T), df2(T);
         std::vector<char> on_host(T);
+        gpu::DropBlocks dropped;
         dvec batch_max(static_cast<std::size_t>(N));
         dmat W;
+        ivec drop, tmp;
         std::vector<double> wx;
         TestDF& best = device_df[static_cast<std::size_t>(d)];
         const std::size_t first = std::min(batches, static_cast<std::size_t>(d) * per_device);
@@ -145,12 +163,17 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
             std::fill(packed.begin(), packed.end(), static_cast<unsigned char>(4 << 4 | 4));
             std::fill(C.begin(), C.end(), 0.0f);
             std::fill(B.begin(), B.end(), 0.0f);
+            dropped.Reset(count, q, M);
             for (std::size_t i = 0; i < count; ++i) {
                 const auto [s1, s2] = grid.Pair(m + i);
-                on_host[i] = !codes.Missing(static_cast<std::size_t>(s1)).empty() ||
-                             !codes.Missing(static_cast<std::size_t>(s2)).empty();
+                pair_scan::PairDrop(codes.Missing(static_cast<std::size_t>(s1)),
+                                    codes.Missing(static_cast<std::size_t>(s2)), qtl_drop, tmp, drop);
+                on_host[i] = drop.size() > static_cast<std::size_t>(M);
                 if (!on_host[i]) {
                     ScanColumns(t, codes, s1, s2, W);
+                    // The rows left out count for nothing in the test's sums.
+                    for (dvec& c : W)
+                        for (int row : drop) c[static_cast<std::size_t>(row)] = 0.0;
                     on_host[i] = static_cast<int>(W.size()) != q ||
                                  !std::all_of(W.begin(), W.end(), [](const dvec& c) { return Packable(c); });
                 }
@@ -161,10 +184,11 @@ bool MCIM_S_I::Scan2DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Perm
                 for (int j = 0; j < q; ++j)
                     gpu::PackColumn(W[static_cast<std::size_t>(j)].data(), n,
                                     packed.data() + (i * static_cast<std::size_t>(q) + static_cast<std::size_t>(j)) * bytes);
-                terms.Terms(W, i, count, C.data(), B.data(), wx);
+                terms.Terms(W, drop, i, count, C.data(), B.data(), dropped, wx);
             }
             bg.C = C.data();
             bg.B = B.data();
+            bg.dropped = dropped.View();
             gpu::BitBatch batch = permu.Batch(trait.d_Y(), 0, count, packed.data(), q, static_cast<int>(n),
                                               "InitPermu must run before the permutation tests! MCIM_S_I::Scan2D");
             batch.background = &bg;
