@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/CaseName.h"
+#include "support/GoldenCheck.h"
 #include "support/RunKels.h"
 #include "base/BuildFamily.h"
 
@@ -51,11 +52,40 @@ protected:
     }
 };
 
-// Compares a report with its golden file; KELS_UPDATE_GOLDEN=1 rewrites the file instead.
-void ExpectGolden(const std::string& got, const std::string& golden) {
-    if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
-    EXPECT_EQ(got, support::ReadAll(golden));
+// The reference check of a golden report (support/GoldenCheck.h) against
+// interval/<stem>_ref.tsv (check_goldens.R): the selector's interval F and the scan's F
+// at every position (plots), the peaks, the critical values within the range of R's
+// permutations, the QTL (interval and position), and the effects: with the Gibbs
+// sampler lm's coefficients and standard errors at the QTL's coefficients given the
+// flanking markers (the effects are fixed: their exact standard errors are lm's), with
+// the jackknife (-gs 0) the dense fits' effects, standard errors and P-values exactly;
+// V(e) lm's (the dense fit's) residual variance; the heritabilities by the variances of
+// the population's coefficients (shares).
+support::ReferenceCheck IntervalCheck(const std::string& stem, const support::Shares& shares, bool scan,
+                                      bool jackknife = false) {
+    using namespace support;
+    std::vector<Rule> rules{{"*/_variance_components/mean", jackknife ? kExact : kGibbsEffect},
+                            {"*/_variance_components/V(e)", kExact}};
+    for (const Rule& r : EffectRules("_1D_effect", {"interval"}, jackknife ? kExact : kGibbsEffect,
+                                     jackknife ? kExact : kGibbsSe))
+        rules.push_back(r);
+    if (scan) {
+        std::vector<std::string> blocks{"_all_peaks_1D", "_F_plot_for_R"};
+        if (kGoldenFamily == "gpu") blocks.insert(blocks.end(), {"_plot_QTL", "_plot_interval"});
+        for (const auto& b : blocks) {
+            rules.push_back({"*/" + b + "/_critical_value", kExact});
+            rules.push_back({"*/" + b + "/*", kExact});
+        }
+    }
+    return CheckAgainst(kFix + "/interval/" + stem + "_ref.tsv", kGoldenFamily, rules, shares);
 }
+
+// The variances of the genotype coefficients: additive +1, 0, -1 (QQ, Qq, qq),
+// dominance 0.5 (Qq) and -0.5; with environments an effect by environment weighs the
+// environment's share of the observations as the report defines it.
+const support::Shares kBackcross{{{"a", 0.25}}};
+const support::Shares kHomozygous{{{"a", 1.0}}};
+const support::Shares kF2{{{"a", 0.5}, {"d", 0.25}}};
 
 // The report without its estimation blocks (variance components, effects,
 // heritabilities, predictions): the scan's part.
@@ -95,36 +125,40 @@ std::vector<std::string> With(std::vector<std::string> a, const std::vector<std:
 }
 
 TEST_F(KelsInterval, BackcrossGoldenReport) {
-    ExpectGolden(Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/bc_hk.dat"}, kShowAll)),
-                 kFix + "/interval/bc_hk_pt200." + kGoldenFamily + ".pre");
+    support::ExpectGolden(
+        Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/bc_hk.dat"}, kShowAll)),
+        kFix + "/interval/bc_hk_pt200." + kGoldenFamily + ".pre", IntervalCheck("bc_hk", kBackcross, true));
 }
 
 // The simulated F2 (make_f2_fixtures.R) with the dominance model: its QTL at Chr1 27 cM
-// (A and D) and Chr2 32 cM (D alone), where R/qtl's Haley-Knott scan peaks (27 and 32
-// cM), with the effects of R's lm at those positions (f2_hk_lm.tsv).
+// (A and D) and Chr2 32 cM (D alone), where R's scan with the cofactors peaks, with the
+// effects of R's lm at those positions (f2_hk_ref.tsv, check_goldens.R).
 TEST_F(KelsInterval, F2GoldenReport) {
-    ExpectGolden(Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk.dat"}, kShowAll)),
-                 kFix + "/interval/f2_hk_pt200." + kGoldenFamily + ".pre");
+    support::ExpectGolden(
+        Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk.dat"}, kShowAll)),
+        kFix + "/interval/f2_hk_pt200." + kGoldenFamily + ".pre", IntervalCheck("f2_hk", kF2, true));
 }
 
 // The same F2 asking for heterosis QTL: the scan on dominance alone finds the QTL
 // planted with a dominance effect only (Chr2 32 cM, where lm's F of the dominance
-// coefficient peaks in f2_hk_rqtl.tsv), its d near lm's (f2_hk_lm.tsv).
+// coefficient peaks in f2_hk_rqtl.tsv), its d lm's (f2_hk_het_ref.tsv).
 TEST_F(KelsInterval, HeterosisQtlGoldenReport) {
     const std::string report =
         Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk_het.dat"}, kShowAll));
-    ExpectGolden(report, kFix + "/interval/f2_hk_het_pt200." + kGoldenFamily + ".pre");
+    support::ExpectGolden(report, kFix + "/interval/f2_hk_het_pt200." + kGoldenFamily + ".pre",
+                          IntervalCheck("f2_hk_het", kF2, true));
     EXPECT_NE(report.find("\n2-3       C2M3-C2M4    32.0        "), std::string::npos) << report;
     EXPECT_NE(report.find("_QTL_heritability\n"), std::string::npos);
 }
 
 // Doubled haploids have the backcross's two-class transitions: the same scan, and
 // half the backcross's effects (coefficients +1 and -1 in place of 1 and 0; checked
-// against R's lm in bc_hk_lm.tsv).
+// against R's lm in dh_hk_ref.tsv).
 TEST_F(KelsInterval, DoubledHaploidsGoldenReport) {
     const std::string report =
         Report(With({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/dh_hk.dat"}, kShowAll));
-    ExpectGolden(report, kFix + "/interval/dh_hk_pt200." + kGoldenFamily + ".pre");
+    support::ExpectGolden(report, kFix + "/interval/dh_hk_pt200." + kGoldenFamily + ".pre",
+                          IntervalCheck("dh_hk", kHomozygous, true));
     EXPECT_EQ(ScanPart(report), ScanPart(support::ReadAll(kFix + "/interval/bc_hk_pt200." + kGoldenFamily + ".pre")));
 }
 
@@ -151,7 +185,12 @@ TEST_F(KelsInterval, RilInTwoEnvironmentsGoldenReport) {
     std::ofstream(dir / "ril_env.dat", std::ios::binary) << dat;
     const std::string report =
         Report({"-m", kFix + "/interval/bc_hk.map", "-t", (dir / "ril_env.dat").string(), "-pt", "200", "-gs", "0"});
-    ExpectGolden(report, kFix + "/interval/ril_env_pt200." + kGoldenFamily + ".pre");
+    // RIL: ten generations of selfing leave 1/1024 heterozygotes, so the additive
+    // coefficient's variance is 1 - 1/1024; an effect by environment weighs the
+    // environment's half of the observations
+    support::ExpectGolden(
+        report, kFix + "/interval/ril_env_pt200." + kGoldenFamily + ".pre",
+        IntervalCheck("ril_env", {{{"a", 1023.0 / 1024}, {"ae", 1023.0 / 1024}}, {0.5, 0.5}}, false, true));
     EXPECT_NE(report.find("\n2-3       C2M3-C2M4    31.0        27.0-32.0      ---         ---         ---         "
                           "1.0451      0.0672      7.024e-030  -1.0451     0.0672      7.024e-030  \n"),
               std::string::npos);
@@ -167,7 +206,11 @@ TEST_F(KelsInterval, RilInTwoEnvironmentsGoldenReport) {
 TEST_F(KelsInterval, F2InTwoEnvironmentsGoldenReport) {
     const std::string report = Report({"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_env.dat",
                                        "-pt", "200", "-gs", "0"});
-    ExpectGolden(report, kFix + "/interval/f2_env_pt200." + kGoldenFamily + ".pre");
+    // F2: an additive effect by environment weighs a quarter (half the environment's
+    // half of the observations), a dominance effect by environment an eighth
+    support::ExpectGolden(report, kFix + "/interval/f2_env_pt200." + kGoldenFamily + ".pre",
+                          IntervalCheck("f2_env", {{{"a", 0.5}, {"d", 0.25}, {"ae", 1.0}, {"de", 0.5}}, {0.25, 0.25}},
+                                        false, true));
     EXPECT_NE(report.find("1.0351      0.0709      1.105e-030  -1.0351     0.0709      1.105e-030  "),
               std::string::npos);
 }

@@ -9,12 +9,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/GoldenCheck.h"
 #include "support/RunKels.h"
 
 namespace fs = std::filesystem;
@@ -58,16 +57,20 @@ std::string HeadOf(const std::string& report, const std::string& title, std::siz
 }  // namespace
 
 TEST_F(KelsEpiEnv, PairByEnvironmentReportMatchesTheGoldenFile) {
-    // Checked against R (check_planted.R): the F of the "_all_peaks_1D" SNPs and of the
-    // "_all_peaks_2D" pairs to the printed two decimals; A 1.0056 (lm 1.0072), AAE1
-    // 1.1620 (lm 1.1636) and AAE2 -1.1954 (lm -1.1969) with their standard errors
-    // 0.0341 and 0.0483 (lm 0.0343 and 0.0484).
+    // Checked against R (check_goldens.R, planted_ref.tsv): the F of every SNP and pair
+    // at the peaks, the critical values, the QTL and the pair, and the estimates of the
+    // program's mixed model (A 1.0056, AAE1 1.1620, AAE2 -1.1954; lm's coefficients of
+    // y ~ 0 + E + q + p:E, 1.0072, 1.1636 and -1.1969, the same shrunk a little).
     const support::KelsRun run =
         Run(kFix + "/planted.gno", kFix + "/planted.pno", {"-2d", "yes", "-pt", "100", "-sp", "yes", "-oc", "no"});
     EXPECT_NE(run.console.find("Epistatic pairs of trait y: 1-10 x 2-6\n"), std::string::npos) << run.console;
-    const std::string golden = kFix + "/planted_pt100." + kGoldenFamily + ".pre";
-    if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.report;
-    EXPECT_EQ(run.report, support::ReadAll(golden));
+    std::vector<support::Rule> rules = support::SnpEstimateRules(
+        support::kGibbsEffect, support::kGibbsSe, support::kGibbsMeanWithEnvironments,
+        {{"_1D_effect", {"SNPID"}}, {"_2D_effect", {"SNPID_i", "SNPID_j"}}});
+    for (const auto& r : support::SnpScanRules({1, 2}, false)) rules.push_back(r);
+    support::ExpectGolden(run.report, kFix + "/planted_pt100." + kGoldenFamily + ".pre",
+                          support::CheckAgainst(kFix + "/planted_ref.tsv", kGoldenFamily, rules,
+                                                support::SnpShares(2)));
 }
 
 TEST_F(KelsEpiEnv, TripletsWithEnvironmentsHaveTheEnvironmentColumns) {

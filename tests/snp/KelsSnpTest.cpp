@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CaseName.h"
+#include "support/GoldenCheck.h"
 #include "support/RunKels.h"
 #include "base/BuildFamily.h"
 #include <sys/wait.h>
@@ -66,10 +67,26 @@ const std::string kGoldenFamily = "cpu";
 const std::string kGoldenFamily = "gpu";
 #endif
 
-// Compares a report with its golden file; KELS_UPDATE_GOLDEN=1 rewrites the file instead.
-void ExpectGolden(const std::string& got, const std::string& golden) {
-    if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
-    EXPECT_EQ(got, Read(golden));
+// The reference checks of the golden reports (support/GoldenCheck.h), against the
+// reference files that the fixtures' check_*.R scripts write.
+support::ReferenceCheck SnpCheck(const std::string& reference, const std::vector<support::Rule>& rules,
+                                 int environments = 1) {
+    return support::CheckAgainst(kFix + "/" + reference, kGoldenFamily, rules, support::SnpShares(environments));
+}
+
+// The estimates of a model of one environment tested by the Gibbs sampler, of its QTL
+// and, with pairs, of its pairs.
+std::vector<support::Rule> GibbsRules(bool pairs = false) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> tables{{"_1D_effect", {"SNPID"}}};
+    if (pairs) tables.push_back({"_2D_effect", {"SNPID_i", "SNPID_j"}});
+    return support::SnpEstimateRules(support::kGibbsEffect, support::kGibbsSe, support::kGibbsEffect, tables);
+}
+
+template <class... Lists>
+std::vector<support::Rule> Join(const Lists&... lists) {
+    std::vector<support::Rule> all;
+    (all.insert(all.end(), lists.begin(), lists.end()), ...);
+    return all;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -233,20 +250,22 @@ void CheckIndividualTables(const std::string& report, const std::string& gno, co
 }  // namespace
 
 TEST_F(KelsSnp, PairWithoutPermutationsMatchesTheGoldenReport) {
-    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", kFix + "/snp_tiny.pno",
-                      "-pt", "0"}),
-                 kFix + "/snp_tiny_pt0.pre");
+    support::ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p",
+                                  kFix + "/snp_tiny.pno", "-pt", "0"}),
+                          kFix + "/snp_tiny_pt0.pre", SnpCheck("snp_tiny_ref.tsv", GibbsRules()));
 }
 
 TEST_F(KelsSnp, NativeDataFileGivesTheSameReport) {
-    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "0", "-t", kFix + "/snp_tiny.dat", "-pt", "0"}),
-                 kFix + "/snp_tiny_pt0.pre");
+    support::ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "0", "-t", kFix + "/snp_tiny.dat", "-pt", "0"}),
+                          kFix + "/snp_tiny_pt0.pre", SnpCheck("snp_tiny_ref.tsv", GibbsRules()));
 }
 
 TEST_F(KelsSnp, PairWithPermutationsPlotsAndAllPeaksMatchesTheGoldenReport) {
-    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p", kFix + "/snp_tiny.pno",
-                      "-pt", "100", "-sp", "yes", "-_show_F_value", "yes", "-oc", "no"}),
-                 kFix + "/snp_tiny_pt100_plots." + kGoldenFamily + ".pre");
+    support::ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p",
+                                  kFix + "/snp_tiny.pno", "-pt", "100", "-sp", "yes", "-_show_F_value", "yes", "-oc",
+                                  "no"}),
+                          kFix + "/snp_tiny_pt100_plots." + kGoldenFamily + ".pre",
+                          SnpCheck("snp_tiny_ref.tsv", Join(GibbsRules(), support::SnpScanRules({1}, true))));
 }
 
 TEST_F(KelsSnp, PermutationCountsTheRunCannotUseEndItWithAMessage) {
@@ -328,10 +347,12 @@ TEST_F(KelsSnp, EpistasisFindsThePlantedPair) {
 // the superior lines over the QTL and the pair's SNPs. The joint selection drops the
 // pair's SNPs as QTL (they have no main effect).
 TEST_F(KelsSnp, EpistasisReportMatchesTheGoldenReport) {
-    ExpectGolden(Report({"-at", "1", "-st", "1", "-g", kFix + "/snp_epistasis/planted.gno", "-p",
-                         kFix + "/snp_epistasis/planted.pno", "-pt", "100", "-_show_F_value", "yes", "-sp", "yes",
-                         "-oc", "no"}),
-                 kFix + "/snp_epistasis/planted_pt100.pre");
+    support::ExpectGolden(Report({"-at", "1", "-st", "1", "-g", kFix + "/snp_epistasis/planted.gno", "-p",
+                                  kFix + "/snp_epistasis/planted.pno", "-pt", "100", "-_show_F_value", "yes", "-sp",
+                                  "yes", "-oc", "no"}),
+                          kFix + "/snp_epistasis/planted_pt100.pre",
+                          SnpCheck("snp_epistasis/planted_ref.tsv",
+                                   Join(GibbsRules(true), support::SnpScanRules({1, 2}, true))));
 }
 
 // F2 lines with epistasis (tests/fixtures/snp_epistasis/dd_pair): the dominance
@@ -344,7 +365,9 @@ TEST_F(KelsSnp, DominanceEpistasisReportMatchesTheGoldenReport) {
                                        kFix + "/snp_epistasis/dd_pair.pno", "-pt", "100", "-sp", "yes", "-oc", "no"});
     const std::string out = Read(dir / "stdout.txt");
     EXPECT_NE(out.find("Epistatic pairs of trait y: 1-9 x 2-6\n"), std::string::npos) << out;
-    ExpectGolden(report, kFix + "/snp_epistasis/dd_pair." + kGoldenFamily + ".pre");
+    support::ExpectGolden(report, kFix + "/snp_epistasis/dd_pair." + kGoldenFamily + ".pre",
+                          SnpCheck("snp_epistasis/dd_pair_ref.tsv",
+                                   Join(GibbsRules(true), support::SnpScanRules({1, 2}, false))));
 }
 
 // The same F2 lines in two environments with the pair's dd effect +1.5 in E1 and -1.5
@@ -608,7 +631,8 @@ TEST_F(KelsSnp, TraitWithoutVariationIsNotMapped) {
 TEST_F(KelsSnp, IndividualValuesPredictionListAndResidualsMatchTheGoldenReport) {
     const std::string report = Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_tiny.gno", "-p",
                                        kFix + "/snp_tiny_indiv.pno", "-pt", "0", "-or", "1"});
-    ExpectGolden(report, kFix + "/snp_tiny_indiv." + kGoldenFamily + ".pre");
+    support::ExpectGolden(report, kFix + "/snp_tiny_indiv." + kGoldenFamily + ".pre",
+                          SnpCheck("snp_tiny_indiv_ref.tsv", GibbsRules()));
     CheckIndividualTables(report, kFix + "/snp_tiny.gno", kFix + "/snp_tiny_indiv.pno");
 }
 
@@ -616,9 +640,10 @@ TEST_F(KelsSnp, IndividualValuesPredictionListAndResidualsMatchTheGoldenReport) 
 // "_for_28%" tables with the larger and the smaller parent, and the residuals without
 // the configuration section (general notation, right-aligned).
 TEST_F(KelsSnp, FractionOfIndividualsAndPlainResidualsMatchTheGoldenReport) {
-    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "0", "-t", kFix + "/snp_tiny_indiv.dat", "-pt", "0", "-or",
-                         "1", "-oc", "no"}),
-                 kFix + "/snp_tiny_indiv_dat." + kGoldenFamily + ".pre");
+    support::ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "0", "-t", kFix + "/snp_tiny_indiv.dat", "-pt", "0",
+                                  "-or", "1", "-oc", "no"}),
+                          kFix + "/snp_tiny_indiv_dat." + kGoldenFamily + ".pre",
+                          SnpCheck("snp_tiny_indiv_dat_ref.tsv", GibbsRules()));
 }
 
 // A copy of a phenotype file of the snp_models fixtures (120 lines) in the test folder
@@ -650,7 +675,11 @@ TEST_F(KelsSnp, ParentalRowsOfDominanceAndSexChromosomeQtlEqualTheirIndividuals)
 // environment column.
 TEST_F(KelsSnp, EnvironmentBlocksAndResidualsWithEnvironmentsMatchTheGoldenReport) {
     const std::string pno = AskForIndividuals(dir, "f2_env", "0.05");
-    ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_models/f2_env.gno", "-p", pno,
-                         "-pt", "200", "-or", "1"}),
-                 kFix + "/snp_models/golden/f2_env_indiv." + kGoldenFamily + ".pre");
+    support::ExpectGolden(Report({"-at", "1", "-me", "0", "-st", "1", "-g", kFix + "/snp_models/f2_env.gno", "-p", pno,
+                                  "-pt", "200", "-or", "1"}),
+                          kFix + "/snp_models/golden/f2_env_indiv." + kGoldenFamily + ".pre",
+                          SnpCheck("snp_models/f2_env_ref.tsv",
+                                   support::SnpEstimateRules(support::kGibbsEffect, support::kGibbsSe,
+                                                             support::kGibbsMeanWithEnvironments),
+                                   2));
 }

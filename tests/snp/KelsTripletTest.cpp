@@ -8,12 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/GoldenCheck.h"
 #include "support/RunKels.h"
 
 namespace fs = std::filesystem;
@@ -65,16 +64,25 @@ TEST_F(KelsTriplet, PlantedTripletIsFoundFromBothInputLayouts) {
 }
 
 TEST_F(KelsTriplet, ReportWithAllPeaksAndFValuesMatchesTheGoldenFile) {
-    // Checked against R (check_planted.R): the F of the 1D QTL and of every triplet of
-    // "_all_peaks_3D"; the effects within 0.3 % of lm's coefficients.
+    // Checked against R (check_goldens.R, planted_ref.tsv): the F of every SNP, pair and
+    // triplet in the plots and at the peaks, the critical values, the QTL and the
+    // triplet, and the estimates of the program's mixed model (lm's coefficients of
+    // y ~ c1_03 + I(c1_06 * c2_02 * c2_08) shrunk a little).
     std::vector<std::string> args{"-at", "1", "-me", "1", "-2d", "yes", "-pt", "100", "-sp", "yes",
                                   "-_show_F_value", "yes", "-oc", "no"};
     args.insert(args.end(), kLayouts[0].args.begin(), kLayouts[0].args.end());
     const support::KelsRun run = Run(args);
     EXPECT_EQ(run.status, 0) << run.console;
-    const std::string golden = kFix + "/planted_pt100.pre";
-    if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << run.report;
-    EXPECT_EQ(run.report, support::ReadAll(golden));
+    using namespace support;
+    std::vector<Rule> rules = SnpEstimateRules(kGibbsEffect, kGibbsSe, kGibbsEffect,
+                                               {{"_1D_effect", {"SNPID"}},
+                                                {"_3D_effects", {"interval_i", "interval_j", "interval_k"}}});
+    for (const Rule& r : SnpScanRules({1, 3}, true)) rules.push_back(r);
+    // no pair is found, but the pair scan's plot is shown
+    rules.push_back({"*/_plot_epistasis/_critical_value", kExact});
+    rules.push_back({"*/_plot_epistasis/*", kSinglePrecision});
+    ExpectGolden(run.report, kFix + "/planted_pt100.pre",
+                 CheckAgainst(kFix + "/planted_ref.tsv", "all", rules, SnpShares()));
 }
 
 TEST_F(KelsTriplet, ThreeDWithoutTheTwoDimensionalScanSearchesAroundThePairsOnly) {

@@ -2,11 +2,13 @@
 // inbred SNP lines, in one and in two environments (the dominance, environment and
 // dominance-by-environment engines), and compares each report with its golden file.
 // The CPU-only build codes dominance and sex chromosomes its own way, so it has its
-// own golden files. KELS_UPDATE_GOLDEN=1 rewrites them from the current build (a golden
-// file changes only in a commit that says why).
+// own golden files. Each report is checked against its reference values first
+// (check_goldens.R); KELS_UPDATE_GOLDEN=1 rewrites the golden files from the current
+// build where they pass (a golden file changes only in a commit that says why).
 #include <gtest/gtest.h>
 
 #include "support/CaseName.h"
+#include "support/GoldenCheck.h"
 #include "base/BuildFamily.h"
 
 #include <cstdlib>
@@ -42,6 +44,7 @@ const char* kFlavour = "gpu";
 struct E2ECase {
     const char* name;     // fixture stem: <name>.gno, <name>.pno
     const char* options;  // besides "-at 1 -me 0"
+    bool jackknife = false;  // "-gs 0": the effects tested by the jackknife
 };
 
 void PrintTo(const E2ECase& c, std::ostream* os) { *os << c.name; }
@@ -97,17 +100,30 @@ std::vector<std::string> TableRow(const std::string& report, const std::string& 
 }  // namespace
 
 class SnpModelsReport : public ::testing::TestWithParam<E2ECase> {};
+// The reference check of the report of case c (support/GoldenCheck.h): the QTL, the
+// population mean, V(e), the effects and standard errors against the dense fit of the
+// program's mixed model (with the jackknife: its effects, standard errors and
+// P-values exactly), the heritabilities by hand.
+support::ReferenceCheck ReferenceOf(const E2ECase& c) {
+    using namespace support;
+    const bool environments = std::string(c.name) != "f2";
+    const Tolerance mean = environments ? kGibbsMeanWithEnvironments : kGibbsEffect;
+    const std::vector<Rule> rules = c.jackknife ? SnpEstimateRules(kExact, kExact, kExact)
+                                                : SnpEstimateRules(kGibbsEffect, kGibbsSe, mean);
+    return CheckAgainst((fs::path(KELS_FIXTURES) / "snp_models" / (std::string(c.name) + "_ref.tsv")).string(),
+                        kFlavour, rules, SnpShares(environments ? 2 : 1));
+}
+
 TEST_P(SnpModelsReport, MatchesItsGoldenFile) {
     const E2ECase& c = GetParam();
     const std::string got = WithoutTime(RunReport(c));
     ASSERT_FALSE(HasFailure());
     const fs::path golden = fs::path(KELS_FIXTURES) / "snp_models" / "golden" / (std::string(c.name) + "." + kFlavour + ".pre");
-    if (std::getenv("KELS_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
-    EXPECT_EQ(got, WithoutTime(Read(golden)));
+    support::ExpectGolden(got, golden.string(), ReferenceOf(c));
 }
 INSTANTIATE_TEST_SUITE_P(Snp, SnpModelsReport,
                          ::testing::Values(E2ECase{"f2", "-pt 0"}, E2ECase{"f2_env", "-pt 200"},
-                                           E2ECase{"hom_env", "-pt 200 -gs 0"}),
+                                           E2ECase{"hom_env", "-pt 200 -gs 0", true}),
                          support::ByName());
 
 // The jackknife's effects of the environment engine against a dense reference fit of
