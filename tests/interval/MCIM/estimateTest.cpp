@@ -5,15 +5,19 @@
 // individual values and their ranking, and the residual section's decimals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "interval/CreateIntervalModel.h"
 #include "interval/IntervalTestData.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
+#include "support/TextFile.h"
+#include "support/TraitUnits.h"
 
 namespace {
 
@@ -278,3 +282,50 @@ TEST_F(BcEstimate, ResidualsHaveFourDecimals) {
 }
 
 }  // namespace
+
+// The trait in other units or far from zero (the backcross's values times a factor plus
+// an offset): the same QTL at the same places, the same P-values and heritabilities;
+// effects and V(P) follow the units (standard errors too, their t values being the same)
+// and the mean the offset. Estimates on raw values would meet tolerances and floors at
+// the trait's own scale (effects lost from about x300, a V(P) of 295 for 1.6 at 1e8).
+struct UnitsCase {
+    const char* name;
+    double factor, offset;
+};
+
+class IntervalTraitUnits : public ::testing::TestWithParam<UnitsCase> {};
+
+TEST_P(IntervalTraitUnits, ResultsFollowTheUnitsAndIgnoreTheOffset) {
+    const UnitsCase& c = GetParam();
+    const RunSettings settings = IntervalSettings([](RunSettings& s) { s.permutations = 0; });
+    const auto run = [&](double factor, double offset) {
+        const TextFile dat("units_" + std::string(c.name) + ".dat",
+                           support::TraitValuesIn(file_text(kBcDat), factor, offset));
+        auto d = data_creator::create(settings, 0, kBcMap, "", dat.path());
+        auto engine = CreateIntervalModel(*d, settings);
+        engine->Run();
+        return std::make_pair(std::move(d), std::move(engine));
+    };
+    const auto [d0, ref] = run(1.0, 0.0);
+    const auto [d, moved] = run(c.factor, c.offset);
+    const double f = c.factor;
+    ASSERT_FALSE(ref->_qtl_interval[0].empty());
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(moved->_qtl_interval[t], ref->_qtl_interval[t]);
+        EXPECT_EQ(moved->_qtl_pos[t], ref->_qtl_pos[t]);
+        EXPECT_NEAR(moved->_mu[t], f * ref->_mu[t] + c.offset, 1e-9 * (f + std::fabs(c.offset)));
+        EXPECT_NEAR(moved->_var_P[t], f * f * ref->_var_P[t], 1e-6 * f * f * ref->_var_P[t]);
+        EXPECT_NEAR(moved->_h2_A[t], ref->_h2_A[t], 1e-6);
+        for (std::size_t k = 0; k < ref->_a[t].size(); ++k) {
+            EXPECT_NEAR(moved->_a[t][k], f * ref->_a[t][k], 1e-6 * f * std::fabs(ref->_a[t][k]));
+            EXPECT_NEAR(moved->_a_p[t][k], ref->_a_p[t][k], 1e-6 * ref->_a_p[t][k]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, IntervalTraitUnits,
+                         ::testing::Values(UnitsCase{"micro", 1e-6, 0.0}, UnitsCase{"kilo", 1e3, 0.0},
+                                           UnitsCase{"mega", 1e6, 0.0}, UnitsCase{"offset_1e6", 1.0, 1e6},
+                                           UnitsCase{"offset_1e8", 1.0, 1e8}, UnitsCase{"kilo_offset", 1e3, 1e6}),
+                         [](const auto& info) { return std::string(info.param.name); });

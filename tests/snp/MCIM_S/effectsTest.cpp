@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "snp/MCIM_S.h"
 #include "snp/SnpTestData.h"
@@ -14,7 +17,7 @@ namespace {
 // noise pattern; trait "none" is the noise alone.
 struct Planted : ::testing::Test {
     SnpTestData d{{12}, 40};
-    std::vector<std::vector<double>> codes;
+    std::vector<std::vector<double>> codes, traits;
     void SetUp() override {
         std::vector<double> qtl, none;
         support::Lcg g(12345);
@@ -30,6 +33,7 @@ struct Planted : ::testing::Test {
         }
         d.AddTrait("qtl", qtl);
         d.AddTrait("none", none);
+        traits = {qtl, none};
     }
 };
 
@@ -41,12 +45,9 @@ TEST_F(Planted, ThePlantedQtlIsEstimatedWithItsSignAndHeritability) {
         e.InitTraits(0);
         e.Search();
         ASSERT_EQ(e._qtl_snp[0], ivec{6}) << gibbs;
-        // The false-discovery-rate cut-off never falls below the smallest P, so the
-        // noise trait may keep its best SNP; take it away to have a trait without QTL.
-        e._qtl_snp[1].clear();
-        e._peak_pos[1].clear();
-        e._qtl_range[1] = imat(2);
-        e._left_out[1].clear();
+        // No q-value of the noise trait passes the false-discovery-rate level: it gets no
+        // QTL (its smallest P-value, where the cut-off falls back to, declares nothing).
+        EXPECT_TRUE(e._qtl_snp[1].empty()) << gibbs;
         e.EstimateEffects(4);
         EXPECT_GT(e._a[0][0], 1.0) << gibbs;
         EXPECT_LT(e._a[0][0], 2.0) << gibbs;
@@ -60,6 +61,47 @@ TEST_F(Planted, ThePlantedQtlIsEstimatedWithItsSignAndHeritability) {
         EXPECT_EQ(e._h2_a_sum[1], 0.0);
         EXPECT_TRUE(e._text_1D[1].empty());
         EXPECT_EQ(e._qtl_shown[0], 1);
+    }
+}
+
+// The traits in other units or far from zero: the same QTL, P-values and
+// heritabilities; effects, standard errors and V(P) follow the units and the mean the
+// offset.
+TEST_F(Planted, ResultsFollowTheTraitsUnitsAndIgnoreItsOffset) {
+    struct Run {
+        std::unique_ptr<SnpTestData> d;  // outlives the engine, which reads it
+        std::unique_ptr<TableEngine> e;
+    };
+    const auto run = [&](double factor, double offset) {
+        Run r{std::make_unique<SnpTestData>(std::vector<int>{12}, 40), nullptr};
+        for (int t = 0; t < 2; ++t) {
+            std::vector<double> y;
+            for (double v : traits[t]) y.push_back(v * factor + offset);
+            r.d->AddTrait(t == 0 ? "qtl" : "none", y);
+        }
+        r.e = std::make_unique<TableEngine>(r.d.get(), codes, RunSettings{.gibbs_size = 2000});
+        r.e->InitTraits(0);
+        r.e->Search();
+        r.e->EstimateEffects(4);
+        return r;
+    };
+    const Run ref = run(1.0, 0.0);
+    for (const auto& [f, offset] : {std::pair{1e-6, 0.0}, std::pair{1e3, 0.0}, std::pair{1e6, 0.0},
+                                    std::pair{1.0, 1e6}, std::pair{1.0, 1e8}, std::pair{1e3, 1e6}}) {
+        SCOPED_TRACE(std::to_string(f) + " " + std::to_string(offset));
+        const Run moved = run(f, offset);
+        const TableEngine& a = *ref.e;
+        const TableEngine& b = *moved.e;
+        EXPECT_EQ(b._qtl_snp, a._qtl_snp);
+        EXPECT_NEAR(b._mean[0], f * a._mean[0] + offset, 1e-9 * (f + std::fabs(offset)));
+        EXPECT_NEAR(b._var_P[0], f * f * a._var_P[0], 1e-6 * f * f * a._var_P[0]);
+        ASSERT_EQ(b._a[0].size(), a._a[0].size());
+        for (std::size_t k = 0; k < a._a[0].size(); ++k) {
+            EXPECT_NEAR(b._a[0][k], f * a._a[0][k], 1e-6 * f * std::fabs(a._a[0][k]));
+            EXPECT_NEAR(b._a_se[0][k], f * a._a_se[0][k], 1e-6 * f * a._a_se[0][k]);
+            EXPECT_NEAR(b._a_p[0][k], a._a_p[0][k], 1e-6 * a._a_p[0][k]);
+            EXPECT_NEAR(b._h2_a[0][k], a._h2_a[0][k], 1e-6);
+        }
     }
 }
 
