@@ -300,8 +300,9 @@ TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
     // The command line wins over the file; the file fills the rest.
     const Result r = run({"-c", "run.cfg", "-pt", "700"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, device_lines() + "Config \"cfg_path\" has been assigned.\n"
-                                      "Config \"_Permutation_times\" has been assigned.\n" + kAlgorithm);
+    EXPECT_EQ(r.out, device_lines() + "Config \"cfg_path\" has been assigned. (file \"run.cfg\", line 2)\n"
+                                      "Config \"_Permutation_times\" has been assigned. (file \"run.cfg\", line 77)\n" +
+                         kAlgorithm);
     const std::string second = read(dir / "run.cfg");
     EXPECT_NE(second.find("\n_Permutation_times=700\n"), std::string::npos);
     EXPECT_NE(second.find("\n_SL_QTL=4e-07\n"), std::string::npos);
