@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "base/ShownText.h"
 #include "data/data.h"
 #include "mixed/mixed_model.h"
 #include "predict/EffectFilter.h"
@@ -55,7 +56,7 @@ void MCIM_E::EstimateEffects(int precision) {
         for (std::vector<dmat>* m : {tab.env_eff, tab.env_p, tab.env_h2}) m->assign(T, {});
     }
     for (int t = 0; t < _trait_num; ++t)
-        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated",
+        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) + "\" could not be estimated",
                        [&] { EstimateTraitEffectsE(t, precision); });
     explained_step("The effect tables could not be written", [&] { OutEstimationTexts(); });
 }

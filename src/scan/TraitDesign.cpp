@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "base/ShownText.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
@@ -37,7 +38,7 @@ std::vector<TraitDesign> TraitDesign::AllOf(const data& d, const DesignOptions& 
     for (int t = 0; t < d.Trait_num(); ++t) {
         designs.push_back(Of(d, t, options));
         if (!designs.back().not_mapped.empty())
-            std::cout << "Trait \"" << d.Trait_name(t) << "\": " << designs.back().not_mapped << "\n\n" << std::flush;
+            std::cout << "Trait \"" << kels::shown_text(d.Trait_name(t)) << "\": " << designs.back().not_mapped << "\n\n" << std::flush;
     }
     return designs;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/Error.h"
+#include "base/ShownText.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "interval/TraitEntry.h"
@@ -23,7 +24,7 @@ double Share(double v, double var_P) { return var_P != 0.0 ? v / var_P : 0.0; }
 void MCIM::EstimateEffects(int precision) {
     SizeEffectTables();
     for (int t = 0; t < _trait_num; ++t)
-        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated",
+        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) + "\" could not be estimated",
                        [&] { EstimateTraitEffects(t, precision); });
     explained_step("The effect tables could not be written", [&] {
         Out1DHeritability(_settings.precision, 15);
