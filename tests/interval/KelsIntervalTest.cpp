@@ -17,6 +17,7 @@
 #include "support/CaseName.h"
 #include "support/GoldenCheck.h"
 #include "support/RunKels.h"
+#include "support/UnmappedTraits.h"
 #include "base/BuildFamily.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +241,54 @@ TEST_F(KelsInterval, TraitWithoutVariationIsNotMapped) {
     EXPECT_EQ(run.report.substr(0, z), golden.substr(0, golden.find("_trait 2 z")));
 }
 
+// Every engine with two traits that cannot be mapped after the first trait of its
+// fixture: "gone" without a value and "few" with three, fewer than its tests need (the
+// jackknife's five groups; with additive and dominance terms the selector's four
+// flanking columns after the mean and two residual degrees of freedom, seven). Each is
+// named once on the console and in the report, gets no residual table, and is neither
+// scanned nor estimated: every other trait's block and residual tables are those of the
+// run without them.
+struct UnmappedCase {
+    std::string data;  // under interval/, on bc_hk.map
+    int least;         // the observations the engine's tests need
+};
+
+class KelsIntervalUnmapped : public KelsInterval, public ::testing::WithParamInterface<UnmappedCase> {};
+
+TEST_P(KelsIntervalUnmapped, OtherTraitsAreMappedAsWithoutThem) {
+    const UnmappedCase& c = GetParam();
+    const std::string data = kFix + "/interval/" + c.data;
+    std::ofstream(dir / "with.dat", std::ios::binary) << support::WithUnmappedTraits(support::ReadAll(data));
+    const std::vector<std::string> options{"-at", "0", "-me", "0", "-pt", "0", "-gs", "0", "-or", "1",
+                                           "-_show_all_peaks", "1", "-m", kFix + "/interval/bc_hk.map", "-t"};
+    const support::KelsRun with = support::RunKels(dir, With(options, {(dir / "with.dat").string()}));
+    ASSERT_EQ(with.status, 0) << with.console;
+    const std::string few = "too few observations (3; its tests need at least " + std::to_string(c.least) +
+                            "): not mapped\n";
+    EXPECT_NE(with.console.find("Trait \"gone\": no observation: not mapped\n\nTrait \"few\": " + few),
+              std::string::npos)
+        << with.console;
+    // The two blocks hold their reasons alone.
+    EXPECT_EQ(support::TraitBlock(with.report, "gone"), "\nno observation: not mapped\n") << with.report;
+    EXPECT_EQ(support::TraitBlock(with.report, "few"), "\n" + few) << with.report;
+    EXPECT_NE(with.report.find("\n_trait_2\tgone\n\n\n_trait_3\tfew\n\n\n"), std::string::npos);
+
+    const support::KelsRun without = support::RunKels(dir, With(options, {data}));
+    ASSERT_EQ(without.status, 0) << without.console;
+    for (const std::string& trait : support::TraitNames(without.report)) {
+        EXPECT_EQ(support::TraitBlock(with.report, trait), support::TraitBlock(without.report, trait)) << trait;
+        EXPECT_EQ(support::ResidualTables(with.report, trait), support::ResidualTables(without.report, trait)) << trait;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, KelsIntervalUnmapped,
+                         ::testing::Values(UnmappedCase{"bc_hk.dat", 5},       // MCIM
+                                           UnmappedCase{"f2_hk.dat", 7},       // MCIM_D
+                                           UnmappedCase{"f2_hk_het.dat", 5},   // HetQTL
+                                           UnmappedCase{"ril_env.dat", 5},     // MCIM_E
+                                           UnmappedCase{"f2_env.dat", 7}),     // MCIM_DE
+                         support::CaseNames([](const UnmappedCase& c) { return support::Spelled(c.data); }));
+
 // The simulated cross as a backcross, as doubled haploids and as RIL, each in the native,
 // QTL Cartographer and MapMaker layouts (make_foreign.R): the three layouts of one
 // population give one report.
@@ -338,11 +387,11 @@ TEST_F(KelsInterval, ExampleFindsItsPlantedQtl) {
 // the numerical layers says first what went wrong with the data.
 TEST_F(KelsInterval, StopsInOneLine) {
     const std::string f = kFix + "/foreign/";
-    // The backcross with no value of trait z.
-    const std::string z_missing = (dir / "z_missing.dat").string();
-    std::ofstream(z_missing, std::ios::binary)
-        << std::regex_replace(support::ReadAll(kFix + "/interval/bc_hk.dat"), std::regex("(\\ni\\d+ \\S+) \\S+;"),
-                              "$1 .;");
+    // The backcross with no value of either trait.
+    const std::string no_value = (dir / "no_value.dat").string();
+    std::ofstream(no_value, std::ios::binary)
+        << std::regex_replace(support::ReadAll(kFix + "/interval/bc_hk.dat"), std::regex("(\\ni\\d+) \\S+ \\S+;"),
+                              "$1 . .;");
     struct Case {
         std::vector<std::string> args;
         std::string line;
@@ -360,9 +409,9 @@ TEST_F(KelsInterval, StopsInOneLine) {
           Case{{"-me", "0", "-pt", "1", "-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
                "1 permutations are too few for the significance level 0.05: set \"_Permutation_times\" to at "
                "least 2 (or to 0 for the false-discovery-rate threshold)!\n"},
-          Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", z_missing},
-               "The traits could not be set up for the analysis: no observation of the trait is left (every value is "
-               "missing). (Empty vector! MatFunc::coeff_X)\n"}}) {
+          Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", no_value},
+               "Trait \"z\": no observation: not mapped\n\nNo trait of the data set can be mapped: each is named "
+               "above with the reason!\n"}}) {
         std::vector<std::string> args{"-at", "0"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const support::KelsRun run = support::RunKels(dir, args);

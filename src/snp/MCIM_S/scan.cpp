@@ -111,6 +111,8 @@ void MCIM_S::Scan1D() {
         _permu_max_1D.assign(_trait_num, dvec(_PermuTimes, 0.0));
     }
     for (int t = 0; t < _trait_num; ++t) {
+        // A trait that is not mapped keeps empty tables: no position, no F.
+        if (!_design[t].Mapped()) continue;
         // The permutation draws (one generator, in their fixed order) run on a thread of
         // their own beside the packing of the trait's codes, which draws nothing, and then
         // beside the index rows made from them on all threads as they come; on one thread
