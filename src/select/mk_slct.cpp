@@ -63,7 +63,7 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
     _mk_num = _data->Mk_num();
     _intv.clear();
     for (int m = 1; m <= _mk_num; ++m)
-        if (!_data->Is_chr_last(m)) _intv.push_back(m);
+        if (!_data->Is_chr_last(m) && _data->Chr_genotyped(_data->Chr_of_mk(m))) _intv.push_back(m);
     _intv_num = static_cast<int>(_intv.size());
     _intv_blocks = scan::Blocks::Chains(_intv);
 

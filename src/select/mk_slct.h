@@ -62,7 +62,8 @@ public:
     virtual void interaction_analysis();
     virtual void triplet_analysis();
     // Replaces out by the usable intervals, ascending: every marker that is not the
-    // last of its chromosome (a single-marker chromosome has none).
+    // last of its chromosome (a single-marker chromosome has none), on a chromosome
+    // with a genotype call.
     virtual void usable_intervals(ivec& out) const;
     // Candidate pair and triplet regions per trait; nothing here (out untouched).
     virtual void pair_regions(std::vector<PairLists>& out) const;

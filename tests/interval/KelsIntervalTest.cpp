@@ -289,6 +289,66 @@ INSTANTIATE_TEST_SUITE_P(Engines, KelsIntervalUnmapped,
                                            UnmappedCase{"f2_env.dat", 7}),     // MCIM_DE
                          support::CaseNames([](const UnmappedCase& c) { return support::Spelled(c.data); }));
 
+// The scan's positions on the genome-wide axis of "_F_plot_for_R".
+std::vector<double> PlotAxis(const std::string& report) {
+    std::istringstream plot(report.substr(report.find("_F_plot_for_R\n")));
+    std::string line;
+    for (int skip = 0; skip < 5; ++skip) std::getline(plot, line);
+    std::istringstream axis(line);
+    std::vector<double> positions;
+    for (double x; axis >> x;) positions.push_back(x);
+    return positions;
+}
+
+// A chromosome whose intervals are shorter than the walk's tolerance (Chr2 at 0, 1e-10,
+// 2e-10 and 3e-10 cM) is scanned at its markers, as one of 0 cM is (the reader lays its
+// markers 0.0001 cM apart): the QTL of trait y on Chr2 is found there (at 32 cM on the
+// whole map), where it was lost.
+TEST_F(KelsInterval, ChromosomeShorterThanTheWalkIsScannedAtItsMarkers) {
+    const std::string map = support::ReadAll(kFix + "/interval/bc_hk.map");
+    for (const std::string chr2 : {"1e-10", "0"}) {
+        std::ofstream(dir / "short.map", std::ios::binary)
+            << std::regex_replace(map, std::regex("\n([234]) (\\S+) \\S+"), "\n$1 $2 " + chr2);
+        const std::string report = Report({"-pt", "0", "-gs", "0", "-_output_for_R", "1", "-m",
+                                           (dir / "short.map").string(), "-t", kFix + "/interval/bc_hk.dat"});
+        const std::size_t effects = report.find("_1D_effect\n");
+        ASSERT_NE(effects, std::string::npos) << report;
+        EXPECT_NE(report.find("\n2-", effects), std::string::npos) << chr2 << "\n" << report;
+        // Chr1 walks 50 positions, Chr2 one at each of its three left markers, Chr3 20.
+        EXPECT_EQ(PlotAxis(report).size(), 73u) << chr2;
+    }
+}
+
+// A chromosome without a genotype call (Chr3 untyped) is named once on the console and
+// left out of the scan: no position on it, and both traits are mapped as on the map and
+// data without it.
+TEST_F(KelsInterval, ChromosomeWithoutGenotypesIsNamedAndLeftOut) {
+    std::istringstream in(support::ReadAll(kFix + "/interval/bc_hk.dat"));
+    std::string untyped, without;
+    for (std::string line; std::getline(in, line);) {
+        const bool chr3 = line.rfind("c3m", 0) == 0;
+        untyped += (chr3 ? std::regex_replace(line, std::regex(" [AHB]"), " .") : line) + "\n";
+        if (!chr3) without += (line == "_TotalMarker 12" ? "_TotalMarker 9" : line) + "\n";
+    }
+    std::ofstream(dir / "untyped.dat", std::ios::binary) << untyped;
+    std::ofstream(dir / "without.dat", std::ios::binary) << without;
+    std::ofstream(dir / "without.map", std::ios::binary)
+        << "_Chromosomes 2\n_MarkerNumbers 5 4\n_DistanceUnit cM\n_MapFunction H\n*MapBegin*\n#Marker Chr1 Chr2\n"
+           "1 0 0\n2 10 15\n3 10 15\n4 15 10\n5 15\n*MapEnd*\n";
+    const std::vector<std::string> options{"-at", "0", "-me", "0", "-pt", "0", "-gs", "0", "-_output_for_R", "1"};
+    const support::KelsRun run = support::RunKels(
+        dir, With(options, {"-m", kFix + "/interval/bc_hk.map", "-t", (dir / "untyped.dat").string()}));
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("Chromosome \"Chr3\": no genotype at any marker: not scanned\n"), std::string::npos)
+        << run.console;
+    const std::string other =
+        Report(With(options, {"-m", (dir / "without.map").string(), "-t", (dir / "without.dat").string()}));
+    for (const char* trait : {"y", "z"}) EXPECT_EQ(support::TraitBlock(run.report, trait), support::TraitBlock(other, trait));
+    // The scan's positions: Chr1's 50 and Chr2's 40, as without Chr3.
+    EXPECT_EQ(PlotAxis(run.report).size(), 90u);
+    EXPECT_EQ(PlotAxis(run.report), PlotAxis(other));
+}
+
 // The simulated cross as a backcross, as doubled haploids and as RIL, each in the native,
 // QTL Cartographer and MapMaker layouts (make_foreign.R): the three layouts of one
 // population give one report.

@@ -680,6 +680,38 @@ INSTANTIATE_TEST_SUITE_P(
                                    "1"}),                                                               // MCIM_S_TE
     support::CaseNames([](const UnmappedCase& c) { return support::Spelled(c.pno); }));
 
+// A chromosome without a genotype call (Chr2 of snp_tiny untyped) is named once on the
+// console and left out of the scan: the report is that of the data set without it, with
+// and without epistasis (the pair and triplet scans test its SNPs on no observation).
+TEST_F(KelsSnp, ChromosomeWithoutGenotypesIsNamedAndLeftOut) {
+    std::istringstream gno(Read(kFix + "/snp_tiny.gno"));
+    std::string untyped, without;
+    for (std::string line; std::getline(gno, line);) {
+        const bool chr2 = line.rfind("k2_", 0) == 0;
+        untyped += (chr2 ? std::regex_replace(line, std::regex(" [AB]"), " .") : line) + "\n";
+        if (!chr2) without += line + "\n";
+    }
+    std::ofstream(dir / "untyped.gno", std::ios::binary) << untyped;
+    std::ofstream(dir / "without.gno", std::ios::binary) << without;
+    std::ofstream(dir / "without.pno", std::ios::binary) << std::regex_replace(
+        Read(kFix + "/snp_tiny_indiv.pno"), std::regex("_Chromosomes 2 Chr1 Chr2\n_TotalMarker 30 15 15\n"),
+        "_Chromosomes 1 Chr1\n_TotalMarker 15 15\n");
+    for (const char* epistasis : {"0", "1"}) {
+        const auto args = [&](const std::string& gno, const std::string& pno) {
+            return std::vector<std::string>{"-at", "1", "-me", epistasis, "-pt", "0", "-_show_all_peaks", "1",
+                                            "-st", "1", "-g", gno, "-p", pno};
+        };
+        const support::KelsRun run =
+            support::RunKels(dir, args((dir / "untyped.gno").string(), kFix + "/snp_tiny_indiv.pno"));
+        ASSERT_EQ(run.status, 0) << run.console;
+        EXPECT_NE(run.console.find("Chromosome \"Chr2\": no genotype at any marker: not scanned\n"),
+                  std::string::npos)
+            << run.console;
+        EXPECT_EQ(run.report, Report(args((dir / "without.gno").string(), (dir / "without.pno").string())))
+            << epistasis;
+    }
+}
+
 // Two traits with a missing value each, one line observed twice, missing genotypes at
 // two QTL: the whole ranked list of individual values with the parental rows, the
 // prediction list (GPU builds), and the residual tables after the configuration section

@@ -97,10 +97,12 @@ dvec MCIM::ScanPositions(int interval) const {
     const double L = _data->Intv_len(c, _data->Mk_in_chr(interval) + 1);
     dvec positions;
     // Multiples of the step, not sums of it: a sum drifts below the right marker
-    // (ten steps of 0.1 make 0.9999999999999999) and would test it twice.
+    // (ten steps of 0.1 make 0.9999999999999999) and would test it twice. The left
+    // marker is always tested, however short the interval: a chromosome of intervals
+    // shorter than the tolerance is scanned at its markers.
     for (long long j = 0;; ++j) {
         const double x = static_cast<double>(j) * _settings.walk_speed;
-        if (!(x < L - kPositionTolerance)) break;
+        if (!(x < L - kPositionTolerance) && !(j == 0 && L > 0.0)) break;
         positions.push_back(x);
     }
     return positions;
