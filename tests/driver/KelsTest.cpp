@@ -55,6 +55,18 @@ std::string device_lines() {
 }
 
 const std::string kAlgorithm = "Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).\n";
+// What a run on d.txt, a data file header alone, stops with once it reads the input.
+const std::string kHeaderOnly = "Can not find the key word \"*MarkerBegin*\" in data file! (file \"d.txt\")\n";
+
+// u.txt: a data file that loads under the SNP algorithm, and a run on it stops in the
+// analysis, after the report is opened: its one trait has no value.
+const char* const kNoValue =
+    "_Population HOM\n_Genotypes 3\n_Observations 3\n_TotalMarker 2\n_TraitNumber 1\n_MarkerCode P1=A P2=B\n"
+    "_Environments no\n_Replications no\n*MarkerBegin*\n#MK a b c;\nm1 A B A;\nm2 B B A;\n*MarkerEnd*\n"
+    "*TraitBegin*\nind y;\na .;\nb .;\nc .;\n*TraitEnd*\n";
+const std::string kNoValueStop =
+    "Trait \"y\": no observation: not mapped\n\nNo trait of the data set can be mapped: each is named above with the "
+    "reason!\n";
 
 class Kels : public ::testing::Test {
 protected:
@@ -64,6 +76,7 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         fs::copy_file(fs::path(KELS_FIXTURES) / "header_only.txt", dir / "d.txt");
+        std::ofstream(dir / "u.txt") << kNoValue;
         std::ofstream(dir / "run.cfg");  // an empty configuration, so that reading it reports nothing
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -149,17 +162,17 @@ protected:
     fs::path dir;
 };
 
-// A run that fails after its report was opened leaves an earlier report as it was and
-// no temporary beside it.
+// A run that fails after its report was opened (its only trait has no value) leaves an
+// earlier report as it was and no temporary beside it.
 TEST_F(Kels, AFailedRunLeavesTheEarlierReport) {
-    std::ofstream(dir / "d.pre") << "an earlier report\n";
-    const Result r = run({"-at", "2", "-t", "d.txt", "-c", "run.cfg"});
+    std::ofstream(dir / "u.pre") << "an earlier report\n";
+    const Result r = run({"-at", "1", "-t", "u.txt", "-c", "run.cfg"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, device_lines() + kAlgorithm);  // no wait for a key with a redirected input
+    EXPECT_EQ(r.out, device_lines() + kNoValueStop);  // no wait for a key with a redirected input
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read(dir / "d.pre"), "an earlier report\n");
+    EXPECT_EQ(read(dir / "u.pre"), "an earlier report\n");
     EXPECT_EQ(hidden_files(), std::vector<std::string>{});
-    EXPECT_NE(read(dir / "run.cfg").find("\nalg_type=2\n"), std::string::npos);
+    EXPECT_NE(read(dir / "run.cfg").find("\nalg_type=1\n"), std::string::npos);
 }
 
 TEST_F(Kels, ReportPathFollowsTheInputFolder) {
@@ -254,7 +267,7 @@ TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
     const std::string missing = (dir / "none.txt").string();
     const Case cases[] = {
         {{"-t", missing, "-c", "run.cfg"}, "Can not open the data file \"" + missing + "\" !\n"},
-        {{"-at", "2", "-t", "d.txt", "-o", "/nonexistent-kels-dir/r.pre", "-c", "run.cfg"},
+        {{"-at", "1", "-t", "u.txt", "-o", "/nonexistent-kels-dir/r.pre", "-c", "run.cfg"},
          "Can not open report(*.pre) file \"/nonexistent-kels-dir/r.pre\". No such file or directory.\n"},
         // Fatal option errors stop before any input is read.
         {{"-pt", "20x", "-at", "2", "-t", "d.txt", "-c", "run.cfg"},
@@ -262,7 +275,7 @@ TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
         {{"-m", "-t", "d.txt", "-c", "run.cfg"},
          "Must manually supply config \"map_path\" a [string] value (var: mapPath).\n"},
         // Unknown keys are reported and the run goes on.
-        {{"-foo", "1", "-at", "2", "-t", "d.txt", "-c", "run.cfg"}, "Unrecognized config \"foo\".\n" + kAlgorithm},
+        {{"-foo", "1", "-at", "1", "-t", "u.txt", "-c", "run.cfg"}, "Unrecognized config \"foo\".\n" + kNoValueStop},
     };
     int n = 0;
     for (Case c : cases) {
@@ -272,7 +285,9 @@ TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 255) << c.out;
         EXPECT_EQ(r.out, device_lines() + c.out);
-        EXPECT_FALSE(fs::exists(dir / "d.pre")) << c.out;  // a failed run writes no report
+        // a failed run writes no report
+        EXPECT_FALSE(fs::exists(dir / "d.pre")) << c.out;
+        EXPECT_FALSE(fs::exists(dir / "u.pre")) << c.out;
     }
 }
 
@@ -325,6 +340,78 @@ TEST_F(Kels, UsersFilesAreNeverOverwritten) {
     }
 }
 
+// Inputs refused in one line with status 255 before a report is opened, so that an
+// earlier report and the inputs stay as they were: an option out of its range or its
+// choices, before any input is read (reading d.txt would fail otherwise) and before the
+// configuration is written; and data sets named by file, line and token: a word on the
+// population line that is not NAME [T [3D]], genotypes missing everywhere (both
+// algorithms; data file and genotype file).
+TEST_F(Kels, RefusedInputsLeaveEveryFileAsItWas) {
+    // Three individuals at two markers of one chromosome, 10 cM apart.
+    const auto data_file = [](const std::string& population, const std::string& calls) {
+        return "_Population " + population +
+               "\n_Genotypes 3\n_Observations 3\n_TotalMarker 2\n_TraitNumber 1\n_MarkerCode P1=A P2=B F1=H\n"
+               "_Environments no\n_Replications no\n*MarkerBegin*\n#MK a b c;\nm1 " + calls + ";\nm2 " + calls +
+               ";\n*MarkerEnd*\n*TraitBegin*\nind y;\na 1.2;\nb 2.5;\nc 0.7;\n*TraitEnd*\n";
+    };
+    std::ofstream(dir / "x.txt") << data_file("HOM X", "A B A");
+    std::ofstream(dir / "4d.txt") << data_file("HOM T 4D", "A B A");
+    std::ofstream(dir / "3d.txt") << data_file("BC1 3D", "A H A");
+    std::ofstream(dir / "untyped.txt") << data_file("BC1", ". . .");
+    std::ofstream(dir / "m.map") << "_Chromosomes 1\n_MarkerNumbers 2\n_DistanceUnit cM\n_MapFunction H\n*MapBegin*\n"
+                                    "#Marker Chr1\n1 0\n2 10\n*MapEnd*\n";
+    std::ofstream(dir / "p.pno") << "_Population HOM\n_Genotypes 3\n_Observations 3\n_Chromosomes 1 C1\n"
+                                    "_TotalMarker 2 2\n_TraitNumber 1\n_MarkerCode P1=A P2=B\n_Environments no\n"
+                                    "_Replications no\n*TraitBegin*\nind y;\na 1.2;\nb 2.5;\nc 0.7;\n*TraitEnd*\n";
+    std::ofstream(dir / "untyped.gno") << "#MK a b c\nm1 . . .\nm2 . . .\n";
+    const std::string word = "Invalid word after the population name in data file! Only \"T\" (triplets) and then "
+                             "\"3D\" (every triplet) may follow it.";
+    const std::string untyped = " file! Every genotype is missing. (file \"untyped.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        bool option;  // refused before the configuration is written
+    };
+    const Case cases[] = {
+        {{"-at", "2", "-t", "d.txt"}, kAlgorithm, true},
+        {{"-at", "1", "-sf", "3", "-t", "d.txt"}, "Config \"src_form\" (-sf) must be 0, 1 or 2, not 3.\n", true},
+        {{"-at", "1", "-st", "2", "-t", "d.txt"}, "Config \"src_type\" (-st) must be 0 or 1, not 2.\n", true},
+        {{"-at", "1", "-slf", "nan", "-t", "d.txt"},
+         "Config \"_SL_filter_marker\" (-slf) must be above 0 and below 1, not nan.\n", true},
+        {{"-at", "1", "-slg", "5", "-t", "d.txt"},
+         "Config \"_SL_grouping\" (-slg) must be above 0 and below 1, not 5.\n", true},
+        {{"-at", "1", "-cd", "nan", "-t", "d.txt"}, "Config \"_critical_distance\" (-cd) must be 0 or more, not nan.\n",
+         true},
+        {{"-at", "1", "-cm", "2147483647", "-t", "d.txt"},
+         "Config \"_critical_marker_number\" (-cm) must be from 0 to 1000000, not 2147483647.\n", true},
+        {{"-at", "1", "-mf", "7", "-t", "d.txt"}, "Config \"_map_function\" (-mf) must be 0 or 1, not 7.\n", true},
+        {{"-at", "1", "-gc", "9", "-t", "d.txt"}, "Config \"_grouping_criteria\" (-gc) must be 0 or 1, not 9.\n", true},
+        {{"-at", "1", "-t", "x.txt"}, word + " (file \"x.txt\", line 1, token \"X\")\n", false},
+        {{"-at", "1", "-me", "1", "-t", "4d.txt"}, word + " (file \"4d.txt\", line 1, token \"4D\")\n", false},
+        {{"-at", "0", "-m", "m.map", "-t", "3d.txt"}, word + " (file \"3d.txt\", line 1, token \"3D\")\n", false},
+        {{"-at", "1", "-t", "untyped.txt"}, "No genotype at any marker in data" + untyped + "txt\")\n", false},
+        {{"-at", "0", "-m", "m.map", "-t", "untyped.txt"}, "No genotype at any marker in data" + untyped + "txt\")\n",
+         false},
+        {{"-at", "1", "-st", "1", "-g", "untyped.gno", "-p", "p.pno"},
+         "No genotype at any marker in genotype" + untyped + "gno\")\n", false},
+    };
+    const std::vector<std::string> inputs{"d.txt", "x.txt", "4d.txt", "3d.txt", "untyped.txt", "m.map", "p.pno",
+                                          "untyped.gno"};
+    std::vector<std::string> contents;
+    for (const std::string& f : inputs) contents.push_back(read(dir / f));
+    for (Case c : cases) {
+        std::ofstream(dir / "run.cfg", std::ios::trunc).close();
+        std::ofstream(dir / "earlier.pre") << "an earlier report\n";
+        c.args.insert(c.args.end(), {"-c", "run.cfg", "-o", "earlier.pre"});
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 255) << c.out;
+        EXPECT_EQ(r.out, device_lines() + c.out);
+        EXPECT_EQ(read(dir / "earlier.pre"), "an earlier report\n") << c.out;
+        for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(read(dir / inputs[i]), contents[i]) << c.out;
+        if (c.option) EXPECT_EQ(read(dir / "run.cfg"), "") << c.out;
+    }
+}
+
 TEST_F(Kels, UnreadableConfigurationStopsTheRun) {
     // Root reads every file unless it gives up the right to pass over permissions.
     std::string wrapper;
@@ -374,7 +461,7 @@ TEST_F(Kels, WaitsForAKeyOnlyAtATerminal) {
 }
 
 TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
-    ASSERT_EQ(run({"-c", "run.cfg", "-pt", "500", "-slq", "4e-7", "-at", "2", "-t", "d.txt"}).status, 255);
+    ASSERT_EQ(run({"-c", "run.cfg", "-pt", "500", "-slq", "4e-7", "-at", "1", "-t", "d.txt"}).status, 255);
     const std::string first = read(dir / "run.cfg");
     const std::string head = "#Path to a file that contains algorithm configurations\ncfg_path=run.cfg\n\n";
     EXPECT_EQ(first.substr(0, head.size()), head);
@@ -385,7 +472,7 @@ TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
     const Result r = run({"-c", "run.cfg", "-pt", "700"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, device_lines() + "Config \"cfg_path\" has been assigned.\n"
-                                      "Config \"_Permutation_times\" has been assigned.\n" + kAlgorithm);
+                                      "Config \"_Permutation_times\" has been assigned.\n" + kHeaderOnly);
     const std::string second = read(dir / "run.cfg");
     EXPECT_NE(second.find("\n_Permutation_times=700\n"), std::string::npos);
     EXPECT_NE(second.find("\n_SL_QTL=4e-07\n"), std::string::npos);
@@ -393,25 +480,25 @@ TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
 }
 
 TEST_F(Kels, NamedConfigurationFileThatDoesNotExistIsCreated) {
-    const Result r = run({"-c", "new.cfg", "-at", "2", "-t", "d.txt"});
+    const Result r = run({"-c", "new.cfg", "-at", "1", "-t", "d.txt"});
     EXPECT_EQ(r.out, device_lines() + "Can not open config file \"new.cfg\". It does not exist and is created with "
-                                      "the values in force.\n" + kAlgorithm);
+                                      "the values in force.\n" + kHeaderOnly);
     EXPECT_TRUE(fs::exists(dir / "new.cfg"));
 }
 
 TEST_F(Kels, DefaultConfigurationIsNamedAfterTheProgram) {
     fs::create_symlink(KELS_BINARY, dir / "Kels");
-    std::ofstream(dir / "Kels.cfg") << "alg_type=1\n";  // never read
-    const Result r = run({"-t", "d.txt", "-at", "2"}, "", "./Kels");
-    EXPECT_EQ(r.out, device_lines() + kAlgorithm);
+    std::ofstream(dir / "Kels.cfg") << "alg_type=0\n";  // never read
+    const Result r = run({"-t", "d.txt", "-at", "1"}, "", "./Kels");
+    EXPECT_EQ(r.out, device_lines() + kHeaderOnly);
     const std::string written = read(dir / "Kels.cfg");
     const std::string head = "#Path to a file that contains algorithm configurations\ncfg_path=./Kels.cfg\n\n";
     EXPECT_EQ(written.substr(0, head.size()), head);
-    EXPECT_NE(written.find("\nalg_type=2\n"), std::string::npos);
+    EXPECT_NE(written.find("\nalg_type=1\n"), std::string::npos);
 }
 
 TEST_F(Kels, PromptsFedThroughStandardInput) {
-    const Result r = run({}, "0\n0\n2\nd.txt\n\nnew.cfg\n");
+    const Result r = run({}, "0\n0\n1\nu.txt\n\nnew.cfg\n");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, device_lines() + kBanner +
                          "Choose source file format (0=Dorvan*  1=QTL Cart OUT  2=MapMarker/QTL):"
@@ -422,9 +509,9 @@ TEST_F(Kels, PromptsFedThroughStandardInput) {
                          "Select algorithm configuration file (*.cfg):"
                          "Can not open config file \"new.cfg\". It does not exist and is created with the "
                          "values in force.\n" +
-                         kAlgorithm);
-    EXPECT_FALSE(fs::exists(dir / "d.pre"));  // the run failed
-    EXPECT_NE(read(dir / "new.cfg").find("\nalg_type=2\n"), std::string::npos);
+                         kNoValueStop);
+    EXPECT_FALSE(fs::exists(dir / "u.pre"));  // the run failed
+    EXPECT_NE(read(dir / "new.cfg").find("\nalg_type=1\n"), std::string::npos);
 }
 
 TEST_F(Kels, PromptsEndWithTheInput) {
