@@ -14,6 +14,10 @@
 #include <iosfwd>
 #include <string>
 
+namespace kels {
+struct OutputFailure;
+} // namespace kels
+
 namespace Gwas {
 
 using TagFileType = boost::error_info<struct TagFileType_, std::string>;
@@ -53,6 +57,8 @@ using TagColumnNo = boost::error_info<struct TagColumnNo_, std::uint64_t>;
 using TagGenotypeCodes = boost::error_info<struct TagGenotypeCodes_, std::string>;
 using TagKeyword = boost::error_info<struct TagKeyword_, std::string>;
 using TagFileRole = boost::error_info<struct TagFileRole_, std::string>;
+// The system's text for the error of a file that could not be made or written.
+using TagSystemReason = boost::error_info<struct TagSystemReason_, std::string>;
 // The line of the first of two rows with the same name (the exception's TagLineNo is the second).
 using TagFirstLineNo = boost::error_info<struct TagFirstLineNo_, std::uint32_t>;
 
@@ -110,7 +116,10 @@ GWAS_EXCEPTION(InvalidMarkerCodeException, Exception);
 GWAS_EXCEPTION(MarkerCodeDoubleSetException, Exception);
 GWAS_EXCEPTION(MarkerCodeMissingException, Exception);
 GWAS_EXCEPTION(MarkerCodeConflictException, Exception);
+// An output that cannot be made (TagFileType, TagFileName, TagSystemReason when known).
 GWAS_EXCEPTION(FileNotCreatedException, Exception);
+// An output whose text could not be written out (TagFileType, TagFileName, TagSystemReason).
+GWAS_EXCEPTION(FileNotWrittenException, Exception);
 GWAS_EXCEPTION(NoHostMemoryException, Exception);
 // A row with a token after its last column (TagColumnNo, counted from 1, and TagItem).
 GWAS_EXCEPTION(ExtraColumnException, Exception);
@@ -130,6 +139,10 @@ GWAS_EXCEPTION(NoTraitBodyException, Exception);
 // An output path that is a folder, an input of the run or another output (TagFileType,
 // TagFileName and TagFileRole: what the path already is).
 GWAS_EXCEPTION(OutputPathException, Exception);
+
+// The raise of filter's outputs (kels::OutputFile): FileNotCreatedException or
+// FileNotWrittenException with the file type, name and the system's reason.
+[[noreturn]] void raiseOutputFailure(const kels::OutputFailure& failure);
 
 // The error location that most messages begin with ("An error is detected when
 // the program reads to line 12 of the genotype file 'g.txt': "), empty without a file.

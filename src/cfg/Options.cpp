@@ -1,9 +1,10 @@
 #include "cfg/Options.h"
 
 #include <cmath>
-#include <cstdio>
+#include <iomanip>
 #include <iostream>
 #include <limits>
+#include <sstream>
 
 #include "base/Error.h"
 #include "cfg/cfg.h"
@@ -187,20 +188,33 @@ int prompt_settings() {
 
 namespace {
 
+// The largest "_critical_marker_number": more markers than a linkage group of a genetic
+// map holds; a larger one would remove every group.
+constexpr double kMostLinkageGroupMarkers = 1000000;
+
+// An option's range: an interval (high infinite when there is no upper bound), or with
+// choices a list of whole numbers from low to high.
 struct option_range {
     const char* key;
     double value;
-    double low, high;  // high is infinite when there is no upper bound
+    double low, high;
     bool low_open, high_open;
+    bool choices = false;
 };
 
 std::string number_text(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15g", v);
-    return text;
+    std::ostringstream os;
+    os << std::setprecision(15) << v;
+    return os.str();
 }
 
 std::string range_text(const option_range& r) {
+    if (r.choices) {
+        std::string list;
+        for (double v = r.low; v <= r.high; ++v)
+            list += number_text(v) + (v + 2 <= r.high ? ", " : v + 1 <= r.high ? " or " : "");
+        return list;
+    }
     const bool bounded = std::isfinite(r.high);
     const std::string low = number_text(r.low), high = number_text(r.high);
     if (!bounded) return r.low_open ? "above " + low : low + " or more";
@@ -215,11 +229,21 @@ bool in_range(const option_range& r) {
     return r.high_open ? v < r.high : v <= r.high;
 }
 
+// A choice among whole numbers.
+option_range choice(const char* key, std::int32_t value, int low, int high) {
+    return {key, static_cast<double>(value), static_cast<double>(low), static_cast<double>(high), false, false, true};
+}
+
 }  // namespace
 
 void check_option_ranges() {
+    // The algorithm keeps its own message, the one the run gave when it met the value.
+    if (g_QTLMapping != 0 && g_QTLMapping != 1)
+        throw kels::Error("Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).");
     constexpr double none = std::numeric_limits<double>::infinity();
     const option_range ranges[] = {
+        choice("src_form", srcForm, 0, 2),
+        choice("src_type", srcType, 0, 1),
         {"_max_decimal", static_cast<double>(g_precision), 0, 15, false, false},
         {"_walk_speed", g_wk_spd, 0, none, true, true},
         {"_filter_window", g_flt_wnd, 0, none, false, true},
@@ -228,6 +252,15 @@ void check_option_ranges() {
         {"_SL_marker", g_SL_mk, 0, 1, true, true},
         {"_SL_effect", g_SL_effect, 0, 1, true, true},
         {"_Gibbs_sample_size", static_cast<double>(g_GibbsSmplSize), 0, none, false, true},
+        // The linkage-grouping options, which this version reads for nothing, are held to
+        // their meaning all the same: a configuration file that a later version reads
+        // must not carry values it would refuse.
+        {"_critical_distance", g_LG_GroupDistance, 0, none, false, true},
+        {"_critical_marker_number", static_cast<double>(g_LG_CrtMkNum), 0, kMostLinkageGroupMarkers, false, false},
+        choice("_grouping_criteria", g_LG_GroupCrit, 0, 1),
+        choice("_map_function", g_LG_MapFunc, 0, 1),
+        {"_SL_filter_marker", g_LG_SL_FltMk, 0, 1, true, true},
+        {"_SL_grouping", g_LG_SL_Group, 0, 1, true, true},
     };
     for (const option_range& r : ranges) {
         if (in_range(r)) continue;

@@ -54,13 +54,17 @@ void bind_options();
 // question that could not be answered (the rest are not asked).
 int prompt_settings();
 
-// Refuses the values that would break a run: throws a kels::Error naming
-// the first option out of its range, for example
+// Refuses the values that would break a run, before any input is read: throws a
+// kels::Error naming the first option out of its range, for example
 //   Config "_max_decimal" (-md) must be from 0 to 15, not 10000000.
-// Ranges: "_max_decimal" 0..15, "_walk_speed" above 0, "_filter_window" and
-// "_test_window" 0 or more, the significance levels "_SL_QTL", "_SL_marker" and
-// "_SL_effect" above 0 and below 1, "_Gibbs_sample_size" 0 or more. NaN and infinite
-// values are out of every range.
+//   Config "src_form" (-sf) must be 0, 1 or 2, not 3.
+// The choices: "alg_type" 0 or 1 (refused with the message the run gives for it),
+// "src_form" 0 to 2, "src_type", "_grouping_criteria" and "_map_function" 0 or 1. The
+// ranges: "_max_decimal" 0..15, "_walk_speed" above 0, "_filter_window",
+// "_test_window" and "_critical_distance" 0 or more, the significance levels
+// "_SL_QTL", "_SL_marker", "_SL_effect", "_SL_filter_marker" and "_SL_grouping" above
+// 0 and below 1, "_Gibbs_sample_size" 0 or more, "_critical_marker_number" 0 to
+// 1000000. NaN and infinite values are out of every range.
 void check_option_ranges();
 
 // The banner printed before the questions.

@@ -31,4 +31,14 @@ void HeaderKeys::require(const std::vector<std::string>& keys) const {
         if (!seen(key)) throw at_place("Can not find the key word \"" + key + "\" in " + _kind + "!", {_path});
 }
 
+void HeaderKeys::check_population_words(const std::vector<std::string>& tokens) const {
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const std::string word = upper_copy(tokens[i]);
+        if ((i == 1 && word == "T") || (i == 2 && word == "3D")) continue;
+        throw at_token("Invalid word after the population name in " + _kind +
+                           "! Only \"T\" (triplets) and then \"3D\" (every triplet) may follow it.",
+                       tokens[i]);
+    }
+}
+
 bool HeaderKeys::is_yes(const std::vector<std::string>& tokens) { return upper_copy(tokens[0]) == "YES"; }

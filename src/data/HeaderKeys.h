@@ -32,6 +32,9 @@ public:
     int count(const std::string& key, const char* what);
     void mark(const std::string& key) { _seen.insert(key); }
     bool seen(const std::string& key) const { return _seen.count(key) > 0; }
+    // The words of a "_Population" line, NAME [T [3D]]: refuses any other word after the
+    // name, so that a misspelt triplet request is not passed over.
+    void check_population_words(const std::vector<std::string>& tokens) const;
     // Throws for the first of the keys that was not seen.
     void require(const std::vector<std::string>& keys) const;
 

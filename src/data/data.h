@@ -162,6 +162,10 @@ public:
     std::vector<std::string> Obs_ind_names() const;
     // Length of chromosome c: the sum of its positive distance entries.
     double Chr_len(int c) const;
+    // Whether chromosome c has a genotype call at any of its markers; a chromosome
+    // without one is left out of the scans. True for every chromosome of a class that
+    // keeps its genotypes outside the store (the multi-way crosses).
+    bool Chr_genotyped(int c) const;
 
     // ---- Genotype probabilities of the two-founder populations ----
     // P(QQ), P(Qq), P(qq) of individual ind at a position between marker a (-1: none
@@ -243,6 +247,10 @@ public:
     void average_reps();
     // sets trait values more than 4 standard deviations from the trait mean missing.
     void filter_outliers();
+    // After the genotypes are read (from the file at path, of the kind "data file" or
+    // "genotype file"): refuses a data set without a single genotype call, and names on
+    // the console each chromosome without one, which the scans leave out.
+    void check_genotype_calls(const std::string& path, const std::string& kind);
 
 protected:
     enum class InputFile { data_file, phenotype_file };
@@ -328,6 +336,7 @@ protected:
     int _ind_num = 0;
     std::vector<std::string> _ind_index;     // genotyped individuals
     GenotypeStore _geno;                     // one symbol per individual and marker
+    std::vector<char> _chr_genotyped;        // per chromosome: a call at any marker
     // RIX populations: the genotyped strains as read
     std::vector<std::string> _strain_names;
     GenotypeStore _strain_geno;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/OutputFile.h"
 #include "cfg/Options.h"
 #include "cfg/RunSettings.h"
 #include "cfg/cfg.h"
@@ -112,6 +113,8 @@ int init_program(int argc, const char* const argv[]) {
         read_named_configuration();
     else
         cfgPath = change_extension(exePath, "cfg");
+    // Every option is settled: a value out of its range (an algorithm, format or input
+    // type that does not exist among them) is refused before any input is read.
     check_option_ranges();
     // Nothing is written before every file the run writes is known to be safe: the
     // configuration file may have named the inputs, and the report is derived from them.
@@ -159,11 +162,9 @@ void run_mapping(RunObjects objects) {
     // A genotype/phenotype pair is always read without a map file.
     std::unique_ptr<data> pData = srcType == 0 ? data_creator::create(settings, srcForm, mapPath, "", txtPath)
                                                : data_creator::create(settings, srcForm, "", gnoPath, pnoPath);
-    // Opened (and emptied) after the input is read, so that an error of the analysis
-    // leaves an empty report behind.
+    // Opened after the input is read, so that a report that cannot be written stops the
+    // run before the analysis. An earlier report stays as it is until this one is complete.
     ReportFile report(prePath);
-    if (settings.algorithm != 0 && settings.algorithm != 1)
-        throw kels::Error("Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).");
     if (!pData) throw kels::Error("No input data set was loaded!");
     std::shared_ptr<void> engine = settings.algorithm == 0
                                        ? run_engine(CreateIntervalModel(*pData, settings), settings, report)
@@ -220,6 +221,7 @@ void return_freed_memory() {
 
 int kels_main(int argc, const char* const argv[], RunObjects objects) {
     return_freed_memory();
+    kels::OutputFile::RemoveTemporariesOnSignals();
     int status = 0;
     try {
         if (init_program(argc, argv) != 0)

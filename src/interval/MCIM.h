@@ -114,7 +114,8 @@ public:
     // Its dominance coefficient column: (P(Qq) - P(QQ) - P(qq)) / 2.
     void PositionDomCoeff(dvec& out, int t, int interval, double pos) const;
     // The test positions of an interval: 0, w, 2w, ... below its length (w the walk
-    // speed), each taken as a multiple of w; none for an interval of length 0.
+    // speed), each taken as a multiple of w; 0 alone for an interval shorter than the
+    // walk's tolerance; none for an interval of length 0.
     dvec ScanPositions(int interval) const;
     void GenomeScan1D();
     // Tests every position of one interval of trait t against the trait's background

@@ -55,9 +55,12 @@ void MCIM_E::EstimateEffects(int precision) {
         for (dmat* m : {tab.eff, tab.p, tab.h2}) m->assign(T, {});
         for (std::vector<dmat>* m : {tab.env_eff, tab.env_p, tab.env_h2}) m->assign(T, {});
     }
-    for (int t = 0; t < _trait_num; ++t)
-        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) + "\" could not be estimated",
+    for (int t = 0; t < _trait_num; ++t) {
+        if (!_design[static_cast<std::size_t>(t)].Mapped()) continue;
+        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) +
+                           "\" could not be estimated",
                        [&] { EstimateTraitEffectsE(t, precision); });
+    }
     explained_step("The effect tables could not be written", [&] { OutEstimationTexts(); });
 }
 

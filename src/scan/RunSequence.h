@@ -1,8 +1,8 @@
 #pragma once
 // The run sequence every engine goes through, SNP and marker-interval alike: the
-// traits' designs, the search, the effect estimation, and the predictions and
-// individual genotypic values when they are asked for, with the console lines between
-// them. Each step is the engine's own operation, so an engine changes its run by
+// traits' designs (a data set none of whose traits can be mapped is refused there), the
+// search, the effect estimation, and the predictions and individual genotypic values
+// when they are asked for, with the console lines between them. Each step is the engine's own operation, so an engine changes its run by
 // overriding steps, never by writing the sequence again. A step that fails in the
 // numerical layers says first what failed with the data (explained_step); the effect
 // estimation explains its failures trait by trait itself.
@@ -10,6 +10,7 @@
 #include "cfg/RunSettings.h"
 #include "report/Progress.h"
 #include "scan/ExplainedStep.h"
+#include "scan/TraitDesign.h"
 
 namespace scan {
 
@@ -30,6 +31,7 @@ template <class Engine>
 void RunSequence(Engine& engine, const RunRequest& run) {
     const auto console = report::Progress;
     explained_step("The traits could not be set up for the analysis", [&] { engine.InitTraits(run.permutations); });
+    TraitDesign::RequireMapped(engine._design);
     explained_step("The genome scan could not be completed", [&] { engine.Search(); });
     console("Now perform genetic effect estimation ......");
     engine.EstimateEffects(run.precision);

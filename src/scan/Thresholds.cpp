@@ -82,15 +82,15 @@ Critical FdrCritical(const dvec& P, double level, double df1, double df2) {
     return c;
 }
 
+Critical Critical::None() {
+    return {0.0, std::numeric_limits<double>::infinity(), false};
+}
+
 Critical TraitCritical(int permutations, dmat& maxima, const dmat& P, int t, double level, double df1, double df2) {
     const auto i = static_cast<std::size_t>(t);
     if (permutations > 0) return PermutationCritical(maxima.at(i), level, df1, df2);
-    Critical c = FdrCritical(P.at(i), level, df1, df2);
-    if (!c.passes) {
-        c.P = 0.0;
-        c.F = std::numeric_limits<double>::infinity();
-    }
-    return c;
+    const Critical c = FdrCritical(P.at(i), level, df1, df2);
+    return c.passes ? c : Critical::None();
 }
 
 }  // namespace scan

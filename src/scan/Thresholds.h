@@ -28,6 +28,10 @@ struct Critical {
     // Whether any position passes: false when, without permutations, no q-value of the
     // scan lies below the level (the cut-off then falls back to the smallest P-value).
     bool passes = true;
+
+    // The critical value that declares nothing: P 0, F infinite (a scan without a
+    // position passing, a trait that is not mapped).
+    static Critical None();
 };
 
 // With permutations: the critical F of PermuCriticalF (maxima sorted in place) and

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <iostream>
 
-#include "base/ShownText.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "mixed/mixed_model.h"
+#include "base/Error.h"
+#include "io/InputPlace.h"
 #include "numeric/DelElements.h"
+#include "numeric/Projector.h"
 #include "numeric/Spread.h"
 #include "base/BuildFamily.h"
 
@@ -19,6 +21,10 @@ TraitDesign TraitDesign::Of(const data& d, int t, const DesignOptions& options) 
     TraitDesign out;
     d.Pheno_vec(t, out.Y);
     out.missing = d.Miss_obs(t);
+    if (out.Y.empty()) {
+        out.not_mapped = "no observation: not mapped";
+        return out;
+    }
     MatFunc::coeff_X(d.Pop_labels(t), out.X_fixed);
     if (kFamily.cofactors && options.cofactors && d.Cof_num() > 0) {
         const dmat cof = d.Cof_vals(t);
@@ -29,7 +35,12 @@ TraitDesign TraitDesign::Of(const data& d, int t, const DesignOptions& options) 
     }
     if (options.rep_blocks && d.Rep_num() > 1) MatFunc::coeff_X(d.Rep_labels(t), out.X_rep);
     if (d.Env_num() > 1) out.env = TraitEnvironments::Of(d, t);
-    if (!out.Varies()) out.not_mapped = "no variation: not mapped";
+    const int least = out.MinObservations(options.locus_columns, options.jackknife);
+    if (out.n() < least)
+        out.not_mapped = "too few observations (" + std::to_string(out.n()) + "; its tests need at least " +
+                         std::to_string(least) + "): not mapped";
+    else if (!out.Varies())
+        out.not_mapped = "no variation: not mapped";
     return out;
 }
 
@@ -37,10 +48,26 @@ std::vector<TraitDesign> TraitDesign::AllOf(const data& d, const DesignOptions& 
     std::vector<TraitDesign> designs;
     for (int t = 0; t < d.Trait_num(); ++t) {
         designs.push_back(Of(d, t, options));
-        if (!designs.back().not_mapped.empty())
-            std::cout << "Trait \"" << kels::shown_text(d.Trait_name(t)) << "\": " << designs.back().not_mapped << "\n\n" << std::flush;
+        if (!designs.back().Mapped())
+            std::cout << "Trait \"" << shown_text(d.Trait_name(t)) << "\": " << designs.back().not_mapped << "\n\n"
+                      << std::flush;
     }
     return designs;
+}
+
+void TraitDesign::RequireMapped(const std::vector<TraitDesign>& designs) {
+    if (std::none_of(designs.begin(), designs.end(), [](const TraitDesign& d) { return d.Mapped(); }))
+        throw kels::Error("No trait of the data set can be mapped: each is named above with the reason!");
+}
+
+int TraitDesign::MinObservations(int locus_columns, bool jackknife) const {
+    std::vector<double> X;
+    for (const dmat* b : Background())
+        for (const dvec& c : *b) X.insert(X.end(), c.begin(), c.end());
+    const double background = Projector(std::move(X), Y.size()).rank();
+    const int by_environment = std::max(env.Count(), 1);
+    const int test = static_cast<int>(std::lround(background)) + locus_columns * by_environment + 2;
+    return jackknife ? std::max(test, 4 * JackknifeGroup() + 1) : test;
 }
 
 std::vector<const dmat*> TraitDesign::Background() const {

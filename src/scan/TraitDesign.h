@@ -28,6 +28,11 @@ namespace scan {
 struct DesignOptions {
     bool rep_blocks = false;  // the data file's replications are block factors
     bool cofactors = false;   // the engine fits the data file's cofactor columns
+    // What the trait's observations must leave room for (MinObservations): the columns of
+    // the engine's widest test of one locus in one environment (they are crossed with the
+    // trait's environments), and whether the effects are tested by the jackknife.
+    int locus_columns = 1;
+    bool jackknife = false;
 };
 
 struct TraitDesign {
@@ -37,9 +42,12 @@ struct TraitDesign {
     dmat X_cov;                   // the data file's cofactor columns
     dmat X_rep;                   // indicator columns of the replications
     TraitEnvironments env;        // the trait's environments; env.columns is their block
-    // Why the trait is not mapped ("no variation: not mapped"), or empty when it is. Such
-    // a trait's tests see no variation (every F is 0), so it gets no QTL; the report
-    // gives the reason in place of its blocks.
+    // Why the trait is not mapped, or empty when it is: "no observation: not mapped"
+    // (every value missing; the design has no blocks then), "too few observations (3;
+    // its tests need at least 4): not mapped" (below MinObservations), "no variation:
+    // not mapped". No engine scans or estimates such a trait (its scan tables keep
+    // empty or zero entries and no critical value, so it gets no QTL); the report gives
+    // the reason in place of its blocks.
     std::string not_mapped;
 
     // The design of trait t of d.
@@ -47,8 +55,20 @@ struct TraitDesign {
     // The designs of every trait of d; each trait that is not mapped is named once on
     // the console with its reason.
     static std::vector<TraitDesign> AllOf(const data& d, const DesignOptions& options);
+    // Refuses a data set none of whose traits can be mapped (its traits named already).
+    static void RequireMapped(const std::vector<TraitDesign>& designs);
 
     int n() const { return static_cast<int>(Y.size()); }
+    bool Mapped() const { return not_mapped.empty(); }
+    // The fewest observations the trait's tests can run on, with locus_columns columns
+    // of one locus in each of its environments: an F test of a locus keeps two residual
+    // degrees of freedom after the rank of the background and the locus's columns (with
+    // one, the residual is a single contrast of two observations, which among many loci
+    // some locus's split makes nearly 0: a huge F from nothing), so at least 4 with a
+    // mean and one column; and with the jackknife the effect test needs five groups of
+    // JackknifeGroup observations (it refuses four or fewer): at least 5, 4 e + 1 in e
+    // environments.
+    int MinObservations(int locus_columns, bool jackknife) const;
     const dmat& X_env() const { return env.columns; }
     // The non-empty background blocks in push order.
     std::vector<const dmat*> Background() const;

@@ -54,7 +54,7 @@ void mk_slct::CheckTrait(int trait, const char* where) const {
         throw kels::Error(std::string("Trait index out of range! ") + where);
 }
 
-void mk_slct::init(int permutations, const RunSettings& settings) {
+void mk_slct::init(int permutations, const RunSettings& settings, std::vector<scan::TraitDesign> designs) {
     _level = settings.SL_marker;
     _test_window = settings.test_window;
     _PermuTimes = std::max(permutations, 0);
@@ -63,7 +63,7 @@ void mk_slct::init(int permutations, const RunSettings& settings) {
     _mk_num = _data->Mk_num();
     _intv.clear();
     for (int m = 1; m <= _mk_num; ++m)
-        if (!_data->Is_chr_last(m)) _intv.push_back(m);
+        if (!_data->Is_chr_last(m) && _data->Chr_genotyped(_data->Chr_of_mk(m))) _intv.push_back(m);
     _intv_num = static_cast<int>(_intv.size());
     _intv_blocks = scan::Blocks::Chains(_intv);
 
@@ -72,11 +72,15 @@ void mk_slct::init(int permutations, const RunSettings& settings) {
     _env_num = _data->Env_num();
     scan::DesignOptions options;
     options.rep_blocks = _data->Rep_blocks();
-    _design.clear();
+    _design = std::move(designs);
+    if (_design.empty())
+        for (int t = 0; t < _trait_num; ++t) _design.push_back(scan::TraitDesign::Of(*_data, t, options));
+    if (static_cast<int>(_design.size()) != _trait_num)
+        throw kels::Error("The designs are not those of the traits! mk_slct::init");
     _X_mk_a.assign(static_cast<std::size_t>(_trait_num), {});
     _X_mk_d.assign(static_cast<std::size_t>(_trait_num), {});
     for (int t = 0; t < _trait_num; ++t) {
-        _design.push_back(scan::TraitDesign::Of(*_data, t, options));
+        if (!_design[t].Mapped()) continue;
         _data->Coeff_a_mk(t, _X_mk_a[t]);
         _data->Coeff_d_mk(t, _X_mk_d[t]);
     }
@@ -182,6 +186,7 @@ mk_slct::TestRun mk_slct::TestAll(int trait, int count, const std::vector<const 
 
 void mk_slct::scan() {
     for (int t = 0; t < _trait_num; ++t) {
+        if (!_design[t].Mapped()) continue;
         TestRun run = TestAll(t, _intv_num, {}, [&](int k, dmat& out) { interval_markers(t, _intv[k], out); });
         _F_1D[t] = std::move(run.F);
         _P_1D[t] = std::move(run.P);
@@ -198,7 +203,8 @@ scan::Critical mk_slct::Threshold(dvec& maxima, const dvec& P, double df1, doubl
 
 void mk_slct::critical_values() {
     for (int t = 0; t < _trait_num; ++t) {
-        const scan::Critical c = Threshold(_permu_max_1D[t], _P_1D[t], _df1_1D[t], _df2_1D[t]);
+        const scan::Critical c = _design[t].Mapped() ? Threshold(_permu_max_1D[t], _P_1D[t], _df1_1D[t], _df2_1D[t])
+                                                     : scan::Critical::None();
         _F_crit_1D[t] = c.F;
         _P_crit_1D[t] = c.P;
     }

@@ -62,7 +62,8 @@ public:
     virtual void interaction_analysis();
     virtual void triplet_analysis();
     // Replaces out by the usable intervals, ascending: every marker that is not the
-    // last of its chromosome (a single-marker chromosome has none).
+    // last of its chromosome (a single-marker chromosome has none), on a chromosome
+    // with a genotype call.
     virtual void usable_intervals(ivec& out) const;
     // Candidate pair and triplet regions per trait; nothing here (out untouched).
     virtual void pair_regions(std::vector<PairLists>& out) const;
@@ -84,10 +85,13 @@ public:
     virtual void write_plot(int trait, std::ostream& os, int decimals) const;
     // Reads the counts, the traits' designs and the marker columns, and what it needs of
     // the engine's settings ("_SL_marker", "_test_window"; the replication blocks come
-    // from the data set). A count of 0 or below means critical values by the
-    // false-discovery-rate rule. A positive count too small for the level is refused
-    // here, before any test, with the smallest count that works.
-    virtual void init(int permutations, const RunSettings& settings);
+    // from the data set). The designs are the engine's (one per trait), so that a trait
+    // the engine does not map is not tested here either; without them the selector
+    // makes its own. A trait that is not mapped gets no test, no critical value and no
+    // cofactor. A count of 0 or below means critical values by the false-discovery-rate
+    // rule. A positive count too small for the level is refused here, before any test,
+    // with the smallest count that works.
+    virtual void init(int permutations, const RunSettings& settings, std::vector<scan::TraitDesign> designs = {});
     // F test of every usable interval of every trait.
     virtual void scan();
     // A new F-test object of the trait with its fixed, replication-block and

@@ -26,7 +26,11 @@ void MCIM_S::InitTraits(int permutations) {
     _rep_num = _data->Rep_num();
     _env_num = _data->Env_num();
     _PermuTimes = permutations;
-    _design = scan::TraitDesign::AllOf(*_data, {.rep_blocks = _data->Rep_blocks(), .cofactors = true});
+    _design = scan::TraitDesign::AllOf(
+        *_data, {.rep_blocks = _data->Rep_blocks(),
+                 .cofactors = true,
+                 .locus_columns = static_cast<int>(Terms().Terms().size()),
+                 .jackknife = _settings.gibbs_size == 0});
     _obs_num.assign(_trait_num, 0);
     for (int t = 0; t < _trait_num; ++t) _obs_num[t] = _design[t].n();
     _ind_num = _trait_num > 0 ? static_cast<int>(_design[0].missing.size()) + _obs_num[0] : 0;

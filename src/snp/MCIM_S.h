@@ -89,6 +89,7 @@ public:
 
     // ---- one-dimensional scan ----
     void Search1D();
+    // Appends the SNPs the 1D scan tests and sets _snp_num to the data set's count.
     void SnpList(ivec& list);
     void Scan1D();
     // Refuses, before anything is allocated, a permutation scan larger than the memory
@@ -365,7 +366,7 @@ public:
     // ---- 2. one-dimensional scan and critical values ----
     dmat _permu_max_1D;
     dmat _permu_max_2D, _permu_max_3D;
-    ivec _snp_list;
+    ivec _snp_list;  // the SNPs the 1D scan tests: those of the chromosomes with a genotype call
     dmat _F_1D, _P_1D;
     std::vector<ivec> _pos_1D;
     dvec _df1, _df2;

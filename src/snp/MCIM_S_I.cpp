@@ -54,6 +54,7 @@ void MCIM_S_I::Search2D() {
 
 void MCIM_S_I::OutPairsFound() const {
     for (int t = 0; t < _trait_num; ++t) {
+        if (!_design[t].Mapped()) continue;
         std::cout << "Epistatic pairs of trait " << kels::shown_text(_data->Trait_name(t)) << ":";
         const imat& pairs = _pair_snp[t];
         if (pairs[0].empty()) std::cout << " none";
@@ -66,6 +67,7 @@ void MCIM_S_I::OutPairsFound() const {
 void MCIM_S_I::PairList(std::vector<PairGrid>& list) {
     list.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
+        if (!_design[t].Mapped()) continue;
         if (_settings.scan_2d) {
             list[t] = PairGrid::AllPairs(_snp_num);
             continue;

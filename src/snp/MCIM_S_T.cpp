@@ -43,6 +43,7 @@ void MCIM_S_T::Search3D() {
 void MCIM_S_T::TripletLists(std::vector<TripletList>& lists) {
     lists.assign(_trait_num, {});
     for (int t = 0; t < _trait_num; ++t) {
+        if (!_design[t].Mapped()) continue;
         if (_data->Input_flags().scan_3d) {
             lists[t] = TripletList::AllTriplets(_snp_num);
             continue;

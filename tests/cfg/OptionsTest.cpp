@@ -177,8 +177,24 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"_SL_effect=-0.05", "Config \"_SL_effect\" (-sle) must be above 0 and below 1, not -0.05."},
         RangeCase{"_Gibbs_sample_size=0", ""},
         RangeCase{"_Gibbs_sample_size=-1", "Config \"_Gibbs_sample_size\" (-gs) must be 0 or more, not -1."},
-        // A negative permutation count means none, and options read by nothing keep any value.
-        RangeCase{"_Permutation_times=-5\n_SL_grouping=7", ""}),
+        // A negative permutation count means none.
+        RangeCase{"_Permutation_times=-5", ""},
+        // The choices: input format, input type and algorithm (with the message the run
+        // has always given for it), and the grouping options.
+        RangeCase{"src_form=2\nsrc_type=1\nalg_type=1\n_grouping_criteria=1\n_map_function=0", ""},
+        RangeCase{"src_form=3", "Config \"src_form\" (-sf) must be 0, 1 or 2, not 3."},
+        RangeCase{"src_type=2", "Config \"src_type\" (-st) must be 0 or 1, not 2."},
+        RangeCase{"alg_type=2", "Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels)."},
+        RangeCase{"alg_type=-1\nsrc_form=3", "Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels)."},
+        RangeCase{"_grouping_criteria=9", "Config \"_grouping_criteria\" (-gc) must be 0 or 1, not 9."},
+        RangeCase{"_map_function=7", "Config \"_map_function\" (-mf) must be 0 or 1, not 7."},
+        // The linkage-grouping options, read by nothing, still hold their meaning.
+        RangeCase{"_critical_distance=0\n_critical_marker_number=1000000\n_SL_grouping=0.5", ""},
+        RangeCase{"_critical_distance=nan", "Config \"_critical_distance\" (-cd) must be 0 or more, not nan."},
+        RangeCase{"_critical_marker_number=2147483647",
+                  "Config \"_critical_marker_number\" (-cm) must be from 0 to 1000000, not 2147483647."},
+        RangeCase{"_SL_filter_marker=nan", "Config \"_SL_filter_marker\" (-slf) must be above 0 and below 1, not nan."},
+        RangeCase{"_SL_grouping=5", "Config \"_SL_grouping\" (-slg) must be above 0 and below 1, not 5."}),
     support::CaseNames([](const RangeCase& c) { return support::Spelled(c.entry); }));
 
 }  // namespace

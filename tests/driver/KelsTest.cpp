@@ -1,5 +1,6 @@
 // Runs the real Kels program: start-up, options, configuration file, prompts, report
 // path, error printing and exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
@@ -53,6 +55,18 @@ std::string device_lines() {
 }
 
 const std::string kAlgorithm = "Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).\n";
+// What a run on d.txt, a data file header alone, stops with once it reads the input.
+const std::string kHeaderOnly = "Can not find the key word \"*MarkerBegin*\" in data file! (file \"d.txt\")\n";
+
+// u.txt: a data file that loads under the SNP algorithm, and a run on it stops in the
+// analysis, after the report is opened: its one trait has no value.
+const char* const kNoValue =
+    "_Population HOM\n_Genotypes 3\n_Observations 3\n_TotalMarker 2\n_TraitNumber 1\n_MarkerCode P1=A P2=B\n"
+    "_Environments no\n_Replications no\n*MarkerBegin*\n#MK a b c;\nm1 A B A;\nm2 B B A;\n*MarkerEnd*\n"
+    "*TraitBegin*\nind y;\na .;\nb .;\nc .;\n*TraitEnd*\n";
+const std::string kNoValueStop =
+    "Trait \"y\": no observation: not mapped\n\nNo trait of the data set can be mapped: each is named above with the "
+    "reason!\n";
 
 class Kels : public ::testing::Test {
 protected:
@@ -62,6 +76,7 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         fs::copy_file(fs::path(KELS_FIXTURES) / "header_only.txt", dir / "d.txt");
+        std::ofstream(dir / "u.txt") << kNoValue;
         std::ofstream(dir / "run.cfg");  // an empty configuration, so that reading it reports nothing
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -136,49 +151,131 @@ protected:
         return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1000, out, ""};
     }
 
+    // The hidden files of the test's folder: a temporary left beside a file shows here.
+    std::vector<std::string> hidden_files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+        return names;
+    }
+
     fs::path dir;
 };
 
-TEST_F(Kels, InvalidAlgorithmLeavesAnEmptyReport) {
-    const Result r = run({"-at", "2", "-t", "d.txt", "-c", "run.cfg"});
+// A run that fails after its report was opened (its only trait has no value) leaves an
+// earlier report as it was and no temporary beside it.
+TEST_F(Kels, AFailedRunLeavesTheEarlierReport) {
+    std::ofstream(dir / "u.pre") << "an earlier report\n";
+    const Result r = run({"-at", "1", "-t", "u.txt", "-c", "run.cfg"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, device_lines() + kAlgorithm);  // no wait for a key with a redirected input
+    EXPECT_EQ(r.out, device_lines() + kNoValueStop);  // no wait for a key with a redirected input
     EXPECT_EQ(r.err, "");
-    ASSERT_TRUE(fs::exists(dir / "d.pre"));
-    EXPECT_EQ(fs::file_size(dir / "d.pre"), 0u);
-    EXPECT_NE(read(dir / "run.cfg").find("\nalg_type=2\n"), std::string::npos);
+    EXPECT_EQ(read(dir / "u.pre"), "an earlier report\n");
+    EXPECT_EQ(hidden_files(), std::vector<std::string>{});
+    EXPECT_NE(read(dir / "run.cfg").find("\nalg_type=1\n"), std::string::npos);
 }
 
 TEST_F(Kels, ReportPathFollowsTheInputFolder) {
     fs::create_directories(dir / "in.d");
-    fs::copy_file(dir / "d.txt", dir / "in.d" / "x.txt");
-    const std::string existing = (dir / "old.pre").string();
-    std::ofstream(existing) << "old report";
-    EXPECT_EQ(run({"-at", "2", "-t", "in.d/x.txt", "-o", "res", "-c", "run.cfg"}).status, 255);
-    EXPECT_TRUE(fs::exists(dir / "in.d" / "res.pre"));
-    EXPECT_EQ(run({"-at", "2", "-t", "in.d/x.txt", "-o", existing, "-c", "run.cfg"}).status, 255);
-    EXPECT_EQ(fs::file_size(existing), 0u);  // an existing report is emptied
+    fs::copy_file(fs::path(KELS_FIXTURES) / "snp_tiny.dat", dir / "in.d" / "x.txt");
+    EXPECT_EQ(run({"-at", "1", "-me", "0", "-pt", "0", "-t", "in.d/x.txt", "-o", "res", "-c", "run.cfg"}).status, 0);
+    EXPECT_NE(read(dir / "in.d" / "res.pre").find("\nTime used: "), std::string::npos);
+}
+
+// A report that cannot be written out ends the run with the file and the system's
+// reason, and leaves no cut file: a full device, and files that outgrow what the run may
+// write (as on a full disk, where a report was cut at 4 096 bytes): the report, or the
+// configuration at start-up.
+TEST_F(Kels, WriteFailuresNameTheFileAndTheReason) {
+    fs::copy_file(fs::path(KELS_FIXTURES) / "snp_tiny.dat", dir / "tiny.dat");
+    // With the F profile, all peaks and the residuals the report outgrows the configuration.
+    const std::vector<std::string> args = {"-at", "1",       "-me", "0",   "-pt", "0",   "-t",  "tiny.dat",
+                                           "-c",  "run.cfg", "-oR", "yes", "-sp", "yes", "-or", "1"};
+    fs::create_symlink("/dev/full", dir / "full.pre");
+    std::vector<std::string> full = args;
+    full.insert(full.end(), {"-o", "full.pre"});
+    Result r = run(full);
+    EXPECT_EQ(r.status, 255);
+    const std::string line = "Can not write report(*.pre) file \"full.pre\". No space left on device.\n";
+    ASSERT_GE(r.out.size(), line.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
+    EXPECT_EQ(r.out.find("Time used"), std::string::npos);
+
+    std::vector<std::string> to_file = args;
+    to_file.insert(to_file.end(), {"-o", "r.pre"});
+    ASSERT_EQ(run(to_file).status, 0);
+    const auto configuration = fs::file_size(dir / "run.cfg"), report = fs::file_size(dir / "r.pre");
+    ASSERT_LT(configuration, report);
+    const struct {
+        std::uintmax_t limit;  // bytes a file may grow to
+        std::string line;
+        bool configuration_written;
+    } cases[] = {
+        {(configuration + report) / 2, "Can not write report(*.pre) file \"r.pre\". File too large.\n", true},
+        {configuration / 2, "Can not write configuration file \"run.cfg\". File too large.\n", false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / "r.pre") << "an earlier report\n";
+        std::ofstream(dir / "run.cfg") << "_SL_QTL=0.05\n";
+        // With SIGXFSZ ignored a write past the limit fails instead of ending the process.
+        r = run(to_file, "", KELS_BINARY, "trap '' XFSZ; prlimit --fsize=" + std::to_string(c.limit) + " --");
+        EXPECT_EQ(r.status, 255) << c.limit;
+        ASSERT_GE(r.out.size(), c.line.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - c.line.size()), c.line);
+        EXPECT_EQ(read(dir / "r.pre"), "an earlier report\n");
+        EXPECT_EQ(read(dir / "run.cfg") == "_SL_QTL=0.05\n", !c.configuration_written);
+        EXPECT_EQ(hidden_files(), std::vector<std::string>{});
+    }
+}
+
+// A run stopped by SIGTERM during the analysis leaves the earlier report as it was and
+// no temporary.
+TEST_F(Kels, AStoppedRunLeavesTheEarlierReport) {
+    std::ofstream(dir / "e.pre") << "an earlier report\n";
+    const std::string example = std::string(KELS_EXAMPLES) + "/snp/example.";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::chdir(dir.c_str()) != 0 || console < 0) ::_exit(127);
+        ::dup2(console, 1);
+        ::dup2(console, 2);
+        // The pair scan with permutations runs for many seconds.
+        ::execl(KELS_BINARY, KELS_BINARY, "-wf", "no", "-c", "run.cfg", "-at", "1", "-me", "1", "-pt", "200", "-st",
+                "1", "-g", (example + "gno").c_str(), "-p", (example + "pno").c_str(), "-o", "e.pre",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool analysing = false;
+    for (int k = 0; k < 6000 && !analysing; ++k) {
+        analysing = read(dir / "console.txt").find("genome scan") != std::string::npos;
+        if (!analysing) ::usleep(10000);
+    }
+    EXPECT_TRUE(analysing) << read(dir / "console.txt");
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << read(dir / "console.txt");
+    EXPECT_EQ(read(dir / "e.pre"), "an earlier report\n");
+    EXPECT_EQ(hidden_files(), std::vector<std::string>{});
 }
 
 TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
     struct Case {
         std::vector<std::string> args;
         std::string out;
-        bool report;  // whether the run got as far as opening the report
     };
     const std::string missing = (dir / "none.txt").string();
     const Case cases[] = {
-        {{"-t", missing, "-c", "run.cfg"}, "Can not open the data file \"" + missing + "\" !\n", false},
-        {{"-at", "2", "-t", "d.txt", "-o", "/nonexistent-kels-dir/r.pre", "-c", "run.cfg"},
-         "Can not open report(*.pre) file \"/nonexistent-kels-dir/r.pre\".\n", false},
+        {{"-t", missing, "-c", "run.cfg"}, "Can not open the data file \"" + missing + "\" !\n"},
+        {{"-at", "1", "-t", "u.txt", "-o", "/nonexistent-kels-dir/r.pre", "-c", "run.cfg"},
+         "Can not open report(*.pre) file \"/nonexistent-kels-dir/r.pre\". No such file or directory.\n"},
         // Fatal option errors stop before any input is read.
         {{"-pt", "20x", "-at", "2", "-t", "d.txt", "-c", "run.cfg"},
-         "Fail to decode \"20x\" to type [long] config \"_Permutation_times\" (var: g_PermuTimes).\n", false},
+         "Fail to decode \"20x\" to type [long] config \"_Permutation_times\" (var: g_PermuTimes).\n"},
         {{"-m", "-t", "d.txt", "-c", "run.cfg"},
-         "Must manually supply config \"map_path\" a [string] value (var: mapPath).\n", false},
+         "Must manually supply config \"map_path\" a [string] value (var: mapPath).\n"},
         // Unknown keys are reported and the run goes on.
-        {{"-foo", "1", "-at", "2", "-t", "d.txt", "-c", "run.cfg"}, "Unrecognized config \"foo\".\n" + kAlgorithm,
-         true},
+        {{"-foo", "1", "-at", "1", "-t", "u.txt", "-c", "run.cfg"}, "Unrecognized config \"foo\".\n" + kNoValueStop},
     };
     int n = 0;
     for (Case c : cases) {
@@ -188,7 +285,9 @@ TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 255) << c.out;
         EXPECT_EQ(r.out, device_lines() + c.out);
-        EXPECT_EQ(fs::remove(dir / "d.pre"), c.report) << c.out;
+        // a failed run writes no report
+        EXPECT_FALSE(fs::exists(dir / "d.pre")) << c.out;
+        EXPECT_FALSE(fs::exists(dir / "u.pre")) << c.out;
     }
 }
 
@@ -241,6 +340,78 @@ TEST_F(Kels, UsersFilesAreNeverOverwritten) {
     }
 }
 
+// Inputs refused in one line with status 255 before a report is opened, so that an
+// earlier report and the inputs stay as they were: an option out of its range or its
+// choices, before any input is read (reading d.txt would fail otherwise) and before the
+// configuration is written; and data sets named by file, line and token: a word on the
+// population line that is not NAME [T [3D]], genotypes missing everywhere (both
+// algorithms; data file and genotype file).
+TEST_F(Kels, RefusedInputsLeaveEveryFileAsItWas) {
+    // Three individuals at two markers of one chromosome, 10 cM apart.
+    const auto data_file = [](const std::string& population, const std::string& calls) {
+        return "_Population " + population +
+               "\n_Genotypes 3\n_Observations 3\n_TotalMarker 2\n_TraitNumber 1\n_MarkerCode P1=A P2=B F1=H\n"
+               "_Environments no\n_Replications no\n*MarkerBegin*\n#MK a b c;\nm1 " + calls + ";\nm2 " + calls +
+               ";\n*MarkerEnd*\n*TraitBegin*\nind y;\na 1.2;\nb 2.5;\nc 0.7;\n*TraitEnd*\n";
+    };
+    std::ofstream(dir / "x.txt") << data_file("HOM X", "A B A");
+    std::ofstream(dir / "4d.txt") << data_file("HOM T 4D", "A B A");
+    std::ofstream(dir / "3d.txt") << data_file("BC1 3D", "A H A");
+    std::ofstream(dir / "untyped.txt") << data_file("BC1", ". . .");
+    std::ofstream(dir / "m.map") << "_Chromosomes 1\n_MarkerNumbers 2\n_DistanceUnit cM\n_MapFunction H\n*MapBegin*\n"
+                                    "#Marker Chr1\n1 0\n2 10\n*MapEnd*\n";
+    std::ofstream(dir / "p.pno") << "_Population HOM\n_Genotypes 3\n_Observations 3\n_Chromosomes 1 C1\n"
+                                    "_TotalMarker 2 2\n_TraitNumber 1\n_MarkerCode P1=A P2=B\n_Environments no\n"
+                                    "_Replications no\n*TraitBegin*\nind y;\na 1.2;\nb 2.5;\nc 0.7;\n*TraitEnd*\n";
+    std::ofstream(dir / "untyped.gno") << "#MK a b c\nm1 . . .\nm2 . . .\n";
+    const std::string word = "Invalid word after the population name in data file! Only \"T\" (triplets) and then "
+                             "\"3D\" (every triplet) may follow it.";
+    const std::string untyped = " file! Every genotype is missing. (file \"untyped.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        bool option;  // refused before the configuration is written
+    };
+    const Case cases[] = {
+        {{"-at", "2", "-t", "d.txt"}, kAlgorithm, true},
+        {{"-at", "1", "-sf", "3", "-t", "d.txt"}, "Config \"src_form\" (-sf) must be 0, 1 or 2, not 3.\n", true},
+        {{"-at", "1", "-st", "2", "-t", "d.txt"}, "Config \"src_type\" (-st) must be 0 or 1, not 2.\n", true},
+        {{"-at", "1", "-slf", "nan", "-t", "d.txt"},
+         "Config \"_SL_filter_marker\" (-slf) must be above 0 and below 1, not nan.\n", true},
+        {{"-at", "1", "-slg", "5", "-t", "d.txt"},
+         "Config \"_SL_grouping\" (-slg) must be above 0 and below 1, not 5.\n", true},
+        {{"-at", "1", "-cd", "nan", "-t", "d.txt"}, "Config \"_critical_distance\" (-cd) must be 0 or more, not nan.\n",
+         true},
+        {{"-at", "1", "-cm", "2147483647", "-t", "d.txt"},
+         "Config \"_critical_marker_number\" (-cm) must be from 0 to 1000000, not 2147483647.\n", true},
+        {{"-at", "1", "-mf", "7", "-t", "d.txt"}, "Config \"_map_function\" (-mf) must be 0 or 1, not 7.\n", true},
+        {{"-at", "1", "-gc", "9", "-t", "d.txt"}, "Config \"_grouping_criteria\" (-gc) must be 0 or 1, not 9.\n", true},
+        {{"-at", "1", "-t", "x.txt"}, word + " (file \"x.txt\", line 1, token \"X\")\n", false},
+        {{"-at", "1", "-me", "1", "-t", "4d.txt"}, word + " (file \"4d.txt\", line 1, token \"4D\")\n", false},
+        {{"-at", "0", "-m", "m.map", "-t", "3d.txt"}, word + " (file \"3d.txt\", line 1, token \"3D\")\n", false},
+        {{"-at", "1", "-t", "untyped.txt"}, "No genotype at any marker in data" + untyped + "txt\")\n", false},
+        {{"-at", "0", "-m", "m.map", "-t", "untyped.txt"}, "No genotype at any marker in data" + untyped + "txt\")\n",
+         false},
+        {{"-at", "1", "-st", "1", "-g", "untyped.gno", "-p", "p.pno"},
+         "No genotype at any marker in genotype" + untyped + "gno\")\n", false},
+    };
+    const std::vector<std::string> inputs{"d.txt", "x.txt", "4d.txt", "3d.txt", "untyped.txt", "m.map", "p.pno",
+                                          "untyped.gno"};
+    std::vector<std::string> contents;
+    for (const std::string& f : inputs) contents.push_back(read(dir / f));
+    for (Case c : cases) {
+        std::ofstream(dir / "run.cfg", std::ios::trunc).close();
+        std::ofstream(dir / "earlier.pre") << "an earlier report\n";
+        c.args.insert(c.args.end(), {"-c", "run.cfg", "-o", "earlier.pre"});
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 255) << c.out;
+        EXPECT_EQ(r.out, device_lines() + c.out);
+        EXPECT_EQ(read(dir / "earlier.pre"), "an earlier report\n") << c.out;
+        for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(read(dir / inputs[i]), contents[i]) << c.out;
+        if (c.option) EXPECT_EQ(read(dir / "run.cfg"), "") << c.out;
+    }
+}
+
 TEST_F(Kels, UnreadableConfigurationStopsTheRun) {
     // Root reads every file unless it gives up the right to pass over permissions.
     std::string wrapper;
@@ -290,7 +461,7 @@ TEST_F(Kels, WaitsForAKeyOnlyAtATerminal) {
 }
 
 TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
-    ASSERT_EQ(run({"-c", "run.cfg", "-pt", "500", "-slq", "4e-7", "-at", "2", "-t", "d.txt"}).status, 255);
+    ASSERT_EQ(run({"-c", "run.cfg", "-pt", "500", "-slq", "4e-7", "-at", "1", "-t", "d.txt"}).status, 255);
     const std::string first = read(dir / "run.cfg");
     const std::string head = "#Path to a file that contains algorithm configurations\ncfg_path=run.cfg\n\n";
     EXPECT_EQ(first.substr(0, head.size()), head);
@@ -302,7 +473,7 @@ TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, device_lines() + "Config \"cfg_path\" has been assigned. (file \"run.cfg\", line 2)\n"
                                       "Config \"_Permutation_times\" has been assigned. (file \"run.cfg\", line 77)\n" +
-                         kAlgorithm);
+                         kHeaderOnly);
     const std::string second = read(dir / "run.cfg");
     EXPECT_NE(second.find("\n_Permutation_times=700\n"), std::string::npos);
     EXPECT_NE(second.find("\n_SL_QTL=4e-07\n"), std::string::npos);
@@ -310,25 +481,25 @@ TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
 }
 
 TEST_F(Kels, NamedConfigurationFileThatDoesNotExistIsCreated) {
-    const Result r = run({"-c", "new.cfg", "-at", "2", "-t", "d.txt"});
+    const Result r = run({"-c", "new.cfg", "-at", "1", "-t", "d.txt"});
     EXPECT_EQ(r.out, device_lines() + "Can not open config file \"new.cfg\". It does not exist and is created with "
-                                      "the values in force.\n" + kAlgorithm);
+                                      "the values in force.\n" + kHeaderOnly);
     EXPECT_TRUE(fs::exists(dir / "new.cfg"));
 }
 
 TEST_F(Kels, DefaultConfigurationIsNamedAfterTheProgram) {
     fs::create_symlink(KELS_BINARY, dir / "Kels");
-    std::ofstream(dir / "Kels.cfg") << "alg_type=1\n";  // never read
-    const Result r = run({"-t", "d.txt", "-at", "2"}, "", "./Kels");
-    EXPECT_EQ(r.out, device_lines() + kAlgorithm);
+    std::ofstream(dir / "Kels.cfg") << "alg_type=0\n";  // never read
+    const Result r = run({"-t", "d.txt", "-at", "1"}, "", "./Kels");
+    EXPECT_EQ(r.out, device_lines() + kHeaderOnly);
     const std::string written = read(dir / "Kels.cfg");
     const std::string head = "#Path to a file that contains algorithm configurations\ncfg_path=./Kels.cfg\n\n";
     EXPECT_EQ(written.substr(0, head.size()), head);
-    EXPECT_NE(written.find("\nalg_type=2\n"), std::string::npos);
+    EXPECT_NE(written.find("\nalg_type=1\n"), std::string::npos);
 }
 
 TEST_F(Kels, PromptsFedThroughStandardInput) {
-    const Result r = run({}, "0\n0\n2\nd.txt\n\nnew.cfg\n");
+    const Result r = run({}, "0\n0\n1\nu.txt\n\nnew.cfg\n");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, device_lines() + kBanner +
                          "Choose source file format (0=Dorvan*  1=QTL Cart OUT  2=MapMarker/QTL):"
@@ -339,9 +510,9 @@ TEST_F(Kels, PromptsFedThroughStandardInput) {
                          "Select algorithm configuration file (*.cfg):"
                          "Can not open config file \"new.cfg\". It does not exist and is created with the "
                          "values in force.\n" +
-                         kAlgorithm);
-    EXPECT_TRUE(fs::exists(dir / "d.pre"));
-    EXPECT_NE(read(dir / "new.cfg").find("\nalg_type=2\n"), std::string::npos);
+                         kNoValueStop);
+    EXPECT_FALSE(fs::exists(dir / "u.pre"));  // the run failed
+    EXPECT_NE(read(dir / "new.cfg").find("\nalg_type=1\n"), std::string::npos);
 }
 
 TEST_F(Kels, PromptsEndWithTheInput) {

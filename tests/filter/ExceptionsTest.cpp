@@ -1,5 +1,7 @@
 #include "filter/Exceptions.h"
 
+#include "base/OutputFile.h"
+
 #include "FilterTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,22 @@ TEST(Messages, FixedAndOtherTexts) {
     EXPECT_EQ(textOf(VerdalixInternal::NoChromosomesHeaderException()),
               "Before _TotalSnps there should be a _Chromosomes header.");
     EXPECT_EQ(textOf(NoHostMemoryException()), "Not enough host memory.");
+}
+
+// filter's outputs report a file that cannot be made or written in its own words, with
+// the file type, the path and the system's reason.
+TEST(Messages, OutputsThatCannotBeMadeOrWritten) {
+    filtertest::TempDir dir;
+    const std::string missing = dir.path("none/m.txt");
+    EXPECT_EQ(filtertest::messageOf<FileNotCreatedException>(
+                  [&] { kels::OutputFile file(missing, "map", raiseOutputFailure); }),
+              "Unalbe to create the map file '" + missing + "' to write. No such file or directory.");
+    EXPECT_EQ(filtertest::messageOf<FileNotWrittenException>([] {
+                  kels::OutputFile file("/dev/full", "genotype", raiseOutputFailure);
+                  file.stream() << "#Ind\trs1\n";
+                  file.commit();
+              }),
+              "Unable to write the genotype file '/dev/full'. No space left on device.");
 }
 
 TEST(What, EachExceptionKeepsItsOwnText) {

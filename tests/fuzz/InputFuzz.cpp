@@ -138,8 +138,8 @@ std::vector<Case> all_cases() {
     cases.push_back({"rows", Program::kels, with(kels, {"-sf", "0", "-st", "0", "-t", "x.dat", "-m", "x.map"}),
                      {{"x.map", "native_map_3_2.map", native_map_rules()},
                       {"x.dat", "native_data_f2_rows.dat", native_data_rules(false)}}});
-    // Markers as columns, environments and replications: three lines are too few for the
-    // jackknife test of effects, so the run ends after the readers took the input.
+    // Markers as columns, environments and replications: the trait's lines are too few for
+    // the jackknife test of effects, so the run ends after the readers took the input.
     cases.push_back({"columns", Program::kels, with(kels, {"-sf", "0", "-st", "0", "-t", "x.dat", "-m", "x.map"}),
                      {{"x.map", "native_map_3_2.map", native_map_rules()},
                       {"x.dat", "native_data_bc_cols.dat",
@@ -147,14 +147,15 @@ std::vector<Case> all_cases() {
                         values(section("*TraitBegin*", 2, "*TraitEnd*"), 3),
                         copied_rows(section("*MarkerBegin*", 2, "*MarkerEnd*")),
                         extra_tokens(section("*MarkerBegin*", 2, "*MarkerEnd*"))}}},
-                     "could not be estimated"});
-    // Cofactors, a prediction request and a selection letter in the phenotype file.
+                     "No trait of the data set can be mapped"});
+    // Cofactors, a prediction request and a selection letter in the phenotype file (its
+    // three lines are too few for the trait's tests: the run ends after the readers).
     cases.push_back({"cofactors", Program::kels, with(kels, {"-sf", "0", "-st", "1", "-g", "x.gno", "-p", "x.pno"}),
                      {{"x.gno", "pair_cofactors.gno", {copied_rows(section("#MK", 1))}},
                       {"x.pno", "pair_cofactors.pno",
                        {count("_Cofactors", 2), values(section("*TraitBegin*", 2, "*TraitEnd*"), 0),
                         extra_tokens(section("*TraitBegin*", 2, "*TraitEnd*"))}}},
-                     "could not be estimated"});
+                     "No trait of the data set can be mapped"});
     // Multi-way crosses are read for the marker-interval algorithm, whose analysis is not
     // built yet: the run ends after the readers took the input.
     const std::vector<std::string> multiway = {"-wf", "no", "-c",  "run.cfg", "-o", "out.pre", "-at",   "0",

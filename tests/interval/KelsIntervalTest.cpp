@@ -17,6 +17,7 @@
 #include "support/CaseName.h"
 #include "support/GoldenCheck.h"
 #include "support/RunKels.h"
+#include "support/UnmappedTraits.h"
 #include "base/BuildFamily.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +241,114 @@ TEST_F(KelsInterval, TraitWithoutVariationIsNotMapped) {
     EXPECT_EQ(run.report.substr(0, z), golden.substr(0, golden.find("_trait 2 z")));
 }
 
+// Every engine with two traits that cannot be mapped after the first trait of its
+// fixture: "gone" without a value and "few" with three, fewer than its tests need (the
+// jackknife's five groups; with additive and dominance terms the selector's four
+// flanking columns after the mean and two residual degrees of freedom, seven). Each is
+// named once on the console and in the report, gets no residual table, and is neither
+// scanned nor estimated: every other trait's block and residual tables are those of the
+// run without them.
+struct UnmappedCase {
+    std::string data;  // under interval/, on bc_hk.map
+    int least;         // the observations the engine's tests need
+};
+
+class KelsIntervalUnmapped : public KelsInterval, public ::testing::WithParamInterface<UnmappedCase> {};
+
+TEST_P(KelsIntervalUnmapped, OtherTraitsAreMappedAsWithoutThem) {
+    const UnmappedCase& c = GetParam();
+    const std::string data = kFix + "/interval/" + c.data;
+    std::ofstream(dir / "with.dat", std::ios::binary) << support::WithUnmappedTraits(support::ReadAll(data));
+    const std::vector<std::string> options{"-at", "0", "-me", "0", "-pt", "0", "-gs", "0", "-or", "1",
+                                           "-_show_all_peaks", "1", "-m", kFix + "/interval/bc_hk.map", "-t"};
+    const support::KelsRun with = support::RunKels(dir, With(options, {(dir / "with.dat").string()}));
+    ASSERT_EQ(with.status, 0) << with.console;
+    const std::string few = "too few observations (3; its tests need at least " + std::to_string(c.least) +
+                            "): not mapped\n";
+    EXPECT_NE(with.console.find("Trait \"gone\": no observation: not mapped\n\nTrait \"few\": " + few),
+              std::string::npos)
+        << with.console;
+    // The two blocks hold their reasons alone.
+    EXPECT_EQ(support::TraitBlock(with.report, "gone"), "\nno observation: not mapped\n") << with.report;
+    EXPECT_EQ(support::TraitBlock(with.report, "few"), "\n" + few) << with.report;
+    EXPECT_NE(with.report.find("\n_trait_2\tgone\n\n\n_trait_3\tfew\n\n\n"), std::string::npos);
+
+    const support::KelsRun without = support::RunKels(dir, With(options, {data}));
+    ASSERT_EQ(without.status, 0) << without.console;
+    for (const std::string& trait : support::TraitNames(without.report)) {
+        EXPECT_EQ(support::TraitBlock(with.report, trait), support::TraitBlock(without.report, trait)) << trait;
+        EXPECT_EQ(support::ResidualTables(with.report, trait), support::ResidualTables(without.report, trait)) << trait;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, KelsIntervalUnmapped,
+                         ::testing::Values(UnmappedCase{"bc_hk.dat", 5},       // MCIM
+                                           UnmappedCase{"f2_hk.dat", 7},       // MCIM_D
+                                           UnmappedCase{"f2_hk_het.dat", 5},   // HetQTL
+                                           UnmappedCase{"ril_env.dat", 5},     // MCIM_E
+                                           UnmappedCase{"f2_env.dat", 7}),     // MCIM_DE
+                         support::CaseNames([](const UnmappedCase& c) { return support::Spelled(c.data); }));
+
+// The scan's positions on the genome-wide axis of "_F_plot_for_R".
+std::vector<double> PlotAxis(const std::string& report) {
+    std::istringstream plot(report.substr(report.find("_F_plot_for_R\n")));
+    std::string line;
+    for (int skip = 0; skip < 5; ++skip) std::getline(plot, line);
+    std::istringstream axis(line);
+    std::vector<double> positions;
+    for (double x; axis >> x;) positions.push_back(x);
+    return positions;
+}
+
+// A chromosome whose intervals are shorter than the walk's tolerance (Chr2 at 0, 1e-10,
+// 2e-10 and 3e-10 cM) is scanned at its markers, as one of 0 cM is (the reader lays its
+// markers 0.0001 cM apart): the QTL of trait y on Chr2 is found there (at 32 cM on the
+// whole map), where it was lost.
+TEST_F(KelsInterval, ChromosomeShorterThanTheWalkIsScannedAtItsMarkers) {
+    const std::string map = support::ReadAll(kFix + "/interval/bc_hk.map");
+    for (const std::string chr2 : {"1e-10", "0"}) {
+        std::ofstream(dir / "short.map", std::ios::binary)
+            << std::regex_replace(map, std::regex("\n([234]) (\\S+) \\S+"), "\n$1 $2 " + chr2);
+        const std::string report = Report({"-pt", "0", "-gs", "0", "-_output_for_R", "1", "-m",
+                                           (dir / "short.map").string(), "-t", kFix + "/interval/bc_hk.dat"});
+        const std::size_t effects = report.find("_1D_effect\n");
+        ASSERT_NE(effects, std::string::npos) << report;
+        EXPECT_NE(report.find("\n2-", effects), std::string::npos) << chr2 << "\n" << report;
+        // Chr1 walks 50 positions, Chr2 one at each of its three left markers, Chr3 20.
+        EXPECT_EQ(PlotAxis(report).size(), 73u) << chr2;
+    }
+}
+
+// A chromosome without a genotype call (Chr3 untyped) is named once on the console and
+// left out of the scan: no position on it, and both traits are mapped as on the map and
+// data without it.
+TEST_F(KelsInterval, ChromosomeWithoutGenotypesIsNamedAndLeftOut) {
+    std::istringstream in(support::ReadAll(kFix + "/interval/bc_hk.dat"));
+    std::string untyped, without;
+    for (std::string line; std::getline(in, line);) {
+        const bool chr3 = line.rfind("c3m", 0) == 0;
+        untyped += (chr3 ? std::regex_replace(line, std::regex(" [AHB]"), " .") : line) + "\n";
+        if (!chr3) without += (line == "_TotalMarker 12" ? "_TotalMarker 9" : line) + "\n";
+    }
+    std::ofstream(dir / "untyped.dat", std::ios::binary) << untyped;
+    std::ofstream(dir / "without.dat", std::ios::binary) << without;
+    std::ofstream(dir / "without.map", std::ios::binary)
+        << "_Chromosomes 2\n_MarkerNumbers 5 4\n_DistanceUnit cM\n_MapFunction H\n*MapBegin*\n#Marker Chr1 Chr2\n"
+           "1 0 0\n2 10 15\n3 10 15\n4 15 10\n5 15\n*MapEnd*\n";
+    const std::vector<std::string> options{"-at", "0", "-me", "0", "-pt", "0", "-gs", "0", "-_output_for_R", "1"};
+    const support::KelsRun run = support::RunKels(
+        dir, With(options, {"-m", kFix + "/interval/bc_hk.map", "-t", (dir / "untyped.dat").string()}));
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("Chromosome \"Chr3\": no genotype at any marker: not scanned\n"), std::string::npos)
+        << run.console;
+    const std::string other =
+        Report(With(options, {"-m", (dir / "without.map").string(), "-t", (dir / "without.dat").string()}));
+    for (const char* trait : {"y", "z"}) EXPECT_EQ(support::TraitBlock(run.report, trait), support::TraitBlock(other, trait));
+    // The scan's positions: Chr1's 50 and Chr2's 40, as without Chr3.
+    EXPECT_EQ(PlotAxis(run.report).size(), 90u);
+    EXPECT_EQ(PlotAxis(run.report), PlotAxis(other));
+}
+
 // The simulated cross as a backcross, as doubled haploids and as RIL, each in the native,
 // QTL Cartographer and MapMaker layouts (make_foreign.R): the three layouts of one
 // population give one report.
@@ -338,11 +447,11 @@ TEST_F(KelsInterval, ExampleFindsItsPlantedQtl) {
 // the numerical layers says first what went wrong with the data.
 TEST_F(KelsInterval, StopsInOneLine) {
     const std::string f = kFix + "/foreign/";
-    // The backcross with no value of trait z.
-    const std::string z_missing = (dir / "z_missing.dat").string();
-    std::ofstream(z_missing, std::ios::binary)
-        << std::regex_replace(support::ReadAll(kFix + "/interval/bc_hk.dat"), std::regex("(\\ni\\d+ \\S+) \\S+;"),
-                              "$1 .;");
+    // The backcross with no value of either trait.
+    const std::string no_value = (dir / "no_value.dat").string();
+    std::ofstream(no_value, std::ios::binary)
+        << std::regex_replace(support::ReadAll(kFix + "/interval/bc_hk.dat"), std::regex("(\\ni\\d+) \\S+ \\S+;"),
+                              "$1 . .;");
     struct Case {
         std::vector<std::string> args;
         std::string line;
@@ -362,9 +471,9 @@ TEST_F(KelsInterval, StopsInOneLine) {
           Case{{"-me", "0", "-pt", "1", "-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
                "1 permutations are too few for the significance level 0.05: set \"_Permutation_times\" to at "
                "least 2 (or to 0 for the false-discovery-rate threshold)!\n"},
-          Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", z_missing},
-               "The traits could not be set up for the analysis: no observation of the trait is left (every value is "
-               "missing). (Empty vector! MatFunc::coeff_X)\n"}}) {
+          Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", no_value},
+               "Trait \"z\": no observation: not mapped\n\nNo trait of the data set can be mapped: each is named "
+               "above with the reason!\n"}}) {
         std::vector<std::string> args{"-at", "0"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const support::KelsRun run = support::RunKels(dir, args);

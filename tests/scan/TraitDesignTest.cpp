@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 
 #include "data/TestData.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "mixed/mixed_model.h"
 #include "scan/TraitDesign.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -131,6 +134,86 @@ TEST_F(Design, EveryEngineTakesItsLocusColumnsJackknifeGroupsAndLinesFromTheDesi
     EXPECT_EQ(scan::TraitDesign::Of(d, 0, {}).JackknifeGroup(), 1);
     // the line without a value (line 2) gets 0
     EXPECT_EQ(design.OnEveryLine({1, 2, 3, 4, 5, 6, 7}, 8), (dvec{1, 2, 0, 3, 4, 5, 6, 7}));
+}
+
+// Why a trait is not mapped: no value; fewer observations than the rank of the
+// background, a locus's columns in each of the trait's environments and two residual
+// degrees of freedom, or, with the jackknife, than five groups of one observation per
+// environment each; no variation.
+struct MappedCase {
+    std::string name;
+    std::vector<std::string> values;  // of the eight lines ("." missing)
+    bool one_environment;             // else the fixture's environments: E1, E2 and E3 observed
+    bool rep_blocks;                  // two replication blocks
+    int locus_columns;
+    bool jackknife;
+    std::string not_mapped;
+};
+void PrintTo(const MappedCase& c, std::ostream* os) { *os << c.name; }
+
+class Mapped : public Design, public ::testing::WithParamInterface<MappedCase> {};
+
+TEST_P(Mapped, ReasonFollowsTheValuesAndTheTests) {
+    const MappedCase& c = GetParam();
+    d._pheno = {c.values};
+    d._miss = {{}};
+    for (int i = 0; i < 8; ++i)
+        if (c.values[i] == ".") d._miss[0].push_back(i);
+    if (c.one_environment) d._env_num = 1;
+    const scan::TraitDesign design = scan::TraitDesign::Of(
+        d, 0, {.rep_blocks = c.rep_blocks, .locus_columns = c.locus_columns, .jackknife = c.jackknife});
+    EXPECT_EQ(design.not_mapped, c.not_mapped);
+    EXPECT_EQ(design.Mapped(), c.not_mapped.empty());
+}
+
+const std::vector<std::string> kSeven{"3.1", "2.4", ".", "5.6", "4.4", "3.9", "6.1", "2.2"};
+const std::vector<std::string> kFour{"3.1", ".", ".", "5.6", "4.4", ".", ".", "2.2"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, Mapped,
+    ::testing::Values(
+        // three environments: 3 + 3 + 2 for a test, 4 x 3 + 1 for the jackknife
+        MappedCase{"three_environments", kSeven, false, false, 1, false,
+                   "too few observations (7; its tests need at least 8): not mapped"},
+        MappedCase{"three_environments_jackknife", kSeven, false, false, 1, true,
+                   "too few observations (7; its tests need at least 13): not mapped"},
+        MappedCase{"one_environment", kSeven, true, false, 1, true, ""},
+        MappedCase{"four_values", kFour, true, false, 1, false, ""},
+        MappedCase{"four_values_jackknife", kFour, true, false, 1, true,
+                   "too few observations (4; its tests need at least 5): not mapped"},
+        MappedCase{"three_values", {"3.1", ".", ".", "5.6", ".", ".", ".", "2.2"}, true, false, 1, false,
+                   "too few observations (3; its tests need at least 4): not mapped"},
+        // two replication blocks (rank 2) and three locus columns leave two degrees of freedom
+        MappedCase{"blocks_and_three_columns", kSeven, true, true, 3, false, ""},
+        MappedCase{"blocks_and_four_columns", kSeven, true, true, 4, false,
+                   "too few observations (7; its tests need at least 8): not mapped"},
+        MappedCase{"no_value", std::vector<std::string>(8, "."), true, false, 1, false, "no observation: not mapped"},
+        MappedCase{"one_value_throughout", {"2.5", "2.50", ".", "2.5", "2.5", "2.500", "2.5", "2.5"}, true, false, 1,
+                   false, "no variation: not mapped"}),
+    [](const ::testing::TestParamInfo<MappedCase>& info) { return info.param.name; });
+
+// Every trait that is not mapped is named on the console once; a data set none of whose
+// traits can be mapped is refused.
+TEST_F(Design, AllOfNamesTheTraitsNotMappedAndRefusesWhenNoneIs) {
+    d._env_num = 1;
+    d._trait_names = {"yield", "gone"};
+    d._trait_num = 2;
+    d._pheno.push_back(std::vector<std::string>(8, "."));
+    d._miss.push_back({0, 1, 2, 3, 4, 5, 6, 7});
+    std::ostringstream console;
+    std::streambuf* const cout = std::cout.rdbuf(console.rdbuf());
+    const std::vector<scan::TraitDesign> designs = scan::TraitDesign::AllOf(d, {});
+    d._pheno[0] = std::vector<std::string>(8, "4.2");
+    d._miss[0] = {};
+    const std::vector<scan::TraitDesign> none = scan::TraitDesign::AllOf(d, {});
+    std::cout.rdbuf(cout);
+    EXPECT_EQ(error_text([&] { scan::TraitDesign::RequireMapped(designs); }), "");
+    const std::string refused = error_text([&] { scan::TraitDesign::RequireMapped(none); });
+    ASSERT_EQ(designs.size(), 2u);
+    EXPECT_TRUE(designs[0].Mapped());
+    EXPECT_EQ(console.str(), "Trait \"gone\": no observation: not mapped\n\n"
+                             "Trait \"yield\": no variation: not mapped\n\nTrait \"gone\": no observation: not mapped\n\n");
+    EXPECT_EQ(refused, "No trait of the data set can be mapped: each is named above with the reason!");
 }
 
 TEST_F(Design, SelectionAmongCandidatesLeavesTheDroppedRowsOutOfEverything) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,26 @@ TEST_F(BcSelector, SelectsTheIntervalsOfThePlantedQtl) {
         EXPECT_EQ(s.cofactor_intervals(0), (ivec{3, 9})) << "N " << N;
         EXPECT_EQ(s.cofactor_intervals(1), (ivec{13})) << "N " << N;
     }
+}
+
+// The engine's designs: a trait it does not map gets no test, no critical value and no
+// cofactor, and the other trait is selected as with the selector's own designs.
+TEST_F(BcSelector, TraitTheEngineDoesNotMapGetsNoTestAndNoCofactor) {
+    std::vector<scan::TraitDesign> designs{scan::TraitDesign::Of(*pop, 0, {}), scan::TraitDesign::Of(*pop, 1, {})};
+    designs[0].not_mapped = "no variation: not mapped";
+    mk_slct s(*pop);
+    s.init(200, RunSettings{}, designs);
+    s.scan();
+    s.critical_values();
+    s.find_peaks();
+    s.select_cofactors();
+    EXPECT_EQ(s.F_1D(0), dvec(kUsable.size(), 0.0));
+    EXPECT_TRUE(s.permu_max_1D(0).empty());
+    EXPECT_EQ(s.F_crit_1D(0), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(s.cofactor_intervals(0).empty());
+    dmat columns;
+    EXPECT_FALSE(s.get_cofactors(0, 3, columns));
+    EXPECT_EQ(s.cofactor_intervals(1), (ivec{13}));
 }
 
 // The false-discovery-rate threshold: the cut-off of the trait's P-values (the list

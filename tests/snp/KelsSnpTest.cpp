@@ -9,6 +9,7 @@
 #include "support/CaseName.h"
 #include "support/GoldenCheck.h"
 #include "support/RunKels.h"
+#include "support/UnmappedTraits.h"
 #include "base/BuildFamily.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,8 +293,10 @@ TEST_F(KelsSnp, PermutationCountsTheRunCannotUseEndItWithAMessage) {
         }
 }
 
-TEST_F(KelsSnp, AFailureAfterTheScanSaysWhatWentWrongWithTheDataFirst) {
-    // Three observed lines are too few for the jackknife test of the trait's effects.
+TEST_F(KelsSnp, TooFewLinesForTheJackknifeAreNamedBeforeTheScan) {
+    // Three observed lines are too few for the jackknife test of the trait's effects: the
+    // trait is named with the lines its tests need, and a data set without another trait
+    // is refused before the scan.
     std::string pno = Read(kFix + "/snp_tiny.pno");
     for (int i = 4; i <= 60; ++i) {
         char name[8];
@@ -311,8 +314,8 @@ TEST_F(KelsSnp, AFailureAfterTheScanSaysWhatWentWrongWithTheDataFirst) {
     const int raw = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 255);
     const std::string out = Read(dir / "stdout.txt");
-    const std::string tail = "The genetic effects of trait \"yield\" could not be estimated: the trait has too few "
-                             "observation lines for the jackknife test of effects. (Too few jackknife sampling times!)\n";
+    const std::string tail = "Trait \"yield\": too few observations (3; its tests need at least 5): not mapped\n\nNo "
+                             "trait of the data set can be mapped: each is named above with the reason!\n";
     ASSERT_GE(out.size(), tail.size()) << out;
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
@@ -622,6 +625,91 @@ TEST_F(KelsSnp, TraitWithoutVariationIsNotMapped) {
                                        kFix + "/snp_tiny_indiv.pno", "-pt", "0"});
     const auto height = [](const std::string& r) { return r.substr(r.find("_trait 2 height")); };
     EXPECT_EQ(height(run.report), height(mapped));
+}
+
+// Every engine with two traits that cannot be mapped after the first trait of its
+// fixture: "gone" without a value and "few" with three, fewer than the five jackknife
+// groups its tests need. Each is named once on the console and in the report, gets no
+// residual table, and is neither scanned nor estimated: every other trait's block and
+// residual tables are those of the run without them.
+struct UnmappedCase {
+    std::string gno, pno;  // under the fixtures
+    std::string epistasis;
+};
+
+class KelsSnpUnmapped : public KelsSnp, public ::testing::WithParamInterface<UnmappedCase> {};
+
+TEST_P(KelsSnpUnmapped, OtherTraitsAreMappedAsWithoutThem) {
+    const UnmappedCase& c = GetParam();
+    std::ofstream(dir / "with.pno", std::ios::binary) << support::WithUnmappedTraits(Read(kFix + "/" + c.pno));
+    const auto args = [&](const std::string& pno) {
+        return std::vector<std::string>{"-at", "1", "-me", c.epistasis, "-pt", "0", "-gs", "0", "-or", "1",
+                                        "-_show_all_peaks", "1", "-st", "1", "-g", kFix + "/" + c.gno, "-p", pno};
+    };
+    const support::KelsRun with = support::RunKels(dir, args((dir / "with.pno").string()));
+    ASSERT_EQ(with.status, 0) << with.console;
+    const std::string few = "too few observations (3; its tests need at least 5): not mapped\n";
+    EXPECT_NE(with.console.find("Trait \"gone\": no observation: not mapped\n\nTrait \"few\": " + few),
+              std::string::npos)
+        << with.console;
+    EXPECT_EQ(with.console.find("of trait gone"), std::string::npos) << with.console;
+    // The two blocks hold their reasons alone.
+    EXPECT_EQ(support::TraitBlock(with.report, "gone"), "\nno observation: not mapped\n") << with.report;
+    EXPECT_EQ(support::TraitBlock(with.report, "few"), "\n" + few) << with.report;
+    EXPECT_NE(with.report.find("\n_trait_2\tgone\n\n\n_trait_3\tfew\n\n\n"), std::string::npos);
+
+    const std::string without = Report(args(kFix + "/" + c.pno));
+    for (const std::string& trait : support::TraitNames(without)) {
+        EXPECT_EQ(support::TraitBlock(with.report, trait), support::TraitBlock(without, trait)) << trait;
+        EXPECT_EQ(support::ResidualTables(with.report, trait), support::ResidualTables(without, trait)) << trait;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, KelsSnpUnmapped,
+    ::testing::Values(UnmappedCase{"snp_tiny.gno", "snp_tiny_indiv.pno", "0"},                          // MCIM_S
+                      UnmappedCase{"snp_models/f2.gno", "snp_models/f2.pno", "0"},                      // MCIM_S_D
+                      UnmappedCase{"snp_models/hom_env.gno", "snp_models/hom_env.pno", "0"},            // MCIM_S_E
+                      UnmappedCase{"snp_models/f2_env.gno", "snp_models/f2_env.pno", "0"},              // MCIM_S_DE
+                      UnmappedCase{"snp_epistasis/planted.gno", "snp_epistasis/planted.pno", "1"},      // MCIM_S_I
+                      UnmappedCase{"snp_epistasis_env/planted.gno", "snp_epistasis_env/planted.pno", "1"},  // _IE
+                      UnmappedCase{"snp_epistasis/dd_pair.gno", "snp_epistasis/dd_pair.pno", "1"},      // MCIM_S_DI
+                      UnmappedCase{"snp_epistasis/dd_pair.gno", "snp_epistasis/dd_pair_env.pno", "1"},  // MCIM_S_DIE
+                      UnmappedCase{"snp_triplets/planted.gno", "snp_triplets/planted.pno", "1"},        // MCIM_S_T
+                      UnmappedCase{"snp_epistasis_env/planted.gno", "snp_epistasis_env/planted_triplet.pno",
+                                   "1"}),                                                               // MCIM_S_TE
+    support::CaseNames([](const UnmappedCase& c) { return support::Spelled(c.pno); }));
+
+// A chromosome without a genotype call (Chr2 of snp_tiny untyped) is named once on the
+// console and left out of the scan: the report is that of the data set without it, with
+// and without epistasis (the pair and triplet scans test its SNPs on no observation).
+TEST_F(KelsSnp, ChromosomeWithoutGenotypesIsNamedAndLeftOut) {
+    std::istringstream gno(Read(kFix + "/snp_tiny.gno"));
+    std::string untyped, without;
+    for (std::string line; std::getline(gno, line);) {
+        const bool chr2 = line.rfind("k2_", 0) == 0;
+        untyped += (chr2 ? std::regex_replace(line, std::regex(" [AB]"), " .") : line) + "\n";
+        if (!chr2) without += line + "\n";
+    }
+    std::ofstream(dir / "untyped.gno", std::ios::binary) << untyped;
+    std::ofstream(dir / "without.gno", std::ios::binary) << without;
+    std::ofstream(dir / "without.pno", std::ios::binary) << std::regex_replace(
+        Read(kFix + "/snp_tiny_indiv.pno"), std::regex("_Chromosomes 2 Chr1 Chr2\n_TotalMarker 30 15 15\n"),
+        "_Chromosomes 1 Chr1\n_TotalMarker 15 15\n");
+    for (const char* epistasis : {"0", "1"}) {
+        const auto args = [&](const std::string& gno, const std::string& pno) {
+            return std::vector<std::string>{"-at", "1", "-me", epistasis, "-pt", "0", "-_show_all_peaks", "1",
+                                            "-st", "1", "-g", gno, "-p", pno};
+        };
+        const support::KelsRun run =
+            support::RunKels(dir, args((dir / "untyped.gno").string(), kFix + "/snp_tiny_indiv.pno"));
+        ASSERT_EQ(run.status, 0) << run.console;
+        EXPECT_NE(run.console.find("Chromosome \"Chr2\": no genotype at any marker: not scanned\n"),
+                  std::string::npos)
+            << run.console;
+        EXPECT_EQ(run.report, Report(args((dir / "without.gno").string(), (dir / "without.pno").string())))
+            << epistasis;
+    }
 }
 
 // Two traits with a missing value each, one line observed twice, missing genotypes at

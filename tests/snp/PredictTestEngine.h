@@ -26,9 +26,11 @@ struct PredictEngine : MCIM_S {
         : MCIM_S(d, settings), _a_codes(std::move(a_codes)), _d_codes(std::move(d_codes)) {}
 
     // One trait's QTL with additive effects and P-values; the tables of the report steps
-    // that the individual values read are filled as if every row were printed.
+    // that the individual values read are filled as if every row were printed. The trait
+    // counts as mapped however few its lines: its effects come from the test.
     void SetUp(const ivec& qtl, const dvec& a, const dvec& a_p, double var_P = 1.0) {
         InitTraits(0);
+        for (scan::TraitDesign& design : _design) design.not_mapped.clear();
         _qtl_num = {static_cast<int>(qtl.size())};
         _qtl_snp = {qtl};
         _a = {a};

@@ -1,12 +1,15 @@
 // Loading a data set: the map, the data (or genotype/phenotype pair) and the sample
 // ratios; the readers of the QTL Cartographer and MapMaker/QTL dialects.
+#include <algorithm>
 #include <cstddef>
+#include <iostream>
 
 #include "base/Error.h"
 #include "data/RunRequest.h"
 #include "data/data.h"
 #include "io/InputPlace.h"
 #include "io/CrossData.h"
+#include "io/InputPlace.h"
 #include "io/MapLayout.h"
 #include "io/MapMakerFile.h"
 #include "io/QtlCartFile.h"
@@ -51,7 +54,44 @@ void data::load(const std::string& map_path, const std::string& gno_path, const 
     // Without a map file the data reader may have laid out the default distances; a
     // reader that lays none leaves the length at 0.
     if (map_path.empty() && _dist.size() >= static_cast<std::size_t>(_chr_num)) Sum_len();
+    if (gno_path.empty())
+        check_genotype_calls(data_path, "data file");
+    else
+        check_genotype_calls(gno_path, "genotype file");
     calc_sample_ratio();
+}
+
+void data::check_genotype_calls(const std::string& path, const std::string& kind) {
+    _chr_genotyped.clear();
+    // The multi-way crosses keep their genotypes as class names, outside the store.
+    if (_geno.rows() == 0) return;
+    const auto called = [&](char symbol) {
+        return symbol != '\0' && std::find(_mk_sym.begin(), _mk_sym.end(), symbol) != _mk_sym.end();
+    };
+    const int chromosomes = std::min(_chr_num, _geno.chromosomes());
+    for (int c = 0; c < chromosomes; ++c) {
+        bool any = false;
+        for (int m = 0; m < _geno.markers(c) && !any; ++m)
+            for (const char symbol : _geno.marker(c, m))
+                if (called(symbol)) {
+                    any = true;
+                    break;
+                }
+        _chr_genotyped.push_back(any ? 1 : 0);
+    }
+    if (std::find(_chr_genotyped.begin(), _chr_genotyped.end(), 1) == _chr_genotyped.end())
+        throw at_place("No genotype at any marker in " + kind + "! Every genotype is missing.", {path});
+    for (int c = 0; c < chromosomes; ++c)
+        if (!_chr_genotyped[c])
+            std::cout << "Chromosome \""
+                      << (static_cast<std::size_t>(c) < _chr_names.size() ? shown_text(_chr_names[c])
+                                                                            : std::to_string(c + 1))
+                      << "\": no genotype at any marker: not scanned\n\n"
+                      << std::flush;
+}
+
+bool data::Chr_genotyped(int c) const {
+    return c < 0 || static_cast<std::size_t>(c) >= _chr_genotyped.size() || _chr_genotyped[c] != 0;
 }
 
 void data::calc_sample_ratio() {

@@ -132,6 +132,7 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
             _founder_num = leading_int(keys.values("_MultiwayCross", "population name")[0]);
         } else if (word == "_POPULATION") {
             const auto t = keys.values("_Population", "population name");
+            keys.check_population_words(t);
             _pop_name = t[0];
             if (t.size() > 1 && upper_copy(t[1]) == "T") {
                 if (!_run.map_epistasis)

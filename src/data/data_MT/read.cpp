@@ -41,7 +41,9 @@ std::size_t data_MT::read_mt_header(std::istream& in, const std::string& path) {
                 throw keys.at_token("Invalid number after the key word \"_MultiwayCross\" in the data file!", token);
             make_pair_table();
         } else if (word == "_POPULATION") {
-            _pop_name = keys.values("_Population", "population name")[0];
+            const auto t = keys.values("_Population", "population name");
+            keys.check_population_words(t);
+            _pop_name = t[0];
             _inbred = _pop_name == "RIL" || _pop_name == "RI" || _pop_name == "DH";
         } else if (word == "_PATERNALEFFECTS") {
             _paternal = HeaderKeys::is_yes(keys.values("_PaternalEffects", "information"));

@@ -23,9 +23,13 @@ double Share(double v, double var_P) { return var_P != 0.0 ? v / var_P : 0.0; }
 
 void MCIM::EstimateEffects(int precision) {
     SizeEffectTables();
-    for (int t = 0; t < _trait_num; ++t)
-        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) + "\" could not be estimated",
+    for (int t = 0; t < _trait_num; ++t) {
+        // A trait that is not mapped has no model: its tables keep their empty entries.
+        if (!_design[static_cast<std::size_t>(t)].Mapped()) continue;
+        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) +
+                           "\" could not be estimated",
                        [&] { EstimateTraitEffects(t, precision); });
+    }
     explained_step("The effect tables could not be written", [&] {
         Out1DHeritability(_settings.precision, 15);
         OutVarComp(_settings.precision, 15);

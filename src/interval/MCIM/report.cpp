@@ -134,6 +134,8 @@ std::ostream& MCIM::OutResidualSection(std::ostream& os, const dmat& pred, const
     report::ResidualSection(os, *_data, _trait_num, LayoutOf(_env_num, _rep_num), [&](int t) {
         const auto i = static_cast<std::size_t>(t);
         report::TraitResiduals r;
+        // A trait that is not mapped has no fitted values: its heading alone.
+        if (!_design[i].Mapped()) return r;
         r.y = &_design[i].Y;
         r.total = list(pred, i);
         if (i < qtl.size())

@@ -33,6 +33,10 @@ void MCIM::InitTraits(int permutations) {
     }
     scan::DesignOptions options;
     options.rep_blocks = _data->Rep_blocks();
+    // The widest test of a locus is the selector's test of an interval: the columns of
+    // both flanking markers for every term.
+    options.locus_columns = 2 * static_cast<int>(FixedQtlTerms().size());
+    options.jackknife = _settings.gibbs_size == 0;
     _design = scan::TraitDesign::AllOf(*_data, options);
     _obs_num.clear();
     for (const scan::TraitDesign& d : _design) _obs_num.push_back(d.n());

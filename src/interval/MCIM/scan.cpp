@@ -41,7 +41,7 @@ void MCIM::Search() { Search1D(); }
 
 void MCIM::Search1D() {
     report::Progress("Marker interval selection ......");
-    _slct->init(_PermuTimes, _settings);
+    _slct->init(_PermuTimes, _settings, _design);
     _slct->scan();
     _slct->critical_values();
     _slct->find_peaks();
@@ -97,10 +97,12 @@ dvec MCIM::ScanPositions(int interval) const {
     const double L = _data->Intv_len(c, _data->Mk_in_chr(interval) + 1);
     dvec positions;
     // Multiples of the step, not sums of it: a sum drifts below the right marker
-    // (ten steps of 0.1 make 0.9999999999999999) and would test it twice.
+    // (ten steps of 0.1 make 0.9999999999999999) and would test it twice. The left
+    // marker is always tested, however short the interval: a chromosome of intervals
+    // shorter than the tolerance is scanned at its markers.
     for (long long j = 0;; ++j) {
         const double x = static_cast<double>(j) * _settings.walk_speed;
-        if (!(x < L - kPositionTolerance)) break;
+        if (!(x < L - kPositionTolerance) && !(j == 0 && L > 0.0)) break;
         positions.push_back(x);
     }
     return positions;
@@ -130,18 +132,23 @@ void MCIM::GenomeScan1D() {
     const std::size_t K = first[U];
 
     for (int t = 0; t < _trait_num; ++t) {
-        imat sequences;
-        if (_PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
         dvec F(K, 0.0), P(_PermuTimes > 0 ? 0 : K, 1.0);
         std::vector<std::array<double, 2>> dfs(static_cast<std::size_t>(U), {0.0, 0.0});
         std::vector<dvec> maxima(static_cast<std::size_t>(omp_get_max_threads()),
                                  dvec(static_cast<std::size_t>(_PermuTimes), 0.0));
-        ParallelFor(U, [&](int u) {
-            IntervalScan s = ScanInterval(t, _usable_iv[u], sequences, maxima[omp_get_thread_num()]);
-            std::copy(s.F.begin(), s.F.end(), F.begin() + static_cast<std::ptrdiff_t>(first[u]));
-            if (!P.empty()) std::copy(s.P.begin(), s.P.end(), P.begin() + static_cast<std::ptrdiff_t>(first[u]));
-            dfs[u] = s.df;
-        });
+        // A trait that is not mapped is not tested: its profile over the positions is 0
+        // (the plots keep one row per trait) and it gets no critical value.
+        imat sequences;
+        const bool mapped = _design[static_cast<std::size_t>(t)].Mapped();
+        if (mapped && _PermuTimes > 0) _data->GenertPermuSeq(t, sequences, _PermuTimes);
+        if (mapped)
+            ParallelFor(U, [&](int u) {
+                IntervalScan s = ScanInterval(t, _usable_iv[u], sequences, maxima[omp_get_thread_num()]);
+                std::copy(s.F.begin(), s.F.end(), F.begin() + static_cast<std::ptrdiff_t>(first[u]));
+                if (!P.empty())
+                    std::copy(s.P.begin(), s.P.end(), P.begin() + static_cast<std::ptrdiff_t>(first[u]));
+                dfs[u] = s.df;
+            });
         for (const dvec& m : maxima)
             for (std::size_t r = 0; r < m.size(); ++r) _permu_max_1D[t][r] = std::max(_permu_max_1D[t][r], m[r]);
         // The trait's degrees of freedom are those of the first test with the most
@@ -229,7 +236,9 @@ void MCIM::CriticalValue() {
     for (std::size_t t = 0; t < T; ++t) {
         const double df1 = _df_1D[t][0], df2 = _df_1D[t][1];
         const scan::Critical c =
-            scan::TraitCritical(_PermuTimes, _permu_max_1D, _P_1D, static_cast<int>(t), _settings.SL_QTL, df1, df2);
+            _design[t].Mapped()
+                ? scan::TraitCritical(_PermuTimes, _permu_max_1D, _P_1D, static_cast<int>(t), _settings.SL_QTL, df1, df2)
+                : scan::Critical::None();
         _P_crit[t] = c.P;
         _F_crit[t] = c.F;
     }

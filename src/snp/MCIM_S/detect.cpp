@@ -20,7 +20,9 @@ void MCIM_S::CriticalValue1D() {
     _crit_F_1D.assign(_trait_num, 0.0);
     for (int t = 0; t < _trait_num; ++t) {
         const scan::Critical c =
-            scan::TraitCritical(_PermuTimes, _permu_max_1D, _P_1D, t, _settings.SL_marker, _df1[t], _df2[t]);
+            _design[t].Mapped()
+                ? scan::TraitCritical(_PermuTimes, _permu_max_1D, _P_1D, t, _settings.SL_marker, _df1[t], _df2[t])
+                : scan::Critical::None();
         _crit_P_1D[t] = c.P;
         _crit_F_1D[t] = c.F;
     }

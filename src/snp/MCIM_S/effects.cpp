@@ -22,8 +22,11 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
     Reset<std::vector<std::string>>({&_text_1D, &_text_2D}, T);
     Reset<std::vector<ivec>>({&_row_shown, &_pair_row_shown}, T);
     SizeTermTables();
-    for (int t = 0; t < _trait_num; ++t)
-        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) + "\" could not be estimated", [&] {
+    for (int t = 0; t < _trait_num; ++t) {
+        // A trait that is not mapped has no model: its tables keep their empty entries.
+        if (!_design[t].Mapped()) continue;
+        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) +
+                                   "\" could not be estimated", [&] {
             _qtl_num[t] = static_cast<int>(_qtl_snp[t].size());
             SortQtl(t);
             auto model = NewMixedModel(t, _left_out[t]);
@@ -41,6 +44,7 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
             if (components.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");
             CalcuHeritability(t, components);
         });
+    }
     explained_step("The effect tables could not be written", [&] { OutTables(_settings.precision, 15); });
 }
 

@@ -305,6 +305,8 @@ void MCIM_S::OutResiduals(std::ostream& os) {
     };
     report::ResidualSection(os, *_data, _trait_num, layout, [&](int t) {
         report::TraitResiduals r;
+        // A trait that is not mapped has no fitted values: its heading alone.
+        if (!_design[t].Mapped()) return r;
         r.y = &_design[t].Y;
         if (t < static_cast<int>(_resid_value.size())) r.total = &_resid_value[t];
         for (int q = 0; q < (t < static_cast<int>(_qtl_num.size()) ? _qtl_num[t] : 0); ++q)

@@ -71,7 +71,10 @@ void MCIM_S::Search() { Search1D(); }
 
 void MCIM_S::SnpList(ivec& list) {
     _snp_num = _data->Mk_num();
-    for (int s = 0; s < _snp_num; ++s) list.push_back(s);
+    // A chromosome without a genotype call is left out (the pair and triplet grids still
+    // number every SNP: their tests at its SNPs have no observation).
+    for (int s = 0; s < _snp_num; ++s)
+        if (_data->Chr_genotyped(_data->Chr_of_mk(s + 1))) list.push_back(s);
 }
 
 void MCIM_S::Search1D() {
@@ -111,6 +114,8 @@ void MCIM_S::Scan1D() {
         _permu_max_1D.assign(_trait_num, dvec(_PermuTimes, 0.0));
     }
     for (int t = 0; t < _trait_num; ++t) {
+        // A trait that is not mapped keeps empty tables: no position, no F.
+        if (!_design[t].Mapped()) continue;
         // The permutation draws (one generator, in their fixed order) run on a thread of
         // their own beside the packing of the trait's codes, which draws nothing, and then
         // beside the index rows made from them on all threads as they come; on one thread
@@ -149,7 +154,7 @@ void MCIM_S::RequirePermuMemory1D() const {
                          threads * (16.0 * ((N + 1.0) * 8.0 + n * 16.0) + N * 8.0) + _trait_num * N * 8.0;
     MemoryNeed::require(bytes,
                         "The 1D scan with " + std::to_string(_PermuTimes) + " permutations of " +
-                            std::to_string(n) + " observations and " + std::to_string(_snp_num) + " SNPs",
+                            std::to_string(n) + " observations and " + std::to_string(_snp_list.size()) + " SNPs",
                         "lower _Permutation_times.");
 }
 
@@ -215,7 +220,7 @@ void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu&
 
 void MCIM_S::Scan1DTrait(int t, scan::GenotypeCodes codes, const ShuffleDraws& shuffles,
                          const std::function<void()>& release) {
-    const int S = _snp_num;
+    const int S = static_cast<int>(_snp_list.size());
     dvec F(S, 0.0), df1(S, 0.0), df2(S, 0.0);
     std::unique_ptr<Hend3_ST> f;
     if (_PermuTimes <= 0) {

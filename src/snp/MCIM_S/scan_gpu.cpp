@@ -57,13 +57,13 @@ void OnDevices(int devices, Body body) {
 
 bool MCIM_S::Scan1DDevices(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, dvec& F, dvec& df1,
                            dvec& df2, ivec& host) {
-    if (g_CudaDeviceCount <= 0 || _snp_num <= 0) return false;
+    if (g_CudaDeviceCount <= 0 || _snp_list.empty()) return false;
     dmat first;
     TestColumns(t, codes, 0, first);
     const int m = static_cast<int>(first.size());
     if (m <= 0 || m > gpu::kMaxTestColumns) return false;
     const int D = g_CudaDeviceCount;
-    const std::size_t n = static_cast<std::size_t>(permu.n()), S = static_cast<std::size_t>(_snp_num);
+    const std::size_t n = static_cast<std::size_t>(permu.n()), S = _snp_list.size();
     const int N = _PermuTimes;
     const std::size_t rows = static_cast<std::size_t>(N) + 1, bytes = gpu::PackedBytes(n);
     const std::vector<float> trait_rows = permu.GetPermuY();

@@ -61,10 +61,8 @@ void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
                         "The 3D scan of " + std::to_string(K) + " SNP triplets",
                         "scan the triplets around the epistatic pairs (no \"3D\" after \"T\" on the "
                         "\"_Population\" line).");
-    // The 1D scan's list holds every SNP in order: position s of the codes is SNP s.
-    if (static_cast<int>(_snp_list.size()) != _snp_num || (!_snp_list.empty() && _snp_list.back() != _snp_num - 1))
-        throw kels::Error("The SNP list does not hold every SNP! MCIM_S_T::Scan3DTrait");
-    const scan::GenotypeCodes codes = PackCodes(t);
+    // Position s of the codes is SNP s, as in the pair scan.
+    const scan::GenotypeCodes codes = PairCodes(t);
     const ivec& drop0 = PairDrop(t);
     std::vector<float>& F = _F_3D[t];
     F.assign(K, 0.0f);

@@ -217,6 +217,7 @@ void MCIM_S_T::TripletColumns() {
 
 void MCIM_S_T::OutTripletsFound() const {
     for (int t = 0; t < _trait_num; ++t) {
+        if (!_design[t].Mapped()) continue;
         std::cout << "Triplets of trait " << kels::shown_text(_data->Trait_name(t)) << ":";
         const imat& trip = _triplet_snp[t];
         if (trip[0].empty()) std::cout << " none";

@@ -199,6 +199,7 @@ TEST_P(PermutationCritical, MeanOfTheTwoOrderStatistics) {
     d.set_map({{0.0, 10.0}});
     MCIM engine(d, IntervalSettings([&](RunSettings& s) { s.SL_QTL = c.level; }), nullptr);
     engine._trait_num = 1;
+    engine._design.resize(1);  // a trait that is mapped
     engine._PermuTimes = c.N;
     // The maxima 1 .. N, out of order.
     dvec maxima(static_cast<std::size_t>(c.N));

@@ -12,9 +12,9 @@
 namespace {
 
 struct Superior : ::testing::Test {
-    PredictData d{{3, 3}, 4};
+    PredictData d{{3, 3}, 6};
     PredictEngine e{&d, {}};
-    void SetUp() override { d.AddTrait("yield", {1, 2, 3, 4}); }
+    void SetUp() override { d.AddTrait("yield", {1, 2, 3, 4, 5, 6}); }
 };
 
 }  // namespace
@@ -101,7 +101,7 @@ TEST_F(Superior, LinesWithPairsAreTheBestOfAllLines) {
 }
 
 TEST_F(Superior, EnvironmentsPredictWithTheirInteractionEffects) {
-    d.SetEnvironments({"E1", "E1", "E2", "E2"});
+    d.SetEnvironments({"E1", "E1", "E1", "E2", "E2", "E2"});
     e.SetUp({1}, {0.5}, {0.2});  // general effect dropped
     e._ae = {{{1.0, -1.0}}};
     e._ae_p = {{{0.01, 0.01}}};

@@ -210,9 +210,9 @@ TEST_F(ScanFixture, MonomorphicLastSnpLeavesTheThresholdFinite) {
 }
 
 TEST(Scan1D, CodesLargerThanTheMachineAreRefusedBeforeTheyAreMade) {
-    SnpTestData d{{2}, 3};
-    d.AddTrait("y", {1, 2, 3});
-    TableEngine e(&d, {{1, -1, 1}, {1, 1, -1}});
+    SnpTestData d{{2}, 4};
+    d.AddTrait("y", {1, 2, 3, 5});
+    TableEngine e(&d, {{1, -1, 1, 1}, {1, 1, -1, -1}});
     e.InitTraits(0);
     e._obs_num[0] = 2000000000;
     e._snp_list.assign(1000000, 0);
@@ -242,13 +242,14 @@ TEST(Scan1D, ATraitWithoutObservationsIsReportedNotCrashed) {
     SnpTestData d{{2}, 3};
     d.AddTrait("empty", {NaN, NaN, NaN});
     TableEngine e(&d, {{}, {}});
-    EXPECT_EQ(error_text([&] { e.InitTraits(0); }), "Empty vector! MatFunc::coeff_X");
+    e.InitTraits(0);
+    EXPECT_EQ(e._design[0].not_mapped, "no observation: not mapped");
     // A trait left without values reaches the scan's worker threads, which hand the
     // F test's message back to the caller.
-    SnpTestData full{{2}, 3};
-    full.AddTrait("y", {1, 2, 3});
+    SnpTestData full{{2}, 4};
+    full.AddTrait("y", {1, 2, 3, 5});
     for (int permutations : {0, 20}) {
-        TableEngine f(&full, {{1, -1, 1}, {1, 1, -1}});
+        TableEngine f(&full, {{1, -1, 1, 1}, {1, 1, -1, -1}});
         f.InitTraits(permutations);
         f._design[0].Y.clear();
         f.SnpList(f._snp_list);

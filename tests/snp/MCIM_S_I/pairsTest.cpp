@@ -139,9 +139,9 @@ class PairMerging : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(PairMerging, Table) {
     const MergeCase& c = GetParam();
-    SnpTestData d{{10, 10}, 3};
-    d.AddTrait("y", {1, 2, 3});
-    PairEngine e(&d, std::vector<std::vector<double>>(20, dvec(3, 1.0)));
+    SnpTestData d{{10, 10}, 4};
+    d.AddTrait("y", {1, 2, 3, 4});
+    PairEngine e(&d, std::vector<std::vector<double>>(20, dvec(4, 1.0)));
     e.InitTraits(0);
     e._snp_num = 20;
     e._qtl_snp = {c.qtl};
