@@ -130,8 +130,9 @@ public:
     void CriticalValue();
 
     // ---- Peaks, QTL selection, support ranges and merging (MCIM/peaks.cpp) ----
-    // Peak window in scan positions to each side: trunc("_filter_window" / "_walk_speed").
-    int PeakWindow() const;
+    // Peak window in scan positions to each side: trunc("_filter_window" / "_walk_speed"),
+    // at most the profile's positions.
+    int PeakWindow(int positions) const;
     void SelectQTL(bool trim_peak_idx);
     void SupportInterval();
     void MergeQTL();
