@@ -116,6 +116,11 @@ public:
     // The test positions of an interval: 0, w, 2w, ... below its length (w the walk
     // speed), each taken as a multiple of w; none for an interval of length 0.
     dvec ScanPositions(int interval) const;
+    // Refuses, before any test, a walk that gives the scan more positions than a scan
+    // tests (kMostPositions in MCIM/scan.cpp), and a scan whose tables (its positions' results for every trait,
+    // with permutations the permutation tables of every thread) do not fit in memory;
+    // each message names the count or the need.
+    void RequireScan() const;
     void GenomeScan1D();
     // Tests every position of one interval of trait t against the trait's background
     // and the interval's cofactors; with permutations also against the permuted trait
