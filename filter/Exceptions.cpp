@@ -2,10 +2,11 @@
 
 #include "filter/PhenotypeMarks.h"
 
+#include "base/OutputFile.h"
+
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/format.hpp>
 
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <typeinfo>
@@ -228,9 +229,29 @@ std::string MarkerCodeConflictException::message() const {
     return fmt("%s%s is conflict with %s.", errorLocation(*this), need<TagMarkerCode1>(*this),
                need<TagMarkerCode2>(*this));
 }
+namespace {
+// " " and the system's reason, when the exception carries it.
+std::string reasonOf(const boost::exception& e) {
+    const auto* reason = boost::get_error_info<TagSystemReason>(e);
+    return reason ? " " + *reason + "." : "";
+}
+} // namespace
+
 std::string FileNotCreatedException::message() const {
-    return fmt("Unalbe to create the %1% file '%2%' to write.", need<TagFileType>(*this),
-               need<TagFileName>(*this));
+    return fmt("Unalbe to create the %1% file '%2%' to write.%3%", need<TagFileType>(*this),
+               need<TagFileName>(*this), reasonOf(*this));
+}
+std::string FileNotWrittenException::message() const {
+    return fmt("Unable to write the %1% file '%2%'.%3%", need<TagFileType>(*this), need<TagFileName>(*this),
+               reasonOf(*this));
+}
+
+void raiseOutputFailure(const kels::OutputFailure& failure) {
+    if (!failure.made)
+        GWAS_THROW(FileNotCreatedException() << TagFileType(failure.name) << TagFileName(failure.path)
+                                             << TagSystemReason(failure.reason()));
+    GWAS_THROW(FileNotWrittenException() << TagFileType(failure.name) << TagFileName(failure.path)
+                                         << TagSystemReason(failure.reason()));
 }
 std::string NoHostMemoryException::message() const {
     const auto* use = boost::get_error_info<TagMemoryUse>(*this);
@@ -276,13 +297,18 @@ int writeErrorReport(const boost::exception& e, std::ostream& err, const std::st
         else
             err << "An error has occurred." << '\n';
         const std::string details = boost::diagnostic_information(e);
-        std::ofstream diag(diagPath, std::ios::out | std::ios::trunc);
-        if (!diag) {
+        bool written = false;
+        try {
+            kels::OutputFile diag(diagPath, "diagnostic", raiseOutputFailure);
+            diag.stream() << details << '\n';
+            diag.commit();
+            written = true;
+        } catch (const Exception&) {
+        }
+        if (!written) {
             err << "Unable to write 'diagnostic.txt'. " << "Print the technical details here: " << '\n';
             err << details << '\n';
         } else {
-            diag << details << '\n';
-            diag.close();
             err << "Please see 'diagnostic.txt' for more technical details." << '\n';
         }
     } catch (const std::exception& x) {

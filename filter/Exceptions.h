@@ -14,6 +14,10 @@
 #include <iosfwd>
 #include <string>
 
+namespace kels {
+struct OutputFailure;
+} // namespace kels
+
 namespace Gwas {
 
 using TagFileType = boost::error_info<struct TagFileType_, std::string>;
@@ -53,6 +57,8 @@ using TagColumnNo = boost::error_info<struct TagColumnNo_, std::uint64_t>;
 using TagGenotypeCodes = boost::error_info<struct TagGenotypeCodes_, std::string>;
 using TagKeyword = boost::error_info<struct TagKeyword_, std::string>;
 using TagFileRole = boost::error_info<struct TagFileRole_, std::string>;
+// The system's text for the error of a file that could not be made or written.
+using TagSystemReason = boost::error_info<struct TagSystemReason_, std::string>;
 // What an allocation that failed was for, and its size.
 using TagMemoryUse = boost::error_info<struct TagMemoryUse_, std::string>;
 using TagBytes = boost::error_info<struct TagBytes_, std::uint64_t>;
@@ -116,7 +122,10 @@ GWAS_EXCEPTION(InvalidMarkerCodeException, Exception);
 GWAS_EXCEPTION(MarkerCodeDoubleSetException, Exception);
 GWAS_EXCEPTION(MarkerCodeMissingException, Exception);
 GWAS_EXCEPTION(MarkerCodeConflictException, Exception);
+// An output that cannot be made (TagFileType, TagFileName, TagSystemReason when known).
 GWAS_EXCEPTION(FileNotCreatedException, Exception);
+// An output whose text could not be written out (TagFileType, TagFileName, TagSystemReason).
+GWAS_EXCEPTION(FileNotWrittenException, Exception);
 // An allocation that failed; with TagMemoryUse and TagBytes the message says what for
 // and how much.
 GWAS_EXCEPTION(NoHostMemoryException, Exception);
@@ -134,6 +143,10 @@ GWAS_EXCEPTION(OutputPathException, Exception);
 GWAS_EXCEPTION(InputPathException, Exception);
 // More threads asked for than the system lets a process start (TagThreads, TagMostThreads).
 GWAS_EXCEPTION(ThreadCountException, Exception);
+
+// The raise of filter's outputs (kels::OutputFile): FileNotCreatedException or
+// FileNotWrittenException with the file type, name and the system's reason.
+[[noreturn]] void raiseOutputFailure(const kels::OutputFailure& failure);
 
 // The error location that most messages begin with ("An error is detected when
 // the program reads to line 12 of the genotype file 'g.txt': "), empty without a file.

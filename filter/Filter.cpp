@@ -6,6 +6,8 @@
 #include "filter/QualityControl.h"
 #include "filter/Writers.h"
 
+#include "base/OutputFile.h"
+
 #include <omp.h>
 #include <sys/resource.h>
 
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -54,8 +57,10 @@ const FileOption kOutputs[] = {{"out-map", "map"},
 struct QcFilter {
     const char* option;
     const char* suffix;
-    void (*kick)(const Genotype&, double, const std::string&, SnpMask&, const std::vector<GenotypeCounts>*);
+    void (*kick)(const Genotype&, double, std::ostream&, SnpMask&, const std::vector<GenotypeCounts>*);
 };
+
+const char* const kQcResult = "quality control result";
 
 const QcFilter kFilters[] = {
     {"missing", ".Missing.txt", kickByMissing}, {"maf", ".MAF.txt", kickByMaf}, {"hwe", ".HWE.txt", kickByHwe}};
@@ -67,7 +72,7 @@ struct NamedFile {
 std::vector<NamedFile> outputFiles(const po::variables_map& options) {
     std::vector<NamedFile> out;
     for (const QcFilter& f : kFilters)
-        if (options.count(f.option)) out.push_back({"quality control result", path(options, "out-qc") + f.suffix});
+        if (options.count(f.option)) out.push_back({kQcResult, path(options, "out-qc") + f.suffix});
     for (const FileOption& o : kOutputs)
         if (options.count(o.option)) out.push_back({o.fileType, path(options, o.option)});
     return out;
@@ -136,38 +141,36 @@ void checkThreadCount() {
         GWAS_THROW(ThreadCountException() << TagThreads(threads) << TagMostThreads(most));
 }
 
-// The outputs a run has begun to write. When the run fails they are removed, so that no
-// half set of outputs is left behind; a file that could not be created was not touched.
+// The outputs of a run. Each is written to a temporary file beside its path, and all
+// are put in place together once every one is complete: a run that fails leaves every
+// file as it found it (an earlier file of the same name included) and no temporary.
 class RunOutputs {
 public:
-    template <class Write>
-    void write(const std::string& path, Write&& write) {
-        try {
-            write();
-        } catch (const FileNotCreatedException&) {
-            throw;
-        } catch (...) {
-            begun_.push_back(path);
-            throw;
-        }
-        begun_.push_back(path);
+    std::ostream& create(const std::string& fileType, const std::string& path) {
+        files_.push_back(std::make_unique<kels::OutputFile>(path, fileType, raiseOutputFailure));
+        return files_.back()->stream();
     }
 
-    // Removes them and says so on err.
-    void removeAll(std::ostream& err) noexcept {
+    // Writes every file out, then puts each in place.
+    void commitAll() {
+        for (auto& file : files_) file->close();
+        for (auto& file : files_) file->commit();
+    }
+
+    // Says on err which files the failed run has begun and not written.
+    void reportUnwritten(std::ostream& err) const noexcept {
         try {
-            std::string removed;
-            for (const auto& p : begun_) {
-                std::error_code ec;
-                if (fs::remove(p, ec)) removed += (removed.empty() ? "'" : ", '") + p + "'";
-            }
-            if (!removed.empty()) err << "The files written before the error are removed: " << removed << '.' << std::endl;
+            std::string begun;
+            for (const auto& file : files_) begun += (begun.empty() ? "'" : ", '") + file->path() + "'";
+            if (!begun.empty())
+                err << "The files begun before the error are not written (files of their names stay as they were): "
+                    << begun << '.' << std::endl;
         } catch (...) {
         }
     }
 
 private:
-    std::vector<std::string> begun_;
+    std::vector<std::unique_ptr<kels::OutputFile>> files_;
 };
 
 void runFilters(const Genotype& genotype, const po::variables_map& options, SnpMask& kept, RunOutputs& outputs) {
@@ -178,26 +181,31 @@ void runFilters(const Genotype& genotype, const po::variables_map& options, SnpM
     const auto counts = countGenotypes(genotype);
     for (const QcFilter& f : kFilters)
         if (options.count(f.option))
-            outputs.write(prefix + f.suffix, [&] { f.kick(genotype, options[f.option].as<double>(), prefix, kept, &counts); });
+            f.kick(genotype, options[f.option].as<double>(), outputs.create(kQcResult, prefix + f.suffix), kept,
+                   &counts);
 }
 
 void writeOutputs(Data& data, const po::variables_map& options, const SnpMask& kept, RunOutputs& outputs) {
     const Genotype& genotype = *data.genotype;
-    const auto given = [&](const char* option, auto&& write) {
-        if (options.count(option)) outputs.write(path(options, option), [&] { write(path(options, option)); });
+    // fileType: as the messages of a file that cannot be made or written name it
+    const auto given = [&](const char* option, const char* fileType, auto&& write) {
+        if (options.count(option)) write(outputs.create(fileType, path(options, option)));
     };
-    given("out-map", [&](const std::string& p) { writeNativeMapFile(genotype, kept, p); });
-    given("out-verdalix-map", [&](const std::string& p) { writeVerdalixMapFile(genotype, kept, p); });
+    given("out-map", "map", [&](std::ostream& out) { writeNativeMapFile(genotype, kept, out); });
+    given("out-verdalix-map", "map", [&](std::ostream& out) { writeVerdalixMapFile(genotype, kept, out); });
     if (options.count("out-geno-as-num")) {
         auto numeric = std::make_shared<NonAlleleFormGenotypeText>("0", "1", "2");
         numeric->subjectRows = true;
         data.genotypeText = numeric;
     }
-    given("out-geno", [&](const std::string& p) { writeNativeGenotypeFile(*data.genotypeText, genotype, kept, p); });
-    given("out-verdalix-data", [&](const std::string& p) { writeVerdalixDataFile(data, kept, p); });
+    given("out-geno", "genotype",
+          [&](std::ostream& out) { writeNativeGenotypeFile(*data.genotypeText, genotype, kept, out); });
+    given("out-verdalix-data", "Verdalix-like format data",
+          [&](std::ostream& out) { writeVerdalixDataFile(data, kept, out); });
     if (options.count("out-verdalix-trait")) {
         if (!data.phenotypes.empty())
-            given("out-verdalix-trait", [&](const std::string& p) { writeVerdalixTraitFile(data, kept, p); });
+            given("out-verdalix-trait", "Verdalix-like format trait",
+                  [&](std::ostream& out) { writeVerdalixTraitFile(data, kept, out); });
         else
             std::cerr << "No phenotype data: the Verdalix-like format trait file '"
                       << path(options, "out-verdalix-trait") << "' is not written." << std::endl;
@@ -222,14 +230,16 @@ void runFilter(const po::variables_map& options, std::ostream& out) {
     try {
         runFilters(genotype, options, kept, outputs);
         writeOutputs(data, options, kept, outputs);
+        outputs.commitAll();
     } catch (...) {
-        outputs.removeAll(std::cerr);
+        outputs.reportUnwritten(std::cerr);
         throw;
     }
     out << "Complete filtering the data." << std::endl;
 }
 
 int filterMain(int argc, const char* const argv[]) {
+    kels::OutputFile::RemoveTemporariesOnSignals();
     try {
         const auto options = parseOptions(argc, argv, std::cout);
         if (!options) return 0;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
+#include <ostream>
 #include <new>
 #include <string>
 
@@ -111,10 +111,8 @@ double hweExactPValue(std::int64_t hets, std::int64_t hom1, std::int64_t hom2) {
 namespace {
 
 template <class Fails>
-void kickBy(const Genotype& genotype, const std::string& path, SnpMask& kept,
-            const std::vector<GenotypeCounts>* counts, Fails fails) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out) GWAS_THROW(FileNotCreatedException() << TagFileType("quality control result") << TagFileName(path));
+void kickBy(const Genotype& genotype, std::ostream& out, SnpMask& kept, const std::vector<GenotypeCounts>* counts,
+            Fails fails) {
     std::vector<GenotypeCounts> own;
     if (!counts) {
         own = countGenotypes(genotype);
@@ -140,23 +138,23 @@ void testEach(const std::vector<GenotypeCounts>& counts, std::vector<char>& fail
 
 } // namespace
 
-void kickByMissing(const Genotype& genotype, double threshold, const std::string& prefix, SnpMask& kept,
+void kickByMissing(const Genotype& genotype, double threshold, std::ostream& list, SnpMask& kept,
                    const std::vector<GenotypeCounts>* counts) {
-    kickBy(genotype, prefix + ".Missing.txt", kept, counts, [&](const auto& all, auto& failed) {
+    kickBy(genotype, list, kept, counts, [&](const auto& all, auto& failed) {
         testEach(all, failed, [&](const GenotypeCounts& c) { return threshold < missingProportion(c); });
     });
 }
 
-void kickByMaf(const Genotype& genotype, double threshold, const std::string& prefix, SnpMask& kept,
+void kickByMaf(const Genotype& genotype, double threshold, std::ostream& list, SnpMask& kept,
                const std::vector<GenotypeCounts>* counts) {
-    kickBy(genotype, prefix + ".MAF.txt", kept, counts, [&](const auto& all, auto& failed) {
+    kickBy(genotype, list, kept, counts, [&](const auto& all, auto& failed) {
         testEach(all, failed, [&](const GenotypeCounts& c) { return threshold > minorAlleleFrequency(c); });
     });
 }
 
-void kickByHwe(const Genotype& genotype, double threshold, const std::string& prefix, SnpMask& kept,
+void kickByHwe(const Genotype& genotype, double threshold, std::ostream& list, SnpMask& kept,
                const std::vector<GenotypeCounts>* counts) {
-    kickBy(genotype, prefix + ".HWE.txt", kept, counts, [&](const auto& all, auto& failed) {
+    kickBy(genotype, list, kept, counts, [&](const auto& all, auto& failed) {
         // An allocation failure inside the parallel loop is carried out of it (the first).
         std::exception_ptr noMemory;
         const auto n = static_cast<std::int64_t>(all.size());

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,13 @@ double minorAlleleFrequency(const GenotypeCounts& c);
 double hweExactPValue(std::int64_t hets, std::int64_t hom1, std::int64_t hom2);
 
 // Each filter tests every SNP (whether still selected or not), clears the bits of
-// those that fail and writes their names to prefix + its suffix. The counts may be
+// those that fail and writes their names, one a line, to list. The counts may be
 // passed in so that the filters of one run share a single pass over the codes.
-void kickByMissing(const Genotype& genotype, double threshold, const std::string& prefix, SnpMask& kept,
+void kickByMissing(const Genotype& genotype, double threshold, std::ostream& list, SnpMask& kept,
                    const std::vector<GenotypeCounts>* counts = nullptr);
-void kickByMaf(const Genotype& genotype, double threshold, const std::string& prefix, SnpMask& kept,
+void kickByMaf(const Genotype& genotype, double threshold, std::ostream& list, SnpMask& kept,
                const std::vector<GenotypeCounts>* counts = nullptr);
-void kickByHwe(const Genotype& genotype, double threshold, const std::string& prefix, SnpMask& kept,
+void kickByHwe(const Genotype& genotype, double threshold, std::ostream& list, SnpMask& kept,
                const std::vector<GenotypeCounts>* counts = nullptr);
 
 } // namespace Gwas

@@ -1,25 +1,16 @@
 #include "filter/Writers.h"
 
-#include "filter/Exceptions.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <future>
 #include <ostream>
 #include <vector>
 
 namespace Gwas {
 namespace {
-
-std::ofstream createFile(const std::string& path, const char* fileType) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out) GWAS_THROW(FileNotCreatedException() << TagFileType(fileType) << TagFileName(path));
-    return out;
-}
 
 // Selected SNPs grouped into runs of one chromosome, in genotype order.
 struct Run {
@@ -171,6 +162,7 @@ void writeLines(std::size_t count, std::size_t lineBytes, std::ostream& out, Mak
             size[k] = static_cast<std::size_t>(make(a + k, line) - line);
         }
         if (writing.valid()) writing.get();
+        if (!out) return;  // a write has failed (a full disk): the file is given up
         writing = std::async(std::launch::async, [&out, made, size, n, lineBytes] {
             // The lines moved together, one write for the block.
             std::size_t bytes = 0;
@@ -245,16 +237,14 @@ void writeGenotypeBody(const GenotypeText& text, const Genotype& genotype, const
         writeSnpRowGenotypes(text, genotype, kept, semicolons, out);
 }
 
-void writeNativeMapFile(const Genotype& genotype, const SnpMask& kept, const std::string& path) {
-    auto out = createFile(path, "map");
+void writeNativeMapFile(const Genotype& genotype, const SnpMask& kept, std::ostream& out) {
     const auto& loc = genotype.locations();
     for (const auto i : selected(genotype, kept))
         out << genotype.snpName(i) << '\t' << unsigned(loc.chrs[i]) << '\t' << loc.bps[i] << '\n';
 }
 
-void writeVerdalixMapFile(const Genotype& genotype, const SnpMask& kept, const std::string& path) {
+void writeVerdalixMapFile(const Genotype& genotype, const SnpMask& kept, std::ostream& out) {
     const auto runs = chromosomeRuns(genotype, kept);
-    auto out = createFile(path, "map");
     out << "_DistanceUnit\tbp\n";
     out << "_Chromosomes\t" << runs.size() << '\n';
     out << "_MarkerNumbers";
@@ -282,8 +272,7 @@ void writeVerdalixMapFile(const Genotype& genotype, const SnpMask& kept, const s
 }
 
 void writeNativeGenotypeFile(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept,
-                             const std::string& path) {
-    auto out = createFile(path, "genotype");
+                             std::ostream& out) {
     writeGenotypeBody(text, genotype, kept, false, out);
 }
 
@@ -363,9 +352,8 @@ void writeDataHeader(std::ostream& out, const Data& data, const SnpMask& kept, c
     out << "_Environments\tno\n_Replications\tno\n\n";
 }
 
-void writeVerdalixDataFile(const Data& data, const SnpMask& kept, const std::string& path) {
+void writeVerdalixDataFile(const Data& data, const SnpMask& kept, std::ostream& out) {
     const auto body = mapperGenotypeText(*data.genotypeText);
-    auto out = createFile(path, "Verdalix-like format data");
     writeDataHeader(out, data, kept, body.get());
     if (!data.phenotypes.empty()) writeTraitBody(data.phenotypes, data.numCovariates, out);
     out << '\n';
@@ -374,8 +362,7 @@ void writeVerdalixDataFile(const Data& data, const SnpMask& kept, const std::str
     out << "*MarkerEnd*\n";
 }
 
-void writeVerdalixTraitFile(const Data& data, const SnpMask& kept, const std::string& path) {
-    auto out = createFile(path, "Verdalix-like format trait");
+void writeVerdalixTraitFile(const Data& data, const SnpMask& kept, std::ostream& out) {
     writeDataHeader(out, data, kept);
     writeTraitBody(data.phenotypes, data.numCovariates, out);
 }

@@ -11,12 +11,13 @@
 
 namespace Gwas {
 
-void writeNativeMapFile(const Genotype& genotype, const SnpMask& kept, const std::string& path);
-void writeVerdalixMapFile(const Genotype& genotype, const SnpMask& kept, const std::string& path);
+// The whole text of each file to out (the caller makes the file: kels::OutputFile).
+void writeNativeMapFile(const Genotype& genotype, const SnpMask& kept, std::ostream& out);
+void writeVerdalixMapFile(const Genotype& genotype, const SnpMask& kept, std::ostream& out);
 void writeNativeGenotypeFile(const GenotypeText& text, const Genotype& genotype, const SnpMask& kept,
-                             const std::string& path);
-void writeVerdalixDataFile(const Data& data, const SnpMask& kept, const std::string& path);
-void writeVerdalixTraitFile(const Data& data, const SnpMask& kept, const std::string& path);
+                             std::ostream& out);
+void writeVerdalixDataFile(const Data& data, const SnpMask& kept, std::ostream& out);
+void writeVerdalixTraitFile(const Data& data, const SnpMask& kept, std::ostream& out);
 
 // The genotype body in the layout of the coding (one subject or one SNP per row);
 // with semicolons every line ends in "\t;".

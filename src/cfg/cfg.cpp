@@ -1,13 +1,13 @@
 #include "cfg/cfg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+
+#include "base/Error.h"
+#include "base/OutputFile.h"
 
 namespace cfg {
 namespace {
@@ -15,6 +15,14 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 void print_error(const exception& e) { std::cout << e.what() << '\n'; }
+
+// A configuration file that cannot be made is reported in the library's words.
+[[noreturn]] void raise_config_failure(const kels::OutputFailure& failure) {
+    if (!failure.made)
+        throw kels::Error("Cannot open/create file \"" + failure.path + "\" to write configuration. " +
+                          failure.reason() + ".");
+    kels::OutputFile::RaiseError(failure);
+}
 
 decoder decoder_of(const binding& b) {
     const auto it = decoders.find(b.var_type);
@@ -175,25 +183,16 @@ std::string config_text(const std::vector<encoded>& entries) {
 }
 
 int save_file(const std::string& path) {
-    // Written over the file's old text and cut to the new length: truncating a file to
-    // nothing first makes the file system flush the new text at once (a delay of a
-    // millisecond or so on every run, whose file most often holds the same text).
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        print_error(exception("Cannot open/create file \"%s\" to write configuration.", {path}));
+    // Written whole or not at all: a failed write leaves the earlier file as it was.
+    std::optional<kels::OutputFile> file;
+    try {
+        file.emplace(path, "configuration file", raise_config_failure);
+    } catch (const kels::Error& e) {
+        std::cout << e.what() << '\n';
         return 0;
     }
-    const std::string text = config_text(encode_all(mask_config_writer));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    // Cut after what was written; a device, which has no length, refuses the cut.
-    [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(done));
-    ::close(fd);
+    file->stream() << config_text(encode_all(mask_config_writer));
+    file->commit();
     return 0;
 }
 

@@ -57,8 +57,10 @@ std::vector<encoded> encode_all(unsigned mask);
 // "key=value"; entries separated by an empty line.
 std::string config_text(const std::vector<encoded>& entries);
 
-// Writes every option to the file; a file that cannot be written is reported and the
-// run goes on. Gives 0.
+// Writes every option to the file, whole or not at all (kels::OutputFile). A file that
+// cannot be made is reported (with the system's reason) and the run goes on; a write
+// that fails throws kels::Error naming the file and the reason, and the earlier file
+// stays as it was. Gives 0.
 int save_file(const std::string& path);
 
 // Asks for the bound variable on the console: prints its prompt text and reads one line

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/OutputFile.h"
 #include "cfg/Options.h"
 #include "cfg/RunSettings.h"
 #include "cfg/cfg.h"
@@ -173,8 +174,8 @@ void run_mapping(RunObjects objects) {
     // A genotype/phenotype pair is always read without a map file.
     std::unique_ptr<data> pData = srcType == 0 ? data_creator::create(settings, srcForm, mapPath, "", txtPath)
                                                : data_creator::create(settings, srcForm, "", gnoPath, pnoPath);
-    // Opened (and emptied) after the input is read, so that an error of the analysis
-    // leaves an empty report behind.
+    // Opened after the input is read, so that a report that cannot be written stops the
+    // run before the analysis. An earlier report stays as it is until this one is complete.
     ReportFile report(prePath);
     if (settings.algorithm != 0 && settings.algorithm != 1)
         throw kels::Error("Invalid algorithm type! You must choose between 0(Kelm) or 1(Kels).");
@@ -234,6 +235,7 @@ void return_freed_memory() {
 
 int kels_main(int argc, const char* const argv[], RunObjects objects) {
     return_freed_memory();
+    kels::OutputFile::RemoveTemporariesOnSignals();
     int status = 0;
     try {
         if (init_program(argc, argv) != 0)

@@ -42,5 +42,7 @@ void run_mapping(RunObjects objects = RunObjects::freed);
 std::string time_used(std::uint32_t seconds);
 
 // The program: start-up and run, errors printed on one line of the standard output, the
-// optional wait for a key. Gives 0 after a complete run and -1 after any error.
+// optional wait for a key. Gives 0 after a complete run and -1 after any error. From its
+// start SIGINT, SIGTERM and SIGHUP remove the temporaries of the files being written
+// before the program ends by the signal (kels::OutputFile).
 int kels_main(int argc, const char* const argv[], RunObjects objects = RunObjects::freed);

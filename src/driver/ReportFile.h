@@ -1,34 +1,29 @@
 #pragma once
-// A run's report file. It is opened (created when missing) without being emptied, so
-// that a path that cannot be written stops the run before the analysis; it is emptied
-// on a thread of its own while the analysis runs (cutting a written file to nothing is
-// a journalled step that can hold a file system for a millisecond or more, and makes it
-// write the new text out at the close; a run given one thread empties it at once), and
-// written once the analysis is done. An error of the analysis leaves it empty.
+// A run's report file, written whole or not at all (kels::OutputFile): the text goes to
+// a temporary file beside the report, renamed over it once the report is complete, so
+// an earlier report stays as it was until then and a run that fails or is stopped
+// leaves it so. Opening checks at once that the report can be written, so that a path
+// that cannot be written stops the run before the analysis.
 
-#include <fstream>
-#include <future>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "base/OutputFile.h"
+
 class ReportFile {
 public:
-    // Throws the message "Can not open report(*.pre) file ..." when the path cannot be
-    // opened for writing.
+    // Throws the message "Can not open report(*.pre) file ..." with the system's reason
+    // when the report cannot be written there.
     explicit ReportFile(const std::string& path);
-    ReportFile(const ReportFile&) = delete;
-    ReportFile& operator=(const ReportFile&) = delete;
-    // Waits for the file to be emptied (the text written so far stays).
-    ~ReportFile();
 
-    // The report's stream, once the file is empty.
+    // The report's stream.
     std::ostream& stream();
-    // Writes out what the stream holds and closes the file.
+    // Writes out the report and puts it in place; throws "Can not write report(*.pre)
+    // file ..." with the system's reason when it cannot, leaving the earlier report.
     void close();
 
 private:
     std::string _path;
-    std::ofstream _out;
-    std::future<bool> _emptied;  // whether the file was cut to nothing
-    bool _cut = false;
+    std::optional<kels::OutputFile> _file;
 };

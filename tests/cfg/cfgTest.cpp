@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "base/Error.h"
 #include "cfg/Console.h"
 #include "support/CaseName.h"
 
@@ -243,8 +244,7 @@ TEST_F(ConfigFiles, WrittenValuesReadBackUnchanged) {
     EXPECT_EQ(console.output(), "");
 }
 
-// The text is written over an old file's and the file cut to its length: longer and
-// shorter old files end as a new one would.
+// The text replaces an old file's: longer and shorter old files end as a new one would.
 TEST_F(ConfigFiles, WrittenOverAnOldFile) {
     const auto fresh = dir / "fresh.cfg";
     Console console;
@@ -265,7 +265,14 @@ TEST_F(ConfigFiles, FilesThatCannotBeOpened) {
     EXPECT_EQ(cfg::load_file(missing), -1);
     EXPECT_EQ(cfg::save_file(missing), 0);
     EXPECT_EQ(console.output(), "Can not open config file \"" + missing + "\"." + "Cannot open/create file \"" +
-                                    missing + "\" to write configuration.\n");
+                                    missing + "\" to write configuration. No such file or directory.\n");
+    // A file that is made but cannot be written stops the run.
+    try {
+        cfg::save_file("/dev/full");
+        ADD_FAILURE() << "written to a full device";
+    } catch (const kels::Error& e) {
+        EXPECT_STREQ(e.what(), "Can not write configuration file \"/dev/full\". No space left on device.");
+    }
 }
 
 TEST_F(ConfigFiles, LineEndsAtZeroOrFFByte) {

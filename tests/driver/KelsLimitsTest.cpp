@@ -90,8 +90,10 @@ TEST_P(KelsLimits, RefusedBeforeTheWorkWithNothingWritten) {
     const std::string console = support::ReadAll(dir / "stdout.txt");
     EXPECT_TRUE(std::regex_match(console, std::regex("(?:(?:There|program) [^\n]*\n)*" + c.message + "\n"))) << console;
     EXPECT_EQ(console.find("......"), std::string::npos) << console;
-    // The report the run opens before the analysis stays empty, where it is opened.
-    EXPECT_TRUE(!fs::exists(dir / "out.pre") || fs::file_size(dir / "out.pre") == 0);
+    // No report, nor anything beside it.
+    EXPECT_FALSE(fs::exists(dir / "out.pre"));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find("out.pre"), std::string::npos) << entry.path();
 }
 
 // A byte count and a count of threads in a message.

@@ -1,5 +1,6 @@
 // Runs the real Kels program: start-up, options, configuration file, prompts, report
 // path, error printing and exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
@@ -136,49 +138,131 @@ protected:
         return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1000, out, ""};
     }
 
+    // The hidden files of the test's folder: a temporary left beside a file shows here.
+    std::vector<std::string> hidden_files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+        return names;
+    }
+
     fs::path dir;
 };
 
-TEST_F(Kels, InvalidAlgorithmLeavesAnEmptyReport) {
+// A run that fails after its report was opened leaves an earlier report as it was and
+// no temporary beside it.
+TEST_F(Kels, AFailedRunLeavesTheEarlierReport) {
+    std::ofstream(dir / "d.pre") << "an earlier report\n";
     const Result r = run({"-at", "2", "-t", "d.txt", "-c", "run.cfg"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, device_lines() + kAlgorithm);  // no wait for a key with a redirected input
     EXPECT_EQ(r.err, "");
-    ASSERT_TRUE(fs::exists(dir / "d.pre"));
-    EXPECT_EQ(fs::file_size(dir / "d.pre"), 0u);
+    EXPECT_EQ(read(dir / "d.pre"), "an earlier report\n");
+    EXPECT_EQ(hidden_files(), std::vector<std::string>{});
     EXPECT_NE(read(dir / "run.cfg").find("\nalg_type=2\n"), std::string::npos);
 }
 
 TEST_F(Kels, ReportPathFollowsTheInputFolder) {
     fs::create_directories(dir / "in.d");
-    fs::copy_file(dir / "d.txt", dir / "in.d" / "x.txt");
-    const std::string existing = (dir / "old.pre").string();
-    std::ofstream(existing) << "old report";
-    EXPECT_EQ(run({"-at", "2", "-t", "in.d/x.txt", "-o", "res", "-c", "run.cfg"}).status, 255);
-    EXPECT_TRUE(fs::exists(dir / "in.d" / "res.pre"));
-    EXPECT_EQ(run({"-at", "2", "-t", "in.d/x.txt", "-o", existing, "-c", "run.cfg"}).status, 255);
-    EXPECT_EQ(fs::file_size(existing), 0u);  // an existing report is emptied
+    fs::copy_file(fs::path(KELS_FIXTURES) / "snp_tiny.dat", dir / "in.d" / "x.txt");
+    EXPECT_EQ(run({"-at", "1", "-me", "0", "-pt", "0", "-t", "in.d/x.txt", "-o", "res", "-c", "run.cfg"}).status, 0);
+    EXPECT_NE(read(dir / "in.d" / "res.pre").find("\nTime used: "), std::string::npos);
+}
+
+// A report that cannot be written out ends the run with the file and the system's
+// reason, and leaves no cut file: a full device, and files that outgrow what the run may
+// write (as on a full disk, where a report was cut at 4 096 bytes): the report, or the
+// configuration at start-up.
+TEST_F(Kels, WriteFailuresNameTheFileAndTheReason) {
+    fs::copy_file(fs::path(KELS_FIXTURES) / "snp_tiny.dat", dir / "tiny.dat");
+    // With the F profile, all peaks and the residuals the report outgrows the configuration.
+    const std::vector<std::string> args = {"-at", "1",       "-me", "0",   "-pt", "0",   "-t",  "tiny.dat",
+                                           "-c",  "run.cfg", "-oR", "yes", "-sp", "yes", "-or", "1"};
+    fs::create_symlink("/dev/full", dir / "full.pre");
+    std::vector<std::string> full = args;
+    full.insert(full.end(), {"-o", "full.pre"});
+    Result r = run(full);
+    EXPECT_EQ(r.status, 255);
+    const std::string line = "Can not write report(*.pre) file \"full.pre\". No space left on device.\n";
+    ASSERT_GE(r.out.size(), line.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
+    EXPECT_EQ(r.out.find("Time used"), std::string::npos);
+
+    std::vector<std::string> to_file = args;
+    to_file.insert(to_file.end(), {"-o", "r.pre"});
+    ASSERT_EQ(run(to_file).status, 0);
+    const auto configuration = fs::file_size(dir / "run.cfg"), report = fs::file_size(dir / "r.pre");
+    ASSERT_LT(configuration, report);
+    const struct {
+        std::uintmax_t limit;  // bytes a file may grow to
+        std::string line;
+        bool configuration_written;
+    } cases[] = {
+        {(configuration + report) / 2, "Can not write report(*.pre) file \"r.pre\". File too large.\n", true},
+        {configuration / 2, "Can not write configuration file \"run.cfg\". File too large.\n", false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / "r.pre") << "an earlier report\n";
+        std::ofstream(dir / "run.cfg") << "_SL_QTL=0.05\n";
+        // With SIGXFSZ ignored a write past the limit fails instead of ending the process.
+        r = run(to_file, "", KELS_BINARY, "trap '' XFSZ; prlimit --fsize=" + std::to_string(c.limit) + " --");
+        EXPECT_EQ(r.status, 255) << c.limit;
+        ASSERT_GE(r.out.size(), c.line.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - c.line.size()), c.line);
+        EXPECT_EQ(read(dir / "r.pre"), "an earlier report\n");
+        EXPECT_EQ(read(dir / "run.cfg") == "_SL_QTL=0.05\n", !c.configuration_written);
+        EXPECT_EQ(hidden_files(), std::vector<std::string>{});
+    }
+}
+
+// A run stopped by SIGTERM during the analysis leaves the earlier report as it was and
+// no temporary.
+TEST_F(Kels, AStoppedRunLeavesTheEarlierReport) {
+    std::ofstream(dir / "e.pre") << "an earlier report\n";
+    const std::string example = std::string(KELS_EXAMPLES) + "/snp/example.";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int console = ::open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::chdir(dir.c_str()) != 0 || console < 0) ::_exit(127);
+        ::dup2(console, 1);
+        ::dup2(console, 2);
+        // The pair scan with permutations runs for many seconds.
+        ::execl(KELS_BINARY, KELS_BINARY, "-wf", "no", "-c", "run.cfg", "-at", "1", "-me", "1", "-pt", "200", "-st",
+                "1", "-g", (example + "gno").c_str(), "-p", (example + "pno").c_str(), "-o", "e.pre",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool analysing = false;
+    for (int k = 0; k < 6000 && !analysing; ++k) {
+        analysing = read(dir / "console.txt").find("genome scan") != std::string::npos;
+        if (!analysing) ::usleep(10000);
+    }
+    EXPECT_TRUE(analysing) << read(dir / "console.txt");
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << read(dir / "console.txt");
+    EXPECT_EQ(read(dir / "e.pre"), "an earlier report\n");
+    EXPECT_EQ(hidden_files(), std::vector<std::string>{});
 }
 
 TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
     struct Case {
         std::vector<std::string> args;
         std::string out;
-        bool report;  // whether the run got as far as opening the report
     };
     const std::string missing = (dir / "none.txt").string();
     const Case cases[] = {
-        {{"-t", missing, "-c", "run.cfg"}, "Can not open the data file \"" + missing + "\" !\n", false},
+        {{"-t", missing, "-c", "run.cfg"}, "Can not open the data file \"" + missing + "\" !\n"},
         {{"-at", "2", "-t", "d.txt", "-o", "/nonexistent-kels-dir/r.pre", "-c", "run.cfg"},
-         "Can not open report(*.pre) file \"/nonexistent-kels-dir/r.pre\".\n", false},
+         "Can not open report(*.pre) file \"/nonexistent-kels-dir/r.pre\". No such file or directory.\n"},
         // Fatal option errors stop before any input is read.
         {{"-pt", "20x", "-at", "2", "-t", "d.txt", "-c", "run.cfg"},
-         "Fail to decode \"20x\" to type [long] config \"_Permutation_times\" (var: g_PermuTimes).\n", false},
+         "Fail to decode \"20x\" to type [long] config \"_Permutation_times\" (var: g_PermuTimes).\n"},
         {{"-m", "-t", "d.txt", "-c", "run.cfg"},
-         "Must manually supply config \"map_path\" a [string] value (var: mapPath).\n", false},
+         "Must manually supply config \"map_path\" a [string] value (var: mapPath).\n"},
         // Unknown keys are reported and the run goes on.
-        {{"-foo", "1", "-at", "2", "-t", "d.txt", "-c", "run.cfg"}, "Unrecognized config \"foo\".\n" + kAlgorithm,
-         true},
+        {{"-foo", "1", "-at", "2", "-t", "d.txt", "-c", "run.cfg"}, "Unrecognized config \"foo\".\n" + kAlgorithm},
     };
     int n = 0;
     for (Case c : cases) {
@@ -188,7 +272,7 @@ TEST_F(Kels, ErrorsEndTheRunWithStatus255) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 255) << c.out;
         EXPECT_EQ(r.out, device_lines() + c.out);
-        EXPECT_EQ(fs::remove(dir / "d.pre"), c.report) << c.out;
+        EXPECT_FALSE(fs::exists(dir / "d.pre")) << c.out;  // a failed run writes no report
     }
 }
 
@@ -339,7 +423,7 @@ TEST_F(Kels, PromptsFedThroughStandardInput) {
                          "Can not open config file \"new.cfg\". It does not exist and is created with the "
                          "values in force.\n" +
                          kAlgorithm);
-    EXPECT_TRUE(fs::exists(dir / "d.pre"));
+    EXPECT_FALSE(fs::exists(dir / "d.pre"));  // the run failed
     EXPECT_NE(read(dir / "new.cfg").find("\nalg_type=2\n"), std::string::npos);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -11,9 +13,10 @@
 
 namespace {
 
-// A report written over an older, longer one holds the new text alone; one whose run
-// fails before the report is written is left empty; a new path is created.
-TEST(ReportFile, HoldsTheNewTextOrNothing) {
+// A report written over an older, longer one holds the new text alone; a run that fails
+// after its report was opened, even while writing it, leaves the earlier report as it
+// was and nothing beside it; a new path is created.
+TEST(ReportFile, HoldsTheNewTextOrTheEarlierOne) {
     const std::string old_text(100000, 'x');
     {
         TextFile file("report_new.pre", old_text);
@@ -25,26 +28,34 @@ TEST(ReportFile, HoldsTheNewTextOrNothing) {
         }
         EXPECT_EQ(file_text(file.path()), "new\ntext\n");
     }
-    {
-        TextFile file("report_failed.pre", old_text);
+    const auto folder = std::filesystem::temp_directory_path() / "kels_report_failed";
+    std::filesystem::create_directories(folder);
+    const std::string earlier = (folder / "r.pre").string();
+    for (const bool writing : {false, true}) {
+        std::ofstream(earlier, std::ios::binary) << old_text;
         try {
-            ReportFile report(file.path());
+            ReportFile report(earlier);
+            if (writing) report.stream() << std::string(200000, 'n');
             throw std::runtime_error("the analysis failed");
         } catch (const std::runtime_error&) {
         }
-        EXPECT_EQ(file_text(file.path()), "");
+        EXPECT_EQ(file_text(earlier), old_text) << writing;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << writing;
     }
+    std::filesystem::remove_all(folder);
     const auto fresh = std::filesystem::temp_directory_path() / "kels_report_fresh.pre";
     std::filesystem::remove(fresh);
     {
         ReportFile report(fresh.string());
         report.stream() << "made";
+        report.close();
     }
     EXPECT_EQ(file_text(fresh.string()), "made");
     std::filesystem::remove(fresh);
 }
 
-// A device takes the text without being cut; a path in no folder is refused at once.
+// A device takes the text as it is; a path in no folder is refused at once, with the
+// system's reason.
 TEST(ReportFile, DevicesAndUnwritablePaths) {
     ReportFile device("/dev/null");
     device.stream() << "gone";
@@ -54,7 +65,8 @@ TEST(ReportFile, DevicesAndUnwritablePaths) {
         ReportFile report(missing);
         FAIL() << "opened " << missing;
     } catch (const kels::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Can not open report(*.pre) file \"" + missing + "\".");
+        EXPECT_EQ(std::string(e.what()),
+                  "Can not open report(*.pre) file \"" + missing + "\". No such file or directory.");
     }
 }
 

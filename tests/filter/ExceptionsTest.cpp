@@ -1,5 +1,7 @@
 #include "filter/Exceptions.h"
 
+#include "base/OutputFile.h"
+
 #include "FilterTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +95,22 @@ TEST(Messages, FixedAndOtherTexts) {
     EXPECT_EQ(textOf(NoHostMemoryException() << TagMemoryUse("the genotypes of 3 SNPs of 1000000 subjects")
                                              << TagBytes(1000000)),
               "Not enough host memory: the genotypes of 3 SNPs of 1000000 subjects need 1000000 bytes.");
+}
+
+// filter's outputs report a file that cannot be made or written in its own words, with
+// the file type, the path and the system's reason.
+TEST(Messages, OutputsThatCannotBeMadeOrWritten) {
+    filtertest::TempDir dir;
+    const std::string missing = dir.path("none/m.txt");
+    EXPECT_EQ(filtertest::messageOf<FileNotCreatedException>(
+                  [&] { kels::OutputFile file(missing, "map", raiseOutputFailure); }),
+              "Unalbe to create the map file '" + missing + "' to write. No such file or directory.");
+    EXPECT_EQ(filtertest::messageOf<FileNotWrittenException>([] {
+                  kels::OutputFile file("/dev/full", "genotype", raiseOutputFailure);
+                  file.stream() << "#Ind\trs1\n";
+                  file.commit();
+              }),
+              "Unable to write the genotype file '/dev/full'. No space left on device.");
 }
 
 TEST(What, EachExceptionKeepsItsOwnText) {

@@ -5,12 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +45,59 @@ Run runFilter(const filtertest::TempDir& dir, const std::string& args, const std
         "cd '" + dir.dir().string() + "' && " + env + " '" + FILTER_EXE + "' " + args + " > stdout.txt 2> stderr.txt";
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, dir.read("stdout.txt"), dir.read("stderr.txt")};
+}
+
+// The temporaries in the folder (the outputs' temporaries are hidden files beside them).
+std::vector<std::string> temporaries(const filtertest::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+        if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+    return names;
+}
+
+// Starts filter in the scratch folder, its console going to the named file there.
+pid_t startFilter(const filtertest::TempDir& dir, std::vector<std::string> args, const std::string& console) {
+    args.insert(args.begin(), FILTER_EXE);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string consolePath = dir.path(console);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::chdir(dir.dir().c_str()) != 0) ::_exit(127);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execv(FILTER_EXE, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The raw status of the process once it has ended.
+int waitFor(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// A genotype file of SNP rows with allele pairs, large enough that writing it takes a while.
+std::string bigGenotypes(std::size_t snps, std::size_t subjects) {
+    static const char* const pairs[] = {"AA", "AG", "GG"};
+    std::string text = "#Mk-Allele";
+    for (std::size_t j = 0; j < subjects; ++j) text += "\ts" + std::to_string(j + 1);
+    text += '\n';
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < snps; ++i) {
+        text += "rs" + std::to_string(i + 1);
+        for (std::size_t j = 0; j < subjects; ++j) {
+            x = x * 1103515245u + 12345u;
+            text += '\t';
+            text += pairs[(x >> 16) % 3];
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 } // namespace
@@ -196,7 +257,11 @@ TEST(FilterE2E, QualityControlPrefixInAMissingFolder) {
     filtertest::TempDir dir;
     const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") + " --maf 0.1 --out-qc none/qc");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("Unalbe to create the quality control result file 'none/qc.MAF.txt' to write.\n", 0), 0u);
+    EXPECT_EQ(r.err.rfind("Unalbe to create the quality control result file 'none/qc.MAF.txt' to write. No such file "
+                          "or directory.\n",
+                          0),
+              0u)
+        << r.err;
 }
 
 TEST(FilterE2E, NativeFilesToDataAndMapFilesAndBack) {
@@ -305,15 +370,96 @@ TEST(FilterE2E, OutputsThatAreInputsFoldersOrTwiceNamedAreRefusedFirst) {
     }
 }
 
-TEST(FilterE2E, AFailedRunRemovesWhatItWrote) {
+// A run that fails leaves every file as it found it: earlier files of the names it
+// writes keep their text, no new file and no temporary is left.
+TEST(FilterE2E, AFailedRunLeavesEveryFileAsItFoundIt) {
     filtertest::TempDir dir;
+    dir.write("m.txt", "an earlier map\n");
+    dir.write("QC-Result.MAF.txt", "an earlier list\n");
     const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") +
                                       " --maf 0.1 --out-map m.txt --out-verdalix-map none/v.txt --out-geno g.txt");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "The files written before the error are removed: 'QC-Result.MAF.txt', 'm.txt'.\n"
-                     "Unalbe to create the map file 'none/v.txt' to write.\n"
+    EXPECT_EQ(r.err, "The files begun before the error are not written (files of their names stay as they were): "
+                     "'QC-Result.MAF.txt', 'm.txt'.\n"
+                     "Unalbe to create the map file 'none/v.txt' to write. No such file or directory.\n"
                      "Please see 'diagnostic.txt' for more technical details.\n");
-    EXPECT_FALSE(dir.exists("QC-Result.MAF.txt"));
-    EXPECT_FALSE(dir.exists("m.txt"));
+    EXPECT_EQ(dir.read("m.txt"), "an earlier map\n");
+    EXPECT_EQ(dir.read("QC-Result.MAF.txt"), "an earlier list\n");
     EXPECT_FALSE(dir.exists("g.txt"));
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
+}
+
+// A write that fails (a full device) ends the run with the file and the system's
+// reason, and the run's other outputs are not put in place.
+TEST(FilterE2E, AFailedWriteNamesTheFileAndTheReason) {
+    filtertest::TempDir dir;
+    dir.write("m.txt", "an earlier map\n");
+    const auto r = runFilter(dir, "-g " + fixture("genotypes.txt") + " --out-map m.txt --out-geno /dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("Complete filtering the data."), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "The files begun before the error are not written (files of their names stay as they were): "
+                     "'m.txt', '/dev/full'.\n"
+                     "Unable to write the genotype file '/dev/full'. No space left on device.\n"
+                     "Please see 'diagnostic.txt' for more technical details.\n");
+    EXPECT_EQ(dir.read("m.txt"), "an earlier map\n");
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
+}
+
+// Two runs that write one output at once leave one whole output, the last one's: a
+// large one, and a small one started once the large one has written part of its output.
+TEST(FilterE2E, TwoRunsWritingOneOutputLeaveOneWholeOutput) {
+    filtertest::TempDir dir;
+    dir.write("big.txt", bigGenotypes(20000, 500));
+    ASSERT_EQ(runFilter(dir, "-g big.txt --out-geno big.out").status, 0);
+    ASSERT_EQ(runFilter(dir, "-g " + fixture("genotypes.txt") + " --out-geno small.out").status, 0);
+    const std::string big = dir.read("big.out"), small = dir.read("small.out");
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove(dir.path("out.txt"));
+        const pid_t large = startFilter(dir, {"-g", "big.txt", "--out-geno", "out.txt"}, "a.txt");
+        const auto begun = [&] {
+            std::vector<std::string> names = temporaries(dir);
+            names.push_back("out.txt");
+            for (const auto& name : names) {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(dir.path(name), ec);
+                if (!ec && size > 0) return true;
+            }
+            return false;
+        };
+        for (int k = 0; k < 100000 && !begun(); ++k) ::usleep(100);
+        const pid_t other = startFilter(dir, {"-g", fixture("genotypes.txt"), "--out-geno", "out.txt"}, "b.txt");
+        EXPECT_EQ(waitFor(large), 0) << dir.read("a.txt");
+        EXPECT_EQ(waitFor(other), 0) << dir.read("b.txt");
+        const std::string out = dir.read("out.txt");
+        EXPECT_TRUE(out == big || out == small) << out.size() << " bytes";
+        EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
+    }
+}
+
+// A run stopped by SIGTERM while it writes removes its temporaries and leaves the
+// earlier files. Its genotype output goes to a pipe that is never read, so the run
+// stops there, with its quality control list waiting in its temporary.
+TEST(FilterE2E, AStoppedRunRemovesItsTemporaries) {
+    filtertest::TempDir dir;
+    dir.write("big.txt", bigGenotypes(1000, 300));
+    dir.write("qc.MAF.txt", "an earlier list\n");
+    const std::string pipe = dir.path("out.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const pid_t pid = startFilter(dir, {"-g", "big.txt", "--maf", "0.1", "--out-qc", "qc", "--out-geno", "out.fifo"},
+                                  "console.txt");
+    bool writing = false;
+    for (int k = 0; k < 3000 && !writing; ++k) {
+        int queued = 0;
+        writing = ::ioctl(reader, FIONREAD, &queued) == 0 && queued > 0 && !temporaries(dir).empty();
+        if (!writing) ::usleep(10000);
+    }
+    EXPECT_TRUE(writing) << dir.read("console.txt");
+    ::kill(pid, SIGTERM);
+    const int status = waitFor(pid);
+    ::close(reader);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << dir.read("console.txt");
+    EXPECT_EQ(dir.read("qc.MAF.txt"), "an earlier list\n");
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 using namespace Gwas;
 
@@ -94,25 +95,23 @@ TEST(CountGenotypes, OnePassOverThePackedCodes) {
 }
 
 TEST(Filters, ThresholdsKeepEqualValuesAndTestEverySnp) {
-    filtertest::TempDir dir;
     // rs0: 1 of 4 missing, HWE P 1; rs1: MAF 0.25, HWE P 1/7; rs2: all missing;
     // rs3: four heterozygotes, HWE P 0.314
     const auto g = genotypeOf({"0123", "0002", "3333", "1111"});
     SnpMask kept(4);
     kept.set();
     kept.reset(1);  // kicked by a list before: still tested and listed
-    const auto prefix = dir.path("qc");
-    kickByMissing(*g, 0.25, prefix, kept);
-    EXPECT_EQ(dir.read("qc.Missing.txt"), "rs2\n");
-    kickByMaf(*g, 0.25, prefix, kept);
-    EXPECT_EQ(dir.read("qc.MAF.txt"), "");
-    kickByMaf(*g, 0.26, prefix, kept);
-    EXPECT_EQ(dir.read("qc.MAF.txt"), "rs1\n");
+    const auto listed = [&](auto kick, double threshold) {
+        std::ostringstream list;
+        kick(*g, threshold, list, kept, nullptr);
+        return list.str();
+    };
+    EXPECT_EQ(listed(kickByMissing, 0.25), "rs2\n");
+    EXPECT_EQ(listed(kickByMaf, 0.25), "");
+    EXPECT_EQ(listed(kickByMaf, 0.26), "rs1\n");
     const double p = hweExactPValue(4, 0, 0);
-    kickByHwe(*g, p, prefix, kept);
-    EXPECT_EQ(dir.read("qc.HWE.txt"), "rs1\n");
-    kickByHwe(*g, std::nextafter(p, 1.0), prefix, kept);
-    EXPECT_EQ(dir.read("qc.HWE.txt"), "rs1\nrs3\n");
+    EXPECT_EQ(listed(kickByHwe, p), "rs1\n");
+    EXPECT_EQ(listed(kickByHwe, std::nextafter(p, 1.0)), "rs1\nrs3\n");
     EXPECT_TRUE(kept[0]);
     EXPECT_FALSE(kept[1]);
     EXPECT_FALSE(kept[2]);
@@ -121,23 +120,13 @@ TEST(Filters, ThresholdsKeepEqualValuesAndTestEverySnp) {
 }
 
 TEST(Filters, MissingZeroAndOne) {
-    filtertest::TempDir dir;
     const auto g = genotypeOf({"0120", "0123", "3333"});
     SnpMask kept(3);
     kept.set();
-    kickByMissing(*g, 0, dir.path("a"), kept);
-    EXPECT_EQ(dir.read("a.Missing.txt"), "rs1\nrs2\n");
-    kickByMissing(*g, 1, dir.path("b"), kept);
-    EXPECT_EQ(dir.read("b.Missing.txt"), "");
+    std::ostringstream none, all;
+    kickByMissing(*g, 0, none, kept);
+    EXPECT_EQ(none.str(), "rs1\nrs2\n");
+    kickByMissing(*g, 1, all, kept);
+    EXPECT_EQ(all.str(), "");
 }
 
-TEST(Filters, ResultFileThatCannotBeCreated) {
-    filtertest::TempDir dir;
-    const auto g = genotypeOf({"0120"});
-    SnpMask kept(1);
-    kept.set();
-    const auto prefix = dir.path("none/qc");
-    EXPECT_EQ(filtertest::messageOf<FileNotCreatedException>([&] { kickByMaf(*g, 0.5, prefix, kept); }),
-              "Unalbe to create the quality control result file '" + prefix + ".MAF.txt' to write.");
-    EXPECT_TRUE(kept[0]);
-}

@@ -12,7 +12,6 @@
 #include <sstream>
 
 using namespace Gwas;
-using filtertest::messageOf;
 
 namespace {
 
@@ -40,14 +39,14 @@ SnpMask allOf(const Genotype& g) {
 } // namespace
 
 TEST(MapWriters, RunsOfChromosomesAndPadding) {
-    filtertest::TempDir dir;
     const auto g = genotypeAt({{1, 100}, {1, 200}, {1, 300}, {2, 50}, {2, 60}});
-    writeVerdalixMapFile(*g, allOf(*g), dir.path("v.map"));
-    EXPECT_EQ(dir.read("v.map"),
+    std::ostringstream verdalix, native;
+    writeVerdalixMapFile(*g, allOf(*g), verdalix);
+    EXPECT_EQ(verdalix.str(),
               "_DistanceUnit\tbp\n_Chromosomes\t2\n_MarkerNumbers\t3\t2\n\n*MapBegin*\n#Marker\tCh1\tCh2\n"
               "1\t100\t50\n2\t200\t60\n3\t300\t     \n*MapEnd*\n");
-    writeNativeMapFile(*g, allOf(*g), dir.path("n.map"));
-    EXPECT_EQ(dir.read("n.map"), "rs1\t1\t100\nrs2\t1\t200\nrs3\t1\t300\nrs4\t2\t50\nrs5\t2\t60\n");
+    writeNativeMapFile(*g, allOf(*g), native);
+    EXPECT_EQ(native.str(), "rs1\t1\t100\nrs2\t1\t200\nrs3\t1\t300\nrs4\t2\t50\nrs5\t2\t60\n");
 }
 
 TEST(MapWriters, SplitChromosomeRoundTrip) {
@@ -55,8 +54,10 @@ TEST(MapWriters, SplitChromosomeRoundTrip) {
     const auto g = genotypeAt({{1, 10}, {2, 20}, {1, 30}, {1, 40}});
     SnpMask kept = allOf(*g);
     kept.reset(3);
-    writeVerdalixMapFile(*g, kept, dir.path("v.map"));
-    EXPECT_EQ(dir.read("v.map"),
+    std::ostringstream map;
+    writeVerdalixMapFile(*g, kept, map);
+    dir.write("v.map", map.str());
+    EXPECT_EQ(map.str(),
               "_DistanceUnit\tbp\n_Chromosomes\t3\n_MarkerNumbers\t1\t1\t1\n\n*MapBegin*\n#Marker\tCh1\tCh2\tCh1\n"
               "1\t10\t20\t30\n*MapEnd*\n");
     std::ostringstream headers;
@@ -118,15 +119,6 @@ TEST(GenotypeWriters, CodeTextsOfAnyLength) {
     }
 }
 
-TEST(GenotypeWriters, FileThatCannotBeCreated) {
-    filtertest::TempDir dir;
-    const auto g = genotypeAt({{1, 1}});
-    const auto path = dir.path("no/g.txt");
-    EXPECT_EQ(messageOf<FileNotCreatedException>(
-                  [&] { writeNativeGenotypeFile(NonAlleleFormGenotypeText("0", "1", "2"), *g, allOf(*g), path); }),
-              "Unalbe to create the genotype file '" + path + "' to write.");
-}
-
 TEST(PhenoValueText, ShortestTextThatReadsBack) {
     EXPECT_EQ(phenoValueText(2.5f), "2.5");
     EXPECT_EQ(phenoValueText(100.0f), "100");
@@ -163,15 +155,16 @@ Data dataWithPhenotypes(const filtertest::TempDir& dir) {
 TEST(DataWriters, HeaderTraitBodyAndMarkerBody) {
     filtertest::TempDir dir;
     const Data data = dataWithPhenotypes(dir);
-    writeVerdalixDataFile(data, allOf(*data.genotype), dir.path("d.txt"));
+    std::ostringstream dataFile, traitFile;
+    writeVerdalixDataFile(data, allOf(*data.genotype), dataFile);
     const std::string header = "_Organism\tmaize\n#_Population\tHET\n_Chromosomes\t2\tChr3\tChr4\n_TotalSnps\t2\t1\t1\n"
                                "_Genotypes\t2\n_Observations\t2\n_TotalMarker\t2\n"
                                "_MarkerCode\tP1=A\tF1=H\tP2=B\n_TraitNumber\t1\n_Cofactors\tyes\t1\n"
                                "_Environments\tno\n_Replications\tno\n\n"
                                "*TraitBegin*\n#c\tSubjectId\tt\t;\n1\ts1\t2.5\t;\n.\ts2\t1234567\t;\n*TraitEnd*\n";
-    EXPECT_EQ(dir.read("d.txt"), header + "\n*MarkerBegin*\n#Mk\ts1\ts2\t;\nrs1\tA\tA\t;\nrs2\tH\tA\t;\n*MarkerEnd*\n");
-    writeVerdalixTraitFile(data, allOf(*data.genotype), dir.path("t.txt"));
-    EXPECT_EQ(dir.read("t.txt"), header);
+    EXPECT_EQ(dataFile.str(), header + "\n*MarkerBegin*\n#Mk\ts1\ts2\t;\nrs1\tA\tA\t;\nrs2\tH\tA\t;\n*MarkerEnd*\n");
+    writeVerdalixTraitFile(data, allOf(*data.genotype), traitFile);
+    EXPECT_EQ(traitFile.str(), header);
 }
 
 // Lines of an input data file that name what the writer works out (in any letter case,
@@ -233,12 +226,12 @@ TEST(DataWriters, MarkerCodeNamesTheTextsTheBodyIsWrittenWith) {
 }
 
 TEST(DataWriters, WithoutPhenotypes) {
-    filtertest::TempDir dir;
     Data data;
     data.genotype = genotypeAt({{0, 0}});
     data.genotypeText = std::make_shared<NonAlleleFormGenotypeText>("0", "1", "2");
-    writeVerdalixDataFile(data, allOf(*data.genotype), dir.path("d.txt"));
-    EXPECT_EQ(dir.read("d.txt"), "#_Population\tHOM\n_Genotypes\t2\n_TotalMarker\t1\n_MarkerCode\tP1=0\tF1=1\tP2=2\n"
+    std::ostringstream out;
+    writeVerdalixDataFile(data, allOf(*data.genotype), out);
+    EXPECT_EQ(out.str(), "#_Population\tHOM\n_Genotypes\t2\n_TotalMarker\t1\n_MarkerCode\tP1=0\tF1=1\tP2=2\n"
                                  "_Environments\tno\n_Replications\tno\n\n\n"
                                  "*MarkerBegin*\n#Ind\trs1\t;\ns1\t0\t;\ns2\t0\t;\n*MarkerEnd*\n");
 }
