@@ -7,16 +7,14 @@
 #include "filter/Writers.h"
 
 #include "base/OutputFile.h"
+#include "base/SystemLimits.h"
 
 #include <omp.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -110,35 +108,19 @@ void checkOutputPaths(const po::variables_map& options) {
 }
 
 // Before anything is read: every input is a regular file, since the readers go through
-// a file more than once (a device gives its content without end, a pipe only once).
+// a file more than once (a device gives its content without end, a pipe only once), and
+// the thread count one the system can start.
 void checkInputPaths(const po::variables_map& options) {
-    for (const FileOption& in : kInputs) {
-        if (!options.count(in.option)) continue;
-        std::error_code ec;
-        const fs::file_status status = fs::status(path(options, in.option), ec);
-        if (!ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+    for (const FileOption& in : kInputs)
+        if (options.count(in.option) && kels::NamesIrregularFile(path(options, in.option)))
             GWAS_THROW(InputPathException() << TagFileType(in.fileType) << TagFileName(path(options, in.option)));
-    }
-}
-
-// The most threads the system lets this process start: the kernel's limit of threads,
-// the user's limit of processes and one thread per two memory mappings (a stack and its
-// guard page). The OpenMP runtime fails, or crashes, starting more.
-std::uint64_t mostThreads() {
-    std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t value = 0;
-    if (std::ifstream("/proc/sys/kernel/threads-max") >> value && value > 0) most = value;
-    if (std::ifstream("/proc/sys/vm/max_map_count") >> value && value > 1) most = std::min(most, value / 2);
-    rlimit processes{};
-    if (getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY)
-        most = std::min<std::uint64_t>(most, processes.rlim_cur);
-    return most;
 }
 
 void checkThreadCount() {
-    const auto threads = static_cast<std::uint64_t>(std::max(omp_get_max_threads(), 1));
-    if (const std::uint64_t most = mostThreads(); threads > most)
-        GWAS_THROW(ThreadCountException() << TagThreads(threads) << TagMostThreads(most));
+    const double threads = std::max(omp_get_max_threads(), 1), most = kels::MostThreads();
+    if (threads > most)
+        GWAS_THROW(ThreadCountException() << TagThreads(static_cast<std::uint64_t>(threads))
+                                          << TagMostThreads(static_cast<std::uint64_t>(most)));
 }
 
 // The outputs of a run. Each is written to a temporary file beside its path, and all

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/SystemLimits.h"
 #include "base/OutputFile.h"
 #include "cfg/Options.h"
 #include "cfg/RunSettings.h"
@@ -87,7 +88,7 @@ void refuse_unsafe_output(const char* what, const std::string& path, const std::
 // readers go through an input more than once (a pass for its keywords, one for each
 // body), and the configuration file is read and then rewritten.
 void refuse_irregular_file(const char* what, const std::string& path, const char* use) {
-    if (names_irregular_file(path))
+    if (kels::NamesIrregularFile(path))
         throw kels::Error("The " + std::string(what) + " \"" + path + "\" is not a regular file; it is " + use + ".");
 }
 

@@ -61,9 +61,3 @@ bool names_folder(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-bool names_irregular_file(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    return !ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
-}

@@ -28,7 +28,3 @@ bool same_file(const std::string& a, const std::string& b);
 // Whether the path names a folder: an existing folder, or a path ending in a separator.
 bool names_folder(const std::string& path);
 
-// Whether the path names an existing file that is neither a regular file nor a folder:
-// a device, a pipe (the path of a process substitution too) or a socket, which give
-// their content once, or without end.
-bool names_irregular_file(const std::string& path);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/Error.h"
+#include "base/SystemLimits.h"
 
 namespace MemoryNeed {
 
@@ -107,17 +108,7 @@ void require(const Need& need, double available) {
     throw kels::Error(msg);
 }
 
-double most_threads() {
-    double most = kNoLimit;
-    if (const double kernel = NumberIn("/proc/sys/kernel/threads-max"); kernel > 0.0) most = kernel;
-    if (const double maps = NumberIn("/proc/sys/vm/max_map_count"); maps > 0.0) most = std::min(most, maps / 2.0);
-    rlimit processes{};
-    if (getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY)
-        most = std::min(most, static_cast<double>(processes.rlim_cur));
-    return most;
-}
-
-void require_threads(int threads) { require_threads(threads, most_threads()); }
+void require_threads(int threads) { require_threads(threads, kels::MostThreads()); }
 
 void require_threads(int threads, double most) {
     if (!(threads > most)) return;

@@ -35,13 +35,10 @@ struct Need {
 void require(const Need& need);
 void require(const Need& need, double available);
 
-// The most threads the system lets this process start: the kernel's limit of threads,
-// the user's limit of processes, and one thread per two memory mappings (a stack and its
-// guard page) of the process's limit of mappings.
-double most_threads();
 // Throws "OMP_NUM_THREADS asks for <threads> threads, more than this system lets a
 // process start (<most>); set OMP_NUM_THREADS to <most> or fewer." when threads exceeds
-// most (most_threads() by default): the OpenMP runtime fails, or crashes, starting them.
+// most (kels::MostThreads() by default): the OpenMP runtime fails, or crashes, starting
+// them.
 void require_threads(int threads);
 void require_threads(int threads, double most);
 

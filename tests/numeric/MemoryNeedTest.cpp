@@ -68,7 +68,6 @@ TEST(MemoryNeed, ThreadCountBeyondWhatTheSystemStarts) {
     EXPECT_EQ(error_text([] { MemoryNeed::require_threads(99999999, 32765); }),
               "OMP_NUM_THREADS asks for 99999999 threads, more than this system lets a process start (32765); set "
               "OMP_NUM_THREADS to 32765 or fewer.");
-    EXPECT_GE(MemoryNeed::most_threads(), 1.0);
 }
 
 // What the process may have: the machine's memory, less where the address-space limit
