@@ -117,6 +117,11 @@ public:
     // speed), each taken as a multiple of w; 0 alone for an interval shorter than the
     // walk's tolerance; none for an interval of length 0.
     dvec ScanPositions(int interval) const;
+    // Refuses, before any test, a walk that gives the scan more positions than a scan
+    // tests (kMostPositions in MCIM/scan.cpp), and a scan whose tables (its positions' results for every trait,
+    // with permutations the permutation tables of every thread) do not fit in memory;
+    // each message names the count or the need.
+    void RequireScan() const;
     void GenomeScan1D();
     // Tests every position of one interval of trait t against the trait's background
     // and the interval's cofactors; with permutations also against the permuted trait
@@ -131,8 +136,9 @@ public:
     void CriticalValue();
 
     // ---- Peaks, QTL selection, support ranges and merging (MCIM/peaks.cpp) ----
-    // Peak window in scan positions to each side: trunc("_filter_window" / "_walk_speed").
-    int PeakWindow() const;
+    // Peak window in scan positions to each side: trunc("_filter_window" / "_walk_speed"),
+    // at most the profile's positions.
+    int PeakWindow(int positions) const;
     void SelectQTL(bool trim_peak_idx);
     void SupportInterval();
     void MergeQTL();
