@@ -117,15 +117,17 @@ TEST_F(KelsEpiEnv, ThreeEnvironmentsWithATraitUnobservedInOne) {
 }
 
 // A trait with one value on all 300 observations (the rounding of their long sum moves
-// the mean off that value) does not vary: it is named and not mapped, and no pair is
-// found in the rounding noise.
+// the mean off that value) does not vary: it is named and not mapped, and as the data
+// set's only trait the run ends there, with no report and no pair found in the noise.
 TEST_F(KelsEpiEnv, ConstantTraitIsNotMapped) {
     const std::string pno = std::regex_replace(support::ReadAll(kFix + "/planted.pno"),
                                                std::regex("(\\nE\\d L\\d+) \\S+;"), "$1 5.765;");
     std::ofstream(dir / "constant.pno", std::ios::binary) << pno;
-    const support::KelsRun run = Run(kFix + "/planted.gno", (dir / "constant.pno").string(), {"-2d", "yes", "-pt", "0"});
+    const support::KelsRun run = support::RunKels(
+        dir, {"-2d", "yes", "-pt", "0", "-at", "1", "-me", "1", "-st", "1", "-g", kFix + "/planted.gno", "-p",
+              (dir / "constant.pno").string()});
+    EXPECT_EQ(run.status, 255) << run.console;
     EXPECT_NE(run.console.find("Trait \"y\": no variation: not mapped\n"), std::string::npos) << run.console;
-    EXPECT_NE(run.console.find("Epistatic pairs of trait y: none\n"), std::string::npos) << run.console;
-    EXPECT_NE(run.report.find("_trait 1 y\n\nno variation: not mapped\n\n"), std::string::npos) << run.report;
+    EXPECT_EQ(run.console.find("Epistatic pairs"), std::string::npos) << run.console;
     EXPECT_EQ(run.report.find("_2D_effect"), std::string::npos) << run.report;
 }
