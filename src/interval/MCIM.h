@@ -38,6 +38,7 @@
 
 #include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
+#include "scan/QtlTerms.h"
 #include "scan/TraitDesign.h"
 
 class data;
@@ -167,7 +168,7 @@ public:
 
     // ---- Effects, heritabilities and variance components (MCIM/estimate.cpp) ----
     // The fixed QTL terms of a model; each QTL gets one column of every term.
-    enum class QtlTerm { additive, dominance };
+    using QtlTerm = ::QtlTerm;
     // The column of one term of a putative QTL of trait t (PositionCoeff or DomCoeff).
     void TermCoeff(QtlTerm term, dvec& out, int t, int interval, double pos) const;
     // The frequencies of QQ, Qq and qq of a population made by the generation lists

@@ -30,7 +30,7 @@
 #include "scan/GenotypeCodes.h"
 #include "snp/MCIM_S.h"
 #include "snp/PairGrid.h"
-#include "snp/PairTerms.h"
+#include "scan/PairTerms.h"
 
 class Hend3_Permu;
 

@@ -33,7 +33,7 @@
 #include "scan/GenotypeCodes.h"
 #include "scan/Peaks.h"
 #include "snp/MCIM_S_I.h"
-#include "snp/PairScan.h"
+#include "scan/PairScan.h"
 #include "snp/TripletList.h"
 
 

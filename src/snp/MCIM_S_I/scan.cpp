@@ -26,7 +26,7 @@
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
 #include "snp/MCIM_S_I.h"
-#include "snp/PairScan.h"
+#include "scan/PairScan.h"
 #include "base/BuildFamily.h"
 
 namespace {
