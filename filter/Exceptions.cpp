@@ -249,7 +249,12 @@ void raiseOutputFailure(const kels::OutputFailure& failure) {
     GWAS_THROW(FileNotWrittenException() << TagFileType(failure.name) << TagFileName(failure.path)
                                          << TagSystemReason(failure.reason()));
 }
-std::string NoHostMemoryException::message() const { return "Not enough host memory."; }
+std::string NoHostMemoryException::message() const {
+    const auto* use = boost::get_error_info<TagMemoryUse>(*this);
+    const auto* bytes = boost::get_error_info<TagBytes>(*this);
+    if (!use || !bytes) return "Not enough host memory.";
+    return fmt("Not enough host memory: %1% need %2% bytes.", *use, *bytes);
+}
 std::string ExtraColumnException::message() const {
     return fmt("%1%The row has more columns than its header: '%2%' in column %3% follows its last value.",
                errorLocation(*this), shown<TagItem>(*this), need<TagColumnNo>(*this));
@@ -282,6 +287,17 @@ std::string NoTraitBodyException::message() const {
 std::string OutputPathException::message() const {
     return fmt("The %1% file '%2%' is not written: the path is %3%. Nothing has been written.",
                need<TagFileType>(*this), need<TagFileName>(*this), need<TagFileRole>(*this));
+}
+
+std::string InputPathException::message() const {
+    return fmt("The %1% file '%2%' is not a regular file; it is read more than once. Nothing has been read or "
+               "written.",
+               need<TagFileType>(*this), need<TagFileName>(*this));
+}
+std::string ThreadCountException::message() const {
+    return fmt("OMP_NUM_THREADS asks for %1% threads, more than this system lets a process start (%2%); set "
+               "OMP_NUM_THREADS to %2% or fewer.",
+               need<TagThreads>(*this), need<TagMostThreads>(*this));
 }
 
 int writeErrorReport(const boost::exception& e, std::ostream& err, const std::string& diagPath) {

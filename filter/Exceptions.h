@@ -59,6 +59,12 @@ using TagKeyword = boost::error_info<struct TagKeyword_, std::string>;
 using TagFileRole = boost::error_info<struct TagFileRole_, std::string>;
 // The system's text for the error of a file that could not be made or written.
 using TagSystemReason = boost::error_info<struct TagSystemReason_, std::string>;
+// What an allocation that failed was for, and its size.
+using TagMemoryUse = boost::error_info<struct TagMemoryUse_, std::string>;
+using TagBytes = boost::error_info<struct TagBytes_, std::uint64_t>;
+// A thread count and the most threads the system lets the process start.
+using TagThreads = boost::error_info<struct TagThreads_, std::uint64_t>;
+using TagMostThreads = boost::error_info<struct TagMostThreads_, std::uint64_t>;
 // The line of the first of two rows with the same name (the exception's TagLineNo is the second).
 using TagFirstLineNo = boost::error_info<struct TagFirstLineNo_, std::uint32_t>;
 
@@ -120,6 +126,8 @@ GWAS_EXCEPTION(MarkerCodeConflictException, Exception);
 GWAS_EXCEPTION(FileNotCreatedException, Exception);
 // An output whose text could not be written out (TagFileType, TagFileName, TagSystemReason).
 GWAS_EXCEPTION(FileNotWrittenException, Exception);
+// An allocation that failed; with TagMemoryUse and TagBytes the message says what for
+// and how much.
 GWAS_EXCEPTION(NoHostMemoryException, Exception);
 // A row with a token after its last column (TagColumnNo, counted from 1, and TagItem).
 GWAS_EXCEPTION(ExtraColumnException, Exception);
@@ -139,6 +147,11 @@ GWAS_EXCEPTION(NoTraitBodyException, Exception);
 // An output path that is a folder, an input of the run or another output (TagFileType,
 // TagFileName and TagFileRole: what the path already is).
 GWAS_EXCEPTION(OutputPathException, Exception);
+// An input path that is not a regular file (TagFileType, TagFileName): a device or a
+// pipe, which a run that reads its inputs more than once cannot read.
+GWAS_EXCEPTION(InputPathException, Exception);
+// More threads asked for than the system lets a process start (TagThreads, TagMostThreads).
+GWAS_EXCEPTION(ThreadCountException, Exception);
 
 // The raise of filter's outputs (kels::OutputFile): FileNotCreatedException or
 // FileNotWrittenException with the file type, name and the system's reason.

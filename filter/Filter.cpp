@@ -7,8 +7,12 @@
 #include "filter/Writers.h"
 
 #include "base/OutputFile.h"
+#include "base/SystemLimits.h"
+
+#include <omp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -103,6 +107,22 @@ void checkOutputPaths(const po::variables_map& options) {
     }
 }
 
+// Before anything is read: every input is a regular file, since the readers go through
+// a file more than once (a device gives its content without end, a pipe only once), and
+// the thread count one the system can start.
+void checkInputPaths(const po::variables_map& options) {
+    for (const FileOption& in : kInputs)
+        if (options.count(in.option) && kels::NamesIrregularFile(path(options, in.option)))
+            GWAS_THROW(InputPathException() << TagFileType(in.fileType) << TagFileName(path(options, in.option)));
+}
+
+void checkThreadCount() {
+    const double threads = std::max(omp_get_max_threads(), 1), most = kels::MostThreads();
+    if (threads > most)
+        GWAS_THROW(ThreadCountException() << TagThreads(static_cast<std::uint64_t>(threads))
+                                          << TagMostThreads(static_cast<std::uint64_t>(most)));
+}
+
 // The outputs of a run. Each is written to a temporary file beside its path, and all
 // are put in place together once every one is complete: a run that fails leaves every
 // file as it found it (an earlier file of the same name included) and no temporary.
@@ -177,6 +197,8 @@ void writeOutputs(Data& data, const po::variables_map& options, const SnpMask& k
 } // namespace
 
 void runFilter(const po::variables_map& options, std::ostream& out) {
+    checkThreadCount();
+    checkInputPaths(options);
     checkOutputPaths(options);
     Data data = readData(options, out);
     const Genotype& genotype = *data.genotype;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace Gwas {
 
@@ -14,7 +15,10 @@ GenotypeCodes allocGenotypeCodes(std::size_t numSnps, std::size_t numSubjects) {
     try {
         codes = GenotypeCodes(new std::uint8_t[bytes]);
     } catch (const std::bad_alloc&) {
-        throw NoHostMemoryException();
+        GWAS_THROW(NoHostMemoryException()
+                   << TagMemoryUse("the genotypes of " + std::to_string(numSnps) + " SNPs of " +
+                                   std::to_string(numSubjects) + " subjects")
+                   << TagBytes(bytes));
     }
     // Zeroed on all threads: the system clears each page where it is first touched.
     constexpr std::size_t chunk = std::size_t(1) << 20;

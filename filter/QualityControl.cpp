@@ -3,8 +3,10 @@
 #include "filter/Exceptions.h"
 
 #include <algorithm>
+#include <exception>
 #include <ostream>
 #include <new>
+#include <string>
 
 namespace Gwas {
 
@@ -54,7 +56,10 @@ std::vector<double>& scratch(std::size_t size) {
     try {
         hweScratch.assign(size, 0.0);
     } catch (const std::bad_alloc&) {
-        throw NoHostMemoryException();
+        throw NoHostMemoryException()
+            << TagMemoryUse("the exact Hardy-Weinberg test of a SNP with " + std::to_string(size - 1) +
+                            " copies of its rarer allele")
+            << TagBytes(size * sizeof(double));
     }
     return hweScratch;
 }
@@ -150,20 +155,21 @@ void kickByMaf(const Genotype& genotype, double threshold, std::ostream& list, S
 void kickByHwe(const Genotype& genotype, double threshold, std::ostream& list, SnpMask& kept,
                const std::vector<GenotypeCounts>* counts) {
     kickBy(genotype, list, kept, counts, [&](const auto& all, auto& failed) {
-        // An allocation failure inside the parallel loop is carried out of it.
-        bool noMemory = false;
+        // An allocation failure inside the parallel loop is carried out of it (the first).
+        std::exception_ptr noMemory;
         const auto n = static_cast<std::int64_t>(all.size());
-#pragma omp parallel for schedule(dynamic, 256) reduction(|| : noMemory)
+#pragma omp parallel for schedule(dynamic, 256)
         for (std::int64_t i = 0; i < n; ++i) {
             const auto& c = all[i];
             try {
                 failed[i] = threshold > hweExactPValue(static_cast<std::int64_t>(c[1]), static_cast<std::int64_t>(c[0]),
                                                        static_cast<std::int64_t>(c[2]));
             } catch (const NoHostMemoryException&) {
-                noMemory = true;
+#pragma omp critical(filter_hwe_memory)
+                if (!noMemory) noMemory = std::current_exception();
             }
         }
-        if (noMemory) throw NoHostMemoryException();
+        if (noMemory) std::rethrow_exception(noMemory);
     });
 }
 

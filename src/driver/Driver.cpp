@@ -1,6 +1,7 @@
 #include "driver/Driver.h"
 
 #include <malloc.h>
+#include <omp.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/SystemLimits.h"
 #include "base/OutputFile.h"
 #include "cfg/Options.h"
 #include "cfg/RunSettings.h"
@@ -23,6 +25,7 @@
 #include "driver/Paths.h"
 #include "driver/ReportFile.h"
 #include "interval/CreateIntervalModel.h"
+#include "numeric/MemoryNeed.h"
 #include "snp/CreateSnpModel.h"
 #include "base/BuildFamily.h"
 
@@ -81,6 +84,14 @@ void refuse_unsafe_output(const char* what, const std::string& path, const std::
                               " of this run; give the " + what + " another path.");
 }
 
+// Refuses, before anything is read, a file of the run that is not a regular file: the
+// readers go through an input more than once (a pass for its keywords, one for each
+// body), and the configuration file is read and then rewritten.
+void refuse_irregular_file(const char* what, const std::string& path, const char* use) {
+    if (kels::NamesIrregularFile(path))
+        throw kels::Error("The " + std::string(what) + " \"" + path + "\" is not a regular file; it is " + use + ".");
+}
+
 std::vector<named_path> inputs_and(const named_path& extra) {
     std::vector<named_path> files = input_files();
     files.push_back(extra);
@@ -91,6 +102,7 @@ std::vector<named_path> inputs_and(const named_path& extra) {
 // that does not exist is created with the values in force; one that exists but cannot
 // be read stops the run, so that it is not overwritten with the values in force.
 void read_named_configuration() {
+    refuse_irregular_file("configuration file", cfgPath, "read and rewritten");
     refuse_unsafe_output("configuration", cfgPath, input_files());
     std::error_code ec;
     const bool exists = fs::exists(cfgPath, ec);
@@ -127,6 +139,9 @@ int init_program(int argc, const char* const argv[]) {
     prePath = report_path(prePath, input);
     refuse_unsafe_output("configuration", cfgPath, input_files());
     refuse_unsafe_output("report", prePath, inputs_and({"configuration file", cfgPath}));
+    for (const named_path& input : input_files()) refuse_irregular_file(input.name, input.path, "read more than once");
+    // The input is read on every thread: a thread count the system cannot start stops here.
+    MemoryNeed::require_threads(omp_get_max_threads());
     cfg::save_file(cfgPath);
     return 0;
 }

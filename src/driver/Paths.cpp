@@ -60,3 +60,4 @@ bool names_folder(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
 }
+

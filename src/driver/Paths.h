@@ -27,3 +27,4 @@ bool same_file(const std::string& a, const std::string& b);
 
 // Whether the path names a folder: an existing folder, or a path ending in a separator.
 bool names_folder(const std::string& path);
+

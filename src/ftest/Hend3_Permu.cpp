@@ -277,6 +277,33 @@ int Hend3_Permu::Window() {
     return kFamily.gpu ? THREAD_NUM : kCpuWindow;
 }
 
+namespace {
+
+// Bytes of an entry of an index table over n observations.
+double IndexEntryBytes(double n) { return n <= 65536.0 ? 2.0 : 4.0; }
+
+}  // namespace
+
+double Hend3_Permu::TableBytes(double N, double n, double p, bool class_sums) {
+    const double rows = N + 1.0;
+    return rows * n * (IndexEntryBytes(n) + (class_sums ? 8.0 : 0.0)) + rows * (p + 1.0) * 8.0;
+}
+
+double Hend3_Permu::ThreadBytes(double N, double n, double q, bool class_sums) {
+    // The columns of a tile of tests (as given and with dropped rows set to 0) and the
+    // products of one test with every row; with class sums one test's F of every row and
+    // its columns' sums over every row (at most one per class), otherwise the whole
+    // tile's F.
+    const double rows = N + 1.0, tile = static_cast<double>(TileTests(static_cast<std::size_t>(q)));
+    const double F = class_sums ? rows * (1.0 + 4.0 * q) * 8.0 : tile * rows * 8.0;
+    return tile * q * n * 16.0 + rows * q * 8.0 + F;
+}
+
+double Hend3_Permu::SequenceBytes(double N, double n) {
+    // The draws and the lists made from them.
+    return N * (n * (IndexEntryBytes(n) + 4.0) + static_cast<double>(sizeof(ivec)));
+}
+
 void Hend3_Permu::InitPermu(const imat& sequences) {
     ftest_detail::BuildPermuIdx(sequences, static_cast<std::size_t>(_n), static_cast<std::size_t>(_PermuTimes),
                                 _PermuIdx, "Too few permutation sequences! Hend3_Permu::InitPermu",

@@ -166,6 +166,16 @@ public:
     // Tests per window of FValBatchRange.
     static int Window();
 
+    // Memory of the permutation tests, for the checks before a scan allocates them. The
+    // tables InitPermu makes for N permutations of n observations on a background of p
+    // columns (the index table, each row's background sums and, when the tests' columns
+    // take few values (genotype codes), the trait rows of the class sums); what one
+    // thread holds while it tests a tile of tests of q columns each; and the N sequences
+    // of n observations as lists (made from their draws) for InitPermu(const imat&).
+    static double TableBytes(double N, double n, double p, bool class_sums);
+    static double ThreadBytes(double N, double n, double q, bool class_sums);
+    static double SequenceBytes(double N, double n);
+
 protected:
     int _PermuTimes = 0;
     ftest_detail::PermuIndex _PermuIdx;

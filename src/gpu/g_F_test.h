@@ -95,11 +95,13 @@ void F_test_gpu_bit_all(BitBatch batch, float* F_Val, float* df1, float* df2);
 
 // Device bytes one call needs for T tests, at its peak (M: dropped-row slots a test).
 std::size_t BitBatchBytes(std::size_t T, int Rsize, int CSize, int N, int p, int M = 0);
+// The F values a device's window holds on the host at most (256 MB).
+constexpr std::size_t kMaxWindowFloats = std::size_t{1} << 26;
 // The most tests (at least 1) whose call fits in free_bytes, a multiple of
 // THREADS_PER_BLOCK when there is room for more than one block of them, and never more
 // than the host's F values of max_floats floats allow.
 std::size_t BitWindowTests(std::size_t free_bytes, int Rsize, int CSize, int N, int p, int M = 0,
-                           std::size_t max_floats = std::size_t{1} << 26);
+                           std::size_t max_floats = kMaxWindowFloats);
 
 // The trait rows of one trait on the calling thread's current device, with what a
 // background explains of them when one is taken out of the test columns; released when

@@ -38,6 +38,7 @@
 
 #include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
+#include "scan/QtlTerms.h"
 #include "scan/TraitDesign.h"
 
 class data;
@@ -117,6 +118,11 @@ public:
     // speed), each taken as a multiple of w; 0 alone for an interval shorter than the
     // walk's tolerance; none for an interval of length 0.
     dvec ScanPositions(int interval) const;
+    // Refuses, before any test, a walk that gives the scan more positions than a scan
+    // tests (kMostPositions in MCIM/scan.cpp), and a scan whose tables (its positions' results for every trait,
+    // with permutations the permutation tables of every thread) do not fit in memory;
+    // each message names the count or the need.
+    void RequireScan() const;
     void GenomeScan1D();
     // Tests every position of one interval of trait t against the trait's background
     // and the interval's cofactors; with permutations also against the permuted trait
@@ -131,8 +137,9 @@ public:
     void CriticalValue();
 
     // ---- Peaks, QTL selection, support ranges and merging (MCIM/peaks.cpp) ----
-    // Peak window in scan positions to each side: trunc("_filter_window" / "_walk_speed").
-    int PeakWindow() const;
+    // Peak window in scan positions to each side: trunc("_filter_window" / "_walk_speed"),
+    // at most the profile's positions.
+    int PeakWindow(int positions) const;
     void SelectQTL(bool trim_peak_idx);
     void SupportInterval();
     void MergeQTL();
@@ -161,7 +168,7 @@ public:
 
     // ---- Effects, heritabilities and variance components (MCIM/estimate.cpp) ----
     // The fixed QTL terms of a model; each QTL gets one column of every term.
-    enum class QtlTerm { additive, dominance };
+    using QtlTerm = ::QtlTerm;
     // The column of one term of a putative QTL of trait t (PositionCoeff or DomCoeff).
     void TermCoeff(QtlTerm term, dvec& out, int t, int interval, double pos) const;
     // The frequencies of QQ, Qq and qq of a population made by the generation lists

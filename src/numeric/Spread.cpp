@@ -23,11 +23,18 @@ Spread SpreadOf(const dvec& y) {
         s.sum_sq += v * v;
     }
     s.mean /= static_cast<double>(y.size());
-    double largest = 0.0;
+    // The mean carries the rounding of its sum, which grows with the number of values
+    // (300 copies of 5.765 give a mean 39 units of the last place off): the deviations'
+    // own sum measures that offset, and taking its share out of the centred sum of
+    // squares leaves the spread of the values alone (the corrected two-pass formula).
+    double largest = 0.0, deviations = 0.0;
     for (double v : y) {
-        s.css += (v - s.mean) * (v - s.mean);
+        const double d = v - s.mean;
+        s.css += d * d;
+        deviations += d;
         largest = std::max(largest, std::fabs(v));
     }
+    s.css = std::max(0.0, s.css - deviations * deviations / static_cast<double>(y.size()));
     const double rounding = DBL_EPSILON * largest;
     s.varies = y.size() > 1 && std::isfinite(s.css) &&
                s.css > kNoSpreadRoundings * static_cast<double>(y.size()) * rounding * rounding;

@@ -1,5 +1,6 @@
 #include "scan/Peaks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,15 +16,17 @@ Blocks Blocks::Chains(const ivec& intervals) {
     return b;
 }
 
-int IntervalWindow(double filter_window, double walk_speed) {
+int IntervalWindow(double filter_window, double walk_speed, int positions) {
     const double w = std::trunc(filter_window / walk_speed);
-    return w > 0.0 && std::isfinite(w) ? static_cast<int>(w) : 0;
+    if (!(w > 0.0)) return 0;
+    return w < positions ? static_cast<int>(w) : std::max(positions, 0);
 }
 
 Span WindowAt(const Blocks& blocks, int k, int half_width) {
+    // Distances from k, never k -/+ half_width: those overflow for a wide window.
     Span s{k, k};
-    while (s.start > k - half_width && s.start > 0 && !blocks.first[s.start]) --s.start;
-    while (s.end < k + half_width && s.end < blocks.size() - 1 && !blocks.last[s.end]) ++s.end;
+    while (k - s.start < half_width && s.start > 0 && !blocks.first[s.start]) --s.start;
+    while (s.end - k < half_width && s.end < blocks.size() - 1 && !blocks.last[s.end]) ++s.end;
     return s;
 }
 

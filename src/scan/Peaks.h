@@ -30,8 +30,10 @@ struct Blocks {
 // The SNP engines' window: five positions to each side.
 constexpr int kSnpWindow = 5;
 // The marker-interval engines' window: trunc(filter window / walk speed) positions to
-// each side (the defaults 10 cM and 1 cM give 10); never below 0.
-int IntervalWindow(double filter_window, double walk_speed);
+// each side (the defaults 10 cM and 1 cM give 10); never below 0, and never above the
+// positions of the profile (no window reaches past its chromosome), so a window of any
+// size, infinite ones too, stays an int.
+int IntervalWindow(double filter_window, double walk_speed, int positions);
 
 // An inclusive range of positions.
 struct Span {
@@ -39,7 +41,8 @@ struct Span {
     int end = 0;
 };
 
-// The window of position k: at most half_width positions to each side, inside k's block.
+// The window of position k: at most half_width positions to each side, inside k's block
+// (a half width up to INT_MAX included).
 Span WindowAt(const Blocks& blocks, int k, int half_width);
 
 // A profile: F of every position and, without permutations, its P (empty otherwise).

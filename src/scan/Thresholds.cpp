@@ -42,23 +42,35 @@ std::string LevelText(double level) {
     return os.str();
 }
 
+namespace {
+
+// A count that gives the critical value no two order statistics, with the smallest
+// count that does.
+[[noreturn]] void RefuseCount(long long N, double level) {
+    std::string msg = std::to_string(N) + " permutations are too few for the significance level " +
+                      LevelText(level) + ": ";
+    const long long smallest = SmallestPermuCount(level);
+    if (!(level > 0.0 && level < 1.0))
+        msg += "the level must lie between 0 and 1!";
+    else if (smallest > 0 && smallest <= std::numeric_limits<int>::max())
+        msg += "set \"_Permutation_times\" to at least " + std::to_string(smallest) +
+               " (or to 0 for the false-discovery-rate threshold)!";
+    else  // 1 - level rounds to 1: one maximum in 1 / level exceeds the critical value
+        msg += "it needs at least " + LevelText(1.0 / level) +
+               " permutations, more than can be run (" + std::to_string(std::numeric_limits<int>::max()) +
+               "); raise the level, or set \"_Permutation_times\" to 0 for the false-discovery-rate threshold!";
+    throw kels::Error(msg);
+}
+
+}  // namespace
+
+void RequirePermuCount(long long N, double level) {
+    if (N > 0 && !CountWorks(level, N)) RefuseCount(N, level);
+}
+
 double PermuCriticalF(dvec& maxima, double level) {
     const long long N = static_cast<long long>(maxima.size());
-    if (!CountWorks(level, N)) {
-        std::string msg = std::to_string(N) + " permutations are too few for the significance level " +
-                          LevelText(level) + ": ";
-        const long long smallest = SmallestPermuCount(level);
-        if (!(level > 0.0 && level < 1.0))
-            msg += "the level must lie between 0 and 1!";
-        else if (smallest > 0 && smallest <= std::numeric_limits<int>::max())
-            msg += "set \"_Permutation_times\" to at least " + std::to_string(smallest) +
-                   " (or to 0 for the false-discovery-rate threshold)!";
-        else  // 1 - level rounds to 1: one maximum in 1 / level exceeds the critical value
-            msg += "it needs at least " + LevelText(1.0 / level) +
-                   " permutations, more than can be run (" + std::to_string(std::numeric_limits<int>::max()) +
-                   "); raise the level, or set \"_Permutation_times\" to 0 for the false-discovery-rate threshold!";
-        throw kels::Error(msg);
-    }
+    if (!CountWorks(level, N)) RefuseCount(N, level);
     std::stable_sort(maxima.begin(), maxima.end());
     const long long k = QuantileIndex(level, N);
     return (maxima[k - 1] + maxima[k]) / 2.0;

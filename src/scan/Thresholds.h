@@ -15,6 +15,10 @@ namespace scan {
 // of the k-th and (k+1)-th smallest. A count too small for the level (k outside
 // 1 .. N-1) throws a message that names the smallest count that works.
 double PermuCriticalF(dvec& maxima, double level);
+// Refuses a count of N permutations too small for the level with PermuCriticalF's
+// message, before anything is allocated for them; a count of 0 or below (no
+// permutations) passes.
+void RequirePermuCount(long long N, double level);
 // The smallest permutation count that gives 1 <= k <= N-1 at the level; 0 when no
 // count does (a level outside (0, 1), or one so close to 0 that 1 - level rounds to 1).
 long long SmallestPermuCount(double level);

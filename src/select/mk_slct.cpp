@@ -1,5 +1,7 @@
 #include "select/mk_slct.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,6 +10,7 @@
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
+#include "numeric/MemoryNeed.h"
 
 namespace {
 
@@ -16,14 +19,6 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 constexpr int kPermuChunk = 1024;
 // Usable intervals to each side that a peak is compared with.
 constexpr int kPeakReach = 2;
-
-// Refuses, before any test runs, a permutation count the critical value could not use
-// (the quantile index outside 1 .. N-1); the message names the smallest count that works.
-void RequireUsableCount(int permutations, double level) {
-    if (permutations <= 0) return;
-    dvec probe(static_cast<std::size_t>(permutations), 0.0);
-    scan::PermuCriticalF(probe, level);
-}
 
 }  // namespace
 
@@ -58,7 +53,9 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
     _level = settings.SL_marker;
     _test_window = settings.test_window;
     _PermuTimes = std::max(permutations, 0);
-    RequireUsableCount(_PermuTimes, _level);
+    // A count the critical value could not use (the quantile index outside 1 .. N-1) is
+    // refused before any test runs, naming the smallest count that works.
+    scan::RequirePermuCount(_PermuTimes, _level);
 
     _mk_num = _data->Mk_num();
     _intv.clear();
@@ -94,6 +91,36 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
     _P_crit_1D.assign(T, 0.0);
     _slct_iv.assign(T, {});
     _slct_iv_X.assign(T, {});
+}
+
+void mk_slct::require(int permutations, const std::vector<int>& observations) const {
+    const double T = static_cast<double>(observations.size()), M = _data->Mk_num();
+    const double N = std::max(permutations, 0);
+    double n = 0.0;
+    for (int obs : observations) n = std::max(n, static_cast<double>(obs));
+    // Per trait and marker its additive and dominance columns.
+    MemoryNeed::Need need{.what = "The marker interval selection of " + std::to_string(observations.size()) +
+                                  (observations.size() == 1 ? " trait" : " traits") + " at " +
+                                  std::to_string(_data->Mk_num()) + " markers",
+                          .shared = T * M * (n * 16.0 + 2.0 * sizeof(dvec)),
+                          .lower = "map fewer markers or traits in one run"};
+    if (N > 0) {
+        // One trait at a time: its sequences, its permutation object and a chunk of tests'
+        // columns and F values of every permutation; per thread a tile of tests. The
+        // flanking columns of an interval: at most two markers' additive and dominance
+        // columns, each by environment.
+        const double q = 4.0 * std::max(_data->Env_num(), 1);
+        need.what += " with " + std::to_string(permutations) + " permutations of " +
+                     std::to_string(static_cast<long long>(n)) + " observations";
+        const double chunk = std::min<double>(kPermuChunk, std::max(M - 1.0, 1.0));
+        const double columns = need.shared;
+        need.shared += T * N * 8.0 + Hend3_Permu::SequenceBytes(N, n) + Hend3_Permu::TableBytes(N, n, 8.0, true) +
+                       chunk * ((N + 1.0) * 8.0 + q * n * 8.0);
+        need.per_thread = Hend3_Permu::ThreadBytes(N, n, q, true);
+        need.threads = omp_get_max_threads();
+        if (need.bytes() > 2.0 * columns) need.lower = "lower _Permutation_times";
+    }
+    MemoryNeed::require(need);
 }
 
 std::unique_ptr<Hend3_ST> mk_slct::make_test(int trait, int permutations) const {

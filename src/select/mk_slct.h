@@ -92,6 +92,10 @@ public:
     // rule. A positive count too small for the level is refused here, before any test,
     // with the smallest count that works.
     virtual void init(int permutations, const RunSettings& settings, std::vector<scan::TraitDesign> designs = {});
+    // Refuses, before any work, a selection whose tables do not fit in memory: the marker
+    // columns of every trait and, with permutations (a count above 0), the permutation
+    // tables; observations: per trait its observations.
+    void require(int permutations, const std::vector<int>& observations) const;
     // F test of every usable interval of every trait.
     virtual void scan();
     // A new F-test object of the trait with its fixed, replication-block and

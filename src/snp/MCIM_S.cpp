@@ -2,6 +2,8 @@
 // F-test and mixed-model builders that every scan and estimation uses.
 #include "snp/MCIM_S.h"
 
+#include <omp.h>
+
 #include <algorithm>
 
 #include "base/Error.h"
@@ -34,6 +36,11 @@ void MCIM_S::InitTraits(int permutations) {
     _obs_num.assign(_trait_num, 0);
     for (int t = 0; t < _trait_num; ++t) _obs_num[t] = _design[t].n();
     _ind_num = _trait_num > 0 ? static_cast<int>(_design[0].missing.size()) + _obs_num[0] : 0;
+    RequireMemory();
+}
+
+void MCIM_S::RequireMemory() const {
+    if (_PermuTimes > 0) RequirePermuMemory1D();
 }
 
 void MCIM_S::AdditiveCoeff(dvec& out, int t, int snp) {
@@ -104,10 +111,10 @@ scan::GenotypeCodes MCIM_S::ColumnCodes(int t, const ivec& snps) {
     const auto terms = Terms().Terms();
     const std::size_t S = snps.size(), T = terms.size();
     const auto n = static_cast<std::size_t>(_obs_num[t]);
-    MemoryNeed::require(scan::GenotypeCodes::Bytes(n, S, T),
-                        "The genotype codes of " + std::to_string(n) + " observations at " + std::to_string(S) +
-                            " SNPs",
-                        "scan fewer SNPs in one run.");
+    MemoryNeed::require({.what = "The genotype codes of " + std::to_string(n) + " observations at " +
+                                 std::to_string(S) + " SNPs",
+                         .shared = scan::GenotypeCodes::Bytes(n, S, T),
+                         .lower = "scan fewer SNPs in one run"});
     scan::GenotypeCodes codes(n, S, T);
     ParallelFor(
         static_cast<int>(S), [] { return dvec(); },
@@ -158,6 +165,30 @@ std::unique_ptr<Hend3_ST> MCIM_S::NewFTest(int t, int permutations) { return _de
 
 void MCIM_S::TrimPermuSeq(imat& sequences, int t, const ivec& drop) const {
     TrimPermutations(sequences, static_cast<std::size_t>(std::max(_PermuTimes, 0)), _obs_num[t], drop);
+}
+
+MemoryNeed::Need MCIM_S::EpiScanNeed(const std::string& what, double tests, double held, double passing,
+                                     double traits, double q, const std::string& lower) const {
+    double n = 0.0;
+    for (int obs : _obs_num) n = std::max(n, static_cast<double>(obs));
+    MemoryNeed::Need need{.what = what,
+                          .shared = tests * (traits * held + passing) + Hend3_Permu::Window() * q * n * 8.0,
+                          .lower = lower};
+    if (_PermuTimes <= 0) return need;
+    const double N = _PermuTimes, rows = N + 1.0;
+    need.what += " with " + std::to_string(_PermuTimes) + " permutations of " +
+                 std::to_string(static_cast<long long>(n)) + " observations";
+    // One trait at a time: its sequences, the permutation object, the permuted residuals
+    // (row after row and line after line) and a window of batch tests' F values; per
+    // trait its maxima. Per thread a tile of tests, a run of products and its maxima.
+    const double permutations = traits * N * 8.0 + Hend3_Permu::SequenceBytes(N, n) +
+                                Hend3_Permu::TableBytes(N, n, 8.0, true) + 2.0 * rows * n * 8.0 +
+                                Hend3_Permu::Window() * rows * 8.0;
+    if (permutations > need.shared) need.lower = "lower _Permutation_times";
+    need.shared += permutations;
+    need.per_thread = Hend3_Permu::ThreadBytes(N, n, q, true) + N * 8.0 + rows * q * 16.0 + q * n * 8.0;
+    need.threads = omp_get_max_threads();
+    return need;
 }
 
 void MCIM_S::ScanTraits(const EpiScanTables& tables, const std::function<bool(int)>& has,

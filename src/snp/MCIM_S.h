@@ -29,6 +29,7 @@
 #include "cfg/RunSettings.h"
 #include "data/TraitEnvironments.h"
 #include "numeric/MatFunc.h"
+#include "numeric/MemoryNeed.h"
 #include "numeric/ShuffleDraws.h"
 #include "snp/QtlFactors.h"
 #include "predict/GenotypeValue.h"
@@ -95,6 +96,11 @@ public:
     // Refuses, before anything is allocated, a permutation scan larger than the memory
     // of the machine, with a message saying how much it needs.
     void RequirePermuMemory1D() const;
+    // Refuses, at the end of InitTraits and so before any work, a run whose scans'
+    // tables (as far as the data and the settings fix them) do not fit in memory: the 1D
+    // permutation scan here; the pair and triplet engines add the scans of every pair
+    // and every triplet.
+    virtual void RequireMemory() const;
     // One trait's scan: its packed codes (PackCodes) and the draws of its permutations,
     // which may still be drawn on another thread; release() is called once they are no
     // longer needed. Its codes and F test are freed behind it (_behind) while the run
@@ -263,6 +269,15 @@ protected:
     // permutation sequences when permuted.
     void ScanTraits(const EpiScanTables& tables, const std::function<bool(int)>& has,
                     const std::function<void(int, const imat&)>& scan);
+    // The memory of a pair or triplet scan of tests tests of q columns for each of traits
+    // traits: held bytes a test kept for every trait (its F, without permutations its P),
+    // passing bytes a test for one trait at a time (the tests left to the batch test;
+    // what the false-discovery-rate cut-off sorts), a window of the batch test's columns
+    // and, with permutations, the permutation tables, shared and per thread. what names
+    // the scan, lower says how to scan fewer tests; the message advises that or fewer
+    // permutations, whichever part is larger.
+    MemoryNeed::Need EpiScanNeed(const std::string& what, double tests, double held, double passing, double traits,
+                                 double q, const std::string& lower) const;
     // Releases a scan's F and P grids unless the F-value plots read them again.
     template <class Grid>
     void ReleaseGrids(std::vector<Grid>& F, dmat& P) const {

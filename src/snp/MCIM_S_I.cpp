@@ -13,7 +13,7 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
 #include "report/Progress.h"
-#include "snp/PairScan.h"
+#include "scan/PairScan.h"
 #include "snp/TraitTables.h"
 #include "base/BuildFamily.h"
 

@@ -30,7 +30,7 @@
 #include "scan/GenotypeCodes.h"
 #include "snp/MCIM_S.h"
 #include "snp/PairGrid.h"
-#include "snp/PairTerms.h"
+#include "scan/PairTerms.h"
 
 class Hend3_Permu;
 
@@ -72,6 +72,10 @@ public:
     void PairList(std::vector<PairGrid>& list);
     void Scan2D();
     void Scan2DTrait(int t, const imat& sequences);
+    // The 1D scan's memory and, when every pair is scanned, the 2D scan's for every trait.
+    void RequireMemory() const override;
+    // The memory of the 2D scan of pairs pairs for traits traits.
+    MemoryNeed::Need PairScanNeed(double pairs, double traits) const;
     // The permutation scan of the pairs typed everywhere, run by run of pairs sharing
     // their first SNP (MCIM_S_I/scan.cpp); the numbers of the pairs with a missing
     // genotype are appended to host.

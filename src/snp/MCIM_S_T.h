@@ -33,7 +33,7 @@
 #include "scan/GenotypeCodes.h"
 #include "scan/Peaks.h"
 #include "snp/MCIM_S_I.h"
-#include "snp/PairScan.h"
+#include "scan/PairScan.h"
 #include "snp/TripletList.h"
 
 
@@ -58,6 +58,11 @@ public:
     // The candidate triplets of every trait.
     void TripletLists(std::vector<TripletList>& lists);
     void Scan3D();
+    // The pair engine's memory and, when every triplet is scanned, the 3D scan's for every
+    // trait.
+    void RequireMemory() const override;
+    // The memory of the 3D scan of triplets triplets for traits traits.
+    MemoryNeed::Need TripletScanNeed(double triplets, double traits) const;
     void Scan3DTrait(int t, const imat& sequences);
     // The scan of the triplets typed everywhere, run by run of triplets
     // sharing their first two SNPs (MCIM_S_T/scan.cpp), each triplet's F and degrees of

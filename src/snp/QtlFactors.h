@@ -20,8 +20,7 @@
 #include <vector>
 
 #include "numeric/MatFunc.h"
-
-enum class QtlTerm { additive, dominance };
+#include "scan/QtlTerms.h"
 
 struct SnpModelTerms {
     bool dominance = false;

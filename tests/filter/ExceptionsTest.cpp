@@ -91,6 +91,10 @@ TEST(Messages, FixedAndOtherTexts) {
     EXPECT_EQ(textOf(VerdalixInternal::NoChromosomesHeaderException()),
               "Before _TotalSnps there should be a _Chromosomes header.");
     EXPECT_EQ(textOf(NoHostMemoryException()), "Not enough host memory.");
+    // A memory message with its cause states the amount.
+    EXPECT_EQ(textOf(NoHostMemoryException() << TagMemoryUse("the genotypes of 3 SNPs of 1000000 subjects")
+                                             << TagBytes(1000000)),
+              "Not enough host memory: the genotypes of 3 SNPs of 1000000 subjects need 1000000 bytes.");
 }
 
 // filter's outputs report a file that cannot be made or written in its own words, with

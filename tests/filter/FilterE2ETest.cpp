@@ -131,6 +131,42 @@ TEST(FilterE2E, WaitingThreadsSleepUnlessTheUserSaysOtherwise) {
     }
 }
 
+// Refused before anything is read: an input that is not a regular file (read without
+// end, or only once: filter goes through its inputs more than once) and more threads than
+// the system lets a process start (the OpenMP runtime crashes starting them). No output
+// is written.
+TEST(FilterE2E, IrregularInputsAndThreadCountsAreRefusedFirst) {
+    filtertest::TempDir dir;
+    dir.write("g.txt", readFile(fixture("genotypes.txt")));
+    ASSERT_EQ(::mkfifo(dir.path("pipe").c_str(), 0600), 0);
+    const struct {
+        std::string args, env, err;
+    } cases[] = {
+        {"-g /dev/zero --out-geno o.txt", "",
+         "The genotype file '/dev/zero' is not a regular file; it is read more than once. Nothing has been read or "
+         "written."},
+        {"-g g.txt -p pipe --out-geno o.txt", "",
+         "The phenotype file 'pipe' is not a regular file; it is read more than once. Nothing has been read or "
+         "written."},
+        {"-g g.txt --map /dev/null --out-geno o.txt", "",
+         "The map file '/dev/null' is not a regular file; it is read more than once. Nothing has been read or "
+         "written."},
+        {"-g g.txt --maf 0.1 --out-qc q --out-geno o.txt", "OMP_NUM_THREADS=99999999",
+         "OMP_NUM_THREADS asks for 99999999 threads, more than this system lets a process start"},
+    };
+    for (const auto& c : cases) {
+        // A refusal that does not come ends the run at the timeout instead of hanging on the pipe.
+        const auto r = runFilter(dir, c.args, c.env + " timeout 60");
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("\nPlease see 'diagnostic.txt' for more technical details.\n"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(dir.exists("o.txt")) << c.args;
+        EXPECT_FALSE(dir.exists("q.MAF.txt")) << c.args;
+    }
+}
+
 TEST(FilterE2E, OptionErrorsGoToDiagnostic) {
     filtertest::TempDir dir;
     for (const std::string args : {"--bogus", "-g x --maf abc"}) {

@@ -1,11 +1,16 @@
-// The input fuzz test: mutants of the fixtures of every reader of Kels and filter, each
-// run by the program's own entry in a child process under a timeout. A mutant fails the
-// test when its run ends by a signal (a crash, or no end within the timeout), shows a
-// sanitizer report, ends with an exit status the program never gives, changes one of its
-// input files, prints a bare std::bad_alloc or a line longer than any message should be
-// (an input text shown uncut), or ends with success although its edit must be refused.
+// The input fuzz test: mutants of the fixtures of every reader of Kels and filter and of
+// every engine of Kels, each run by the program's own entry in a child process under a
+// timeout. A mutant fails the test when its run ends by a signal (a crash, or no end
+// within the timeout), shows a sanitizer report, ends with an exit status the program
+// never gives, changes one of its input files, prints a bare std::bad_alloc or a line
+// longer than any message should be (an input text shown uncut), or ends with success
+// although its edit must be refused. Each case's unmutated input must be accepted, and
+// an engine's case must reach that engine (its report holds the engine's tables).
 //
-//   fuzz_inputs [--mutants N] [--seed S] [--jobs J] [--timeout SECONDS] [--case NAME]
+// At the end each case's line tells its mutants, how many of them the program accepted
+// and the time they took.
+//
+//   fuzz_inputs [--mutants N] [--seed S] [--jobs J] [--timeout SECONDS] [--case NAME[,NAME...]]
 //               [--only INDEX] [--work DIR] [--fixtures DIR]
 //
 // Mutant INDEX of a run is made from the seed and INDEX alone: `--seed S --only INDEX`
@@ -43,10 +48,14 @@
 
 // Under the sanitizers a report ends the child with this status, and one allocation
 // larger than any tiny input can need is a report too (a count sized memory the file
-// does not hold).
+// does not hold). Freed memory waits in a quarantine of 64 MB rather than 256: every
+// fork copies the page tables of the runner's quarantine, which its own texts of every
+// mutant would fill, and a run on a tiny input frees far less than that between a
+// free and a use after it.
 constexpr int kSanitizerStatus = 86;
 extern "C" const char* __asan_default_options() {
-    return "exitcode=86:allocator_may_return_null=0:max_allocation_size_mb=3072:detect_leaks=0";
+    return "exitcode=86:allocator_may_return_null=0:max_allocation_size_mb=3072:detect_leaks=0:"
+           "quarantine_size_mb=64";
 }
 extern "C" const char* __ubsan_default_options() { return "exitcode=86:print_stacktrace=1:halt_on_error=1"; }
 
@@ -61,9 +70,12 @@ struct InputFile {
     std::string fixture;  // a file below the fixtures folder, or "@case/file": an output of that case's first run
     std::vector<RefusalRule> rules;
     bool rewritten = false;  // the program writes it back (Kels's configuration file)
-    // What a user does to the fixture before the run ("" for nothing): "confirm" takes the
-    // '#' from the population line that filter writes as a suggestion.
-    std::string prepare;
+    // What a user does to the fixture before the run: the first `from` in it replaced by
+    // `to` (filter's suggested population line confirmed, a triplet request changed).
+    struct Change {
+        std::string from, to;
+    };
+    std::optional<Change> prepare;
     std::string text;  // the unmutated text
 };
 
@@ -75,6 +87,12 @@ struct Case {
     // A console text that also shows the input was accepted (a run that goes on past the
     // readers to a step not built yet).
     std::string accepted_text;
+    // Texts the report of the unmutated input holds: the engine the case is there for ran
+    // to its effects ("_2D_effect": a pair was found and estimated).
+    std::vector<std::string> reaches;
+    // The share of mutants (percent) made by edits that keep the layout (mutate_values):
+    // the engine cases' mutants are meant to reach the analysis.
+    unsigned value_edits = 0;
 };
 
 // ---------------------------------------------------------------- rules
@@ -114,6 +132,41 @@ std::vector<RefusalRule> native_data_rules(bool markers) {
     return r;
 }
 
+// The rules of a genotype file with SNPs as rows and of a phenotype file.
+std::vector<RefusalRule> genotype_rules() {
+    return {count("_Genotypes", 1), count("_TotalMarker", 1), copied_rows(section("#MK", 1)),
+            extra_tokens(section("#MK", 1))};
+}
+std::vector<RefusalRule> phenotype_rules() {
+    std::vector<RefusalRule> r = native_data_rules(false);
+    r.push_back(count("_TotalMarker", 1));
+    return r;
+}
+
+// The rules of QTL Cartographer's map and cross files; `value_lines`: each trait value
+// stands alone on its line.
+std::vector<RefusalRule> qtlcart_map_rules() {
+    return {count("-c", 1), count("-i", 1), count("-Number", 2),
+            copied_rows(section("-b MarkerNames", 1, "-e MarkerNames")), values(section("-l", 0, "---"), 3)};
+}
+std::vector<RefusalRule> qtlcart_cross_rules(bool value_lines) {
+    std::vector<RefusalRule> r = {count("-n", 1), count("-traits", 1)};
+    if (value_lines) r.push_back(values(section("-s", 1, "-e"), 0, 1));
+    return r;
+}
+
+// The rules of MapMaker/QTL's maps and raw files; the raw file's counts line, its first
+// marker and its first trait.
+std::vector<RefusalRule> mapmaker_maps_rules() {
+    return {count("*Chromosomes:", 1), copied_rows(section("*OrderInfo:", 1, "*Units:")),
+            values(section("*Chromosomes:", 1, "*MapFunc:"), 0, 0, 2)};
+}
+std::vector<RefusalRule> mapmaker_raw_rules(const std::string& counts, const std::string& first_marker,
+                                            const std::string& first_trait) {
+    return {count(counts, 0), count(counts, 1), count(counts, 2), copied_rows(section(first_marker, 0, first_trait)),
+            values(section(first_trait, 0), 1)};
+}
+
 std::vector<Case> all_cases() {
     // Every analysis option that sets the run's length is given on the command line,
     // where the configuration file cannot change it.
@@ -125,10 +178,7 @@ std::vector<Case> all_cases() {
     };
     std::vector<Case> cases;
     cases.push_back({"pair", Program::kels, with(kels, {"-sf", "0", "-st", "1", "-g", "x.gno", "-p", "x.pno"}),
-                     {{"x.gno", "snp_tiny.gno",
-                       {count("_Genotypes", 1), count("_TotalMarker", 1), copied_rows(section("#MK", 1)),
-                        extra_tokens(section("#MK", 1))}},
-                      {"x.pno", "snp_tiny.pno", native_data_rules(false)}}});
+                     {{"x.gno", "snp_tiny.gno", genotype_rules()}, {"x.pno", "snp_tiny.pno", phenotype_rules()}}});
     cases.push_back({"data-file", Program::kels, with(kels, {"-sf", "0", "-st", "0", "-t", "x.dat"}),
                      {{"x.dat", "snp_tiny.dat", native_data_rules(true)}}});
     cases.push_back({"map-and-data", Program::kels,
@@ -166,25 +216,94 @@ std::vector<Case> all_cases() {
                           {"x.dat", fixture, native_data_rules(true)}},
                          "is not available yet"});
     cases.push_back({"qtlcart", Program::kels, with(kels, {"-sf", "1", "-t", "x.cro", "-m", "x.map"}),
-                     {{"x.map", "foreign/qtlcart_f2.map",
-                       {count("-c", 1), count("-i", 1), count("-Number", 2),
-                        copied_rows(section("-b MarkerNames", 1, "-e MarkerNames")),
-                        values(section("-l", 0, "---"), 3)}},
-                      {"x.cro", "foreign/qtlcart_f2.cro",
-                       {count("-n", 1), count("-traits", 1), values(section("-s", 1, "-e"), 0, 1)}}}});
+                     {{"x.map", "foreign/qtlcart_f2.map", qtlcart_map_rules()},
+                      {"x.cro", "foreign/qtlcart_f2.cro", qtlcart_cross_rules(true)}}});
     cases.push_back({"mapmaker", Program::kels, with(kels, {"-sf", "2", "-t", "x.raw", "-m", "x.maps"}),
-                     {{"x.maps", "foreign/mapmaker_f2.maps",
-                       {count("*Chromosomes:", 1), copied_rows(section("*OrderInfo:", 1, "*Units:")),
-                        values(section("*Chromosomes:", 1, "*MapFunc:"), 0, 0, 2)}},
-                      {"x.raw", "foreign/mapmaker_f2.raw",
-                       {count("8 7 2", 0), count("8 7 2", 1), count("8 7 2", 2),
-                        copied_rows(section("*D1M1", 0, "*yield")), values(section("*yield", 0), 1)}}}});
+                     {{"x.maps", "foreign/mapmaker_f2.maps", mapmaker_maps_rules()},
+                      {"x.raw", "foreign/mapmaker_f2.raw", mapmaker_raw_rules("8 7 2", "*D1M1", "*yield")}}});
     // The configuration file, written by the first run of the pair case.
     cases.push_back({"configuration", Program::kels,
                      with(kels, {"-sf", "0", "-st", "1", "-g", "x.gno", "-p", "x.pno"}),
                      {{"run.cfg", "@pair/run.cfg", {}, true},
                       {"x.gno", "snp_tiny.gno", {}},
                       {"x.pno", "snp_tiny.pno", {}}}});
+
+    // The engines behind the readers: each case runs one engine on a small fixture to its
+    // effects, with few permutations and Gibbs samples (or the jackknife, -gs 0), so that a
+    // mutant that passes the readers costs little more than one they refuse. Most of their
+    // mutants keep the files' layout, to take odd data past the readers to the engine.
+    const auto engine = [&](std::string name, std::initializer_list<std::vector<std::string>> parts,
+                             std::vector<InputFile> files, std::vector<std::string> reaches) {
+        std::vector<std::string> args = {"-wf", "no", "-c", "run.cfg", "-o", "out.pre"};
+        for (const auto& p : parts) args = with(args, p);
+        cases.push_back({std::move(name), Program::kels, args, std::move(files), "", std::move(reaches), 60});
+    };
+    const auto native_interval = [](const std::string& map, const std::string& dat) {
+        return std::vector<InputFile>{{"x.map", map, native_map_rules()}, {"x.dat", dat, native_data_rules(true)}};
+    };
+    const auto snp_files = [](const std::string& gno, const std::string& pno) {
+        return std::vector<InputFile>{{"x.gno", gno, genotype_rules()}, {"x.pno", pno, phenotype_rules()}};
+    };
+    // The interval scan's cost is its positions: 4 cM steps.
+    const std::vector<std::string> interval = {"-at", "0", "-me", "0", "-ws", "4"};
+    const std::vector<std::string> native = {"-sf", "0", "-st", "0", "-t", "x.dat", "-m", "x.map"};
+    const std::vector<std::string> qtlcart = {"-sf", "1", "-t", "x.cro", "-m", "x.map"};
+    const std::vector<std::string> mapmaker = {"-sf", "2", "-t", "x.raw", "-m", "x.maps"};
+    const std::vector<std::string> snp = {"-at", "1", "-sf", "0", "-st", "1", "-g", "x.gno", "-p", "x.pno"};
+    // The marker-interval engines: additive populations (backcross, DH, RIL), F2 with
+    // dominance, heterosis QTL, environments; native, QTL Cartographer and MapMaker files.
+    engine("interval-bc", {interval, native, {"-pt", "3", "-gs", "0"}},
+           native_interval("foreign/native_bcmiss.map", "foreign/native_bcmiss.dat"), {"_1D_effect"});
+    engine("interval-dh-qtlcart", {interval, qtlcart, {"-pt", "0", "-gs", "10"}},
+           {{"x.map", "interval/bc_hk_qtlcart.map", qtlcart_map_rules()},
+            {"x.cro", "interval/bc_hk_qtlcart_dh.cro", qtlcart_cross_rules(false)}},
+           {"_1D_effect"});
+    engine("interval-ril-mapmaker", {interval, mapmaker, {"-pt", "3", "-gs", "10"}},
+           {{"x.maps", "interval/bc_hk_mapmaker.maps", mapmaker_maps_rules()},
+            {"x.raw", "interval/bc_hk_mapmaker_ril.raw", mapmaker_raw_rules("100 12 2", "*C1M1", "*y")}},
+           {"_1D_effect"});
+    engine("interval-f2", {interval, native, {"-pt", "0", "-gs", "10"}},
+           native_interval("interval/bc_hk.map", "interval/f2_hk.dat"), {"_1D_effect", "_QTL_heterosis"});
+    engine("interval-f2-qtlcart", {interval, qtlcart, {"-pt", "3", "-gs", "10"}},
+           {{"x.map", "foreign/qtlcart_f2dom.map", qtlcart_map_rules()},
+            {"x.cro", "foreign/qtlcart_f2dom.cro", qtlcart_cross_rules(true)}},
+           {"_1D_effect", "_QTL_heterosis"});
+    engine("interval-f2-mapmaker", {interval, mapmaker, {"-pt", "0", "-gs", "0"}},
+           {{"x.maps", "foreign/mapmaker_f2dom.maps", mapmaker_maps_rules()},
+            {"x.raw", "foreign/mapmaker_f2dom.raw", mapmaker_raw_rules("40 11 1", "*D1M1", "*yield")}},
+           {"_1D_effect", "_QTL_heterosis"});
+    engine("interval-heterosis", {interval, native, {"-pt", "3", "-gs", "10"}},
+           native_interval("interval/bc_hk.map", "interval/f2_hk_het.dat"), {"_QTL_heterosis"});
+    std::vector<InputFile> het_env = native_interval("interval/bc_hk.map", "interval/f2_env.dat");
+    het_env[1].prepare = InputFile::Change{"_Replications no", "_Replications no\n_HeterosisQTL yes"};
+    engine("interval-heterosis-env", {interval, native, {"-pt", "0", "-gs", "10"}}, het_env, {"_QTL_heterosis"});
+    engine("interval-ril-env", {interval, native, {"-pt", "3", "-gs", "10"}},
+           native_interval("interval/bc_hk.map", "interval/ril_env.dat"), {"AE1"});
+    engine("interval-f2-env", {interval, native, {"-pt", "0", "-gs", "10"}},
+           native_interval("interval/bc_hk.map", "interval/f2_env.dat"), {"DE1", "_QTL_heterosis"});
+    // The SNP engines with environments, and with epistasis: pairs of the whole genome
+    // (-2d yes) or of the QTL's support ranges, additive or with dominance (the four pair
+    // terms), triplets grown from the pairs (T) or of the whole genome (T 3D).
+    engine("snp-env", {snp, {"-me", "0", "-pt", "3", "-gs", "0"}},
+           snp_files("snp_models/hom_env.gno", "snp_models/hom_env.pno"), {"AE1"});
+    engine("snp-f2-env", {snp, {"-me", "0", "-pt", "0", "-gs", "10"}},
+           snp_files("snp_models/f2_env.gno", "snp_models/f2_env.pno"), {"DE1"});
+    engine("pairs", {snp, {"-me", "1", "-2d", "yes", "-pt", "3", "-gs", "10"}},
+           snp_files("snp_epistasis/planted.gno", "snp_epistasis/planted.pno"), {"_2D_effect"});
+    engine("pairs-env", {snp, {"-me", "1", "-2d", "no", "-pt", "0", "-gs", "10"}},
+           snp_files("snp_epistasis_env/planted.gno", "snp_epistasis_env/planted.pno"), {"AAE1"});
+    engine("pairs-f2", {snp, {"-me", "1", "-2d", "no", "-pt", "3", "-gs", "10"}},
+           snp_files("snp_epistasis/dd_pair.gno", "snp_epistasis/dd_pair.pno"), {"_2D_effect"});
+    engine("pairs-f2-env", {snp, {"-me", "1", "-2d", "yes", "-pt", "0", "-gs", "10"}},
+           snp_files("snp_epistasis/dd_pair.gno", "snp_epistasis/dd_pair_env.pno"), {"DDE1"});
+    engine("triplets-3d", {snp, {"-me", "1", "-2d", "yes", "-pt", "3", "-gs", "10"}},
+           snp_files("snp_triplets/planted.gno", "snp_triplets/planted.pno"), {"_3D_effects"});
+    std::vector<InputFile> grown = {{"x.dat", "snp_triplets/planted.dat", native_data_rules(true)}};
+    grown[0].prepare = InputFile::Change{"_Population HOM T 3D", "_Population HOM T"};
+    const std::vector<std::string> snp_data = {"-at", "1", "-sf", "0", "-st", "0", "-t", "x.dat"};
+    engine("triplets", {snp_data, {"-me", "1", "-2d", "yes", "-pt", "5", "-gs", "10"}}, grown, {"_3D_effects"});
+    engine("triplets-env", {snp, {"-me", "1", "-2d", "yes", "-pt", "0", "-gs", "10"}},
+           snp_files("snp_epistasis_env/planted.gno", "snp_epistasis_env/planted_triplet.pno"), {"AAAE1"});
 #ifdef KELS_FUZZ_FILTER
     const std::vector<std::string> outputs = {"--out-geno", "out.gno", "--out-map", "out.map", "--out-verdalix-data",
                                               "out.dat", "--out-verdalix-map", "out.vmap", "--out-qc", "qc"};
@@ -213,7 +332,8 @@ std::vector<Case> all_cases() {
                       {"x.vmap", "@filter-data/out.vmap", {}}}});
     cases.push_back({"filter-kels", Program::kels, with(kels, {"-sf", "0", "-st", "0", "-t", "x.dat", "-m", "x.map"}),
                      {{"x.map", "@filter/out.vmap", native_map_rules()},
-                      {"x.dat", "@filter/out.dat", native_data_rules(true), false, "confirm"}}});
+                      {"x.dat", "@filter/out.dat", native_data_rules(true), false,
+                       InputFile::Change{"#_Population", "_Population"}}}});
 #endif
     return cases;
 }
@@ -332,8 +452,10 @@ Mutant make_mutant(const std::vector<Case>& cases, std::uint64_t seed, std::size
             return m;
         }
     }
+    const bool keep_layout = m.c->value_edits != 0 && rng.chance(m.c->value_edits);
     const std::size_t n = 1 + rng.below(rng.chance(20) ? 8 : 3);
-    for (std::size_t k = 0; k < n; ++k) m.edits.push_back(f.name + ": " + mutate_randomly(text, rng));
+    for (std::size_t k = 0; k < n; ++k)
+        m.edits.push_back(f.name + ": " + (keep_layout ? mutate_values(text, rng) : mutate_randomly(text, rng)));
     return m;
 }
 
@@ -355,7 +477,7 @@ void keep_failure(const Mutant& m, const fs::path& dir, const fs::path& failures
 }
 
 struct Options {
-    std::size_t mutants = 3000;
+    std::size_t mutants = 3500;
     std::uint64_t seed = 20;
     unsigned jobs = 2;
     unsigned timeout = 30;
@@ -381,6 +503,18 @@ bool parse(int argc, char** argv, Options& o) {
     return argc % 2 == 1;
 }
 
+// Whether `name` is one of the comma-separated names of `list`.
+bool listed(const std::string& list, const std::string& name) {
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        std::size_t e = list.find(',', from);
+        if (e == std::string::npos) e = list.size();
+        if (list.compare(from, e - from, name) == 0) return true;
+        from = e + 1;
+    }
+    return false;
+}
+
 int wait_one(pid_t& pid) {
     int status = 0;
     while ((pid = waitpid(-1, &status, 0)) < 0 && errno == EINTR) {}
@@ -392,8 +526,8 @@ int wait_one(pid_t& pid) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::cerr << "usage: fuzz_inputs [--mutants N] [--seed S] [--jobs J] [--timeout SECONDS] [--case NAME] "
-                     "[--only INDEX] [--work DIR] [--fixtures DIR]\n";
+        std::cerr << "usage: fuzz_inputs [--mutants N] [--seed S] [--jobs J] [--timeout SECONDS] "
+                     "[--case NAME[,NAME...]] [--only INDEX] [--work DIR] [--fixtures DIR]\n";
         return 2;
     }
     std::vector<Case> cases = all_cases();
@@ -413,7 +547,15 @@ int main(int argc, char** argv) {
             } else {
                 f.text = read_file(o.fixtures / f.fixture);
             }
-            if (f.prepare == "confirm" && f.text.rfind("#_Population", 0) == 0) f.text.erase(0, 1);
+            if (f.prepare) {
+                const std::size_t at = f.text.find(f.prepare->from);
+                if (at == std::string::npos) {
+                    std::cerr << "fuzz: case " << c.name << ": no \"" << f.prepare->from << "\" in " << f.fixture
+                              << "\n";
+                    return 1;
+                }
+                f.text.replace(at, f.prepare->from.size(), f.prepare->to);
+            }
             if (f.text.empty()) {
                 std::cerr << "fuzz: case " << c.name << ": no text for " << f.name << " from " << f.fixture << "\n";
                 return 1;
@@ -434,6 +576,14 @@ int main(int argc, char** argv) {
                       << read_file(dir / "console.txt") << "\n";
             return 1;
         }
+        const std::string report = read_file(dir / "out.pre");
+        for (const auto& text : c.reaches)
+            if (report.find(text) == std::string::npos) {
+                std::cerr << "fuzz: the report of case " << c.name << "'s unmutated input has no \"" << text
+                          << "\": the case no longer reaches its engine\n"
+                          << read_file(dir / "console.txt") << "\n";
+                return 1;
+            }
         first_runs[c.name] = dir;
     }
 
@@ -445,13 +595,25 @@ int main(int argc, char** argv) {
     std::vector<Slot> slots(o.only ? 1 : o.jobs);
     std::size_t failed = 0, accepted_count = 0, refused_count = 0, must_refuse = 0, ran = 0;
     double slowest = 0;
+    // Per case: how many of its mutants passed the readers to the analysis, and their
+    // time, so the mutant budget can be split by what each case costs.
+    struct CaseTally {
+        std::size_t mutants = 0, accepted = 0;
+        double seconds = 0;
+    };
+    std::map<std::string, CaseTally> tally;
     const auto finish = [&](Slot& s, int status) {
         const fs::path dir = o.work / ("slot" + std::to_string(&s - slots.data()));
         bool accepted = false;
         const std::string why = judge(s.m, status, dir, o.timeout, accepted);
-        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - s.began).count());
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.began).count();
+        slowest = std::max(slowest, took);
         ++ran;
         (accepted ? accepted_count : refused_count)++;
+        CaseTally& t = tally[s.m.c->name];
+        ++t.mutants;
+        t.accepted += accepted;
+        t.seconds += took;
         if (s.m.must_refuse) ++must_refuse;
         if (!why.empty()) {
             ++failed;
@@ -463,7 +625,7 @@ int main(int argc, char** argv) {
     };
     const auto t0 = std::chrono::steady_clock::now();
     for (std::size_t i = o.only.value_or(0); i < (o.only ? *o.only + 1 : o.mutants); ++i) {
-        if (!o.only_case.empty() && cases[i % cases.size()].name != o.only_case) continue;
+        if (!o.only_case.empty() && !listed(o.only_case, cases[i % cases.size()].name)) continue;
         Slot* free = nullptr;
         for (auto& s : slots)
             if (s.pid == 0) free = &s;
@@ -488,6 +650,10 @@ int main(int argc, char** argv) {
             finish(s, status);
         }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (const auto& c : cases)
+        if (const auto t = tally.find(c.name); t != tally.end())
+            std::cout << "  " << c.name << ": " << t->second.mutants << " mutants, " << t->second.accepted
+                      << " accepted, " << static_cast<int>(t->second.seconds + 0.5) << " s\n";
     std::cout << "fuzz: " << ran << " mutants of " << cases.size() << " cases, seed " << o.seed << ", " << o.jobs
               << " jobs, " << static_cast<int>(seconds) << " s (slowest run " << slowest << " s): " << accepted_count
               << " accepted, " << refused_count << " refused (" << must_refuse << " that must be)\n";

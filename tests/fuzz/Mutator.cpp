@@ -189,6 +189,75 @@ std::string mutate_randomly(std::string& text, FuzzRandom& rng) {
     return "insert a blank at " + std::to_string(pos);
 }
 
+std::string mutate_values(std::string& text, FuzzRandom& rng) {
+    const auto lines = lines_of(text);
+    // rows: lines with a name and at least one value, not a header line ("#MK ...",
+    // "_TotalMarker ...")
+    std::vector<std::size_t> rows;
+    std::vector<std::vector<TextLine>> tokens(lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        tokens[k] = tokens_in(text, lines[k]);
+        if (tokens[k].size() >= 2 && text[tokens[k][0].begin] != '#' && text[tokens[k][0].begin] != '_')
+            rows.push_back(k);
+    }
+    if (rows.empty()) return mutate_randomly(text, rng);
+    const std::size_t k = rng.pick(rows);
+    const auto& row = tokens[k];
+    const std::size_t column = 1 + rng.below(row.size() - 1);
+    const TextLine& t = row[column];
+    const std::string where = "line " + std::to_string(k + 1) + " token " + std::to_string(column + 1);
+    // the missing marks of the layouts: native and MapMaker genotypes and traits, QTL
+    // Cartographer genotypes
+    static const std::vector<std::string> missing = {".", "-", "-1"};
+    switch (rng.below(8)) {
+        case 0:
+        case 1: {  // a value of the row replaced by another of the row
+            const std::string by = line_text(text, row[1 + rng.below(row.size() - 1)]);
+            text.replace(t.begin, t.end - t.begin, by);
+            return where + " set to \"" + by.substr(0, 40) + "\" of its row";
+        }
+        case 2: {  // a number at an edge a reader takes
+            if (!is_decimal(line_text(text, t))) break;
+            static const std::vector<std::string> edges = {"0", "-0", "1e-300", "1e300", "-1e300", "123456789", "1e-6"};
+            const std::string by = rng.pick(edges);
+            text.replace(t.begin, t.end - t.begin, by);
+            return where + " set to " + by;
+        }
+        case 3: {  // the row's values copied from another row of as many tokens
+            std::vector<std::size_t> like;
+            for (std::size_t j : rows)
+                if (j != k && tokens[j].size() == row.size()) like.push_back(j);
+            if (like.empty()) break;
+            const std::size_t j = rng.pick(like);
+            const std::string values = text.substr(tokens[j][1].begin, tokens[j].back().end - tokens[j][1].begin);
+            text.replace(row[1].begin, row.back().end - row[1].begin, values);
+            return "values of line " + std::to_string(k + 1) + " copied from line " + std::to_string(j + 1);
+        }
+        case 4: {  // the row's values made one, or missing
+            const std::string value = rng.chance(30) ? rng.pick(missing) : line_text(text, t);
+            for (std::size_t c = row.size(); c-- > 1;) text.replace(row[c].begin, row[c].end - row[c].begin, value);
+            return "values of line " + std::to_string(k + 1) + " set to \"" + value.substr(0, 40) + "\"";
+        }
+        case 5: {  // the column made one, or missing, in every row of as many tokens
+            const std::string value = rng.chance(30) ? rng.pick(missing) : line_text(text, t);
+            for (auto j = rows.rbegin(); j != rows.rend(); ++j)
+                if (tokens[*j].size() == row.size()) {
+                    const TextLine& u = tokens[*j][column];
+                    text.replace(u.begin, u.end - u.begin, value);
+                }
+            return "token " + std::to_string(column + 1) + " of every row like line " + std::to_string(k + 1) +
+                   " set to \"" + value.substr(0, 40) + "\"";
+        }
+        case 6:
+        case 7: {  // a value missing
+            const std::string by = rng.pick(missing);
+            text.replace(t.begin, t.end - t.begin, by);
+            return where + " set to \"" + by + "\"";
+        }
+    }
+    return mutate_randomly(text, rng);
+}
+
 std::function<bool(const std::string&)> starts_with(std::string prefix) {
     return [prefix = std::move(prefix)](const std::string& line) {
         std::size_t i = 0;

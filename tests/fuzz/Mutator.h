@@ -38,6 +38,14 @@ std::vector<TextLine> tokens_in(const std::string& text, const TextLine& line);
 // failure report.
 std::string mutate_randomly(std::string& text, FuzzRandom& rng);
 
+// One edit that keeps the file's layout and changes its data: a value replaced by another
+// of its line, by an edge number or by a missing mark, a row's values copied from another
+// row or made constant or missing, a column made constant or missing. Mutants of such
+// edits pass the readers more often and take odd data to the analysis (monomorphic,
+// collinear and untyped markers, constant, extreme or unobserved traits). Returns what
+// it did.
+std::string mutate_values(std::string& text, FuzzRandom& rng);
+
 // A part of a file where edits of a known kind must be refused.
 struct Section {
     std::function<bool(const std::string& line)> begins;  // the first line that matches

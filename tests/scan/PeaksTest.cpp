@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "scan/Peaks.h"
 #include "support/CaseName.h"
@@ -30,11 +31,22 @@ TEST(ScanBlocks, ChainsBreakWhereIdentifiersJumpByMoreThanOne) {
     EXPECT_EQ(scan::Blocks::Chains({}).size(), 0);
 }
 
-TEST(ScanWindow, IntervalWindowIsTheTruncatedRatio) {
-    EXPECT_EQ(scan::IntervalWindow(10.0, 1.0), 10);
-    EXPECT_EQ(scan::IntervalWindow(10.0, 3.0), 3);
-    EXPECT_EQ(scan::IntervalWindow(0.5, 1.0), 0);
-    EXPECT_EQ(scan::IntervalWindow(10.0, 0.0), 0);
+// The truncated ratio, clamped to the profile's positions before it becomes an int: a
+// window as wide as a double allows, or infinite, reaches the whole chromosome instead
+// of overflowing (which made every position a peak).
+TEST(ScanWindow, IntervalWindowIsTheTruncatedRatioClampedToTheProfile) {
+    struct Case {
+        double window, walk;
+        int positions, expected;
+    };
+    for (const Case& c : {Case{10.0, 1.0, 100, 10}, Case{10.0, 3.0, 100, 3}, Case{0.5, 1.0, 100, 0},
+                          Case{10.0, 1.0, 9, 9}, Case{1e308, 1.0, 9, 9}, Case{1e308, 1e-300, 9, 9},
+                          Case{1e308, 1.0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
+                          Case{10.0, 0.0, 9, 9}, Case{0.0, 0.0, 9, 0}, Case{-1.0, 1.0, 9, 0}, Case{1e308, 1.0, 0, 0}})
+        EXPECT_EQ(scan::IntervalWindow(c.window, c.walk, c.positions), c.expected) << c.window << " / " << c.walk;
+    // The widest window is the chain: one peak in each.
+    const dvec F{2, 5, 3, 3, 4, 9, 6, 1, 7};
+    EXPECT_EQ(PeaksOf(F, scan::IntervalWindow(1e308, 1.0, static_cast<int>(F.size()))), (ivec{5, 8}));
 }
 
 TEST(ScanWindow, StaysInsideTheBlockAndTheHalfWidth) {
@@ -42,8 +54,9 @@ TEST(ScanWindow, StaysInsideTheBlockAndTheHalfWidth) {
     struct Case {
         int k, w, start, end;
     };
+    constexpr int widest = std::numeric_limits<int>::max();
     for (const Case& c : {Case{4, 1, 3, 5}, Case{4, 10, 0, 5}, Case{5, 3, 2, 5}, Case{6, 3, 6, 8}, Case{7, 0, 7, 7},
-                          Case{0, 2, 0, 2}}) {
+                          Case{0, 2, 0, 2}, Case{4, widest, 0, 5}, Case{8, widest, 6, 8}, Case{4, -1, 4, 4}}) {
         const scan::Span s = scan::WindowAt(b, c.k, c.w);
         EXPECT_EQ(s.start, c.start) << c.k << " " << c.w;
         EXPECT_EQ(s.end, c.end) << c.k << " " << c.w;

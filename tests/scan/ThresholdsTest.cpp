@@ -62,9 +62,14 @@ TEST(PermuCritical, TooFewPermutationsNameTheSmallestCountThatWorks) {
         if (c.needle.find("at least") != std::string::npos) {
             EXPECT_NE(msg.find("\"_Permutation_times\""), std::string::npos) << msg;
         }
+        // The count alone, before any table of it is made, gets the same message (no
+        // permutations at all pass there).
+        EXPECT_EQ(error_text([&] { scan::RequirePermuCount(c.N, c.level); }), c.N > 0 ? msg : "") << c.N;
     }
     EXPECT_EQ(scan::SmallestPermuCount(0.05), 2);
     EXPECT_EQ(scan::SmallestPermuCount(1.0), 0);
+    // A count at the int range is checked without a table of it (16 GB of doubles).
+    EXPECT_EQ(error_text([] { scan::RequirePermuCount(2147483647, 0.05); }), "");
 }
 
 TEST(ScanCritical, PermutationQuantileWithItsUpperTail) {

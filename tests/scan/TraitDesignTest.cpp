@@ -237,6 +237,19 @@ struct SpreadCase {
     bool varies;
 };
 
+namespace {
+
+// n values: a and b in turn, the last one `last`.
+dvec Alternating(std::size_t n, double a, double b, double last) {
+    dvec y(n);
+    for (std::size_t i = 0; i < n; ++i) y[i] = i % 2 ? b : a;
+    y.back() = last;
+    return y;
+}
+dvec Alternating(std::size_t n, double a, double b) { return Alternating(n, a, b, (n - 1) % 2 ? b : a); }
+
+}  // namespace
+
 class TestValues : public ::testing::TestWithParam<SpreadCase> {};
 
 TEST_P(TestValues, CentredScaledOrZeroWithoutVariation) {
@@ -264,7 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SpreadCase{"last_bits", {0.1 + 0.2, 0.3, 0.3, 0.1 + 0.2}, false},
                       SpreadCase{"one_value", {4.0}, false},
                       SpreadCase{"far_from_zero", {1e8 + 0.5, 1e8 - 0.5, 1e8 + 1.0, 1e8}, true},
-                      SpreadCase{"tiny_units", {1e-9, 3e-9, 2e-9, 5e-9}, true}),
+                      SpreadCase{"tiny_units", {1e-9, 3e-9, 2e-9, 5e-9}, true},
+                      // the rounding of a long sum moves the mean off the constant
+                      SpreadCase{"long_constant", dvec(300, 5.765), false},
+                      SpreadCase{"long_last_bits", Alternating(1000, 0.1 + 0.2, 0.3), false},
+                      SpreadCase{"long_one_differs", Alternating(300, 5.765, 5.765, 15.765), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A far offset or tiny units leave every F of the background test as it is (to the

@@ -3,13 +3,16 @@
 // effect of tests/fixtures/snp_epistasis_env (make_planted.py), whose report matches
 // its golden file (one per build family); the triplet engine with environments
 // (triplets requested on the population line) with the environment columns of its
-// pair and triplet tables; and three environments with a trait that has no value in
-// one of them, whose tables keep that environment's columns absent.
+// pair and triplet tables; three environments with a trait that has no value in
+// one of them, whose tables keep that environment's columns absent; and a trait
+// without variation over many observations, which is not mapped.
 #include "base/BuildFamily.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,4 +114,20 @@ TEST_F(KelsEpiEnv, ThreeEnvironmentsWithATraitUnobservedInOne) {
     }
     EXPECT_NE(HeadOf(r, "_2D_effect").find("AAE3        SE          P-Value"), std::string::npos) << r;
     EXPECT_LT(r.find("_2D_effect"), w) << r;
+}
+
+// A trait with one value on all 300 observations (the rounding of their long sum moves
+// the mean off that value) does not vary: it is named and not mapped, and as the data
+// set's only trait the run ends there, with no report and no pair found in the noise.
+TEST_F(KelsEpiEnv, ConstantTraitIsNotMapped) {
+    const std::string pno = std::regex_replace(support::ReadAll(kFix + "/planted.pno"),
+                                               std::regex("(\\nE\\d L\\d+) \\S+;"), "$1 5.765;");
+    std::ofstream(dir / "constant.pno", std::ios::binary) << pno;
+    const support::KelsRun run = support::RunKels(
+        dir, {"-2d", "yes", "-pt", "0", "-at", "1", "-me", "1", "-st", "1", "-g", kFix + "/planted.gno", "-p",
+              (dir / "constant.pno").string()});
+    EXPECT_EQ(run.status, 255) << run.console;
+    EXPECT_NE(run.console.find("Trait \"y\": no variation: not mapped\n"), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("Epistatic pairs"), std::string::npos) << run.console;
+    EXPECT_EQ(run.report.find("_2D_effect"), std::string::npos) << run.report;
 }

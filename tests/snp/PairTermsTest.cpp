@@ -2,7 +2,7 @@
 // (terms times the environments the trait was observed in), their order and values,
 // and where the QTL and pair factors stand in the trait's model, per engine, against
 // the positions written out term by term.
-#include "snp/PairTerms.h"
+#include "scan/PairTerms.h"
 
 #include <gtest/gtest.h>
 

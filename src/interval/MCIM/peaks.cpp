@@ -36,7 +36,9 @@ void ReorderIfParallel(List& list, const ivec& order) {
 
 }  // namespace
 
-int MCIM::PeakWindow() const { return scan::IntervalWindow(_settings.filter_window, _settings.walk_speed); }
+int MCIM::PeakWindow(int positions) const {
+    return scan::IntervalWindow(_settings.filter_window, _settings.walk_speed, positions);
+}
 
 double MCIM::PositionP(int t, int m) const {
     const auto& df = _df_1D[static_cast<std::size_t>(t)];
@@ -52,7 +54,7 @@ void MCIM::PeakSearch(imat& idx, imat& intervals, dmat& positions, bool use_thre
     for (std::size_t t = 0; t < T; ++t) {
         const dvec& F = _F_1D[t];
         const scan::Blocks blocks = scan::Blocks::Chains(_grid_interval_1D[t]);
-        const scan::Profile profile{F, no_P, blocks, PeakWindow()};
+        const scan::Profile profile{F, no_P, blocks, PeakWindow(static_cast<int>(F.size()))};
         for (int j : scan::Peaks(profile, use_threshold, _F_crit[t])) {
             // A peak reaches F = 1, also when it stands alone in its window.
             if (!(F[j] >= 1.0)) continue;

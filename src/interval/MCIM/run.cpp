@@ -27,10 +27,7 @@ void MCIM::InitTraits(int permutations) {
     _PermuTimes = std::max(permutations, 0);
     // A count too few for the level is refused before any work, with the smallest
     // count that gives the critical value its two order statistics.
-    if (_PermuTimes > 0) {
-        dvec probe(static_cast<std::size_t>(_PermuTimes), 0.0);
-        scan::PermuCriticalF(probe, _settings.SL_QTL);
-    }
+    scan::RequirePermuCount(_PermuTimes, _settings.SL_QTL);
     scan::DesignOptions options;
     options.rep_blocks = _data->Rep_blocks();
     // The widest test of a locus is the selector's test of an interval: the columns of
@@ -40,6 +37,10 @@ void MCIM::InitTraits(int permutations) {
     _design = scan::TraitDesign::AllOf(*_data, options);
     _obs_num.clear();
     for (const scan::TraitDesign& d : _design) _obs_num.push_back(d.n());
+    // The walk and the scan's tables, and the selector's (when the engine has one),
+    // before the selector's scan.
+    RequireScan();
+    if (_slct) _slct->require(_PermuTimes, _obs_num);
 }
 
 std::unique_ptr<Hend3_ST> MCIM::NewFTest(int t, int permutations) const {

@@ -16,13 +16,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "data/GenetFunc.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "interval/MCIM.h"
+#include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
 #include "report/Progress.h"
 #include "scan/Thresholds.h"
@@ -34,6 +39,31 @@ namespace {
 constexpr double kPositionTolerance = 1e-9;
 // Positions of one interval sent to the permutation tests at once.
 constexpr std::size_t kPermuChunk = 256;
+// The most test positions a scan walks: a genome of 2000 cM walked at 0.002 cM. A walk
+// finer than a map's recombinations can tell apart adds tests, not information, and
+// every position is tested for every trait under every permutation.
+constexpr double kMostPositions = 1e6;
+
+// The positions 0, step, 2 step, ... below the length (less the tolerance): exact as the
+// walk counts them while a double counts exactly, else as large as the ratio.
+double PositionCount(double length, double step) {
+    const double end = length - kPositionTolerance;
+    // An interval shorter than the tolerance is tested at its left marker alone.
+    if (!(end > 0.0)) return length > 0.0 ? 1.0 : 0.0;
+    double count = std::ceil(end / step);
+    if (!(count < 1e15)) return count;
+    while (count > 1.0 && !((count - 1.0) * step < end)) --count;
+    while (count * step < end) ++count;
+    return std::max(count, 1.0);
+}
+
+// A count for a message: whole below 10^15, else in the exponent form.
+std::string CountText(double count) {
+    if (count < 1e15) return std::to_string(static_cast<long long>(count));
+    std::ostringstream text;
+    text << std::setprecision(3) << count;
+    return text.str();
+}
 
 }  // namespace
 
@@ -95,17 +125,68 @@ void MCIM::DomCoeff(dvec&, int, int, double) const {}
 dvec MCIM::ScanPositions(int interval) const {
     const int c = _data->Chr_of_mk(interval);
     const double L = _data->Intv_len(c, _data->Mk_in_chr(interval) + 1);
-    dvec positions;
+    const double count = PositionCount(L, _settings.walk_speed);
+    if (!(count <= kMostPositions)) RequireScan();
+    dvec positions(static_cast<std::size_t>(count));
     // Multiples of the step, not sums of it: a sum drifts below the right marker
     // (ten steps of 0.1 make 0.9999999999999999) and would test it twice. The left
-    // marker is always tested, however short the interval: a chromosome of intervals
-    // shorter than the tolerance is scanned at its markers.
-    for (long long j = 0;; ++j) {
-        const double x = static_cast<double>(j) * _settings.walk_speed;
-        if (!(x < L - kPositionTolerance) && !(j == 0 && L > 0.0)) break;
-        positions.push_back(x);
-    }
+    // marker is always tested, however short the interval (PositionCount): a chromosome
+    // of intervals shorter than the tolerance is scanned at its markers.
+    for (std::size_t j = 0; j < positions.size(); ++j) positions[j] = static_cast<double>(j) * _settings.walk_speed;
     return positions;
+}
+
+void MCIM::RequireScan() const {
+    const double step = _settings.walk_speed;
+    double K = 0.0, length = 0.0, most = 0.0;
+    int intervals = 0;
+    for (int m = 1; m <= _data->Mk_num(); ++m) {
+        if (_data->Is_chr_last(m)) continue;
+        const double L = _data->Intv_len(_data->Chr_of_mk(m), _data->Mk_in_chr(m) + 1);
+        const double count = PositionCount(L, step);
+        K += count;
+        most = std::max(most, count);
+        length += std::max(L, 0.0);
+        ++intervals;
+    }
+    if (!(K <= kMostPositions)) {
+        // Each interval's last position may add one to the ratio of its length; the
+        // advice is rounded up to two digits.
+        const double least = length / (kMostPositions - std::min<double>(intervals, kMostPositions / 2));
+        const double digit = std::pow(10.0, std::floor(std::log10(least)) - 1.0);
+        std::ostringstream msg;
+        msg << "The walk speed " << step << " cM gives " << CountText(K) << " test positions on the " << intervals
+            << " marker intervals of the map, more than a scan tests (" << CountText(kMostPositions)
+            << "); raise _walk_speed to " << std::setprecision(2) << std::ceil(least / digit) * digit
+            << " cM or more.";
+        throw kels::Error(msg.str());
+    }
+    const double N = _PermuTimes, T = _trait_num;
+    double n = 0.0;
+    for (int obs : _obs_num) n = std::max(n, static_cast<double>(obs));
+    // Per trait and position its F, interval and place (and P without permutations), and
+    // the positions with their slots; per trait the permutation maxima and, one trait at
+    // a time, its sequences and the scan's F and P lists.
+    MemoryNeed::Need need{.what = "The interval scan of " + CountText(K) + " test positions for " +
+                                  std::to_string(_trait_num) + (_trait_num == 1 ? " trait" : " traits"),
+                          .shared = K * (T * (N > 0 ? 20.0 : 28.0) + 16.0 + 16.0),
+                          .lower = "raise _walk_speed"};
+    if (N > 0) {
+        // Each thread tests one interval at a time with a permutation object of its own
+        // (the tests' columns, residuals on the background, take many values), a chunk of
+        // positions' columns and F values of every permutation, and its maxima.
+        const double q = static_cast<double>(FixedQtlTerms().size()) * (_env_num > 1 ? _env_num + 1.0 : 1.0);
+        const double chunk = std::min(static_cast<double>(kPermuChunk), most);
+        const double positions = need.shared;
+        need.what += " with " + std::to_string(_PermuTimes) + " permutations of " + CountText(n) + " observations";
+        need.shared += T * N * 8.0 + Hend3_Permu::SequenceBytes(N, n);
+        need.per_thread = Hend3_Permu::TableBytes(N, n, q + 8.0, false) + Hend3_Permu::ThreadBytes(N, n, q, false) +
+                          chunk * ((N + 1.0) * 8.0 + q * n * 8.0) + N * 8.0;
+        need.threads = omp_get_max_threads();
+        // The advice lowers the larger part.
+        if (need.bytes() > 2.0 * positions) need.lower = "lower _Permutation_times";
+    }
+    MemoryNeed::require(need);
 }
 
 void MCIM::GenomeScan1D() {

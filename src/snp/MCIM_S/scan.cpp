@@ -19,6 +19,8 @@
 #include "base/Error.h"
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
+#include "gpu/CudaDevices.h"
+#include "gpu/g_F_test.h"
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
 #include "report/Progress.h"
@@ -107,12 +109,10 @@ void MCIM_S::Scan1D() {
     _df2_1D.assign(_trait_num, {});
     _P_1D.clear();
     _permu_max_1D.clear();
-    if (_PermuTimes <= 0) {
+    if (_PermuTimes <= 0)
         _P_1D.assign(_trait_num, {});
-    } else {
-        RequirePermuMemory1D();
+    else
         _permu_max_1D.assign(_trait_num, dvec(_PermuTimes, 0.0));
-    }
     for (int t = 0; t < _trait_num; ++t) {
         // A trait that is not mapped keeps empty tables: no position, no F.
         if (!_design[t].Mapped()) continue;
@@ -144,18 +144,26 @@ void MCIM_S::Scan1D() {
 }
 
 void MCIM_S::RequirePermuMemory1D() const {
-    // Per trait: the permutation draws and the F test's index table (at most 4 bytes an
-    // entry) and its trait rows for the class sums (8-byte integers); per thread a tile of tests
-    // (their columns and F values) and the maxima; the maxima of all traits.
-    const double N = _PermuTimes, threads = omp_get_max_threads();
+    // Per trait the F test's tables (the draws are taken a window at a time), in the GPU
+    // builds its trait rows and their background parts as floats for the devices and each
+    // device's window of F values on the host; the maxima of all traits. Per thread a tile
+    // of tests and its maxima.
+    const double N = _PermuTimes;
     int n = 0;
     for (int t = 0; t < _trait_num; ++t) n = std::max(n, _obs_num[t]);
-    const double bytes = N * n * 4.0 + (N + 1.0) * n * 12.0 +
-                         threads * (16.0 * ((N + 1.0) * 8.0 + n * 16.0) + N * 8.0) + _trait_num * N * 8.0;
-    MemoryNeed::require(bytes,
-                        "The 1D scan with " + std::to_string(_PermuTimes) + " permutations of " +
-                            std::to_string(n) + " observations and " + std::to_string(_snp_list.size()) + " SNPs",
-                        "lower _Permutation_times.");
+    const double q = static_cast<double>(Terms().Terms().size()) * (Terms().environment ? std::max(_env_num, 1) : 1);
+    const double rows = N + 1.0;
+    double shared = Hend3_Permu::TableBytes(N, n, 8.0, true) + _trait_num * N * 8.0;
+    if (kFamily.gpu && g_CudaDeviceCount > 0) {
+        const double window = std::min(static_cast<double>(gpu::kMaxWindowFloats), _data->Mk_num() * rows);
+        shared += rows * (2.0 * n + 1.0) * 4.0 + g_CudaDeviceCount * window * 4.0;
+    }
+    MemoryNeed::require({.what = "The 1D scan with " + std::to_string(_PermuTimes) + " permutations of " +
+                                 std::to_string(n) + " observations and " + std::to_string(_data->Mk_num()) + " SNPs",
+                         .shared = shared,
+                         .per_thread = Hend3_Permu::ThreadBytes(N, n, q, true) + N * 8.0,
+                         .threads = omp_get_max_threads(),
+                         .lower = "lower _Permutation_times"});
 }
 
 void MCIM_S::ScanHostTiles(int t, const scan::GenotypeCodes& codes, Hend3_Permu& permu, const ivec& host, dvec& F,

@@ -21,10 +21,12 @@
 #include "data/data.h"
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
+#include "gpu/CudaDevices.h"
+#include "gpu/g_F_test.h"
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
 #include "snp/MCIM_S_I.h"
-#include "snp/PairScan.h"
+#include "scan/PairScan.h"
 #include "base/BuildFamily.h"
 
 namespace {
@@ -41,13 +43,42 @@ void MCIM_S_I::Scan2D() {
         [this](int t, const imat& s) { Scan2DTrait(t, s); });
 }
 
+MemoryNeed::Need MCIM_S_I::PairScanNeed(double pairs, double traits) const {
+    // Per pair its F as a float; with permutations its number in the lists of the pairs
+    // left to the batch test (a missing genotype), twice as they are joined; without, its
+    // P, and the sorted P-values and q-values of the false-discovery-rate cut-off.
+    const bool permuted = _PermuTimes > 0;
+    const int q = _trait_num > 0 ? PairColumns(0) : 1;
+    MemoryNeed::Need need =
+        EpiScanNeed("The 2D scan of " + std::to_string(static_cast<long long>(pairs)) + " SNP pairs" +
+                        (traits > 1 ? " for each of " + std::to_string(static_cast<long long>(traits)) + " traits"
+                                    : std::string()),
+                    pairs, permuted ? 4.0 : 12.0, permuted ? 8.0 : 16.0, traits, q,
+                    "scan pairs within the QTL ranges (\"_2D_scan\" no)");
+    // The device path's host tables: the trait rows and their background parts as floats,
+    // and each device's window of F values.
+    if (kFamily.gpu && permuted && g_CudaDeviceCount > 0) {
+        double n = 0.0;
+        for (int obs : _obs_num) n = std::max(n, static_cast<double>(obs));
+        const double rows = _PermuTimes + 1.0;
+        need.shared += rows * (2.0 * n + 1.0) * 4.0 +
+                       g_CudaDeviceCount * std::min(static_cast<double>(gpu::kMaxWindowFloats), pairs * rows) * 4.0;
+    }
+    return need;
+}
+
+void MCIM_S_I::RequireMemory() const {
+    MCIM_S::RequireMemory();
+    if (!_settings.scan_2d) return;
+    const double S = _data->Mk_num();
+    MemoryNeed::require(PairScanNeed(S * (S - 1.0) / 2.0, _trait_num));
+}
+
 void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
     const PairGrid& grid = _pair_list[t];
     const std::size_t P = grid.size();
-    const double per_pair = _PermuTimes > 0 ? 4.0 : 12.0;
-    MemoryNeed::require(per_pair * static_cast<double>(P),
-                        "The 2D scan of " + std::to_string(P) + " SNP pairs",
-                        "scan pairs within the QTL ranges (\"_2D_scan\" no).");
+    // The tables of the traits before are in memory already: this trait's own.
+    MemoryNeed::require(PairScanNeed(static_cast<double>(P), 1.0));
     const auto start = std::chrono::steady_clock::now();
     [[maybe_unused]] auto minutes = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60.0;

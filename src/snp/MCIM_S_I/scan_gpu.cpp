@@ -32,7 +32,7 @@
 #include "gpu/g_F_test.h"
 #include "numeric/ParallelFor.h"
 #include "snp/MCIM_S_I.h"
-#include "snp/PairScan.h"
+#include "scan/PairScan.h"
 
 namespace {
 

@@ -52,15 +52,33 @@ void MCIM_S_T::Scan3D() {
         [this](int t, const imat& s) { Scan3DTrait(t, s); });
 }
 
+MemoryNeed::Need MCIM_S_T::TripletScanNeed(double triplets, double traits) const {
+    // Per triplet its F as a float; with permutations its number in the lists of the
+    // triplets left to the batch test (a missing genotype), twice as they are joined;
+    // without, its P, and the sorted P-values and q-values of the false-discovery-rate
+    // cut-off.
+    const bool permuted = _PermuTimes > 0;
+    const int q = _trait_num > 0 ? PairColumns(0) : 1;
+    return EpiScanNeed("The 3D scan of " + std::to_string(static_cast<long long>(triplets)) + " SNP triplets" +
+                           (traits > 1 ? " for each of " + std::to_string(static_cast<long long>(traits)) + " traits"
+                                       : std::string()),
+                       triplets, permuted ? 4.0 : 12.0, 16.0, traits, q,
+                       "scan the triplets around the epistatic pairs (no \"3D\" after \"T\" on the "
+                       "\"_Population\" line)");
+}
+
+void MCIM_S_T::RequireMemory() const {
+    MCIM_S_I::RequireMemory();
+    if (!_data->Input_flags().scan_3d) return;
+    const double S = _data->Mk_num();
+    MemoryNeed::require(TripletScanNeed(S * (S - 1.0) * (S - 2.0) / 6.0, _trait_num));
+}
+
 void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
     const TripletList& list = _triplet_list[t];
     const std::size_t K = list.size();
-    // Per triplet its F as a float; without permutations also its P and, for the
-    // false-discovery-rate cut-off, a sorted copy of the P-values.
-    MemoryNeed::require((_PermuTimes > 0 ? 4.0 : 20.0) * static_cast<double>(K),
-                        "The 3D scan of " + std::to_string(K) + " SNP triplets",
-                        "scan the triplets around the epistatic pairs (no \"3D\" after \"T\" on the "
-                        "\"_Population\" line).");
+    // The tables of the traits before are in memory already: this trait's own.
+    MemoryNeed::require(TripletScanNeed(static_cast<double>(K), 1.0));
     // Position s of the codes is SNP s, as in the pair scan.
     const scan::GenotypeCodes codes = PairCodes(t);
     const ivec& drop0 = PairDrop(t);

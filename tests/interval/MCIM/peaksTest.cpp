@@ -88,7 +88,7 @@ TEST_F(SmallMap, WindowInPositions) {
                                            std::tuple{2.0, 0.5, 4}, std::tuple{0.5, 1.0, 0}}) {
         engine._settings.filter_window = window;
         engine._settings.walk_speed = walk;
-        EXPECT_EQ(engine.PeakWindow(), positions) << window << " / " << walk;
+        EXPECT_EQ(engine.PeakWindow(100), positions) << window << " / " << walk;
     }
 }
 

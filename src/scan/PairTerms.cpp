@@ -1,4 +1,4 @@
-#include "snp/PairTerms.h"
+#include "scan/PairTerms.h"
 
 #include "base/Error.h"
 

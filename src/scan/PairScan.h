@@ -1,8 +1,9 @@
 #pragma once
-// Small pieces of the pair and triplet scans: a pair's or triplet's test columns from
-// the packed codes, the rows a pair's test leaves out, the merge of a window's permutation maxima,
-// the trait's degrees of freedom gathered from many threads, the runs of product
-// columns tested against the permuted traits, and the batch test in windows.
+// Small pieces of the pair and triplet scans of both algorithms: a pair's or triplet's
+// test columns from the packed codes, the rows a pair's test leaves out, the merge of a
+// window's permutation maxima, the trait's degrees of freedom gathered from many
+// threads, the runs of product columns tested against the permuted traits, and the
+// batch test in windows.
 
 #include <omp.h>
 

@@ -1,30 +1,31 @@
 #pragma once
-// The genetic terms of an epistatic SNP pair and their test columns.
+// The genetic terms of an epistatic pair of loci (SNPs or interval positions) and
+// their test columns.
 //
-// Every pair model has the additive-by-additive term aa (the product of the two SNPs'
+// Every pair model has the additive-by-additive term aa (the product of the two loci's
 // additive columns); the dominance models with high-order epistasis add ad (additive
-// column of the first SNP times the dominance column of the second), da and dd. With
+// column of the first locus times the dominance column of the second), da and dd. With
 // environment terms each term's product is multiplied by every environment column of
 // the trait. A pair is scanned and selected with all its terms' columns, term after
 // term, environment within term; the estimation fits each term as a group of factors
-// (QtlFactors.h).
+// (the SNP engines through snp/QtlFactors.h).
 
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "numeric/MatFunc.h"
-#include "snp/QtlFactors.h"
+#include "scan/QtlTerms.h"
 
 enum class PairTerm { aa, ad, da, dd };
 
 // The terms in order: aa, then ad, da, dd with high-order epistasis.
 std::vector<PairTerm> PairTermList(bool high_order);
 
-// The QTL terms whose columns a pair term multiplies: the first SNP's, the second's.
+// The QTL terms whose columns a pair term multiplies: the first locus's, the second's.
 std::pair<QtlTerm, QtlTerm> PairFactors(PairTerm term);
 
-// One SNP's code columns over a trait's observations (plain or packed columns):
+// One locus's code columns over a trait's observations (plain or packed columns):
 // additive, and dominance when a term reads it (may stay empty otherwise).
 template <class Column>
 struct SnpCodes {
@@ -36,7 +37,7 @@ struct SnpCodes {
 // products' messages).
 void CheckPairColumns(std::size_t n, std::size_t u, std::size_t v, std::size_t env);
 
-// The test columns of a pair into out: each term's product of the two SNPs' codes, or
+// The test columns of a pair into out: each term's product of the two loci's codes, or
 // with environment columns env (none: empty) the product times each of them. Reuses
 // out's storage, so a loop over pairs allocates nothing once it has grown.
 template <class Column>

@@ -1,0 +1,28 @@
+// The pair engine: construction, the search driver's place in the run and the pair
+// interface's base forms.
+#include "interval/MCIM_I.h"
+
+#include "numeric/MatFunc.h"
+#include "select/mk_slct.h"
+
+MCIM_I::MCIM_I(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
+    : MCIM(pData, settings, std::move(slct)) {}
+
+MCIM_I::~MCIM_I() = default;
+
+void MCIM_I::Search() {
+    Search1D();
+    Search2D();
+}
+
+int MCIM_I::EpiPairNum(int t) const {
+    const auto i = static_cast<std::size_t>(t);
+    return i < _epi_num.size() ? _epi_num[i] : 0;
+}
+
+void MCIM_I::PairCoeff(int, const dvec& a1, const dvec&, const dvec& a2, const dvec&, dmat& out) const {
+    out.assign(1, {});
+    MatFunc::comp_product(a1, a2, out[0]);
+}
+
+std::vector<PairTerm> MCIM_I::FixedPairTerms() const { return {PairTerm::aa}; }
