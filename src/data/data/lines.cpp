@@ -119,7 +119,8 @@ void data::filter_outliers() {
             }
         }
         if (dropped > 0)
-            std::cout << "Trait \"" << (t < static_cast<int>(_trait_names.size()) ? _trait_names[t] : std::to_string(t + 1))
+            std::cout << "Trait \""
+                      << (t < static_cast<int>(_trait_names.size()) ? shown_text(_trait_names[t]) : std::to_string(t + 1))
                       << "\": " << dropped
                       << " value(s) more than 4 standard deviations from the trait mean are taken as missing.\n";
     }
