@@ -8,11 +8,11 @@ traits and QTL planted between markers:
   weight   Chr2 48 cM (+0.9)
   vigour   an additive-by-additive pair between Chr1 75 cM and Chr3 25 cM
 
-The pair has no main effect: vigour gains +0.5 when the two loci agree (both QQ or
-both Qq) and loses 0.5 when they differ, so each locus alone splits the lines into two
+The pair has no main effect: vigour gains +0.6 when the two loci agree (both QQ or
+both Qq) and loses 0.6 when they differ, so each locus alone splits the lines into two
 groups of the same mean, and only a scan of pairs finds it. In the backcross's coding
-(additive coefficient 1 for QQ, 0 for Qq; the pair's the product) that is AA +2.0 with
-A -1.0 at both loci.
+(additive coefficient 1 for QQ, 0 for Qq; the pair's the product) that is AA +2.4 with
+A -1.2 at both loci.
 
 An individual's F1 gamete follows a Markov chain along each chromosome (Haldane map:
 recombination fraction (1 - exp(-2d/100)) / 2 between neighbouring loci), so each locus
@@ -32,7 +32,7 @@ MARKERS = [10.0 * k for k in range(11)]  # cM on every chromosome
 QTL = {"height": [(1, 35.0, 1.0), (3, 62.0, -0.8)], "weight": [(2, 48.0, 0.9)], "vigour": []}
 # Planted additive-by-additive pairs: (trait, (chromosome, cM), (chromosome, cM), c);
 # the trait gains c when both loci carry the same genotype and loses c otherwise.
-PAIRS = [("vigour", (1, 75.0), (3, 25.0), 0.5)]
+PAIRS = [("vigour", (1, 75.0), (3, 25.0), 0.6)]
 
 
 def recombination(d):
@@ -102,7 +102,7 @@ def main():
     with open(os.path.join(HERE, "example.dat"), "w") as f:
         f.write("# a simulated backcross with planted QTL (make_example.py): height at Chr1 35 cM (+1.0)\n")
         f.write("# and Chr3 62 cM (-0.8), weight at Chr2 48 cM (+0.9), vigour an additive-by-additive\n")
-        f.write("# pair between Chr1 75 cM and Chr3 25 cM without main effects (AA +2.0, A -1.0 at both)\n")
+        f.write("# pair between Chr1 75 cM and Chr3 25 cM without main effects (AA +2.4, A -1.2 at both)\n")
         f.write(f"_Population BC1\n_Genotypes {N}\n_Observations {N}\n")
         f.write(f"_TotalMarker {CHROMOSOMES * len(MARKERS)}\n_TraitNumber {len(QTL)}\n")
         f.write("_MarkerCode P1=A P2=B F1=H\n_Environments no\n_Replications no\n*MarkerBegin*\n")

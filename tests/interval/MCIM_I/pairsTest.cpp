@@ -377,7 +377,7 @@ TEST(PairSearch, FindsThePlantedPairAndKeepsItsLociAmongTheQtl) {
 
 // The plot prints every grid position and cell, 0 where no test ran, in the stream's
 // format; the all-peaks block lists the peaks with their cells and F.
-TEST(PairReport, PlotAndAllPeaksPrintTheGrid) {
+TEST(PairSections, PlotAndAllPeaksPrintTheGrid) {
     PairEngine p(Bc(), 0);
     SetGrid(*p.engine, {{1, 2}, {3, 0}}, {{7, 3}, {7, 4}}, {{1.5, 5.25}, {kUntested, kUntested}}, 3.5);
     std::ostringstream plot;
