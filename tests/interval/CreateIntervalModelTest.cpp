@@ -12,6 +12,7 @@
 #include "interval/MCIM_D.h"
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
+#include "interval/MCIM_I.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
@@ -196,6 +197,29 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
             EXPECT_EQ(typeid(*engine->_slct), b.selector) << pop;
             EXPECT_EQ(engine->_data, &d);
         }
+}
+
+// The pair engine of the additive populations in one environment: with the selector of
+// the model without pairs when the two-dimensional scan is off ("-2d 0").
+TEST(IntervalFactory, PairEngineWithoutTheTwoDimensionalScan) {
+    ModelData d;
+    const RunSettings settings = IntervalSettings([](RunSettings& s) {
+        s.map_epistasis = true;
+        s.scan_2d = false;
+    });
+    for (int pop : {0, 1, 2, 3, 4}) {
+        d.pop = pop;
+        const auto engine = CreateIntervalModel(d, settings);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(typeid(*engine), typeid(MCIM_I)) << pop;
+        EXPECT_EQ(engine->_settings, settings) << pop;
+        ASSERT_NE(engine->_slct, nullptr);
+        EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct)) << pop;
+    }
+    d.env = 2;
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
+              "The marker-interval engine MCIM_IE (with mk_slct_E) is not available yet; run without epistasis with "
+              "\"-me 0\"!");
 }
 
 // An engine not built yet is refused in one line, which suggests "-me 0" only when the
