@@ -18,7 +18,9 @@
 //
 // What a model adds is its terms: QtlCoeff (the design columns of a putative QTL at
 // a position: the additive column here, with dominance and environment columns in
-// the engines that fit them), DomCoeff, and the report blocks it writes around the
+// the engines that fit them), DomCoeff, the terms the estimation fits (FixedQtlTerms,
+// EffectGroups, EnvironmentFactors: one runner turns them into columns, read-back and
+// tables), and the report blocks it writes around the
 // common ones (OutTraitPlots, OutVarCompBlock, Out1DBlocks, OutInteractionBlocks,
 // OutPredictionBlocks, OutTrailingSections). An engine that combines two models
 // derives virtually from both, so it holds one MCIM part with every table below.
