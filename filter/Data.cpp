@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <ostream>
+#include <utility>
 
 namespace Gwas {
 
@@ -59,26 +60,38 @@ Data readDataFile(const std::string& fileName, const SnpLocationsFactoryPtr& fac
         Data data;
         Utility::TextFile file(fileName);
         std::uint32_t numTraits = 0;
+        std::uint32_t numTraitsLine = 0;
+        // The body a body's end line may end: the one just read (its reader leaves the end
+        // line unread). An end line anywhere else lost its begin line, and the body's lines
+        // would pass for header lines.
+        std::string endDue;
         std::vector<std::string> tokens;
         while (file.readLineTokens(tokens)) {
             try {
                 const std::string& key = tokens[0];
                 const std::vector<std::string> rest(tokens.begin() + 1, tokens.end());
-                if (key == "_TraitNumber")
+                const std::string ended = std::exchange(endDue, "");
+                if (key == "_TraitNumber") {
                     numTraits = VerdalixInternal::parseNumTraits(tokens);
-                else if (key == "_Chromosomes")
+                    numTraitsLine = file.lineNo();
+                } else if (key == "_Chromosomes") {
                     data.chrsHeaders = VerdalixInternal::readChromosomes(rest);
-                else if (key == "_TotalSnps")
+                } else if (key == "_TotalSnps") {
                     VerdalixInternal::fillTotalSnps(data.chrsHeaders, rest);
-                else if (key == "_MarkerCode")
+                } else if (key == "_MarkerCode") {
                     data.markerCode = VerdalixInternal::parseMarkerCode(rest);
-                else if (key == "*MarkerBegin*")
+                } else if (key == "*MarkerBegin*") {
                     VerdalixInternal::readMarkerBody(data, file, factory, progress);
-                else if (key == "*TraitBegin*")
+                    endDue = "*MarkerEnd*";
+                } else if (key == "*TraitBegin*") {
                     VerdalixInternal::readTraitBody(data, file, numTraits);
-                else if (isMisspeltKeyword(key))
+                    endDue = "*TraitEnd*";
+                } else if ((key == "*TraitEnd*" || key == "*MarkerEnd*") && key != ended) {
+                    GWAS_THROW(BodyEndWithoutBeginException()
+                               << TagKeyword(key) << TagBodyName(key == "*TraitEnd*" ? "trait" : "marker"));
+                } else if (isMisspeltKeyword(key)) {
                     GWAS_THROW(UnknownKeywordException() << TagKeyword(key));
-                else {
+                } else {
                     std::string line = boost::algorithm::join(tokens, "\t");
                     if (line != "*TraitEnd*" && line != "*MarkerEnd*") data.headers.push_back(std::move(line));
                 }
@@ -88,6 +101,7 @@ Data readDataFile(const std::string& fileName, const SnpLocationsFactoryPtr& fac
                 throw;
             }
         }
+        if (numTraits > 0 && data.phenotypes.empty()) GWAS_THROW(NoTraitBodyException() << TagLineNo(numTraitsLine));
         checkSubjects(data);
         return data;
     } catch (Exception& e) {

@@ -3,6 +3,7 @@
 #include "filter/PhenotypeMarks.h"
 
 #include "base/OutputFile.h"
+#include "base/ShownText.h"
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/format.hpp>
@@ -34,20 +35,15 @@ std::string itemWord(const boost::exception& e, std::uint64_t n) {
     return n <= 1 ? need<TagItemType>(e) : need<TagItemTypePlural>(e);
 }
 
-std::string quoted(const std::string& s) { return fmt("'%s'", shownText(s)); }
+std::string quoted(const std::string& s) { return fmt("'%s'", kels::shown_text(s)); }
 
 // A tag that holds a text of the input, as messages show it.
 template <class Tag>
 std::string shown(const boost::exception& e) {
-    return shownText(need<Tag>(e));
+    return kels::shown_text(need<Tag>(e));
 }
 
 } // namespace
-
-std::string shownText(const std::string& text) {
-    constexpr std::size_t kShown = 60;
-    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
-}
 
 const char* Exception::what() const noexcept {
     try {
@@ -264,8 +260,9 @@ std::string ExtraColumnException::message() const {
                errorLocation(*this), shown<TagItem>(*this), need<TagColumnNo>(*this));
 }
 std::string BadGenotypeCodeException::message() const {
-    return fmt("%1%The genotype '%2%' of %3% is a number but none of the genotype codes %4%. A missing "
-               "genotype must be denoted by a text that is no number, such as '.'.",
+    return fmt("%1%The genotype '%2%' of %3% is none of the genotype codes %4% and looks like a number, so it "
+               "is not taken as missing. A missing genotype must be denoted by a text that does not look like a "
+               "number, such as '.'.",
                errorLocation(*this), shown<TagGenoString>(*this), describeGenotypePosition(*this),
                need<TagGenotypeCodes>(*this));
 }
@@ -273,6 +270,19 @@ std::string UnknownKeywordException::message() const {
     return fmt("%1%'%2%' is no keyword of a data file. The keywords that begin with * are *MarkerBegin*, "
                "*MarkerEnd*, *TraitBegin* and *TraitEnd*.",
                errorLocation(*this), shown<TagKeyword>(*this));
+}
+std::string HeaderTotalException::message() const {
+    return fmt("%1%The %2% header gives the total '%3%', but the %4% it lists number %5%.", errorLocation(*this),
+               need<TagKeyword>(*this), shown<TagItem>(*this), need<TagItemTypePlural>(*this),
+               need<TagActualNumItems>(*this));
+}
+std::string BodyEndWithoutBeginException::message() const {
+    const std::string& body = need<TagBodyName>(*this);
+    return fmt("%1%%2% ends a %3% body, but no %4% line begins one before it.", errorLocation(*this),
+               need<TagKeyword>(*this), body, body == "trait" ? "*TraitBegin*" : "*MarkerBegin*");
+}
+std::string NoTraitBodyException::message() const {
+    return fmt("%s_TraitNumber is specified, but no *TraitBegin* line follows it.", errorLocation(*this));
 }
 std::string OutputPathException::message() const {
     return fmt("The %1% file '%2%' is not written: the path is %3%. Nothing has been written.",

@@ -131,10 +131,19 @@ GWAS_EXCEPTION(FileNotWrittenException, Exception);
 GWAS_EXCEPTION(NoHostMemoryException, Exception);
 // A row with a token after its last column (TagColumnNo, counted from 1, and TagItem).
 GWAS_EXCEPTION(ExtraColumnException, Exception);
-// A coded genotype that is a number but none of the codes (TagGenoString, TagGenotypeCodes).
+// A coded genotype that looks like a number but is none of the codes (TagGenoString,
+// TagGenotypeCodes).
 GWAS_EXCEPTION(BadGenotypeCodeException, Exception);
 // A token of a data file that begins with '*' but is no keyword (TagKeyword).
 GWAS_EXCEPTION(UnknownKeywordException, Exception);
+// The total of a _Chromosomes or _TotalSnps header (TagKeyword) that is not the number of
+// items it lists (TagItem: the total as written; TagItemTypePlural, TagActualNumItems).
+GWAS_EXCEPTION(HeaderTotalException, Exception);
+// A *TraitEnd* or *MarkerEnd* line (TagKeyword) that ends no body of its kind (TagBodyName):
+// the body's begin line is missing.
+GWAS_EXCEPTION(BodyEndWithoutBeginException, Exception);
+// A _TraitNumber line, but no trait body follows it (TagLineNo: the _TraitNumber line).
+GWAS_EXCEPTION(NoTraitBodyException, Exception);
 // An output path that is a folder, an input of the run or another output (TagFileType,
 // TagFileName and TagFileRole: what the path already is).
 GWAS_EXCEPTION(OutputPathException, Exception);
@@ -153,10 +162,6 @@ GWAS_EXCEPTION(ThreadCountException, Exception);
 std::string errorLocation(const boost::exception& e);
 // "SNP 'rs7' of subject 'S12'".
 std::string describeGenotypePosition(const boost::exception& e);
-
-// An input text as messages show it: cut to its first 60 characters and "..." when
-// longer, so that a huge token does not make a huge message.
-std::string shownText(const std::string& text);
 
 // Adds a tag only when the exception does not carry it yet.
 template <class Tag>

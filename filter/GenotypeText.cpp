@@ -18,10 +18,11 @@ bool NonAlleleFormGenotypeText::codeOf(std::string_view token, std::uint8_t& cod
             code = c;
             return true;
         }
-    // Any text marks a missing genotype, but a number that is no code (a 3, a 9, a -1) is
-    // far more likely a code of another coding than a missing mark.
+    // Any text marks a missing genotype, but a number that is no code (a 3, a 9, a -1, a
+    // 0x10, a nan) or a text that begins like one (2abc) is far more likely a code of
+    // another coding, or a slip, than a missing mark.
     code = missingCode;
-    return !Utility::isDecimalNumber(std::string(token));
+    return !Utility::looksLikeNumber(std::string(token));
 }
 
 std::uint8_t NonAlleleFormGenotypeText::nextVal(Utility::TextFile& file) {

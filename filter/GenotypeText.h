@@ -31,9 +31,9 @@ public:
 
 using GenotypeTextPtr = std::shared_ptr<GenotypeText>;
 
-// One code text per genotype ("0", "1", "2" by default); any other token that is no
-// number is missing and is written back as "."; a number that is no code text throws
-// Gwas::BadGenotypeCodeException.
+// One code text per genotype ("0", "1", "2" by default); any other token that does not
+// look like a number (Utility::looksLikeNumber) is missing and is written back as "."; a
+// token that does and is no code text throws Gwas::BadGenotypeCodeException.
 class NonAlleleFormGenotypeText : public GenotypeText {
 public:
     NonAlleleFormGenotypeText(std::string code0, std::string code1, std::string code2);

@@ -27,6 +27,15 @@ bool isDecimalNumber(const std::string& s) {
     return i == s.size();
 }
 
+bool looksLikeNumber(const std::string& token) {
+    std::size_t i = token.size() > 0 && (token[0] == '+' || token[0] == '-') ? 1 : 0;
+    const auto digit = [&](std::size_t k) { return k < token.size() && std::isdigit(static_cast<unsigned char>(token[k])); };
+    if (digit(i) || (i < token.size() && token[i] == '.' && digit(i + 1))) return true;
+    std::string word = token.substr(i);
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word == "nan" || word == "inf" || word == "infinity";
+}
+
 std::optional<float> parseFloatValue(const std::string& token) {
     if (!isDecimalNumber(token)) return std::nullopt;
     float value = 0;

@@ -21,6 +21,11 @@ std::optional<T> parseUnsigned(const std::string& token) {
 // fraction, optional exponent), whatever its size.
 bool isDecimalNumber(const std::string& token);
 
+// Whether the token reads as a number or begins like one, the way a number reader of
+// some other tool might take it: after an optional sign a digit, or a point and a digit
+// ("9", "-1", ".5", "0x10", "2abc"), or the words nan, inf and infinity in any case.
+bool looksLikeNumber(const std::string& token);
+
 // A decimal number (optional sign, digits, optional fraction, optional exponent)
 // that fits a 32-bit float; "inf", "nan", "1,5" and hexadecimal forms are refused.
 std::optional<float> parseFloatValue(const std::string& token);

@@ -2,6 +2,8 @@
 
 #include "filter/Exceptions.h"
 
+#include "base/ByteOrderMark.h"
+
 #include <fcntl.h>
 #include <omp.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <unordered_set>
 
 namespace Gwas::Utility {
@@ -23,13 +26,18 @@ inline bool isSpace(char c) {
 } // namespace
 
 TextFile::TextFile(const std::string& fileName, std::size_t bufferSize)
-    : fileName_(fileName), buf_(std::max<std::size_t>(bufferSize, 1)) {
+    : fileName_(fileName), buf_(std::max(bufferSize, kels::kByteOrderMark.size())) {
     // A folder opens as a stream on some systems and reads as an empty file.
     std::error_code ec;
     if (std::filesystem::is_directory(fileName, ec))
         GWAS_THROW(FileNotOpenedException() << TagFileName(fileName) << TagFileRole("a folder"));
     in_.open(fileName, std::ios::in | std::ios::binary);
     if (!in_) GWAS_THROW(FileNotOpenedException() << TagFileName(fileName));
+    // A byte-order mark before the first line is no part of the text; the offsets and
+    // line numbers stay those of the file.
+    if (fill() && end_ >= kels::kByteOrderMark.size() &&
+        kels::byte_order_mark_length(std::string_view(buf_.data(), end_)) > 0)
+        pos_ = kels::kByteOrderMark.size();
 }
 
 bool TextFile::fill() {

@@ -15,6 +15,8 @@ namespace Gwas::Utility {
 class TextFile {
 public:
     // Throws Gwas::FileNotOpenedException with the file name when it cannot be opened.
+    // A UTF-8 byte-order mark before the first line is skipped (the buffer holds at
+    // least its three bytes).
     explicit TextFile(const std::string& fileName, std::size_t bufferSize = std::size_t(1) << 20);
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;

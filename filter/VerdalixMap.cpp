@@ -93,10 +93,24 @@ void readBps(Utility::TextFile& file, const MarkerCounts& counts, std::uint32_t*
     }
 }
 
+namespace {
+
+// A header's total must be the number of what it lists: a file edited by hand that
+// changed one but not the other is refused, not recounted.
+void checkTotal(const char* keyword, const std::string& total, const char* items, std::uint64_t listed) {
+    const auto n = Utility::parseUnsigned<std::uint64_t>(total);
+    if (!n || *n != listed)
+        GWAS_THROW(HeaderTotalException() << TagKeyword(keyword) << TagItem(total) << TagItemTypePlural(items)
+                                          << TagActualNumItems(listed));
+}
+
+} // namespace
+
 ChrsHeaders readChromosomes(const std::vector<std::string>& tokens) {
     if (tokens.size() < 2) GWAS_THROW(ChrsHeadersException());
     ChrsHeaders headers;
     for (std::size_t i = 1; i < tokens.size(); ++i) headers.emplace_back(parseChrNo_ChrsHeaders(tokens[i]), 0);
+    checkTotal("_Chromosomes", tokens[0], "chromosomes", headers.size());
     return headers;
 }
 
@@ -114,11 +128,14 @@ void fillTotalSnps(ChrsHeaders& headers, const std::vector<std::string>& tokens)
                                        << TagExpectedItemsSrc("The _Chromosomes header")
                                        << TagActualNumItems(tokens.size())
                                        << TagActualItemsSrc("the _TotalSnps header"));
+    std::uint64_t sum = 0;
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const auto n = Utility::parseUnsigned<std::uint32_t>(tokens[i + 1]);
         if (!n) GWAS_THROW(BadNumMarkersException() << TagNumMarkers(tokens[i + 1]));
         headers[i].second = *n;
+        sum += *n;
     }
+    checkTotal("_TotalSnps", tokens[0], "SNPs", sum);
 }
 
 } // namespace VerdalixInternal

@@ -26,9 +26,11 @@ void readBps(Gwas::Utility::TextFile& file, const MarkerCounts& counts, std::uin
 // "Ch" followed by 0 to 255.
 std::uint8_t parseChrNo_Map(const std::string& token);
 
-// The tokens of a "_Chromosomes" line behind the keyword; every count 0.
+// The tokens of a "_Chromosomes" line behind the keyword; every count 0. Its first token,
+// the number of chromosomes, must be the number it names (Gwas::HeaderTotalException).
 Gwas::ChrsHeaders readChromosomes(const std::vector<std::string>& tokens);
-// The tokens of a "_TotalSnps" line behind the keyword fill the counts.
+// The tokens of a "_TotalSnps" line behind the keyword fill the counts; its first token,
+// the total, must be their sum (Gwas::HeaderTotalException).
 void fillTotalSnps(Gwas::ChrsHeaders& headers, const std::vector<std::string>& tokens);
 // "Chr" followed by 0 to 255.
 std::uint8_t parseChrNo_ChrsHeaders(const std::string& token);

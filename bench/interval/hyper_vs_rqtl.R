@@ -12,49 +12,14 @@
 #          interval scan with 1000 permutations), on every core and on one
 # and prints the times with the load average before and after.
 library(qtl)
+bench_dir <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))))
 args <- commandArgs(trailingOnly = TRUE)
 kels <- normalizePath(args[1])
 dir <- if (length(args) >= 2) args[2] else tempfile("hyper-bench-")
 dir.create(dir, showWarnings = FALSE, recursive = TRUE)
 setwd(dir)
 
-data(hyper)
-map <- pull.map(hyper)
-n <- nind(hyper)
-chrs <- names(map)
-markers <- unlist(lapply(map, names))
-
-# ---- native files: chromosomes named 1 .. 20 (hyper's X as an ordinary chromosome)
-con <- file("hyper.map", "w")
-cat(sprintf("# R/qtl's hyper (bench/interval/hyper_vs_rqtl.R)\n_Chromosomes %d\n_MarkerNumbers %s\n",
-            length(map), paste(sapply(map, length), collapse = " ")), file = con)
-cat("_DistanceUnit cM\n_MapFunction H\n*MapBegin*\n", file = con)
-cat(paste(c("#Marker", paste0("Chr", seq_along(map))), collapse = " "), "\n", sep = "", file = con)
-dists <- lapply(map, function(p) c(0, diff(as.numeric(p))))
-for (i in 1:max(sapply(map, length))) {
-  # a row holds the chromosomes that still have a marker at this place
-  row <- unlist(lapply(dists, function(d) if (i <= length(d)) format(round(d[i], 4)) else NULL))
-  cat(paste(c(i, row), collapse = " "), "\n", sep = "", file = con)
-}
-cat("*MapEnd*\n", file = con)
-close(con)
-
-geno <- pull.geno(hyper)  # 1 = AA (backcross parent), 2 = AB, NA missing
-con <- file("hyper.dat", "w")
-cat("# R/qtl's hyper (bench/interval/hyper_vs_rqtl.R)\n", file = con)
-cat(sprintf("_Population BC1\n_Genotypes %d\n_Observations %d\n_TotalMarker %d\n_TraitNumber 1\n",
-            n, n, length(markers)), file = con)
-cat("_MarkerCode P1=A P2=B F1=H\n_Environments no\n_Replications no\n*MarkerBegin*\n", file = con)
-cat(paste(c("#MK", sprintf("h%03d", 1:n)), collapse = " "), ";\n", sep = "", file = con)
-for (m in seq_along(markers)) {
-  g <- c("A", "H")[geno[, m]]
-  g[is.na(g)] <- "."
-  cat(paste(c(markers[m], g), collapse = " "), ";\n", sep = "", file = con)
-}
-cat("*MarkerEnd*\n*TraitBegin*\nInd bp;\n", file = con)
-for (i in 1:n) cat(sprintf("h%03d %s;\n", i, format(hyper$pheno$bp[i])), file = con)
-cat("*TraitEnd*\n", file = con)
-close(con)
+source(file.path(bench_dir, "hyper_files.R"))
 
 load <- function() readLines("/proc/loadavg")
 wall <- function(expr) system.time(expr)[["elapsed"]]

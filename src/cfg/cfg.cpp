@@ -5,6 +5,11 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <string_view>
+
+#include "base/ByteOrderMark.h"
+#include "base/ShownText.h"
+#include "io/InputPlace.h"
 
 #include "base/Error.h"
 #include "base/OutputFile.h"
@@ -32,7 +37,7 @@ decoder decoder_of(const binding& b) {
 void assign_one(const pair& p, unsigned mask) {
     const std::string& key = *p.key;
     binding* b = find(key);
-    if (b == nullptr) throw exception(err_unrecognized, "Unrecognized config \"%s\".", {key});
+    if (b == nullptr) throw exception(err_unrecognized, "Unrecognized config \"%s\".", {kels::shown_text(key)});
     if (assigned.count(b->variable) && !(mask & overwrite))
         throw exception(err_assigned, "Config \"%s\" has been assigned.", {b->key});
     const std::string_view tname = type_name(b->var_type);
@@ -43,7 +48,7 @@ void assign_one(const pair& p, unsigned mask) {
                             {tname, b->key, b->name});
         if (!decode(b->variable, *p.value))
             throw exception(err_codec_failed, "Fail to decode \"%s\" to type [%s] config \"%s\" (var: %s).",
-                            {*p.value, tname, b->key, b->name});
+                            {kels::shown_text(*p.value), tname, b->key, b->name});
     } else if (!b->has_default) {
         throw exception(err_value_required, "Must manually supply config \"%s\" a [%s] value (var: %s).",
                         {b->key, tname, b->name});
@@ -55,27 +60,40 @@ void assign_one(const pair& p, unsigned mask) {
     assigned.insert(b->variable);
 }
 
+struct config_line {
+    std::string text;
+    std::size_t line;  // in the file, counted by line feeds from 1
+};
+
 // The lines of a configuration text: a line ends at a line feed, a zero byte or a byte
-// of value 255; carriage returns are dropped.
-std::vector<std::string> config_lines(const std::string& text) {
-    std::vector<std::string> lines(1);
+// of value 255; carriage returns and a byte-order mark before the first line are dropped.
+std::vector<config_line> config_lines(std::string_view text) {
+    text.remove_prefix(kels::byte_order_mark_length(text));
+    std::vector<config_line> lines{{"", 1}};
+    std::size_t line = 1;
     for (const char c : text) {
+        if (c == '\n') ++line;
         if (c == '\n' || c == '\0' || c == '\xFF')
-            lines.emplace_back();
+            lines.push_back({"", line});
         else if (c != '\r')
-            lines.back() += c;
+            lines.back().text += c;
     }
     return lines;
 }
 
 }  // namespace
 
-int assign(const std::vector<pair>& pairs, unsigned mask) {
+int assign(const std::vector<pair>& pairs, unsigned mask, const std::string& file) {
     int reported = 0;
     for (const pair& p : pairs) {
         if (!p.key) continue;  // a value without a key has no effect
         try {
-            assign_one(p, mask);
+            try {
+                assign_one(p, mask);
+            } catch (const exception& e) {
+                if (p.line > 0) throw e.at(file, p.line);
+                throw;
+            }
         } catch (const exception& e) {
             if (is_fatal(e.code(), mask)) throw;
             print_error(e);
@@ -113,7 +131,7 @@ int parse_args(int argc, const char* const argv[]) {
 
 std::vector<pair> config_pairs(const std::string& text) {
     std::vector<pair> pairs;
-    for (std::string line : config_lines(text)) {
+    for (auto& [line, number] : config_lines(text)) {
         if (const auto cut = line.find_first_of("#;"); cut != std::string::npos) {
             line.erase(cut);
             while (!line.empty() && is_blank(line.back())) line.pop_back();
@@ -123,12 +141,16 @@ std::vector<pair> config_pairs(const std::string& text) {
         while (start < line.size() && is_blank(line[start])) ++start;
         const std::size_t sep = line.find_first_of("= \t", start);
         if (sep == std::string::npos) continue;
-        std::size_t from = sep + 1;  // exactly one separator, then any white space
+        // The key, then blanks, an optional '=' and blanks again: "key=value", "key value"
+        // and "key = value" are one entry.
+        std::size_t from = sep;
+        while (from < line.size() && is_blank(line[from])) ++from;
+        if (from < line.size() && line[from] == '=') ++from;
         while (from < line.size() && is_blank(line[from])) ++from;
         std::string key = line.substr(start, sep - start);
         std::string value = line.substr(from);
         if (key.empty() || value.empty()) continue;
-        pairs.push_back({std::move(key), std::move(value)});
+        pairs.push_back({std::move(key), std::move(value), number});
     }
     return pairs;
 }
@@ -140,7 +162,7 @@ int load_file(const std::string& path) {
         return -1;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return assign(config_pairs(text), mask_config_file);
+    return assign(config_pairs(text), mask_config_file, path);
 }
 
 std::vector<encoded> encode_all(unsigned mask) {
@@ -235,7 +257,7 @@ int prompt(const void* variable, unsigned mask) {
             if (!answer.empty()) {
                 if (!decode(b.variable, answer))
                     throw exception(err_codec_failed, "Cannot decode \"%s\" to config \"%s\"(var: [%s]%s).",
-                                    {answer, b.key, tname, b.name});
+                                    {kels::shown_text(answer), b.key, tname, b.name});
             } else if (b.has_default) {
                 write_value(b.variable, b.var_type, b.initial);
             } else {

@@ -7,6 +7,7 @@
 // cfg::exception. Other errors print their message and a line feed on the standard
 // output and the operation goes on.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,13 +21,17 @@ namespace cfg {
 struct pair {
     std::optional<std::string> key;
     std::optional<std::string> value;
+    std::size_t line = 0;  // of the configuration file (from 1); 0: the command line
 };
 
 // Assigns the pairs in order and returns the number of errors reported. A value is
 // decoded into the option's variable; a key without value gives a bool option true and
 // any other option its default. Throws the first fatal error (the pairs before it stay
 // assigned). Without `overwrite` in the mask an option already assigned is not changed.
-int assign(const std::vector<pair>& pairs, unsigned mask);
+// The error of a pair of the configuration file `file` ends with its place:
+//   Unrecognized config "foo". (file "run.cfg", line 3)
+// Messages quote the keys and values they were given cut as every input text is shown.
+int assign(const std::vector<pair>& pairs, unsigned mask, const std::string& file = "");
 
 // The pairs of a command line: an argument that begins with '-' is a key, and the next
 // argument is its value unless that begins with '-' too. argv[0] is the program.
@@ -36,8 +41,9 @@ std::vector<pair> command_line_pairs(int argc, const char* const argv[]);
 // kind than the library's own prints its text on the error stream and gives -1.
 int parse_args(int argc, const char* const argv[]);
 
-// The entries of a configuration text: "key=value" or "key value" per line, comments
-// from '#' or ';', carriage returns dropped.
+// The entries of a configuration text: "key=value", "key = value" or "key value" per
+// line, comments from '#' or ';', carriage returns and a leading UTF-8 byte-order mark
+// dropped; each with its line.
 std::vector<pair> config_pairs(const std::string& text);
 
 // Reads the configuration file; its entries fill only options not yet assigned. Gives

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "io/InputPlace.h"
+
 namespace cfg {
 
 namespace {
@@ -24,5 +26,9 @@ std::string formatted(std::string_view format, std::initializer_list<std::string
 
 exception::exception(int code, std::string_view format, std::initializer_list<std::string_view> items)
     : kels::Error(formatted(format, items)), _code(code) {}
+
+exception exception::at(const std::string& file, std::size_t line) const {
+    return exception(_code, what() + InputPlace{file, line}.suffix(), file, line);
+}
 
 }  // namespace cfg

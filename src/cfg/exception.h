@@ -3,6 +3,7 @@
 // program) and a code. Each code is a single bit so
 // that callers can name sets of codes as a mask and decide which of them end an operation.
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -46,7 +47,13 @@ public:
 
     int code() const noexcept { return _code; }
 
+    // The same error raised by an entry of a configuration file: its message followed by
+    // the entry's place, " (file \"run.cfg\", line 3)".
+    exception at(const std::string& file, std::size_t line) const;
+
 private:
+    exception(int code, const std::string& text, const std::string& file, std::size_t line)
+        : kels::Error(text, file, line), _code(code) {}
     int _code;
 };
 

@@ -114,6 +114,11 @@ public:
     // What the input files ask of the analysis (triplets, individual genotypes,
     // predictions, the map function).
     const InputFlags& Input_flags() const { return _flags; }
+    // The population word as the input writes it (a foreign layout's cross translated)
+    // and the file that names it (the data file, or the phenotype file of a pair): for
+    // the messages about the analysis a run asks for.
+    const std::string& Pop_name() const { return _pop_name; }
+    const std::string& Pop_file() const { return _pop_file; }
     virtual bool Flag_b() const;
     virtual bool Set_RIX();
     // Genotype coefficients. Per marker: one vector (two-founder) or one list of
@@ -301,6 +306,7 @@ protected:
     // Codes and flags
     int _src_form = 0;           // 0 own format, 1 QTL Cartographer, 2 MapMaker/QTL
     std::string _pop_name;       // word after "_Population"; label of the intercept
+    std::string _pop_file;       // the file that names the population
     int _pop_code = 0;
     std::vector<int> _gen;       // generation codes
     int _founder_num = 2;
@@ -353,10 +359,12 @@ protected:
     std::vector<std::vector<std::string>> _pheno_g;
     std::vector<std::vector<int>> _miss_g;
     // Where the observation lines were read, for the messages about them: the file, its
-    // kind ("data file", "phenotype file") and the file line of each line as read.
+    // kind ("data file", "phenotype file"), the file line of each line as read and its
+    // individual as written.
     struct TraitSource {
         std::string path, kind;
         std::vector<std::size_t> lines;
+        std::vector<std::string> individuals;
     } _trait_source;
 
     // Per trait

@@ -28,6 +28,7 @@ data_MV::~data_MV() = default;
 void data_MV::read_groups(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw kels::Error("Can not open the data file \"" + path + "\" !");
+    skip_byte_order_mark(in);
     std::string word;
     while (in >> word) {
         to_upper(word);
@@ -50,7 +51,7 @@ void data_MV::read_groups(const std::string& path) {
             for (const auto& m : members) {
                 const int k = leading_int(m);
                 if (k < 1 || k > traits)
-                    throw kels::Error("Multiple traits analysis:: The trait number " + m + " of the group " +
+                    throw kels::Error("Multiple traits analysis:: The trait number " + shown_text(m) + " of the group " +
                                       shown_text(tokens[i]) + " is not a trait from 1 to " + num(traits) +
                                       " in data file!");
                 group.push_back(k - 1);
@@ -79,6 +80,7 @@ void data_MV::group_names() {
 void data_MV::copy_base() {
     const data& w = wrapped();
     _pop_name = w._pop_name;
+    _pop_file = w._pop_file;
     _run = w._run;
     _rep_blocks = w._rep_blocks;
     _flags = w._flags;

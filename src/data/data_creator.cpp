@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/ByteOrderMark.h"
 #include "base/Error.h"
 #include "data/data_BC.h"
 #include "data/data_BxFy.h"
@@ -19,6 +20,7 @@
 #include "data/data_FwayRIX.h"
 #include "data/data_FwayRI_sib.h"
 #include "data/data_IF2.h"
+#include "data/RunRequest.h"
 #include "data/data_MV.h"
 #include "data/data_RI.h"
 #include "data/data_RIBC.h"
@@ -35,6 +37,13 @@
 
 namespace {
 
+// A source format no reader has: the file and the format asked for.
+kels::Error invalid_format(int src_form, const std::string& path) {
+    InputPlace place{path};
+    place.asked = source_format_text(src_form);
+    return at_place("Invalid format of data file!", place);
+}
+
 // The words of a stream equal to one of a few keywords, found in one pass from its start:
 // where each begins and ends, and whether it ends the stream. The sniffers search a data
 // file for keywords it mostly lacks, each from the start: they take the places from here.
@@ -42,8 +51,7 @@ class KeywordPlaces {
 public:
     KeywordPlaces(std::istream& in, std::vector<std::string> keywords) : _keywords(std::move(keywords)) {
         _places.resize(_keywords.size());
-        in.clear();
-        in.seekg(0);
+        rewind_input(in);
         for (std::size_t k; in.good() && (k = seek_words(in, _keywords)) < _keywords.size();) {
             const bool last = in.eof();
             in.clear();
@@ -99,12 +107,16 @@ public:
     }
     Words(std::istream& in, const std::string& path, const KeywordPlaces* places = nullptr)
         : _path(path), _in(in), _places(places) {
-        _in.clear();
-        _in.seekg(0);
+        rewind_input(_in);
     }
+    // The line of the word just read.
+    std::size_t line() { return current_line(_in, _path); }
+    const std::string& path() const { return _path; }
     // The message with the place of the word just read, and that word as the token.
-    kels::Error at(const std::string& message, const std::string& token) {
-        return at_place(message, {_path, current_line(_in, _path), 0, token});
+    kels::Error at(const std::string& message, const std::string& token, const std::string& asked = "") {
+        InputPlace place{_path, line(), 0, token};
+        place.asked = asked;
+        return at_place(message, place);
     }
     // The message with the file named.
     kels::Error in_file(const std::string& message) const { return at_place(message, {_path}); }
@@ -126,15 +138,20 @@ public:
     std::istream& stream() { return _in; }
 
 private:
-    // Whether the stream stands at its start or after white space (a word begins here).
+    // Whether the stream stands at the start of its text (past a byte-order mark) or after
+    // white space (a word begins here).
     bool at_word_start() {
         if (!_in.good()) return true;
         const std::streamoff here = _in.tellg();
         if (here <= 0) return here == 0;
-        _in.seekg(here - 1);
-        const int c = _in.get();
+        const std::streamoff mark = static_cast<std::streamoff>(kels::kByteOrderMark.size());
+        std::string before(static_cast<std::size_t>(std::min(here, mark)), '\0');
+        _in.seekg(here - static_cast<std::streamoff>(before.size()));
+        _in.read(before.data(), static_cast<std::streamsize>(before.size()));
+        _in.clear();
         _in.seekg(here);
-        return c == ' ' || (c >= '\t' && c <= '\r');
+        const char c = before.back();
+        return c == ' ' || (c >= '\t' && c <= '\r') || (here == mark && before == kels::kByteOrderMark);
     }
 
     std::string _path;
@@ -146,15 +163,25 @@ private:
 // The keywords the sniffers search the whole file for.
 const std::vector<std::string> kSniffedKeywords = {"_ORGANISM", "_MULTIWAYCROSS", "_TRAITNUMBER"};
 
+// The population word of a file as the sniffers find it: the word the table is asked
+// for and where it stands, as written.
+struct PopulationWord {
+    std::string word;
+    PopulationSource source;
+    bool sib_mating = false;  // MapMaker "ri sib"
+};
+
 // The data type words of a MapMaker raw file.
-MapMakerCross mapmaker_cross(Words&& words) {
+PopulationWord mapmaker_cross(Words&& words) {
     if (!words.seek("TYPE")) throw words.in_file("Can not find the key word \"data type\" in data file!");
     std::string first, second;
     if (!(words.stream() >> first))
         throw words.in_file("Can not find the population type after key word \"data type\" in data file!");
+    const std::size_t line = words.line();
     // the cross is named by the rest of the "data type" line
     const auto rest = tokens_of(words.rest_of_line(), kValueDelims);
-    return mapmaker_population_word(first, rest.empty() ? "" : rest[0]);
+    const MapMakerCross cross = mapmaker_population_word(first, rest.empty() ? "" : rest[0]);
+    return {cross.word, {words.path(), line, first}, cross.sib_mating};
 }
 
 bool listed(const std::vector<std::string>& list, const std::string& word) {
@@ -242,22 +269,24 @@ int trait_type_of(Words&& words) {
     return 0;
 }
 
-std::string population_native_of(Words&& words) {
+PopulationWord population_native_of(Words&& words) {
     if (!words.seek("_POPULATION")) throw words.in_file("Can not find the key word \"_Population\" in data file!");
     std::string word;
     if (!(words.stream() >> word))
         throw words.in_file("Can not find the population type after the key word \"_Population\" in data file!");
-    return word;
+    return {word, {words.path(), words.line(), word}};
 }
 
-std::string population_qtlcart_of(Words&& words) {
+// alg: the run's algorithm, named in the message (-1: none).
+PopulationWord population_qtlcart_of(Words&& words, int alg = -1) {
     std::string type;
-    if (!words.seek("-CROSS") || !words.next(type))
+    if (!words.seek("-CROSS") || !(words.stream() >> type))
         throw words.in_file("Can not find the key word \"-cross\" in data file!");
     std::string word;
-    if (qtlcart_population_word(type, word) != QtlCartCrossWord::ok)
-        throw words.at("Invalid population type in data file!", type);
-    return word;
+    if (qtlcart_population_word(upper_copy(type), word) != QtlCartCrossWord::ok)
+        throw words.at("Invalid population type in data file!", type,
+                       alg < 0 ? "" : population_text(type) + ", " + algorithm_text(alg));
+    return {word, {words.path(), words.line(), type}};
 }
 
 }  // namespace
@@ -285,12 +314,16 @@ std::string data_creator::read_population_type(int src_form, const std::string& 
         case 0: return read_population_native(path);
         case 1: return read_population_qtlcart(path);
         case 2: return read_population_mapmaker(path);
-        default: throw kels::Error("Invalid format of data file!");
+        default: throw invalid_format(src_form, path);
     }
 }
 
-std::string data_creator::read_population_native(const std::string& path) { return population_native_of(Words(path)); }
-std::string data_creator::read_population_qtlcart(const std::string& path) { return population_qtlcart_of(Words(path)); }
+std::string data_creator::read_population_native(const std::string& path) {
+    return population_native_of(Words(path)).word;
+}
+std::string data_creator::read_population_qtlcart(const std::string& path) {
+    return population_qtlcart_of(Words(path)).word;
+}
 std::string data_creator::read_population_mapmaker(const std::string& path) { return mapmaker_cross(Words(path)).word; }
 
 // ------------------------------------------------------------------ the table
@@ -338,13 +371,21 @@ std::vector<int> data_creator::parse_generations(const std::string& word) {
     return gen;
 }
 
-PopulationChoice data_creator::choose(int alg, const std::string& word, int founders, int organism) {
+PopulationChoice data_creator::choose(int alg, const std::string& word, int founders, int organism,
+                                      const PopulationSource& source) {
     const auto& table = population_table();
     auto fits = [&](const PopulationRow& row) {
         return (row.founders == 0 || row.founders == founders) && (row.organism < 0 || row.organism == organism);
     };
     auto choice = [&](const PopulationRow& row) {
-        return PopulationChoice{row.cls, row.pop_code, row.gen.empty() ? parse_generations(word) : row.gen};
+        if (!row.gen.empty()) return PopulationChoice{row.cls, row.pop_code, row.gen};
+        try {
+            return PopulationChoice{row.cls, row.pop_code, parse_generations(word)};
+        } catch (const kels::Error& e) {
+            InputPlace place{source.file, source.line};
+            place.asked = population_text(source.written.empty() ? word : source.written) + ", " + algorithm_text(alg);
+            throw at_place(e.what(), place);
+        }
     };
     bool named = false;
     for (const auto& row : table) {
@@ -377,32 +418,32 @@ namespace {
 // What the sniffers find, after the organism and founder-line limits.
 struct Sniffed {
     std::string word;  // upper-cased
+    PopulationSource source;
     int founders;
     int organism;
 };
 
 // Each sniffer reads the file from its start.
-Sniffed sniff(int src_form, std::istream& in, const std::string& data_path, const KeywordPlaces& places) {
+Sniffed sniff(int src_form, int alg, std::istream& in, const std::string& data_path, const KeywordPlaces& places) {
     int organism = organism_of(Words(in, data_path, &places));
     const int multiway = multiway_cross_of(Words(in, data_path, &places));
-    std::string word;
+    PopulationWord found;
     switch (src_form) {
-        case 0: word = population_native_of(Words(in, data_path)); break;
-        case 1: word = population_qtlcart_of(Words(in, data_path)); break;
+        case 0: found = population_native_of(Words(in, data_path)); break;
+        case 1: found = population_qtlcart_of(Words(in, data_path), alg); break;
         case 2: {
-            const MapMakerCross cross = mapmaker_cross(Words(in, data_path));
-            word = cross.word;
-            if (cross.sib_mating) organism = 3;  // RI lines by sib mating, as of animals
+            found = mapmaker_cross(Words(in, data_path));
+            if (found.sib_mating) organism = 3;  // RI lines by sib mating, as of animals
             break;
         }
-        default: throw kels::Error("Invalid format of data file!");
+        default: throw invalid_format(src_form, data_path);
     }
-    to_upper(word);
+    const std::string word = upper_copy(found.word);
     static const std::vector<std::string> silkworm = {"F2", "FB4", "B1", "BC1"};
     static const std::vector<std::string> multiway_words = {"DH", "RI", "RIL", "RIX", "IF2", "IF2RI", "PF2RI"};
     if (organism == 0 && !listed(silkworm, word)) throw kels::Error("Method for such data is not available!");
     if (multiway > 0 && !listed(multiway_words, word)) throw kels::Error("Method for such data is not available!");
-    return {word, multiway == 0 ? 2 : multiway == 1 ? 4 : 8, organism};
+    return {word, found.source, multiway == 0 ? 2 : multiway == 1 ? 4 : 8, organism};
 }
 
 }  // namespace
@@ -410,8 +451,8 @@ Sniffed sniff(int src_form, std::istream& in, const std::string& data_path, cons
 PopulationChoice data_creator::select(int src_form, int alg, const std::string& data_path) {
     std::ifstream in;
     open_input(in, data_path, "Can not open the data file \"" + data_path + "\" !");
-    const Sniffed s = sniff(src_form, in, data_path, KeywordPlaces(in, kSniffedKeywords));
-    return choose(alg, s.word, s.founders, s.organism);
+    const Sniffed s = sniff(src_form, alg, in, data_path, KeywordPlaces(in, kSniffedKeywords));
+    return choose(alg, s.word, s.founders, s.organism, s.source);
 }
 
 std::unique_ptr<data> data_creator::create(const RunSettings& settings, int src_form, const std::string& map_path,
@@ -425,15 +466,18 @@ std::unique_ptr<data> data_creator::create(const RunSettings& settings, int src_
                (pair ? "Can not open the phenotype file \"" : "Can not open the data file \"") + data_path + "\" !");
     std::istringstream phenotype;
     if (pair) {
+        // Taken whole, a byte-order mark included: the readers skip it as in the file.
+        file.seekg(0);
         phenotype.str(std::string(std::istreambuf_iterator<char>(file), {}));
         file.close();
     }
     std::istream& in = pair ? static_cast<std::istream&>(phenotype) : file;
     const KeywordPlaces places(in, kSniffedKeywords);
-    const Sniffed s = sniff(src_form, in, data_path, places);
+    const Sniffed s = sniff(src_form, settings.algorithm, in, data_path, places);
     const int trait_type = trait_type_of(Words(in, data_path, &places));
     if (settings.algorithm != 0 && settings.algorithm != 1) return nullptr;
-    std::unique_ptr<data> pop = construct(choose(settings.algorithm, s.word, s.founders, s.organism), src_form);
+    std::unique_ptr<data> pop =
+        construct(choose(settings.algorithm, s.word, s.founders, s.organism, s.source), src_form);
     pop->set_run_settings(settings);
     file.close();
     pop->load(map_path, gno_path, data_path, pair ? &phenotype : nullptr);

@@ -4,6 +4,7 @@
 // and the trait groups; chooses the population class from the population table; makes
 // it, has it loaded and wraps it for trait groups. The caller owns the object.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ struct PopulationRow {
     std::string cls;                  // the population class
     int pop_code;                     // -1: the class sets its own
     std::vector<int> gen;             // generation codes; empty: parsed from the word
+};
+
+// Where the population word was read and how it is written there, for the messages
+// about it (empty when not known).
+struct PopulationSource {
+    std::string file;
+    std::size_t line = 0;
+    std::string written;
 };
 
 // What the table chooses for one data set.
@@ -55,9 +64,13 @@ public:
     static PopulationChoice select(int src_form, int alg, const std::string& data_path);
 
     // The table and its use: the row for an upper-case word under an algorithm, with
-    // founder lines (2, 4, 8) and organism; throws when the table refuses the data set.
+    // founder lines (2, 4, 8) and organism; throws when the table refuses the data set. A
+    // word that is no population type is named with its source and the algorithm:
+    //   Invalid population type in data file! (file "x.dat", line 1; asked: population
+    //   "b3f", -at 0 (Kelm))
     static const std::vector<PopulationRow>& population_table();
-    static PopulationChoice choose(int alg, const std::string& word, int founders, int organism);
+    static PopulationChoice choose(int alg, const std::string& word, int founders, int organism,
+                                   const PopulationSource& source = {});
     // A generation string: B1 to B4 add 1 to 4, F adds 0, D adds -1.
     static std::vector<int> parse_generations(const std::string& word);
     // Makes the chosen class (not loaded); throws for a class not yet made here.

@@ -3,6 +3,7 @@
 
 #include "base/Error.h"
 #include "cfg/RunSettings.h"
+#include "data/RunRequest.h"
 #include "data/data.h"
 #include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
@@ -137,7 +138,14 @@ bool IntervalModelAvailable(const IntervalModelChoice& choice) { return BuilderO
 
 std::unique_ptr<MCIM> CreateIntervalModel(const data& pData, const RunSettings& settings) {
     const IntervalModelInputs in = IntervalModelInputs::Of(pData, settings);
-    const IntervalModelChoice choice = ChooseIntervalModel(in);
+    const IntervalModelChoice choice = [&] {
+        try {
+            return ChooseIntervalModel(in);
+        } catch (const kels::Error& e) {
+            // The choice knows only the inputs; the message names the file and what was asked.
+            throw model_error(e.what(), pData, settings);
+        }
+    }();
     if (const Builder build = BuilderOf(choice)) return build(pData, settings);
     std::string msg = "The marker-interval engine " + choice.engine + " (with " + choice.selector +
                       ") is not available yet";

@@ -50,5 +50,6 @@ IntervalModelChoice ChooseIntervalModel(const IntervalModelInputs& in);
 bool IntervalModelAvailable(const IntervalModelChoice& choice);
 
 // The chosen engine; an engine that is not built yet is refused in one line, which
-// suggests "-me 0" when the model without epistasis is available.
+// suggests "-me 0" when the model without epistasis is available. The choice's messages
+// gain the data file and what the run asked for (data/RunRequest.h).
 std::unique_ptr<MCIM> CreateIntervalModel(const data& pData, const RunSettings& settings);

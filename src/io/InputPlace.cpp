@@ -6,12 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/ByteOrderMark.h"
 #include "base/Error.h"
-
-std::string shown_text(const std::string& text) {
-    constexpr std::size_t kShown = 60;
-    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
-}
 
 std::string InputPlace::suffix() const {
     std::string parts;
@@ -22,6 +18,7 @@ std::string InputPlace::suffix() const {
     else if (line > 0)
         add("line " + std::to_string(line));
     if (token) add("token \"" + shown_text(*token) + "\"");
+    if (!asked.empty()) parts += (parts.empty() ? "asked: " : "; asked: ") + asked;
     return parts.empty() ? std::string() : " (" + parts + ")";
 }
 
@@ -82,9 +79,25 @@ std::size_t current_line(std::istream& in, const std::string& path, std::uint64_
     return line;
 }
 
+void skip_byte_order_mark(std::istream& in) {
+    if (in.tellg() != std::streampos(0)) return;
+    std::string mark(kels::kByteOrderMark.size(), '\0');
+    in.read(mark.data(), static_cast<std::streamsize>(mark.size()));
+    if (static_cast<std::size_t>(in.gcount()) == mark.size() && mark == kels::kByteOrderMark) return;
+    in.clear();
+    in.seekg(0);
+}
+
+void rewind_input(std::istream& in) {
+    in.clear();
+    in.seekg(0);
+    skip_byte_order_mark(in);
+}
+
 void open_input(std::ifstream& in, const std::string& path, const std::string& open_message) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw kels::Error(open_message + " (file \"" + path + "\": a folder)");
     in.open(path);
     if (!in) throw kels::Error(open_message);
+    skip_byte_order_mark(in);
 }

@@ -351,7 +351,8 @@ MapMakerData read_mapmaker_data(const std::string& path, const MapMakerMap& map)
     for (int c = 0; c < map.chr_num; ++c)
         for (int k = 0; k < map.mk_num_chr[c]; ++k)
             if (!named[c][k])
-                throw at_place("The map marker " + map.mk_names[c][k] + " has no genotypes in data file!", {path});
+                throw at_place("The map marker " + shown_text(map.mk_names[c][k]) + " has no genotypes in data file!",
+                               {path});
 
     d.pheno.assign(traits, {});
     d.used_ind.assign(traits, {});
@@ -360,7 +361,7 @@ MapMakerData read_mapmaker_data(const std::string& path, const MapMakerMap& map)
     std::size_t trait_word = 0;
     auto check_values = [&] {
         if (trait >= 0 && static_cast<int>(d.pheno[trait].size()) != n)
-            throw at("The trait " + d.trait_names[trait] + " has " + num(d.pheno[trait].size()) +
+            throw at("The trait " + shown_text(d.trait_names[trait]) + " has " + num(d.pheno[trait].size()) +
                          " value(s) in data file, but there are " + num(n) + " individuals!",
                      trait_word);
     };
@@ -377,7 +378,7 @@ MapMakerData read_mapmaker_data(const std::string& path, const MapMakerMap& map)
         if (trait < 0) continue;
         const int ind = static_cast<int>(d.pheno[trait].size());
         if (ind == n)
-            throw at("The trait " + d.trait_names[trait] + " has more than " + num(n) +
+            throw at("The trait " + shown_text(d.trait_names[trait]) + " has more than " + num(n) +
                          " value(s) in data file, but there are " + num(n) + " individuals!",
                      w);
         if (word == "-") {
@@ -386,7 +387,8 @@ MapMakerData read_mapmaker_data(const std::string& path, const MapMakerMap& map)
         }
         // A value that is neither a number nor the missing mark is no value to read as 0.
         if (!is_trait_number(word))
-            throw at("Invalid value \"" + shown_text(word) + "\" of trait \"" + d.trait_names[trait] + "\" of ind. " +
+            throw at("Invalid value \"" + shown_text(word) + "\" of trait \"" + shown_text(d.trait_names[trait]) +
+                         "\" of ind. " +
                          num(ind + 1) + " in data file!",
                      w);
         d.used_ind[trait].push_back(ind), d.pheno[trait].push_back(word);

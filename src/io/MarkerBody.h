@@ -37,6 +37,7 @@ struct MarkerBodySource {
 };
 
 struct MarkerTable {
+    // As written in the file (upper_case_record_names stores them as a population does).
     std::vector<std::string> mk_names;   // in body order
     std::vector<std::string> ind_names;  // in genotype order
     // One row per marker in body order, one symbol per individual: marker k's symbols at
@@ -70,3 +71,8 @@ struct MarkerTable {
 // order, whatever the threads. The stream may be read past the end of the body.
 MarkerTable read_marker_body(std::istream& in, int ind_num, int mk_num, MarkerBodyFile file,
                              const MarkerBodySource& source, bool whole_tokens = false);
+
+// Upper-cases the names that begin the records (the markers' when individuals are
+// columns, else the individuals'), as the population keeps them; the reader leaves every
+// name as written, so that its messages, and the caller's, quote them so.
+void upper_case_record_names(MarkerTable& table);

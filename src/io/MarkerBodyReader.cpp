@@ -200,7 +200,6 @@ void MarkerBodyReader::take(const MarkerRecord& r, std::string& name) {
     }
     _record.assign(_text.read(r.begin, static_cast<std::size_t>(r.end - r.begin), _spare));
     split_tokens(_record, _tokens, kValueDelims, &_starts);
-    to_upper(_tokens[0]);
     const std::size_t last = _tokens.size() - 1;
     ++_records;
     name_record(d, _tokens[0], r.placed);

@@ -78,7 +78,6 @@ void MarkerRecordParser::parse(const unsigned char* p, std::size_t len, char* ou
     r.count = count;
     r.newlines = newlines;
     r.lead = lead;
-    to_upper(first);
 }
 
 MarkerRecordParser::Start MarkerRecordParser::start(ByteCursor& bytes, std::uint64_t x) const {

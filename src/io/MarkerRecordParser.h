@@ -32,7 +32,7 @@ public:
     bool data_file() const { return _data_file; }
     char record_end() const { return _record_end; }
 
-    // Parses the record text [p, p + len): its first token goes to first (upper-cased),
+    // Parses the record text [p, p + len): its first token goes to first (as written),
     // the first character of each other token to out, cap symbols at most; r gets the
     // counts (its place in the text is the caller's).
     void parse(const unsigned char* p, std::size_t len, char* out, std::size_t cap, std::string& first,

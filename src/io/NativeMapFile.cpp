@@ -63,24 +63,24 @@ std::size_t read_header(std::istream& in, NativeMapFile& map, const std::string&
         if (!keyword) continue;
         const Where at{path, current_line(in, path)};
         if (word == "_DISTANCE" || word == "_DISTANCEUNIT") {
-            auto tokens = rest_of_line_tokens(in);
+            const auto tokens = rest_of_line_tokens(in);
             if (tokens.empty()) throw at("No distance unit found after \"_DistanceUnit\" in map file");
-            to_upper(tokens[0]);
-            if (tokens[0] == "CM") map.unit_factor = 1.0;
-            else if (tokens[0] == "M") map.unit_factor = 100.0;
-            else if (tokens[0] != "BP") throw at("Incorrect distance unit in the map file!", tokens[0]);
-            map.base_pairs = tokens[0] == "BP";
+            const std::string unit = upper_copy(tokens[0]);
+            if (unit == "CM") map.unit_factor = 1.0;
+            else if (unit == "M") map.unit_factor = 100.0;
+            else if (unit != "BP") throw at("Incorrect distance unit in the map file!", tokens[0]);
+            map.base_pairs = unit == "BP";
             if (map.base_pairs) map.unit_factor = 1.0;
-            map.unit = tokens[0];
+            map.unit = unit;
         } else if (word == "_MAPFUNCTION") {
-            auto tokens = rest_of_line_tokens(in);
+            const auto tokens = rest_of_line_tokens(in);
             if (tokens.empty()) throw at("No map function found after \"_MapFunction\" in map file");
-            to_upper(tokens[0]);
-            if (tokens[0] == "H") map.map_func = 0;
-            else if (tokens[0] == "HW") map.map_func = 1;
-            else if (tokens[0] == "K") map.map_func = 2;
+            const std::string function = upper_copy(tokens[0]);
+            if (function == "H") map.map_func = 0;
+            else if (function == "HW") map.map_func = 1;
+            else if (function == "K") map.map_func = 2;
             else throw at("Invalid map function after \"_MapFunction\" in map file!", tokens[0]);
-            map.map_func_txt = tokens[0];
+            map.map_func_txt = function;
         } else if (word == "_MARKERNUMBERS") {
             if (marker_numbers)
                 throw at("The key word \"_MarkerNumbers\" is specified more than once in map file \"" + path + "\"!");
@@ -179,8 +179,7 @@ NativeMapFile read_native_map_file(const std::string& path) {
     open_input(in, path, "Can not open the map file \"" + path + "\" !");
     NativeMapFile map;
     map.chr_num = read_chromosome_number(in, path);
-    in.clear();
-    in.seekg(0);
+    rewind_input(in);
     const std::size_t begin_line = read_header(in, map, path);
     read_body(in, map, path, begin_line);
     return map;

@@ -56,6 +56,8 @@ std::size_t read_map_header(const File& f, QtlCartMap& map) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string u = upper_copy(lines[i]);
         const auto t = tokens_of(u, kValueDelims);
+        // the values as written, for the messages
+        const auto w = tokens_of(lines[i], kValueDelims);
         if (has_key(t, "-F")) {
             if (t.size() < 2) throw f.at("No map function found after \"-f\" in map file", i);
             const int fn = leading_int(t[1]);
@@ -63,24 +65,24 @@ std::size_t read_map_header(const File& f, QtlCartMap& map) {
             if (fn == 1) map.map_func_txt = "H", map.map_func = 0;
             else if (fn == 2) map.map_func_txt = "K", map.map_func = 2;
             else
-                throw f.at("The map function " + shown_text(t[1]) +
+                throw f.at("The map function " + shown_text(w[1]) +
                                " after \"-f\" in map file is not supported: use 1 (Haldane) or 2 (Kosambi)!",
-                           i, t[1]);
+                           i, w[1]);
         } else if (has_key(t, "-U")) {
             if (t.size() < 2) throw f.at("No distance unit found after \"-U\" in map file", i);
             if (t[1] == "C") map.unit_factor = 1.0;
             else if (t[1] == "M") map.unit_factor = 100.0;
-            else throw f.at("Incorrect distance unit in the map file!", i, t[1]);
+            else throw f.at("Incorrect distance unit in the map file!", i, w[1]);
             map.unit = t[1];
         } else if (has_key(t, "-C")) {
             if (t.size() < 2) throw f.at("No number found after \"-c\" in map file", i);
             map.chr_num = leading_int(t[1]);
-            if (map.chr_num < 1) throw f.at("Invalid chromosome number after \"-c\" in map file!", i, t[1]);
+            if (map.chr_num < 1) throw f.at("Invalid chromosome number after \"-c\" in map file!", i, w[1]);
             has_c = true;
         } else if (has_key(t, "-I")) {
             if (t.size() < 2) throw f.at("No number found after \"-i\" in map file", i);
             map.mk_num = leading_int(t[1]);
-            if (map.mk_num < 1) throw f.at("Invalid total marker number after \"-i\" in map file!", i, t[1]);
+            if (map.mk_num < 1) throw f.at("Invalid total marker number after \"-i\" in map file!", i, w[1]);
             has_i = true;
         } else if (begins_with(u, "MARKER")) {
             if (!has_c) throw f.in_file("Can not find the keyword \"-c\" in map file!");
@@ -216,13 +218,13 @@ void read_chromosome_names(const File& f, std::size_t from, QtlCartMap& map) {
             ended = true;
             break;
         }
-        const auto t = tokens_of(upper_copy(lines[i]), kValueDelims);
+        const auto t = tokens_of(lines[i], kValueDelims);
         if (t.empty()) continue;
         if (t.size() < 2)
             throw f.at("The line " + num(static_cast<long long>(i) + 1) +
                            " of the chromosome names in map file needs a number and a name!",
                        i);
-        map.chr_names.push_back(t[1]);
+        map.chr_names.push_back(upper_copy(t[1]));  // kept upper-cased; messages quote it as written
         if (static_cast<int>(map.chr_names.size()) > map.chr_num)
             throw f.at("Too many chromosome names specified in data file!", i, t[1]);
     }
@@ -253,34 +255,36 @@ std::size_t read_cross_header(const File& f, const QtlCartMap& map, QtlCartCross
         const std::string u = upper_copy(lines[i]);
         const auto t = tokens_of(u, kValueDelims);
         if (is_trait_names_line(t)) return i + 1;
+        // the values as written, for the messages
+        const auto w = tokens_of(lines[i], kValueDelims);
         if (has_key(t, "-N")) {
             if (t.size() < 2) throw f.at("No number found after \"-n\" in data file!", i);
             x.ind_num = leading_int(t[1]);
-            if (x.ind_num < 1) throw f.at("Invalid genotype number in data file!", i, t[1]);
+            if (x.ind_num < 1) throw f.at("Invalid genotype number in data file!", i, w[1]);
             h.n = true;
-            h.n_place = {f.path, i + 1, 0, t[1]};
+            h.n_place = {f.path, i + 1, 0, w[1]};
         } else if (has_key(t, "-CROSS")) {
             if (t.size() < 2) throw f.at("No population name found after \"-cross\" in data file!", i);
             switch (qtlcart_population_word(t[1], x.pop_name)) {
                 case QtlCartCrossWord::ok: break;
-                case QtlCartCrossWord::bad_backcross: throw f.at("Invalid population type in data file!", i, t[1]);
+                case QtlCartCrossWord::bad_backcross: throw f.at("Invalid population type in data file!", i, w[1]);
                 case QtlCartCrossWord::unknown:
-                    throw f.at("Invalid population type in data file for \"Verdalix!\"", i, t[1]);
+                    throw f.at("Invalid population type in data file for \"Verdalix!\"", i, w[1]);
             }
             h.cross = true;
         } else if (has_key(t, "-TRAITS")) {
             if (t.size() < 2) throw f.at("No number found after \"-traits\" in data file!", i);
             h.trait_num = leading_int(t[1]);
-            if (h.trait_num < 1) throw f.at("Invalid trait number in data file!", i, t[1]);
+            if (h.trait_num < 1) throw f.at("Invalid trait number in data file!", i, w[1]);
             h.traits = true;
         } else if (has_key(t, "-P")) {
             if (t.size() < 2) throw f.at("No number found after \"-p\" in data file!", i);
             const int p = leading_int(t[1]);
-            if (p < 2) throw f.at("Invalid total marker number in data file!", i, t[1]);
+            if (p < 2) throw f.at("Invalid total marker number in data file!", i, w[1]);
             long long sum = 0;
             for (int k : map.mk_num_chr) sum += k;
             if (p != map.mk_num + 1LL || sum != map.mk_num)
-                throw f.at("The total marker number are not the same in the map and data files!", i, t[1]);
+                throw f.at("The total marker number are not the same in the map and data files!", i, w[1]);
             h.p = true;
         }
     }
@@ -348,7 +352,7 @@ std::size_t read_records(const File& f, std::size_t first, const QtlCartMap& map
             throw at("The record " + shown_text(id) + " in line " + num(words[w].line + 1) +
                          " of data file has no individual number from 1 to " + num(n) + "!",
                      w);
-        if (has_record[k - 1]) throw at("The ind. " + id + " has more than one record in data file!", w);
+        if (has_record[k - 1]) throw at("The ind. " + shown_text(id) + " has more than one record in data file!", w);
         has_record[k - 1] = true;
         x.ind_index[k - 1] = id;
         x.ind_of_obs.push_back(id);
@@ -357,8 +361,8 @@ std::size_t read_records(const File& f, std::size_t first, const QtlCartMap& map
             for (int j = 0; j < map.mk_num_chr[c]; ++j, ++g) {
                 const char s = genotype_symbol(words[g].text);
                 if (!s)
-                    throw at("Invalid marker type at marker \"" + shown_text(map.mk_names[c][j]) + "\" of ind. " + id +
-                                 " in data file!",
+                    throw at("Invalid marker type at marker \"" + shown_text(map.mk_names[c][j]) + "\" of ind. " +
+                                 shown_text(id) + " in data file!",
                              g);
                 x.geno[c][k - 1][j] = s;
             }
@@ -367,8 +371,8 @@ std::size_t read_records(const File& f, std::size_t first, const QtlCartMap& map
             const std::string& v = words[g].text;
             // A value that is neither a number nor the missing mark is no value to read as 0.
             if (v != "." && !is_trait_number(v))
-                throw at("Invalid value \"" + shown_text(v) + "\" of trait \"" + x.trait_names[t] + "\" of ind. " + id +
-                             " in data file!",
+                throw at("Invalid value \"" + shown_text(v) + "\" of trait \"" + shown_text(x.trait_names[t]) +
+                             "\" of ind. " + shown_text(id) + " in data file!",
                          g);
             x.pheno[t].push_back(v);
             if (v == ".") x.miss[t].push_back(record);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/ByteOrderMark.h"
 #include "base/Error.h"
 #include "io/InputPlace.h"
 #include "io/Tokens.h"
@@ -14,6 +15,7 @@ bool read_text_lines(const std::string& path, std::vector<std::string>& lines) {
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (lines.empty()) line.erase(0, kels::byte_order_mark_length(line));
         lines.push_back(std::move(line));
     }
     return true;

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Reads every line of the file (a last line without a line end counts; a carriage
-// return before the line end is dropped). False when the file cannot be opened.
+// return before the line end and a byte-order mark before the first line are dropped). False when the file cannot be opened.
 bool read_text_lines(const std::string& path, std::vector<std::string>& lines);
 // The same for a file the run reads: a folder, or a file that cannot be opened, throws the
 // reader's open message (a folder with the place saying so).

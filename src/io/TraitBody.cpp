@@ -53,8 +53,9 @@ TraitBody read_trait_body(std::istream& in, const TraitBodyLayout& layout) {
         record_line = line;
         line += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         if (split_tokens(text, tokens, kValueDelims, &starts) == 0) continue;
-        to_upper(tokens[0]);
-        if (tokens[0] == "*TRAITEND*") {
+        // The tokens stay as written for the messages; the first is stored upper-cased.
+        const std::string first = upper_copy(tokens[0]);
+        if (first == "*TRAITEND*") {
             ended = true;
             break;
         }
@@ -81,19 +82,21 @@ TraitBody read_trait_body(std::istream& in, const TraitBodyLayout& layout) {
         TraitRecord record;
         record.line = line_of(0);
         std::size_t t = 0;
+        const auto stored = [&](std::size_t k) { return k == 0 ? first : tokens[k]; };
         for (int k = 0; k < layout.cof_num; ++k, ++t) {
             if (!is_value(tokens[t]))
                 throw fail("Invalid cofactor value \"" + shown_text(tokens[t]) + "\" in line " + num(obs) + " of the " +
                                kind + " \"" + layout.path + "\"!" + why_not(tokens[t]),
                            t, true);
-            record.cofactors.push_back(tokens[t]);
+            record.cofactors.push_back(stored(t));
         }
-        if (layout.has_env) record.env = tokens[t++];
-        if (layout.has_rep) record.rep = tokens[t++];
-        record.ind = tokens[t++];
+        if (layout.has_env) record.env = stored(t++);
+        if (layout.has_rep) record.rep = stored(t++);
+        record.ind_written = tokens[t];
+        record.ind = stored(t++);
         for (int k = 0; k < layout.trait_num; ++k, ++t) {
             if (!is_value(tokens[t]))
-                throw fail("Invalid value \"" + shown_text(tokens[t]) + "\" of trait \"" + body.trait_names[k] +
+                throw fail("Invalid value \"" + shown_text(tokens[t]) + "\" of trait \"" + shown_text(body.trait_names[k]) +
                                "\" in line " + num(obs) + " of the " + kind + " \"" + layout.path + "\"!" +
                                why_not(tokens[t]),
                            t, true);

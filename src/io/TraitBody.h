@@ -20,9 +20,11 @@ struct TraitBodyLayout {
     std::size_t first_line = 1;  // the file line where the body begins (after "*TraitBegin*")
 };
 
+// The record's first token is kept upper-cased (an environment label, an individual);
+// ind_written is the individual as written, for the messages about it.
 struct TraitRecord {
     std::vector<std::string> cofactors;
-    std::string env, rep, ind;
+    std::string env, rep, ind, ind_written;
     std::vector<std::string> values;  // as written; "." is missing
     std::size_t line = 0;             // file line of the record's first token
 };

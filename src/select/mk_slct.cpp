@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/Error.h"
@@ -11,14 +12,27 @@
 #include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/MemoryNeed.h"
+#include "numeric/ParallelFor.h"
 
 namespace {
 
 constexpr double kEpsilon = 2.220446049250313e-16;
 // Tests sent to the permutation object at once: their N + 1 F values are held together.
 constexpr int kPermuChunk = 1024;
-// Usable intervals to each side that a peak is compared with.
-constexpr int kPeakReach = 2;
+// Tests of one parallel loop without permutations (the loop counts in int).
+constexpr std::size_t kTestBlock = std::size_t{1} << 24;
+
+// The test whose degrees of freedom a run takes: the most columns entering, the first
+// such in test order, so that which thread saw which test does not matter.
+struct WidestTest {
+    double df1 = 0.0, df2 = 0.0;
+    std::size_t k = std::numeric_limits<std::size_t>::max();
+
+    void Offer(std::size_t i, double a, double e) {
+        if (a > df1 || (a == df1 && a > 0.0 && i < k)) *this = {a, e, i};
+    }
+    void Offer(const WidestTest& o) { Offer(o.k, o.df1, o.df2); }
+};
 
 }  // namespace
 
@@ -58,9 +72,7 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
     scan::RequirePermuCount(_PermuTimes, _level);
 
     _mk_num = _data->Mk_num();
-    _intv.clear();
-    for (int m = 1; m <= _mk_num; ++m)
-        if (!_data->Is_chr_last(m) && _data->Chr_genotyped(_data->Chr_of_mk(m))) _intv.push_back(m);
+    _intv = UsableOf();
     _intv_num = static_cast<int>(_intv.size());
     _intv_blocks = scan::Blocks::Chains(_intv);
 
@@ -93,7 +105,18 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
     _slct_iv_X.assign(T, {});
 }
 
+ivec mk_slct::UsableOf() const {
+    ivec out;
+    for (int m = 1; m <= _data->Mk_num(); ++m)
+        if (!_data->Is_chr_last(m) && _data->Chr_genotyped(_data->Chr_of_mk(m))) out.push_back(m);
+    return out;
+}
+
 void mk_slct::require(int permutations, const std::vector<int>& observations) const {
+    MemoryNeed::require(SelectionNeed(permutations, observations));
+}
+
+MemoryNeed::Need mk_slct::SelectionNeed(int permutations, const std::vector<int>& observations) const {
     const double T = static_cast<double>(observations.size()), M = _data->Mk_num();
     const double N = std::max(permutations, 0);
     double n = 0.0;
@@ -120,7 +143,7 @@ void mk_slct::require(int permutations, const std::vector<int>& observations) co
         need.threads = omp_get_max_threads();
         if (need.bytes() > 2.0 * columns) need.lower = "lower _Permutation_times";
     }
-    MemoryNeed::require(need);
+    return need;
 }
 
 std::unique_ptr<Hend3_ST> mk_slct::make_test(int trait, int permutations) const {
@@ -149,25 +172,41 @@ void mk_slct::interval_markers(int trait, int interval, dmat& out) const {
     FlankingColumns(trait, interval, false, false, out);
 }
 
-mk_slct::TestRun mk_slct::TestAll(int trait, int count, const std::vector<const dmat*>& extra,
+mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vector<const dmat*>& extra,
                                   const TestColumns& columns) const {
     TestRun run;
-    run.F.assign(static_cast<std::size_t>(count), 0.0);
-    dvec df1(run.F.size(), 0.0), df2(run.F.size(), 0.0);
+    run.F.assign(count, 0.0);
     const int N = _PermuTimes;
-    auto test = make_test(trait, N);
-    for (const dmat* group : extra) test->PushBackX(*group);
-    dmat W;
+    WidestTest widest;
     if (N <= 0) {
-        test->SetX();
-        run.P.assign(run.F.size(), 1.0);
-        for (int k = 0; k < count; ++k) {
-            columns(k, W);
-            run.P[k] = test->FTest(W, &run.F[k], true);
-            df1[k] = test->DF_A();
-            df2[k] = test->DF_E();
+        run.P.assign(count, 1.0);
+        // One F-test object per thread, each on the same background.
+        struct Scratch {
+            std::unique_ptr<Hend3_ST> test;
+            dmat W;
+        };
+        std::vector<WidestTest> seen(static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)));
+        for (std::size_t a = 0; a < count; a += kTestBlock) {
+            const auto block = static_cast<int>(std::min(kTestBlock, count - a));
+            ParallelFor(
+                block,
+                [&] {
+                    Scratch s{make_test(trait, 0), {}};
+                    for (const dmat* group : extra) s.test->PushBackX(*group);
+                    s.test->SetX();
+                    return s;
+                },
+                [&](Scratch& s, int i) {
+                    const std::size_t k = a + static_cast<std::size_t>(i);
+                    columns(k, s.W);
+                    run.P[k] = s.test->FTest(s.W, &run.F[k], true);
+                    seen[static_cast<std::size_t>(omp_get_thread_num())].Offer(k, s.test->DF_A(), s.test->DF_E());
+                });
         }
+        for (const WidestTest& w : seen) widest.Offer(w);
     } else {
+        auto test = make_test(trait, N);
+        for (const dmat* group : extra) test->PushBackX(*group);
         imat sequences;
         _data->GenertPermuSeq(trait, sequences, N);
         test->InitPermu(sequences);
@@ -177,44 +216,44 @@ mk_slct::TestRun mk_slct::TestAll(int trait, int count, const std::vector<const 
         const int chunk = std::min(kPermuChunk, Hend3_Permu::Window());
 
         run.maxima.assign(static_cast<std::size_t>(N), 0.0);
-        std::vector<dmat> tests;
+        std::vector<dmat> tests(static_cast<std::size_t>(chunk));
         const std::vector<ivec> keep_all(static_cast<std::size_t>(chunk));
         dmat results;
         std::vector<TestDF> dfs;
-        for (int a = 0; a < count;) {
-            // One batch: consecutive tests with the same number of columns.
-            tests.clear();
-            for (int k = a; k < count && static_cast<int>(tests.size()) < chunk; ++k) {
-                columns(k, W);
-                if (!tests.empty() && W.size() != tests[0].size()) break;
-                tests.push_back(W);
+        for (std::size_t a = 0; a < count;) {
+            // One batch: consecutive tests with the same number of columns, formed in
+            // place (a test that starts the next batch is formed again there).
+            int batch = 0;
+            for (std::size_t k = a; k < count && batch < chunk; ++k) {
+                columns(k, tests[batch]);
+                if (batch > 0 && tests[batch].size() != tests[0].size()) break;
+                ++batch;
             }
-            const int batch = static_cast<int>(tests.size());
             // Every row's F is that of the columns added to the background, fitted to the
             // trait's residual in that row's order: row 0 the plain F test's.
             permu->FValBatchKept(0, batch, tests, keep_all, results, &dfs);
             for (int i = 0; i < batch; ++i) {
-                const int k = a + i;
-                df1[k] = dfs[i].df1;
-                df2[k] = dfs[i].df2;
+                const std::size_t k = a + static_cast<std::size_t>(i);
+                widest.Offer(k, dfs[i].df1, dfs[i].df2);
                 run.F[k] = results[i][0];
-                for (int r = 0; r < N; ++r) run.maxima[r] = std::max(run.maxima[r], results[i][r + 1]);
             }
-            a += batch;
+            ParallelFor(N, [&](int r) {
+                double m = run.maxima[r];
+                for (int i = 0; i < batch; ++i) m = std::max(m, results[i][r + 1]);
+                run.maxima[r] = m;
+            });
+            a += static_cast<std::size_t>(batch);
         }
     }
-    for (int k = 0; k < count; ++k)
-        if (df1[k] > run.df1) {
-            run.df1 = df1[k];
-            run.df2 = df2[k];
-        }
+    run.df1 = widest.df1;
+    run.df2 = widest.df2;
     return run;
 }
 
 void mk_slct::scan() {
     for (int t = 0; t < _trait_num; ++t) {
         if (!_design[t].Mapped()) continue;
-        TestRun run = TestAll(t, _intv_num, {}, [&](int k, dmat& out) { interval_markers(t, _intv[k], out); });
+        TestRun run = TestAll(t, _intv.size(), {}, [&](std::size_t k, dmat& out) { interval_markers(t, _intv[k], out); });
         _F_1D[t] = std::move(run.F);
         _P_1D[t] = std::move(run.P);
         _permu_max_1D[t] = std::move(run.maxima);

@@ -35,6 +35,7 @@
 
 #include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
+#include "numeric/MemoryNeed.h"
 #include "scan/Peaks.h"
 #include "scan/Thresholds.h"
 #include "scan/TraitDesign.h"
@@ -94,8 +95,9 @@ public:
     virtual void init(int permutations, const RunSettings& settings, std::vector<scan::TraitDesign> designs = {});
     // Refuses, before any work, a selection whose tables do not fit in memory: the marker
     // columns of every trait and, with permutations (a count above 0), the permutation
-    // tables; observations: per trait its observations.
-    void require(int permutations, const std::vector<int>& observations) const;
+    // tables (the pair selectors add their pair tables); observations: per trait its
+    // observations. Reads the data set only, so it may run before init.
+    virtual void require(int permutations, const std::vector<int>& observations) const;
     // F test of every usable interval of every trait.
     virtual void scan();
     // A new F-test object of the trait with its fixed, replication-block and
@@ -143,17 +145,26 @@ protected:
         double df1 = 0;  // degrees of freedom of the test with the most columns entering
         double df2 = 0;
     };
-    // Gives the columns of test k.
-    using TestColumns = std::function<void(int k, dmat& out)>;
+    // Usable intervals to each side (on each axis) that a peak is compared with.
+    static constexpr int kPeakReach = 2;
+
+    // Gives the columns of test k (called from several threads at once).
+    using TestColumns = std::function<void(std::size_t k, dmat& out)>;
 
     // Tests count column sets of the trait against its background (make_test) and the
     // extra column groups, with the selector's permutation count. With permutations,
     // the F of permutation r is that of the columns added to the background, fitted to
     // the trait's residual on the background reordered by the trait's r-th permutation
     // sequence; the observed F is the plain F test's, with or without permutations.
-    // The tests of a batch run on the OpenMP threads; the results do not depend on
-    // their number.
-    TestRun TestAll(int trait, int count, const std::vector<const dmat*>& extra, const TestColumns& columns) const;
+    // The tests run on the OpenMP threads (without permutations one F-test object per
+    // thread); the results do not depend on their number.
+    TestRun TestAll(int trait, std::size_t count, const std::vector<const dmat*>& extra,
+                    const TestColumns& columns) const;
+    // The memory need that require checks: the marker columns and the permutation
+    // tables of the interval selection.
+    MemoryNeed::Need SelectionNeed(int permutations, const std::vector<int>& observations) const;
+    // The usable intervals of the data set (see usable_intervals).
+    ivec UsableOf() const;
     // The critical value of a run's profile at the selector's level: the permutation
     // quantile (maxima sorted in place) or the false-discovery-rate cut-off of P.
     scan::Critical Threshold(dvec& maxima, const dvec& P, double df1, double df2) const;

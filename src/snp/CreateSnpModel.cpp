@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 #include "cfg/RunSettings.h"
+#include "data/RunRequest.h"
 #include "data/data.h"
 #include "snp/CreateSnpModel.h"
 #include "snp/MCIM_S_D.h"
@@ -35,13 +36,14 @@ std::unique_ptr<MCIM_S> CreateSnpModel(const data& pData, const RunSettings& set
     const Coding coding = CodingOf(d->Pop_code());
     const bool env = d->Env_num() >= 2;
     if (d->Founder_num() != 2) throw kels::Error("Invalid marker type for SNP mapping!");
-    if (d->Is_multi_trait()) throw kels::Error("Invalid QTL mapping model selection!");
+    if (d->Is_multi_trait()) throw model_error("Invalid QTL mapping model selection!", pData, settings);
     if (settings.map_epistasis && d->Input_flags().map_triplet) {
-        if (coding != Coding::additive) throw kels::Error("Invalid triplet interaction model selection!");
+        if (coding != Coding::additive)
+            throw model_error("Invalid triplet interaction model selection!", pData, settings);
         if (env) return std::make_unique<MCIM_S_TE>(d, settings);
         return std::make_unique<MCIM_S_T>(d, settings);
     }
-    if (coding == Coding::none) throw kels::Error("Invalid QTL mapping model selection!");
+    if (coding == Coding::none) throw model_error("Invalid QTL mapping model selection!", pData, settings);
     if (settings.map_epistasis) {
         if (coding == Coding::additive) {
             if (env) return std::make_unique<MCIM_S_IE>(d, settings);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Error.h"
+#include "base/ShownText.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
@@ -54,7 +55,7 @@ void MCIM_S_I::Search2D() {
 void MCIM_S_I::OutPairsFound() const {
     for (int t = 0; t < _trait_num; ++t) {
         if (!_design[t].Mapped()) continue;
-        std::cout << "Epistatic pairs of trait " << _data->Trait_name(t) << ":";
+        std::cout << "Epistatic pairs of trait " << kels::shown_text(_data->Trait_name(t)) << ":";
         const imat& pairs = _pair_snp[t];
         if (pairs[0].empty()) std::cout << " none";
         for (std::size_t k = 0; k < pairs[0].size(); ++k)

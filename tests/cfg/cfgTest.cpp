@@ -127,7 +127,7 @@ TEST_P(ConfigFile, FillsOptionsNotGivenBefore) {
     const auto& c = GetParam();
     Console console;
     parse(c.args);
-    EXPECT_EQ(cfg::assign(cfg::config_pairs(c.text), cfg::mask_config_file), c.reported);
+    EXPECT_EQ(cfg::assign(cfg::config_pairs(c.text), cfg::mask_config_file, "run.cfg"), c.reported);
     EXPECT_EQ(console.output(), c.output);
     for (const auto& [key, text] : c.values) EXPECT_EQ(valueOf(key), text) << key;
 }
@@ -146,27 +146,90 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"txt_path", "D:\\my data\\x.txt"}, {"map_path", "D:\\a"}}},
         // The first assignment wins, the command line's included; switches work as keys.
         FileCase{"first_assignment_wins", "_Permutation_times=5\n_Permutation_times=6\npt=4\nslq=0.2", {"-slq", "0.01"}, 3,
-                 "Config \"_Permutation_times\" has been assigned.\n"
-                 "Config \"_Permutation_times\" has been assigned.\n"
-                 "Config \"_SL_QTL\" has been assigned.\n",
+                 "Config \"_Permutation_times\" has been assigned. (file \"run.cfg\", line 2)\n"
+                 "Config \"_Permutation_times\" has been assigned. (file \"run.cfg\", line 3)\n"
+                 "Config \"_SL_QTL\" has been assigned. (file \"run.cfg\", line 4)\n",
                  {{"_Permutation_times", "5"}, {"_SL_QTL", "0.010000"}}},
-        FileCase{"unknown_key_reported", "foo=1\nx\nz#\n_Permutation_times=3", {}, 1, "Unrecognized config \"foo\".\n",
+        FileCase{"unknown_key_reported", "foo=1\nx\nz#\n_Permutation_times=3", {}, 1,
+                 "Unrecognized config \"foo\". (file \"run.cfg\", line 1)\n",
                  {{"_Permutation_times", "3"}}},
         // The options read by nothing are still decoded with their types.
         FileCase{"unread_options_decoded", "_critical_distance=12.5\n_grouping_criteria=1", {}, 0, "",
                  {{"_critical_distance", "12.500000"}, {"_grouping_criteria", "1"}}}),
     support::ByName());
 
-TEST_F(BoundOptions, ConfigEntryWithBlanksAroundTheSignIsFatal) {
+// Lines of a configuration file: blanks around "=" and a byte-order mark are taken; an
+// entry that is refused names the file and its line (counted by line feeds), and quotes
+// its key or value cut to 60 characters.
+struct SyntaxCase {
+    const char* name;
+    std::string text;
+    std::string printed;  // the reported errors
+    std::string fatal;    // the error that stops the reading, if any
+    Values values;
+};
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
+class ConfigSyntax : public BoundOptions, public ::testing::WithParamInterface<SyntaxCase> {};
+
+TEST_P(ConfigSyntax, TakesTheEntryOrNamesItsLine) {
+    const auto& c = GetParam();
     Console console;
+    std::string fatal;
     try {
-        cfg::assign(cfg::config_pairs("_Permutation_times=9\n_SL_QTL = 0.01\n_SL_marker=0.2"), cfg::mask_config_file);
-        ADD_FAILURE() << "no error";
+        cfg::assign(cfg::config_pairs(c.text), cfg::mask_config_file, "d/run.cfg");
     } catch (const cfg::exception& e) {
-        EXPECT_STREQ(e.what(), "Fail to decode \"= 0.01\" to type [double] config \"_SL_QTL\" (var: g_SL_QTL).");
+        fatal = e.what();
+        EXPECT_EQ(e.file(), "d/run.cfg");
     }
-    EXPECT_EQ(valueOf("_Permutation_times"), "9");
-    EXPECT_EQ(valueOf("_SL_marker"), "0.050000");
+    EXPECT_EQ(fatal, c.fatal);
+    EXPECT_EQ(console.output(), c.printed);
+    for (const auto& [key, text] : c.values) EXPECT_EQ(valueOf(key), text) << key;
+}
+
+const std::string kLong(5000, 'k');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConfigSyntax,
+    ::testing::Values(
+        SyntaxCase{"blanks_around_the_sign", "_SL_QTL = 0.01\n_SL_marker =0.2\n_SL_effect= 0.3\n\tpt\t=\t7", "", "",
+                   {{"_SL_QTL", "0.010000"}, {"_SL_marker", "0.200000"}, {"_SL_effect", "0.300000"},
+                    {"_Permutation_times", "7"}}},
+        SyntaxCase{"byte_order_mark", "\xEF\xBB\xBF_Permutation_times=7\nsrc_form=2", "", "",
+                   {{"_Permutation_times", "7"}, {"src_form", "2"}}},
+        // Only the first line may begin with the mark: elsewhere it is part of the key.
+        SyntaxCase{"byte_order_mark_later", "pt=7\n\xEF\xBB\xBFsrc_form=2",
+                   "Unrecognized config \"\xEF\xBB\xBFsrc_form\". (file \"d/run.cfg\", line 2)\n", "",
+                   {{"_Permutation_times", "7"}, {"src_form", "0"}}},
+        SyntaxCase{"value_that_does_not_decode", "_Permutation_times=9\r\n\r\n_SL_QTL=abc\n_SL_marker=0.2", "",
+                   "Fail to decode \"abc\" to type [double] config \"_SL_QTL\" (var: g_SL_QTL). (file \"d/run.cfg\", "
+                   "line 3)",
+                   {{"_Permutation_times", "9"}, {"_SL_marker", "0.050000"}}},
+        SyntaxCase{"a_second_sign", "# two signs\n_SL_QTL = = 0.01", "",
+                   "Fail to decode \"= 0.01\" to type [double] config \"_SL_QTL\" (var: g_SL_QTL). (file \"d/run.cfg\", "
+                   "line 2)",
+                   {}},
+        // A zero byte ends an entry but not a line of the file.
+        SyntaxCase{"zero_byte", std::string("pt=3\0foo=1\nbar=2", 16),
+                   "Unrecognized config \"foo\". (file \"d/run.cfg\", line 1)\n"
+                   "Unrecognized config \"bar\". (file \"d/run.cfg\", line 2)\n",
+                   "", {{"_Permutation_times", "3"}}},
+        SyntaxCase{"long_key", "pt=4\n" + kLong + "=1",
+                   "Unrecognized config \"" + kLong.substr(0, 60) + "...\". (file \"d/run.cfg\", line 2)\n", "",
+                   {{"_Permutation_times", "4"}}},
+        SyntaxCase{"long_value", "\n\n_Permutation_times=" + kLong, "",
+                   "Fail to decode \"" + kLong.substr(0, 60) +
+                       "...\" to type [long] config \"_Permutation_times\" (var: g_PermuTimes). (file \"d/run.cfg\", "
+                       "line 3)",
+                   {}}),
+    support::ByName());
+
+TEST_F(BoundOptions, LongSwitchOnTheCommandLineIsShownCut) {
+    Console console;
+    const std::string key = "-" + kLong;
+    EXPECT_EQ(parse({key.c_str(), "1", "-pt", "5"}), 1);
+    EXPECT_EQ(console.output(), "Unrecognized config \"" + kLong.substr(0, 60) + "...\".\n");
+    EXPECT_EQ(valueOf("_Permutation_times"), "5");
 }
 
 class ConfigFiles : public BoundOptions {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <typeinfo>
 
 #include "cfg/RunSettings.h"
@@ -44,6 +45,12 @@ const std::vector<int> kTen(10, 0);
 const char* const kNoMethod = "Method for such data is not available!";
 const char* const kInvalid = "Invalid population type in data file!";
 
+// The population word the table refuses, with what the run asked for.
+std::string invalid(const std::string& word, int alg) {
+    return std::string(kInvalid) + " (asked: population \"" + word + "\", -at " + std::to_string(alg) +
+           (alg == 0 ? " (Kelm))" : " (Kels))");
+}
+
 }  // namespace
 
 TEST(PopulationTable, ChoosesClassCodeAndGenerations) {
@@ -55,7 +62,7 @@ TEST(PopulationTable, ChoosesClassCodeAndGenerations) {
         {1, "BC2", 2, 2, "data", 10, {-1}, ""},
         {1, "DH", 4, 2, "data", 10, {-1}, ""},
         {1, "B1FF", 2, 2, "data", 10, {1, 0, 0}, ""},
-        {1, "BBB", 2, 2, "", 0, {}, kInvalid},
+        {1, "BBB", 2, 2, "", 0, {}, invalid("BBB", 1)},
         // marker-interval algorithm
         {0, "DH", 2, 2, "data_DH", 0, {-1}, ""},
         {0, "DH", 4, 2, "data_FwayDH", -1, {-1}, ""},
@@ -84,13 +91,13 @@ TEST(PopulationTable, ChoosesClassCodeAndGenerations) {
         {0, "RIB1", 2, 3, "data_RIBC", 7, {-3}, ""},
         {0, "RIBC2", 2, 2, "data_RIBC", 8, {-4}, ""},
         {0, "FB4", 2, 0, "data_Silkworm_FB4", 5, {0}, ""},
-        {0, "FB4", 2, 2, "", 0, {}, kInvalid},  // of other organisms: B4 is no generation the class builds
-        {0, "B1B3", 2, 2, "", 0, {}, kInvalid},
+        {0, "FB4", 2, 2, "", 0, {}, invalid("FB4", 0)},  // of other organisms: B4 is no generation the class builds
+        {0, "B1B3", 2, 2, "", 0, {}, invalid("B1B3", 0)},
         {0, "B2B2B2", 2, 2, "data_BxFy", 4, {2, 2, 2}, ""},
         {0, "FFD", 2, 3, "data_BxFy", 4, {0, 0, -1}, ""},
-        {0, "IF2", 4, 2, "", 0, {}, kInvalid},
-        {0, "B5", 2, 2, "", 0, {}, kInvalid},
-        {0, "FFB", 2, 2, "", 0, {}, kInvalid},
+        {0, "IF2", 4, 2, "", 0, {}, invalid("IF2", 0)},
+        {0, "B5", 2, 2, "", 0, {}, invalid("B5", 0)},
+        {0, "FFB", 2, 2, "", 0, {}, invalid("FFB", 0)},
     };
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.alg) + " " + c.word + " " + std::to_string(c.founders) + " " +
@@ -178,7 +185,9 @@ TEST(Sniffers, PopulationWordByDialect) {
         {2, "data type ri sib\n", "RI", ""},
         {2, "data f2\n", "", "Can not find the key word \"data type\" in data file! (@)"},
         {2, "data type", "", "Can not find the population type after key word \"data type\" in data file! (@)"},
-        {3, "data type f2\n", "", "Invalid format of data file!"},
+        {1, "-cross ri2\n", "", std::string(kInvalid) + " (@, line 1, token \"ri2\")"},  // as written
+        {3, "data type f2\n", "",
+         "Invalid format of data file! (@; asked: -sf 3 (0 native, 1 QTL Cartographer, 2 MapMaker/QTL))"},
     };
     for (const auto& c : cases) {
         const TextFile f("sniff_pop.dat", c.text);
@@ -223,11 +232,23 @@ TEST(DataCreator, SelectsFromTheFileOfEachDialect) {
         {2, 0, "data type ri self\n", "data_RI", "", 1},
         {2, 0, "data type ri sib\n", "data_RI_sib", "", 1},
         {2, 1, "data type f2 backcross\n", "data", "", 10},
+        // A word that is no population type: the file, its line and what was asked ("@").
+        {0, 0, "# a BxFy\n_Population b3f\n", "", std::string(kInvalid) + " (@, line 2; asked: population \"b3f\", -at 0 "
+                                                                          "(Kelm))", 0},
+        {0, 1, "_Population\tbbb T\n", "", std::string(kInvalid) + " (@, line 1; asked: population \"bbb\", -at 1 (Kels))",
+         0},
+        {1, 0, "-n 3\n-cross b31\n", "", std::string(kInvalid) + " (@, line 2, token \"b31\"; asked: population \"b31\", "
+                                                                   "-at 0 (Kelm))", 0},
+        {2, 0, "\ndata type f3 intercross\n", "", std::string(kInvalid) + " (@, line 2; asked: population \"f3\", -at 0 "
+                                                                            "(Kelm))", 0},
     };
     for (const auto& c : cases) {
         const TextFile f("select.dat", c.text);
         if (!c.message.empty()) {
-            EXPECT_EQ(error_text([&] { data_creator::select(c.src_form, c.alg, f.path()); }), c.message) << c.text;
+            EXPECT_EQ(error_text([&] { data_creator::select(c.src_form, c.alg, f.path()); }),
+                      c.message.find('@') == std::string::npos ? c.message
+                                                               : replaced(c.message, "@", "file \"" + f.path() + "\""))
+                << c.text;
             continue;
         }
         const PopulationChoice p = data_creator::select(c.src_form, c.alg, f.path());
@@ -324,6 +345,117 @@ TEST(DataCreator, CreatesThePopulationClassesUnderTheIntervalAlgorithm) {
         dmat a;
         d->Coeff_a_mk(0, a);  // genotype coefficients need the class's priors and symbols
         EXPECT_EQ(static_cast<int>(a.size()), d->Mk_num()) << c.data;
+    }
+}
+
+// The text of a fixture without its leading comment lines, so that its first line is one
+// the reader takes in.
+std::string without_comment_head(std::string text) {
+    while (text.rfind("# ", 0) == 0) text.erase(0, text.find('\n') + 1);
+    return text;
+}
+
+// What a loaded data set holds, in one line.
+std::string summary(const data& d) {
+    std::ostringstream s;
+    s << class_name(d) << " code " << d.Pop_code() << ", " << d.Chr_num() << " chromosomes (" << d.Chr_short_name(0)
+      << "), " << d.Mk_num() << " markers (" << d.Mk_name_chr(0, 0) << "), length " << d.Total_len() << ", traits:";
+    for (int t = 0; t < d.Trait_num(); ++t) {
+        const auto inds = d.Ind_labels(t);
+        s << " " << d.Trait_name(t) << " of " << inds.size() << " (" << (inds.empty() ? "" : inds[0]) << ")";
+    }
+    return s.str();
+}
+
+// A UTF-8 byte-order mark before the first line of any input file is skipped: every
+// reader gives the data set it gives without it (the first line holds a keyword, a
+// layout word or a name each time), and counts the lines as the file has them.
+TEST(DataCreator, EveryReaderSkipsAByteOrderMark) {
+    struct Case {
+        const char* reader;
+        int alg, src_form;
+        std::string map, gno, data;  // fixture paths; "" for none
+    };
+    const std::string f = KELS_FIXTURES "/";
+    const std::string grouped = "_TraitNumber 2 1+2 2\n" + replaced(without_comment_head(file_text(f + "native_data_f2_rows.dat")),
+                                                                  "_TraitNumber 2\n", "");
+    const TextFile groups("bom_groups_source.dat", grouped);
+    const std::vector<Case> cases = {
+        {"native map and data file", 0, 0, f + "native_map_3_2.map", "", f + "native_data_f2_rows.dat"},
+        {"genotype and phenotype file", 1, 0, "", f + "snp_tiny.gno", f + "snp_tiny.pno"},
+        {"data file of trait groups", 1, 0, "", "", groups.path()},
+        {"multi-way data file", 0, 0, f + "multiway_3_2.map", "", f + "fourway_ril.dat"},
+        {"QTL Cartographer map and cross", 0, 1, kDir + "qtlcart_f2.map", "", kDir + "qtlcart_f2.cro"},
+        {"MapMaker map and raw data", 0, 2, kDir + "mapmaker_f2.maps", "", kDir + "mapmaker_f2.raw"},
+    };
+    for (const Case& c : cases) {
+        AlgScope alg(c.alg);
+        std::vector<std::unique_ptr<TextFile>> files;
+        const auto copy = [&](const std::string& path, const std::string& name, const std::string& head) {
+            if (path.empty()) return std::string();
+            files.push_back(std::make_unique<TextFile>(name, head + without_comment_head(file_text(path))));
+            return files.back()->path();
+        };
+        std::string plain, marked;
+        for (const std::string head : {"", "\xEF\xBB\xBF"}) {
+            const std::string tag = head.empty() ? "bom_plain_" : "bom_marked_";
+            const auto d = data_creator::create(alg.settings, c.src_form, copy(c.map, tag + "x.map", head),
+                                                copy(c.gno, tag + "x.gno", head), copy(c.data, tag + "x.dat", head));
+            ASSERT_NE(d, nullptr) << c.reader;
+            (head.empty() ? plain : marked) = summary(*d);
+        }
+        EXPECT_EQ(marked, plain) << c.reader;
+    }
+    // The lines keep their numbers.
+    const TextFile bad("bom_bad.dat", "\xEF\xBB\xBF_Population F2\n_Genotypes 0\n");
+    AlgScope alg(1);
+    EXPECT_EQ(error_text([&] { data_creator::create(alg.settings, 0, "", "", bad.path()); }),
+              "Invalid genotype number in data file! (file \"" + bad.path() + "\", line 2, token \"0\")");
+}
+
+// Every message that quotes a name or token of the input shows it cut to its first 60
+// characters and "...": a trait, marker or group name of 1000 characters, whichever
+// reader meets it ("@" stands for the file).
+TEST(DataCreator, LongInputTextsAreShownCut) {
+    const std::string L(1000, 'Y');
+    const std::string cut = std::string(60, 'Y') + "...";
+    const std::string native_head =
+        "_Population F2\n_Genotypes 2\n_Observations 2\n_TotalMarker 2\n_TraitNumber 1\n_MarkerCode P1=A P2=B F1=H\n"
+        "_Environments no\n_Replications no\n*MarkerBegin*\n";
+    struct Case {
+        const char* reader;
+        int src_form;
+        std::string map, data, message;
+    };
+    const std::vector<Case> cases = {
+        {"trait body: a trait name", 0, "",
+         native_head + "#MK a b; m1 A B; m2 B A; *MarkerEnd*;\n*TraitBegin* ind " + L + "; a 1; b x; *TraitEnd*;\n",
+         "Invalid value \"x\" of trait \"" + cut + "\" in line 2 of the data file \"@\"! (@, line 11, token \"x\")"},
+        {"marker body: a marker name", 0, "",
+         native_head + "#MK a b; " + L + " A Q; m2 B A; *MarkerEnd*;\n*TraitBegin* ind y; a 1; b 2; *TraitEnd*;\n",
+         "Invalid genotype type of marker \"" + cut + "\" from ind. b in data file! (@, line 10, token \"Q\")"},
+        {"trait groups: a trait number", 0, "",
+         replaced(native_head, "_TraitNumber 1", "_TraitNumber 2 1+3" + L) +
+             "#MK a b; m1 A B; m2 B A; *MarkerEnd*;\n*TraitBegin* ind y z; a 1 1; b 2 2; *TraitEnd*;\n",
+         "Multiple traits analysis:: The trait number 3" + cut.substr(1) + " of the group 1+3" + cut.substr(3) +
+             " is not a trait from 1 to 2 in data file!"},
+        {"QTL Cartographer: a trait name", 1, file_text(kDir + "qtlcart_f2.map"),
+         replaced(replaced(file_text(kDir + "qtlcart_f2.cro"), "1 yield", "1 " + L), "8.88", "bad"),
+         "Invalid value \"bad\" of trait \"" + cut + "\" of ind. 1 in data file! (@, line 14, token \"bad\")"},
+        {"MapMaker: a trait name", 2, file_text(kDir + "mapmaker_f2.maps"),
+         replaced(file_text(kDir + "mapmaker_f2.raw"), "*yield 8.88", "*" + L + " bad"),
+         "Invalid value \"bad\" of trait \"" + cut + "\" of ind. 1 in data file! (@, line 11, token \"bad\")"},
+    };
+    AlgScope alg(1);
+    for (const Case& c : cases) {
+        const TextFile map("long.map", c.map), data("long.dat", c.data);
+        std::string expected = c.message;
+        for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
+            expected.replace(at, 1, expected.compare(at - 1, 1, "(") == 0 ? "file \"" + data.path() + "\"" : data.path());
+        EXPECT_EQ(error_text([&] { data_creator::create(alg.settings, c.src_form, c.map.empty() ? "" : map.path(), "",
+                                                        data.path()); }),
+                  expected)
+            << c.reader;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "cfg/Options.h"
 #include "driver/Driver.h"
 #include "base/BuildFamily.h"
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 
@@ -412,6 +413,84 @@ TEST_F(Kels, RefusedInputsLeaveEveryFileAsItWas) {
     }
 }
 
+// Messages quote the input as written, each text cut to 60 characters and "...", and
+// a byte-order mark before a file's first line is skipped; configuration entries take
+// blanks around '=', and what they refuse names the file and line; a count the file
+// cannot hold blames that count; the factories' refusals add the file and what was
+// asked. Each input is a variant of u.txt (whose one trait has no value, so that a run
+// that gets through the input stops in the analysis) or of the backcross fixture.
+TEST_F(Kels, MessagesQuoteTheInputAsWrittenAndCut) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string cut = "...";
+    const auto variant = [](std::vector<std::pair<std::string, std::string>> edits) {
+        std::string text = kNoValue;
+        for (const auto& [from, to] : edits) text = replaced(text, from, to);
+        return text;
+    };
+    const std::string backcross = read(fs::path(KELS_FIXTURES) / "interval/bc_hk.dat");
+    struct Case {
+        const char* what;
+        std::string file, text;  // an input written for the case
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a megabyte individual", "ind.txt",
+         variant({{"_Observations 3", "_Observations 4"}, {"b .;\n", "b .;\n" + std::string(1 << 20, 'Q') + " 1;\n"}}),
+         {"-at", "1", "-t", "ind.txt"},
+         "No predefined ind. " + std::string(60, 'Q') + cut + " in data file! (file \"ind.txt\", line 18, token \"" +
+             std::string(60, 'Q') + cut + "\")\n"},
+        {"a long trait name", "trait.txt", variant({{"ind y;", "ind " + std::string(5000, 't') + ";"}}),
+         {"-at", "1", "-t", "trait.txt"},
+         "Trait \"" + std::string(60, 't') + cut + "\": no observation: not mapped\n\nNo trait of the data set can be "
+         "mapped: each is named above with the reason!\n"},
+        {"a long switch: the run goes on", "", "", {"-" + std::string(5000, 'x'), "1", "-at", "1", "-t", "u.txt"},
+         "Unrecognized config \"" + std::string(60, 'x') + cut + "\".\n" + kNoValueStop},
+        {"configuration entries", "entries.cfg",
+         bom + "alg_type = 1\n" + std::string(5000, 'k') + "=3\n_Permutation_times =x\n", {"-t", "u.txt"},
+         "Unrecognized config \"" + std::string(60, 'k') + cut + "\". (file \"entries.cfg\", line 2)\n"
+         "Fail to decode \"x\" to type [long] config \"_Permutation_times\" (var: g_PermuTimes). (file "
+         "\"entries.cfg\", line 3)\n"},
+        {"a configuration that chooses the run", "choice.cfg", bom + "alg_type =1\ntxt_path= u.txt\n", {},
+         kNoValueStop},
+        {"a data file after a byte-order mark", "bom.txt", bom + kNoValue, {"-at", "1", "-t", "bom.txt"},
+         kNoValueStop},
+        {"names as written", "names.txt", variant({{"#MK a b c", "#MK a bB c"}, {"m2 B B A", "mK2 B Z A"}}),
+         {"-at", "1", "-t", "names.txt"},
+         "Invalid genotype type of marker \"mK2\" from ind. bB in data file! (file \"names.txt\", line 12, token "
+         "\"Z\")\n"},
+        {"the count too large", "count.txt", variant({{"_Genotypes 3", "_Genotypes 100000"}}),
+         {"-at", "1", "-t", "count.txt"},
+         "Invalid genotype number in data file! The file cannot hold 2 markers of 100000 individuals. (file "
+         "\"count.txt\", line 2, token \"100000\")\n"},
+        {"no population", "pop.txt", variant({{"_Population HOM", "_Population b3f"}}), {"-at", "1", "-t", "pop.txt"},
+         "Invalid population type in data file! (file \"pop.txt\", line 1; asked: population \"b3f\", -at 1 "
+         "(Kels))\n"},
+        {"no triplet model", "f2t.txt", variant({{"_Population HOM", "_Population f2 T"}, {"P2=B", "P2=B F1=H"}}),
+         {"-at", "1", "-me", "1", "-t", "f2t.txt"},
+         "Invalid triplet interaction model selection! (file \"f2t.txt\"; asked: population \"f2\", 2 founder "
+         "lines, 1 environment, -at 1 (Kels), -me yes, -mh yes, -2d yes, triplets T)\n"},
+        {"no mapping model", "het.dat",
+         replaced(replaced(backcross, "_Population BC1", "_Population bc1"), "_Replications no",
+                  "_Replications no\n_HeterosisQTL yes"),
+         {"-at", "0", "-me", "0", "-t", "het.dat", "-m", std::string(KELS_FIXTURES) + "/interval/bc_hk.map"},
+         "Invalid QTL mapping model selection! (file \"het.dat\"; asked: population \"bc1\", 2 founder lines, 1 "
+         "environment, _HeterosisQTL yes, -at 0 (Kelm), -me no, -mh yes, -2d yes, triplets no)\n"},
+    };
+    for (Case c : cases) {
+        std::string configuration = "run.cfg";
+        if (!c.file.empty()) {
+            std::ofstream(dir / c.file, std::ios::binary) << c.text;
+            if (c.file.ends_with(".cfg")) configuration = c.file;
+        }
+        std::ofstream(dir / "run.cfg", std::ios::trunc).close();
+        c.args.insert(c.args.end(), {"-c", configuration});
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.out, device_lines() + c.out) << c.what;
+    }
+}
+
 TEST_F(Kels, UnreadableConfigurationStopsTheRun) {
     // Root reads every file unless it gives up the right to pass over permissions.
     std::string wrapper;
@@ -471,8 +550,9 @@ TEST_F(Kels, ConfigurationFileWrittenAndReadBack) {
     // The command line wins over the file; the file fills the rest.
     const Result r = run({"-c", "run.cfg", "-pt", "700"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, device_lines() + "Config \"cfg_path\" has been assigned.\n"
-                                      "Config \"_Permutation_times\" has been assigned.\n" + kHeaderOnly);
+    EXPECT_EQ(r.out, device_lines() + "Config \"cfg_path\" has been assigned. (file \"run.cfg\", line 2)\n"
+                                      "Config \"_Permutation_times\" has been assigned. (file \"run.cfg\", line 77)\n" +
+                         kHeaderOnly);
     const std::string second = read(dir / "run.cfg");
     EXPECT_NE(second.find("\n_Permutation_times=700\n"), std::string::npos);
     EXPECT_NE(second.find("\n_SL_QTL=4e-07\n"), std::string::npos);

@@ -181,8 +181,81 @@ INSTANTIATE_TEST_SUITE_P(
         DataErrorCase{"*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\n*Marker_End*\n",
                       "'*Marker_End*' is no keyword of a data file. The keywords that begin with * are *MarkerBegin*, "
                       "*MarkerEnd*, *TraitBegin* and *TraitEnd*.",
-                      4}),
+                      4},
+        // A body without its begin line: its lines are no header lines.
+        DataErrorCase{"_TraitNumber 1\nid t ;\ns1 1 ;\n*TraitEnd*\n",
+                      "*TraitEnd* ends a trait body, but no *TraitBegin* line begins one before it.", 4},
+        DataErrorCase{"_TraitNumber 1\nid t ;\ns1 1 ;\n", "_TraitNumber is specified, but no *TraitBegin* line follows it.",
+                      1},
+        DataErrorCase{"_TraitNumber 1\n*TraitBegin*\nid t ;\ns1 1 ;\n*TraitEnd*\n*TraitEnd*\n",
+                      "*TraitEnd* ends a trait body, but no *TraitBegin* line begins one before it.", 6},
+        DataErrorCase{"#Mk s1 ;\nrs1 0 ;\n*MarkerEnd* ;\n",
+                      "*MarkerEnd* ends a marker body, but no *MarkerBegin* line begins one before it.", 3},
+        // Header totals are the numbers of what the headers list, not recounted.
+        DataErrorCase{"_Chromosomes 3 Chr1 Chr2\n",
+                      "The _Chromosomes header gives the total '3', but the chromosomes it lists number 2.", 1},
+        DataErrorCase{"\n_Chromosomes two Chr1\n",
+                      "The _Chromosomes header gives the total 'two', but the chromosomes it lists number 1.", 2},
+        DataErrorCase{"_Chromosomes 2 Chr1 Chr2\n_TotalSnps 5 1 1\n*MarkerBegin*\n#Mk s1 ;\nrs1 0 ;\nrs2 0 ;\n",
+                      "The _TotalSnps header gives the total '5', but the SNPs it lists number 2.", 2},
+        DataErrorCase{"_Chromosomes 1 Chr1\n_TotalSnps " + std::string(100, '9') + " 1\n",
+                      "The _TotalSnps header gives the total '" + std::string(60, '9') +
+                          "...', but the SNPs it lists number 1.",
+                      2}),
     support::CaseNames([](const DataErrorCase& c) { return support::Label(support::Words(c.message), "line", c.line); }));
+
+// A UTF-8 byte-order mark before the first line of any input file is skipped: every
+// reader reads what it reads without it (the first line holds a keyword, a layout word
+// or a name each time), and an error names the line the file has.
+TEST(ReadData, EveryReaderSkipsAByteOrderMark) {
+    struct Case {
+        const char* readers;
+        std::vector<std::pair<std::string, std::string>> files;  // name, text
+        std::vector<std::string> args;                           // "@name": that file's path
+    };
+    const std::vector<Case> cases = {
+        {"genotype and phenotype file", {{"g.txt", genoMk}, {"p.txt", pheno}}, {"-g", "@g.txt", "-p", "@p.txt"}},
+        {"data file", {{"d.txt", "_TraitNumber 1\n" + dataBoth.substr(dataBoth.find("_Chromosomes"))}},
+         {"--verdalix-data", "@d.txt"}},
+        {"native map", {{"g.txt", genoMk}, {"m.txt", "rs2 2 200\nrs1 1 100\n"}}, {"-g", "@g.txt", "--map", "@m.txt"}},
+        {"map in the mapping program's layout",
+         {{"g.txt", genoMk}, {"m.txt", "_MarkerNumbers 1 1\n*MapBegin*\n#Marker Ch1 Ch2\n1 100 200\n*MapEnd*\n"}},
+         {"-g", "@g.txt", "--verdalix-map", "@m.txt"}},
+    };
+    const auto summary = [](const Data& d) {
+        std::ostringstream s;
+        const Genotype& g = *d.genotype;
+        for (std::uint32_t i = 0; i < g.numSnps(); ++i)
+            s << g.snpName(i) << " " << int(g.locations().chrs[i]) << ":" << g.locations().bps[i] << ", ";
+        for (std::uint32_t j = 0; j < g.numSubjects(); ++j) s << g.subjectName(j) << " " << int(g.code(j, 0)) << ", ";
+        for (const auto& p : d.phenotypes)
+            for (float v : filtertest::phenoValues(*p)) s << v << " ";
+        for (const auto& h : d.headers) s << h << "; ";
+        return s.str();
+    };
+    for (const Case& c : cases) {
+        std::string plain, marked;
+        for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+            filtertest::TempDir dir;
+            std::vector<std::string> args;
+            for (const std::string& a : c.args) {
+                if (a[0] != '@') {
+                    args.push_back(a);
+                    continue;
+                }
+                for (const auto& [name, text] : c.files)
+                    if (name == a.substr(1)) args.push_back(dir.write(name, mark + text));
+            }
+            (mark.empty() ? plain : marked) = summary(read(args));
+        }
+        EXPECT_EQ(marked, plain) << c.readers;
+    }
+    filtertest::TempDir dir;
+    const auto path = dir.write("d.txt", "\xEF\xBB\xBF_Chromosomes 1 Chr1\n_TotalSnps 2 1\n");
+    EXPECT_EQ(messageOf<Exception>([&] { read({"--verdalix-data", path}); }),
+              filtertest::location("data", path, "line 2") +
+                  "The _TotalSnps header gives the total '2', but the SNPs it lists number 1.");
+}
 
 TEST(ReadData, MarkerCodeParsing) {
     EXPECT_EQ(*VerdalixInternal::parseMarkerCode({"P1=a=b", "F2=z", "F1=h", "P2=b"}), (MarkerCode{"a=b", "h", "b"}));

@@ -335,6 +335,69 @@ TEST(FilterE2E, ReadingErrorsNameFileAndLine) {
     EXPECT_NE(dir.read("diagnostic.txt").find("UnexpectedAlleleCharException"), std::string::npos);
 }
 
+// Inputs refused with the file, line and item, as the mapper refuses them, and an earlier
+// output left as it was: a coded genotype that looks like a number (another tool's
+// reader takes nan, -inf, 0x10 and 2abc for one), a trait body whose begin line is
+// lost (its lines would be header lines), header totals that are not the numbers the
+// headers list; a huge name is shown cut.
+TEST(FilterE2E, RefusedInputsNameTheFileLineAndItem) {
+    const std::string data = readFile(fixture("data.txt"));
+    const std::string number = " is none of the genotype codes '0', '1' and '2' and looks like a number, so it is "
+                               "not taken as missing. A missing genotype must be denoted by a text that does not look "
+                               "like a number, such as '.'.";
+    struct Case {
+        const char* what;
+        std::string file, text, where, message;  // where: the line and the kind of file
+    };
+    const Case cases[] = {
+        {"nan in a data file", "d.txt", replaced(data, "m2\tA\tA\t-", "m2\tA\tA\tnan"), "line 18 of the data",
+         "The genotype 'nan' of SNP 'm2' of subject 'p3' is none of the genotype codes 'A', 'H' and 'B' and looks "
+         "like a number, so it is not taken as missing. A missing genotype must be denoted by a text that does not "
+         "look like a number, such as '.'."},
+        {"-inf", "g.txt", "#Ind rs1 rs2\ns1 . 1\ns2 -inf 1\n", "line 3 of the genotype",
+         "The genotype '-inf' of SNP 'rs1' of subject 's2'" + number},
+        {"0x10", "g.txt", "#Mk s1 s2\nrs1 0 0x10\n", "line 2 of the genotype",
+         "The genotype '0x10' of SNP 'rs1' of subject 's2'" + number},
+        {"2abc", "g.txt", "#Ind rs1 rs2\ns1 2abc 1\n", "line 2 of the genotype",
+         "The genotype '2abc' of SNP 'rs1' of subject 's1'" + number},
+        {"a huge subject name", "g.txt", "#Mk s1 " + std::string(1 << 20, 'S') + "\nrs1 0 9\n",
+         "line 2 of the genotype",
+         "The genotype '9' of SNP 'rs1' of subject '" + std::string(60, 'S') + "...'" + number},
+        {"no *TraitBegin*", "d.txt", replaced(data, "*TraitBegin*\n", ""), "line 12 of the data",
+         "*TraitEnd* ends a trait body, but no *TraitBegin* line begins one before it."},
+        {"_TotalSnps", "d.txt", replaced(data, "_TotalSnps\t4", "_TotalSnps\t5"), "line 6 of the data",
+         "The _TotalSnps header gives the total '5', but the SNPs it lists number 4."},
+        {"_Chromosomes", "d.txt", replaced(data, "_Chromosomes\t2", "_Chromosomes\t3"), "line 5 of the data",
+         "The _Chromosomes header gives the total '3', but the chromosomes it lists number 2."},
+    };
+    for (const Case& c : cases) {
+        filtertest::TempDir dir;
+        dir.write(c.file, c.text);
+        dir.write("out.txt", "an earlier output\n");
+        const auto r = runFilter(dir, std::string(c.file == "d.txt" ? "--verdalix-data " : "-g ") + c.file +
+                                          " --out-geno out.txt");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, "An error is detected when the program reads to " + c.where + " file '" + c.file + "': " +
+                             c.message + "\nPlease see 'diagnostic.txt' for more technical details.\n")
+            << c.what;
+        EXPECT_EQ(dir.read("out.txt"), "an earlier output\n") << c.what;
+    }
+}
+
+// A UTF-8 byte-order mark before the first line is no part of the file's first keyword.
+TEST(FilterE2E, AByteOrderMarkIsSkipped) {
+    filtertest::TempDir dir;
+    const std::string data = readFile(fixture("data.txt"));
+    dir.write("plain.txt", data);
+    dir.write("marked.txt", "\xEF\xBB\xBF" + data);
+    for (const std::string name : {"plain", "marked"}) {
+        const auto r = runFilter(dir, "--verdalix-data " + name + ".txt --out-verdalix-data " + name + "-out.txt");
+        EXPECT_EQ(r.status, 0) << name << r.err;
+    }
+    EXPECT_EQ(dir.read("marked-out.txt"), dir.read("plain-out.txt"));
+    EXPECT_EQ(dir.read("plain-out.txt"), readFile(fixture("data-rewritten.golden")));
+}
+
 TEST(FilterE2E, OutputsThatAreInputsFoldersOrTwiceNamedAreRefusedFirst) {
     filtertest::TempDir dir;
     const std::string genotypes = readFile(fixture("genotypes.txt"));

@@ -169,6 +169,10 @@ TEST(GenotypeReader, AnyBatchSizeReadsTheSameBody) {
 }
 
 namespace {
+const std::string kLooksLikeANumber =
+    "is none of the genotype codes '0', '1' and '2' and looks like a number, so it is not taken as missing. A "
+    "missing genotype must be denoted by a text that does not look like a number, such as '.'.";
+
 struct ErrorCase {
     std::string content;
     std::string message;  // after the location prefix
@@ -212,13 +216,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#Mk s1 s2\nrs1 0 1 ;\n",
                   "The row has more columns than its header: ';' in column 4 follows its last value.", "line 2"},
         ErrorCase{"#Ind rs1 rs2\ns1 0 9\n",
-                  "The genotype '9' of SNP 'rs2' of subject 's1' is a number but none of the genotype codes '0', '1' "
-                  "and '2'. A missing genotype must be denoted by a text that is no number, such as '.'.",
+                  "The genotype '9' of SNP 'rs2' of subject 's1' " + kLooksLikeANumber, "line 2"},
+        ErrorCase{"#Mk s1 s2\nrs1 -1 1\n", "The genotype '-1' of SNP 'rs1' of subject 's1' " + kLooksLikeANumber,
                   "line 2"},
-        ErrorCase{"#Mk s1 s2\nrs1 -1 1\n",
-                  "The genotype '-1' of SNP 'rs1' of subject 's1' is a number but none of the genotype codes '0', '1' "
-                  "and '2'. A missing genotype must be denoted by a text that is no number, such as '.'.",
+        // Texts a number reader of another tool takes for a number, or for the start of one.
+        ErrorCase{"#Mk s1 s2\nrs1 0 nan\n", "The genotype 'nan' of SNP 'rs1' of subject 's2' " + kLooksLikeANumber,
                   "line 2"},
+        ErrorCase{"#Ind rs1 rs2\ns1 . 1\ns2 -inf 1\n",
+                  "The genotype '-inf' of SNP 'rs1' of subject 's2' " + kLooksLikeANumber, "line 3"},
+        ErrorCase{"#Mk s1 s2\nrs1 0x10 1\n", "The genotype '0x10' of SNP 'rs1' of subject 's1' " + kLooksLikeANumber,
+                  "line 2"},
+        ErrorCase{"#Ind rs1 rs2\ns1 2abc 1\n",
+                  "The genotype '2abc' of SNP 'rs1' of subject 's1' " + kLooksLikeANumber, "line 2"},
         // A token is shown cut to 60 characters.
         ErrorCase{"#Ind rs1\ns1 0 " + std::string(1000, 'x') + "\n",
                   "The row has more columns than its header: '" + std::string(60, 'x') +

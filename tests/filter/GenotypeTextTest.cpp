@@ -113,15 +113,17 @@ TEST(AlleleCoding, SubjectRowsShareOnePairPerColumn) {
 
 TEST(CodedText, TokensAndTexts) {
     filtertest::TempDir dir;
-    Utility::TextFile f(dir.write("r.txt", "0 1 2 . NA N x"));
+    Utility::TextFile f(dir.write("r.txt", "0 1 2 . NA N x - -- +x nanx .x"));
     NonAlleleFormGenotypeText text("0", "1", "2");
     std::vector<int> codes;
-    for (int i = 0; i < 7; ++i) codes.push_back(text.nextVal(f));
-    EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 3, 3, 3, 3}));
+    for (int i = 0; i < 12; ++i) codes.push_back(text.nextVal(f));
+    EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3}));
     EXPECT_THROW(text.nextVal(f), NoGenotypeException);
-    // A number that is no code text is refused, not read as missing.
-    Utility::TextFile numbers(dir.write("n.txt", "9 3 -1 0.5 00 1e0"));
-    for (int i = 0; i < 6; ++i) EXPECT_THROW(text.nextVal(numbers), BadGenotypeCodeException) << i;
+    // A number that is no code text, or a text that begins like one, is refused, not read
+    // as missing.
+    const std::string numbers = "9 3 -1 0.5 00 1e0 nan NaN -inf +Infinity 0x10 2abc .5 -.5e1";
+    Utility::TextFile refused(dir.write("n.txt", numbers));
+    for (int i = 0; i < 14; ++i) EXPECT_THROW(text.nextVal(refused), BadGenotypeCodeException) << i;
     EXPECT_EQ(text.valText(3, 0), ".");
     EXPECT_EQ(text.valText(4, 0), "");
 

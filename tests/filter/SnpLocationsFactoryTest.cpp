@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChromosomeHeaders, ParseAndLayOut) {
     using namespace VerdalixInternal;
-    auto headers = readChromosomes({"3", "Chr1", "Chr255"});  // the count token is not examined
+    auto headers = readChromosomes({"2", "Chr1", "Chr255"});
     EXPECT_EQ(headers, (ChrsHeaders{{1, 0}, {255, 0}}));
-    fillTotalSnps(headers, {"3", "2", "0"});
+    fillTotalSnps(headers, {"2", "2", "0"});
     EXPECT_EQ(headers, (ChrsHeaders{{1, 2}, {255, 0}}));
     headers.push_back({4, 1});
     EXPECT_EQ(locations(ChrsHeadersSnpLocationsFactory(headers).create(*snpMap(3)), 3), (Locs{{1, 0}, {1, 0}, {4, 0}}));

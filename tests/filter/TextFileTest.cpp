@@ -73,6 +73,30 @@ TEST_P(TextFileBuffers, RememberAndRestoreAcrossBuffers) {
     EXPECT_EQ(f.lineNo(), 2u);
 }
 
+// A byte-order mark before the first line is no part of the text; the lines keep their
+// numbers and the places their offsets; the mark elsewhere is text.
+TEST_P(TextFileBuffers, ByteOrderMarkBeforeTheFirstLine) {
+    filtertest::TempDir dir;
+    TextFile f(dir.write("t.txt", "\xEF\xBB\xBF#Mk s1\n\xEF\xBB\xBFrs1 0\n"), GetParam());
+    EXPECT_EQ(f.place().offset, 3u);
+    std::vector<std::string> tokens;
+    const auto heads = f.lineHeads(2);
+    ASSERT_TRUE(heads);
+    ASSERT_EQ(heads->size(), 2u);
+    EXPECT_EQ((*heads)[0].token, "#Mk");
+    EXPECT_EQ((*heads)[1].token, "\xEF\xBB\xBFrs1");
+    ASSERT_TRUE(f.readLineTokens(tokens));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"#Mk", "s1"}));
+    EXPECT_EQ(f.lineNo(), 1u);
+    ASSERT_TRUE(f.readLineTokens(tokens));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"\xEF\xBB\xBFrs1", "0"}));
+    EXPECT_EQ(f.lineNo(), 2u);
+    // Two bytes of the mark are text.
+    TextFile g(dir.write("u.txt", "\xEF\xBBx y\n"), GetParam());
+    ASSERT_TRUE(g.readLineTokens(tokens));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"\xEF\xBBx", "y"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, TextFileBuffers, ::testing::Values(1, 3, 7, 1 << 20),
                          support::CaseNames([](std::size_t bytes) { return support::Label(bytes, "byte_buffer"); }));
 

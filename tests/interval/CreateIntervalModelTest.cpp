@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A data set that is only what the factory asks of it.
 struct ModelData : data {
     using data::_flags;
+    using data::_pop_file;
+    using data::_pop_name;
     int pop = 2, env = 1, founders = 2;
     bool groups = false, het = false;
     int Pop_code() const override { return pop; }
@@ -248,9 +250,50 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     d.founders = 4;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_MT_I (with mk_slct_MT_I) is not available yet!");
-    d.founders = 2;
-    d.pop = 8;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }), kNoModel);
 }
+
+// The factory's refusals keep their words and add the file and what the run asked for:
+// the population as written, founder lines, environments, trait groups, the heterosis
+// request, the algorithm, the epistasis options and the triplet request.
+struct RefusalCase {
+    std::string name;
+    int pop, env, founders;
+    bool groups, het, epi, high_order, scan_2D, triplet, scan_3D;
+    std::string word, message;
+};
+
+class FactoryRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(FactoryRefusal, NamesTheFileAndTheRequest) {
+    const RefusalCase& c = GetParam();
+    ModelData d;
+    d.pop = c.pop, d.env = c.env, d.founders = c.founders, d.groups = c.groups, d.het = c.het;
+    d._flags.map_triplet = c.triplet, d._flags.scan_3d = c.scan_3D;
+    d._pop_name = c.word;
+    d._pop_file = "runs/a.dat";
+    RunSettings settings = kIntervalSettings;
+    settings.map_epistasis = c.epi, settings.high_order_epistasis = c.high_order, settings.scan_2d = c.scan_2D;
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Factory, FactoryRefusal,
+    ::testing::Values(
+        RefusalCase{"heterosis_of_a_backcross", 2, 1, 2, false, true, false, true, true, false, false, "bc1",
+                    kNoModel + " (file \"runs/a.dat\"; asked: population \"bc1\", 2 founder lines, 1 environment, "
+                               "_HeterosisQTL yes, -at 0 (Kelm), -me no, -mh yes, -2d yes, triplets no)"},
+        RefusalCase{"RIBC2_epistasis_two_env", 8, 2, 2, false, false, true, false, false, false, false, "RIBC2",
+                    kNoModel + " (file \"runs/a.dat\"; asked: population \"RIBC2\", 2 founder lines, 2 "
+                               "environments, -at 0 (Kelm), -me yes, -mh no, -2d no, triplets no)"},
+        RefusalCase{"trait_groups_four_way", 0, 1, 4, true, false, false, true, true, false, false, "DH",
+                    kNoModel + " (file \"runs/a.dat\"; asked: population \"DH\", 4 founder lines, 1 environment, "
+                               "trait groups, -at 0 (Kelm), -me no, -mh yes, -2d yes, triplets no)"},
+        RefusalCase{"triplets_of_an_F2", 5, 1, 2, false, false, true, true, true, true, true, "F2",
+                    kTriplet + " (file \"runs/a.dat\"; asked: population \"F2\", 2 founder lines, 1 environment, "
+                               "-at 0 (Kelm), -me yes, -mh yes, -2d yes, triplets T 3D)"},
+        RefusalCase{"triplets_of_a_four_way_cross", 0, 3, 4, false, false, true, true, false, true, false, "dh",
+                    kTriplet + " (file \"runs/a.dat\"; asked: population \"dh\", 4 founder lines, 3 environments, "
+                               "-at 0 (Kelm), -me yes, -mh yes, -2d no, triplets T)"}),
+    support::CaseNames([](const RefusalCase& c) { return c.name; }));
 
 }  // namespace

@@ -462,7 +462,9 @@ TEST_F(KelsInterval, StopsInOneLine) {
     std::ofstream(dir / "bc_het.dat", std::ios::binary) << bc_het;
     for (const Case& c :
          {Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", (dir / "bc_het.dat").string()},
-               "Invalid QTL mapping model selection!\n"},
+               "Invalid QTL mapping model selection! (file \"" + (dir / "bc_het.dat").string() +
+                   "\"; asked: population \"BC1\", 2 founder lines, 1 environment, _HeterosisQTL yes, -at 0 (Kelm), "
+                   "-me no, -mh yes, -2d yes, triplets no)\n"},
           Case{{"-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
                "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
                "\"-me 0\"!\n"},

@@ -26,8 +26,9 @@ std::vector<std::string> Rows(const MarkerTable& t) {
 TEST(MarkerBody, IndividualsAsColumns) {
     std::istringstream in("#mk i1 I2 i3;\nm1 A B H;\nmk2 AB . B\n;\n*MarkerEnd*;");
     const auto t = read_marker_body(in, 3, 2, MarkerBodyFile::data_file, {"b.txt"});
-    EXPECT_EQ(t.ind_names, (std::vector<std::string>{"i1", "I2", "i3"}));  // as written
-    EXPECT_EQ(t.mk_names, (std::vector<std::string>{"M1", "MK2"}));        // first tokens: upper-cased
+    // Every name as written (the population upper-cases the records' first tokens).
+    EXPECT_EQ(t.ind_names, (std::vector<std::string>{"i1", "I2", "i3"}));
+    EXPECT_EQ(t.mk_names, (std::vector<std::string>{"m1", "mk2"}));
     EXPECT_EQ(Rows(t), (std::vector<std::string>{"ABH", "A.B"}));          // "AB" reads as A
 }
 
@@ -35,7 +36,7 @@ TEST(MarkerBody, MarkersAsColumnsInAGenotypeFile) {
     std::istringstream in("Ind m1 m2\r\n\r\ni1 A B\r\ni2 H .\r\n");
     const auto t = read_marker_body(in, 2, 2, MarkerBodyFile::genotype_file, {"b.txt"});
     EXPECT_EQ(t.mk_names, (std::vector<std::string>{"m1", "m2"}));
-    EXPECT_EQ(t.ind_names, (std::vector<std::string>{"I1", "I2"}));
+    EXPECT_EQ(t.ind_names, (std::vector<std::string>{"i1", "i2"}));
     EXPECT_EQ(Rows(t), (std::vector<std::string>{"AH", "B."}));
 }
 
@@ -67,13 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "Please check the data file again: 1. Whether too many marker names are specified in data "
                       "file?\n 2. Have you terminated each marker data line with a \";\"?  (file \"b.txt\", line 1, token "
                       "\"m3\")"},
-        BodyErrorCase{"#MK a b; m1 A B; m2 A B; m3 A B;", D, "Too many marker data lines specified in data file! (file \"b.txt\", line 1, token \"M3\")"},
-        BodyErrorCase{"#MK a b; m1 A;", D, "1 marker data point(s) of marker \"M1\" absent in data file! (file \"b.txt\", line 1)"},
-        BodyErrorCase{"#MK a b; m1 A B A;", D, "Too many marker data points of marker \"M1\" absent in data file! (file \"b.txt\", line 1, token \"A\")"},
+        BodyErrorCase{"#MK a b; m1 A B; m2 A B; m3 A B;", D, "Too many marker data lines specified in data file! (file \"b.txt\", line 1, token \"m3\")"},
+        BodyErrorCase{"#MK a b; m1 A;", D, "1 marker data point(s) of marker \"m1\" absent in data file! (file \"b.txt\", line 1)"},
+        BodyErrorCase{"#MK a b; m1 A B A;", D, "Too many marker data points of marker \"m1\" absent in data file! (file \"b.txt\", line 1, token \"A\")"},
         BodyErrorCase{"x m1 m2; a A B; b A B; c A B;", D,
-                      "Too many marker genotype data lines specified in data file! (file \"b.txt\", line 1, token \"C\")"},
+                      "Too many marker genotype data lines specified in data file! (file \"b.txt\", line 1, token \"c\")"},
         BodyErrorCase{"x m1 m2; a A B; b A;", D, "1 marker data of the 2th ind. absent in data file! (file \"b.txt\", line 1)"},
-        BodyErrorCase{"x m1 m2; a A B B;", D, "Too many marker data of ind. A specified in data file! (file \"b.txt\", line 1, token \"B\")"},
+        BodyErrorCase{"x m1 m2; a A B B;", D, "Too many marker data of ind. a specified in data file! (file \"b.txt\", line 1, token \"B\")"},
         BodyErrorCase{"#MK a b; m1 A B;", D, "Can not find the key word \"*MarkerEnd*\" in data file! (file \"b.txt\")"},
         BodyErrorCase{"#MK a b; m1 A B; *markerend*;", D, "1 line(s) marker data absent in data file! (file \"b.txt\", line 1)"},
         BodyErrorCase{"#MK a b\nm1 A B\n", G, "1 line(s) marker data absent in genotype file! (file \"b.txt\")"},
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty genotype file; a genotype file is called by its own name.
         BodyErrorCase{"", G, "3 line(s) of marker data absent in genotype file! (file \"b.txt\")"},
         BodyErrorCase{"#MK a b; m1 A B; m2 A B\n m3 A B; *MarkerEnd*;", D,
-                      "Too many marker data points of marker \"M2\" absent in data file! (file \"b.txt\", line 2, token \"m3\")"},  // a lost ';'
+                      "Too many marker data points of marker \"m2\" absent in data file! (file \"b.txt\", line 2, token \"m3\")"},  // a lost ';'
         // A name given twice is refused, naming both lines (names compare without regard to case).
         BodyErrorCase{"#MK a b;\nm1 A B;\n\nM1 B B;\n*MarkerEnd*;", D,
                       "Marker \"M1\" is specified more than once in data file! (file \"b.txt\", lines 2 and 4, token "
@@ -89,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         BodyErrorCase{"x m1 m1\ni1 A B\n", G,
                       "Marker \"m1\" is specified more than once in genotype file! (file \"b.txt\", line 1, token \"m1\")"},
         BodyErrorCase{"x m1 m2\n\ni1 A B\ni1 A B\n", G,
-                      "Individual \"I1\" is specified more than once in genotype file! (file \"b.txt\", lines 3 and 4, "
-                      "token \"I1\")"},
+                      "Individual \"i1\" is specified more than once in genotype file! (file \"b.txt\", lines 3 and 4, "
+                      "token \"i1\")"},
         BodyErrorCase{"#Mk a A;", D,
                       "Individual \"A\" is specified more than once in data file! (file \"b.txt\", line 1, token \"A\")"},
         BodyErrorCase{"\n#Mk b\n\n B;", D,
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Marker \"M7\" is specified more than once in data file! (file \"b.txt\", lines 2 and 3, token "
                       "\"M7\")"},
         BodyErrorCase{"#MK a b;\nm1 A B;\nm2 A;\nm1 A B;\n*MarkerEnd*;", D,
-                      "1 marker data point(s) of marker \"M2\" absent in data file! (file \"b.txt\", line 3)"},
+                      "1 marker data point(s) of marker \"m2\" absent in data file! (file \"b.txt\", line 3)"},
         // A name of 1000 characters is shown cut to 60.
         BodyErrorCase{"#MK a b; " + std::string(1000, 'N') + " A;", D,
                       "1 marker data point(s) of marker \"" + std::string(60, 'N') +
@@ -257,7 +258,7 @@ TEST(MarkerBody, BothLayoutsGiveTheSameRows) {
             std::vector<std::string> faulty = *lines;
             faulty[r].erase(faulty[r].rfind(' '));
             if (r + 7 <= records) faulty[r + 7] += " A";
-            const std::string name = (markers ? "M" : "I") + std::to_string(r - 1);
+            const std::string name = (markers ? "m" : "i") + std::to_string(r - 1);
             const std::string expected =
                 markers ? "1 marker data point(s) of marker \"" + name + "\" absent in genotype file! (file \"b.txt\", line " +
                               std::to_string(r + 1) + ")"

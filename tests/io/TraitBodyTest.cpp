@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Please check the data file: 1. Whether too many trait names are specified" + kPleaseCheck +
                            " (file \"x.dat\", line 1, token \"z\")"},
         TraitErrorCase{"e i y; e1 i1 1; e1 i2 2; e1 i3 3; *TraitEnd*;",
-                       "Too many trait data lines specified in data file! (file \"x.dat\", line 1, token \"E1\")"},
+                       "Too many trait data lines specified in data file! (file \"x.dat\", line 1, token \"e1\")"},
         TraitErrorCase{"e i y; e1 i1 1; i2 2; *TraitEnd*;", "1 trait data absent in line 2 in data file! (file \"x.dat\", line 1)"},
         TraitErrorCase{"e i y; e1 i1 1 2; *TraitEnd*;",
                        "Please check the data file: 1. Whether too many trait data specified in line 1" +
@@ -93,6 +93,6 @@ TEST(TraitBodyErrors, CofactorMustBeANumber) {
     l.file_kind = "phenotype file";
     l.path = "p.pno";
     EXPECT_EQ(error_text([&] { read_trait_body(in, l); }),
-              "Invalid cofactor value \"YES\" in line 1 of the phenotype file \"p.pno\"! (file \"p.pno\", line 1, token "
-              "\"YES\")");
+              "Invalid cofactor value \"yes\" in line 1 of the phenotype file \"p.pno\"! (file \"p.pno\", line 1, token "
+              "\"yes\")");
 }

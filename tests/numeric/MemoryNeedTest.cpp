@@ -1,12 +1,10 @@
 #include "numeric/MemoryNeed.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
+#include "support/AddressLimit.h"
 #include "support/ErrorText.h"
 
 namespace {
@@ -77,14 +75,7 @@ TEST(MemoryNeed, AvailableMemoryHonoursTheAddressSpaceLimit) {
     EXPECT_GT(MemoryNeed::available_bytes(), 0.0);
     EXPECT_EXIT(
         {
-            std::ifstream status("/proc/self/status");
-            double mapped = -1.0;
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmSize:", 0) == 0) mapped = std::stod(line.substr(7)) * 1024.0;
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = static_cast<rlim_t>(mapped + (1 << 30));
-            if (mapped < 0.0 || setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+            if (!support::LimitAddressSpace(1 << 30)) std::exit(2);
             const double available = MemoryNeed::available_bytes();
             std::exit(available > 0.9 * (1 << 30) && available <= 1.0 * (1 << 30) ? 0 : 1);
         },

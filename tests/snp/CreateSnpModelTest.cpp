@@ -106,3 +106,44 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{8, 1, 2, false, true, false, kModel}, FactoryCase{7, 1, 2, false, true, true, kTriplet},
         FactoryCase{5, 1, 2, false, true, true, kTriplet}),
     support::PrintedNames());
+
+// A refusal keeps its words and names the file and what the run asked for: the
+// population as written, the founder lines, environments and trait groups, the
+// algorithm, the epistasis options and the triplet request.
+struct RefusalCase {
+    int pop_code, envs;
+    bool group, epistasis, triplet, scan_3d;
+    std::string word, message;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.word << " -> " << c.message; }
+
+class FactoryRefusal : public ::testing::TestWithParam<RefusalCase> {};
+TEST_P(FactoryRefusal, NamesTheFileAndTheRequest) {
+    const auto& c = GetParam();
+    SnpTestData d{{2}, 3, c.pop_code};
+    d._env_num = c.envs;
+    d.multi_trait = c.group;
+    d._flags.map_triplet = c.triplet;
+    d._flags.scan_3d = c.scan_3d;
+    d._pop_name = c.word;
+    d._pop_file = "dir/x.dat";
+    RunSettings settings{.algorithm = 1, .map_epistasis = c.epistasis, .high_order_epistasis = false};
+    EXPECT_EQ(error_text([&] { CreateSnpModel(d, settings); }), c.message);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Snp, FactoryRefusal,
+    ::testing::Values(
+        RefusalCase{10, 1, true, false, false, false, "hom",
+                    kModel + " (file \"dir/x.dat\"; asked: population \"hom\", 2 founder lines, 1 environment, trait "
+                             "groups, -at 1 (Kels), -me no, -mh no, -2d yes, triplets no)"},
+        RefusalCase{7, 2, false, false, false, false, "RIBC1",
+                    kModel + " (file \"dir/x.dat\"; asked: population \"RIBC1\", 2 founder lines, 2 environments, "
+                             "-at 1 (Kels), -me no, -mh no, -2d yes, triplets no)"},
+        RefusalCase{5, 1, false, true, true, false, "f2",
+                    kTriplet + " (file \"dir/x.dat\"; asked: population \"f2\", 2 founder lines, 1 environment, -at "
+                               "1 (Kels), -me yes, -mh no, -2d yes, triplets T)"},
+        RefusalCase{11, 3, false, true, true, true, std::string(70, 'H'),
+                    kTriplet + " (file \"dir/x.dat\"; asked: population \"" + std::string(60, 'H') +
+                        "...\", 2 founder lines, 3 environments, -at 1 (Kels), -me yes, -mh no, -2d yes, triplets T "
+                        "3D)"}),
+    support::PrintedNames());

@@ -70,6 +70,8 @@ struct SnpTestData : data {
     using data::_founder_num;
     using data::_mk_names;
     using data::_pop_code;
+    using data::_pop_file;
+    using data::_pop_name;
     bool multi_trait = false;
 };
 

@@ -38,8 +38,9 @@ void data::no_individual(int line) const {
     // The lines are those as read until replicates are averaged.
     if (source.lines.size() != static_cast<std::size_t>(_obs_num))
         throw kels::Error("No predefined ind. " + shown_text(name) + " in data file!");
-    throw at_place("No predefined ind. " + shown_text(name) + " in " + source.kind + "!",
-                   {source.path, source.lines[line], 0, name});
+    const std::string& written = source.individuals[static_cast<std::size_t>(line)];
+    throw at_place("No predefined ind. " + shown_text(written) + " in " + source.kind + "!",
+                   {source.path, source.lines[line], 0, written});
 }
 
 void data::average_reps() {
@@ -90,6 +91,7 @@ void data::average_reps() {
     _ind_of_obs = std::move(ind_of_obs);
     if (_has_env) _env_of_obs = std::move(env_of_obs);
     _trait_source.lines.clear();  // the averaged lines stand for several lines of the file
+    _trait_source.individuals.clear();
 }
 
 void data::filter_outliers() {
@@ -117,7 +119,8 @@ void data::filter_outliers() {
             }
         }
         if (dropped > 0)
-            std::cout << "Trait \"" << (t < static_cast<int>(_trait_names.size()) ? _trait_names[t] : std::to_string(t + 1))
+            std::cout << "Trait \""
+                      << (t < static_cast<int>(_trait_names.size()) ? shown_text(_trait_names[t]) : std::to_string(t + 1))
                       << "\": " << dropped
                       << " value(s) more than 4 standard deviations from the trait mean are taken as missing.\n";
     }

@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include "base/Error.h"
+#include "data/RunRequest.h"
 #include "data/data.h"
+#include "io/InputPlace.h"
 #include "io/CrossData.h"
 #include "io/InputPlace.h"
 #include "io/MapLayout.h"
@@ -21,7 +23,12 @@ const std::vector<std::string> kForeignCodes = {"P1=1", "P2=2", "F1=3", "F1P1=4"
 
 void data::load(const std::string& map_path, const std::string& gno_path, const std::string& data_path,
                 std::istream* phenotype) {
-    if (_src_form < 0 || _src_form > 2) throw kels::Error("Invalid format of data file!");
+    _pop_file = data_path;
+    if (_src_form < 0 || _src_form > 2) {
+        InputPlace place{data_path};
+        place.asked = source_format_text(_src_form);
+        throw at_place("Invalid format of data file!", place);
+    }
     if (!map_path.empty()) {
         switch (_src_form) {
             case 0: read_map(map_path); break;

@@ -61,6 +61,45 @@ std::int64_t last_line_feed(std::istream& in, std::uint64_t begin, std::uint64_t
     return -1;
 }
 
+// The marker body's header record from the stream's place on: whether it names the
+// individuals ("#MK" first) and how many names it has. Read a piece at a time, however
+// long; the stream is put back.
+struct BodyHeader {
+    bool individuals_named = false;
+    long long names = 0;
+};
+
+BodyHeader body_header(std::istream& in) {
+    const std::streampos at = in.tellg();
+    const std::array<bool, 256> token = token_characters(kValueDelims);
+    BodyHeader header;
+    long long tokens = 0;
+    bool inside = false;
+    std::string first;
+    std::string piece(std::size_t{1} << 16, '\0');
+    for (bool more = true; more;) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        more = got == piece.size();
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = piece[i];
+            if (c == ';') {
+                more = false;
+                break;
+            }
+            const bool in_token = token[static_cast<unsigned char>(c)];
+            if (in_token && !inside) ++tokens;
+            if (in_token && tokens == 1 && first.size() < 4) first += c;
+            inside = in_token;
+        }
+    }
+    in.clear();
+    in.seekg(at);
+    header.individuals_named = upper_copy(first) == "#MK";
+    header.names = std::max(tokens - 1, 0LL);
+    return header;
+}
+
 }  // namespace
 
 std::size_t data::read_header(std::istream& in, InputFile file, const std::string& path) {
@@ -76,7 +115,8 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         "_MARKERCODE",    "_PREDICTION",   "_COFACTORS",      "_ENVIRONMENTS",    "_REPLICATIONS"};
 
     std::size_t counts_line = 0;
-    InputPlace total_place;  // of the "_TotalMarker" count
+    InputPlace total_place;      // of the "_TotalMarker" count
+    InputPlace genotypes_place;  // of the "_Genotypes" count
     std::string word;
     bool begin = false;
     while (in >> word) {
@@ -110,6 +150,7 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         } else if (word == "_GENOTYPES") {
             const auto t = keys.values("_Genotypes", "number");
             _ind_num = keys.count_of(t[0], "genotype");
+            genotypes_place = {path, line, 0, t[0]};
             _flags.est_ind_geno = t.size() > 1;
             if (_flags.est_ind_geno) {
                 const double r = leading_double(t[1]);
@@ -191,11 +232,16 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
         std::cout << "This build maps without cofactors: the " << _cof_num << " cofactor column(s) of the " << kind
                   << " are read over!" << std::endl;
     // Each genotype of the marker body takes a symbol and a separator: a count the file
-    // cannot hold is refused before anything is sized by it.
-    if (!pheno && 2.0 * _mk_num * _ind_num > static_cast<double>(file_size_of(path)) + 1.0)
-        throw at_place("Invalid total marker number in data file! The file cannot hold " + num(_mk_num) +
-                           " markers of " + num(_ind_num) + " individuals.",
-                       total_place);
+    // cannot hold is refused before anything is sized by it. The body's header names one
+    // of the two counts' items; the count it does not bear out is the one blamed.
+    if (!pheno && 2.0 * _mk_num * _ind_num > static_cast<double>(file_size_of(path)) + 1.0) {
+        const std::string cannot_hold =
+            " The file cannot hold " + num(_mk_num) + " markers of " + num(_ind_num) + " individuals.";
+        const BodyHeader header = body_header(in);
+        const bool genotypes = header.individuals_named ? header.names != _ind_num : header.names == _mk_num;
+        if (genotypes) throw at_place("Invalid genotype number in data file!" + cannot_hold, genotypes_place);
+        throw at_place("Invalid total marker number in data file!" + cannot_hold, total_place);
+    }
     if (pheno) {
         // The genotype file is dealt to the chromosomes by these counts.
         line = counts_line;
@@ -241,9 +287,10 @@ data::MarkerBodyPlace data::read_marker_genotypes(std::istream& in, bool genotyp
 
     for (std::size_t row = 0; row < table.unknown.size(); ++row)
         if (const std::size_t i = table.unknown[row]; i < table.ind_names.size())
-            throw at_place("Invalid genotype type of marker \"" + table.mk_names[row] + "\" from ind. " +
-                               table.ind_names[i] + " in " + kind + "!",
+            throw at_place("Invalid genotype type of marker \"" + shown_text(table.mk_names[row]) + "\" from ind. " +
+                               shown_text(table.ind_names[i]) + " in " + kind + "!",
                            {path, table.line_of(row, i), 0, std::string(1, table.row(row)[i])});
+    upper_case_record_names(table);
 
     // A word of the body that reads "*TraitBegin*" would be one of its tokens: the header's
     // first, a name, or a genotype whose symbol is '*'.
@@ -282,7 +329,7 @@ void data::read_trait_lines(std::istream& in, InputFile file, const std::string&
     layout.path = path;
     layout.first_line = first_line;
     TraitBody body = read_trait_body(in, layout);
-    _trait_source = {path, layout.file_kind, {}};
+    _trait_source = {path, layout.file_kind, {}, {}};
 
     _trait_names = std::move(body.trait_names);
     _pheno.assign(_trait_num, {});
@@ -300,6 +347,7 @@ void data::read_trait_lines(std::istream& in, InputFile file, const std::string&
         if (_has_env) add_label(_env_of_obs, _env_set, line.env);
         if (_has_rep) add_label(_rep_of_obs, _rep_set, line.rep);
         _ind_of_obs.push_back(std::move(line.ind));
+        _trait_source.individuals.push_back(std::move(line.ind_written));
         for (int t = 0; t < _trait_num; ++t) _pheno[t].push_back(std::move(line.values[t]));
         _trait_source.lines.push_back(line.line);
     }
@@ -367,8 +415,7 @@ void data::read_data_file_traits(std::istream& in, const std::string& path, cons
             if (seek_keyword(in, kTraitBegin)) line = current_line(in, path, from, body.end_line);
         }
     } else {
-        in.clear();
-        in.seekg(0);
+        rewind_input(in);
         if (seek_keyword(in, kTraitBegin)) line = current_line(in, path);
     }
     if (line == 0) throw at_place("Can not find the key word \"*TraitBegin*\" in data file!", {path});
@@ -383,8 +430,7 @@ void data::read_phenotype_file(const std::string& path) {
 }
 
 void data::read_phenotype_file(std::istream& in, const std::string& path) {
-    in.clear();
-    in.seekg(0);
+    rewind_input(in);
     const std::size_t body_line = read_header(in, InputFile::phenotype_file, path);
     short_chr_names();
     read_trait_lines(in, InputFile::phenotype_file, path, body_line);

@@ -86,28 +86,31 @@ std::size_t data_MT::read_mt_header(std::istream& in, const std::string& path) {
 
 void data_MT::read_mt_markers(std::istream& in, const std::string& path, std::size_t first_line) {
     MarkerTable table = read_marker_body(in, _ind_num, _mk_num, MarkerBodyFile::data_file, {path, first_line}, true);
-    _ind_index = std::move(table.ind_names);
-    _mk_names.assign(_chr_num, {});
     _geno_raw.assign(_chr_num, std::vector<std::vector<std::string>>(_ind_num));
     _geno_cls.assign(_chr_num, std::vector<std::vector<std::string>>(_ind_num));
     std::size_t row = 0;
     for (int c = 0; c < _chr_num; ++c)
         for (int k = 0; k < _mk_num_chr[c]; ++k, ++row) {
-            const std::string& marker = table.mk_names[row];
-            _mk_names[c].push_back(marker);
             for (int i = 0; i < _ind_num; ++i) {
                 std::string& token = table.token_rows[row][i];
                 // A token that names no class of the population (a heterozygote in inbred
                 // lines, three alleles, a conjunction alone) is refused here as well.
                 std::string name = valid_geno(token) ? norm_geno(token) : std::string();
                 if (name.empty() || (name != "." && Class_of(name) < 0))
-                    throw at_place("Invalid genotype type of marker \"" + marker + "\" from ind. " + _ind_index[i] +
+                    throw at_place("Invalid genotype type of marker \"" + shown_text(table.mk_names[row]) +
+                                       "\" from ind. " + shown_text(table.ind_names[static_cast<std::size_t>(i)]) +
                                        " in data file!",
                                    {path, table.line_of(row, static_cast<std::size_t>(i)), 0, token});
                 _geno_cls[c][i].push_back(std::move(name));
                 _geno_raw[c][i].push_back(std::move(token));
             }
         }
+    upper_case_record_names(table);
+    _ind_index = std::move(table.ind_names);
+    _mk_names.assign(_chr_num, {});
+    row = 0;
+    for (int c = 0; c < _chr_num; ++c)
+        for (int k = 0; k < _mk_num_chr[c]; ++k) _mk_names[c].push_back(std::move(table.mk_names[row++]));
 }
 
 void data_MT::read_data(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/Error.h"
+#include "base/ShownText.h"
 #include "data/data.h"
 #include "interval/MCIM.h"
 #include "interval/TraitEntry.h"
@@ -25,7 +26,8 @@ void MCIM::EstimateEffects(int precision) {
     for (int t = 0; t < _trait_num; ++t) {
         // A trait that is not mapped has no model: its tables keep their empty entries.
         if (!_design[static_cast<std::size_t>(t)].Mapped()) continue;
-        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated",
+        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) +
+                           "\" could not be estimated",
                        [&] { EstimateTraitEffects(t, precision); });
     }
     explained_step("The effect tables could not be written", [&] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Error.h"
+#include "base/ShownText.h"
 #include "data/data.h"
 #include "mixed/mixed_model.h"
 #include "numeric/DelElements.h"
@@ -24,7 +25,8 @@ void MCIM_S::EstimateEffects(int /*precision*/) {
     for (int t = 0; t < _trait_num; ++t) {
         // A trait that is not mapped has no model: its tables keep their empty entries.
         if (!_design[t].Mapped()) continue;
-        explained_step("The genetic effects of trait \"" + _data->Trait_name(t) + "\" could not be estimated", [&] {
+        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) +
+                                   "\" could not be estimated", [&] {
             _qtl_num[t] = static_cast<int>(_qtl_snp[t].size());
             SortQtl(t);
             auto model = NewMixedModel(t, _left_out[t]);

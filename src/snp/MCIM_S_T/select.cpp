@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "base/ShownText.h"
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
@@ -217,7 +218,7 @@ void MCIM_S_T::TripletColumns() {
 void MCIM_S_T::OutTripletsFound() const {
     for (int t = 0; t < _trait_num; ++t) {
         if (!_design[t].Mapped()) continue;
-        std::cout << "Triplets of trait " << _data->Trait_name(t) << ":";
+        std::cout << "Triplets of trait " << kels::shown_text(_data->Trait_name(t)) << ":";
         const imat& trip = _triplet_snp[t];
         if (trip[0].empty()) std::cout << " none";
         for (std::size_t k = 0; k < trip[0].size(); ++k)

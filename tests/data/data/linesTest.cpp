@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "data/TestData.h"
 #include "support/ErrorText.h"
@@ -87,7 +88,7 @@ TEST(FilterOutliers, FourStandardDeviations) {
     values.push_back("1000");
     values.push_back(".");
     Lines many(5, {"a"}, {}, Texts(102, "a"), {}, values);
-    many._trait_names = {"yield"};
+    many._trait_names = {"yield" + std::string(100, 'y')};  // named as every message names it: cut
     std::ostringstream console;
     auto* const old = std::cout.rdbuf(console.rdbuf());
     many.filter_outliers();
@@ -96,7 +97,8 @@ TEST(FilterOutliers, FourStandardDeviations) {
     EXPECT_EQ(many._pheno[0][100], ".");
     EXPECT_EQ(many._pheno[0][0], "10");
     EXPECT_EQ(console.str(),
-              "Trait \"yield\": 1 value(s) more than 4 standard deviations from the trait mean are taken as missing.\n");
+              "Trait \"yield" + std::string(55, 'y') +
+                  "...\": 1 value(s) more than 4 standard deviations from the trait mean are taken as missing.\n");
 
     Lines equal(5, {"a"}, {}, Texts(3, "a"), {}, {"7", "7", "7"});
     equal.filter_outliers();

@@ -126,5 +126,7 @@ TEST(Load, TotalLengthAfterTheDefaultMap) {
 
 TEST(Load, RefusesAnUnknownSourceFormat) {
     TestData d(3, 10, {-1});
-    EXPECT_EQ(error_text([&] { d.load("", "", "any.dat"); }), "Invalid format of data file!");
+    EXPECT_EQ(error_text([&] { d.load("", "", "any.dat"); }),
+              "Invalid format of data file! (file \"any.dat\"; asked: -sf 3 (0 native, 1 QTL Cartographer, 2 "
+              "MapMaker/QTL))");
 }

@@ -281,10 +281,40 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"huge_traits", {{"_TraitNumber", "_TraitNumber 2147483647"}},
                    "2147483646 trait name(s) absent in the data file! (file \"@\", line 11)"},
         HeaderCase{"huge_genotypes", {{"_Genotypes", "_Genotypes 2000000000"}},
-                   "Invalid total marker number in data file! The file cannot hold 2 markers of 2000000000 "
-                   "individuals. (file \"@\", line 4, token \"2\")"},
+                   "Invalid genotype number in data file! The file cannot hold 2 markers of 2000000000 "
+                   "individuals. (file \"@\", line 2, token \"2000000000\")"},
         HeaderCase{"one_env", {{"_Environments", "_Environments yes"}}, "1 trait name(s) absent in the data file! (file \"@\", line 11)"}),
     support::ByName());
+
+// A count the file cannot hold blames the count that is too large: the one the body's
+// header (individuals after "#MK", else markers) does not bear out.
+TEST(DataFileHeaderMore, TooLargeCountIsTheOneTheBodyDoesNotBearOut) {
+    ReadScope scope(1, false);
+    struct Case {
+        std::string genotypes, total, body, message;
+    };
+    const std::string by_marker = "#MK a b; m1 A B; m2 B A; *MarkerEnd*;\n";
+    const std::string by_ind = "ind m1 m2; a A B; b B A; *MarkerEnd*;\n";
+    const std::string genotypes = "Invalid genotype number in data file! The file cannot hold ";
+    const std::string total = "Invalid total marker number in data file! The file cannot hold ";
+    for (const Case& c : {
+             Case{"100000", "2", by_marker, genotypes + "2 markers of 100000 individuals. (file \"@\", line 2, token \"100000\")"},
+             Case{"100000", "2", by_ind, genotypes + "2 markers of 100000 individuals. (file \"@\", line 2, token \"100000\")"},
+             Case{"2", "100000", by_marker, total + "100000 markers of 2 individuals. (file \"@\", line 4, token \"100000\")"},
+             Case{"2", "100000", by_ind, total + "100000 markers of 2 individuals. (file \"@\", line 4, token \"100000\")"},
+             // both wrong: the one the header names is blamed
+             Case{"1000", "1000", by_marker, genotypes + "1000 markers of 1000 individuals. (file \"@\", line 2, token \"1000\")"},
+             Case{"1000", "1000", by_ind, total + "1000 markers of 1000 individuals. (file \"@\", line 4, token \"1000\")"},
+         }) {
+        std::string text = data_file({{"_Genotypes", "_Genotypes " + c.genotypes}, {"_TotalMarker", "_TotalMarker " + c.total},
+                                      {"no_begin", ""}});
+        text = replaced(text, "*TraitBegin*", "*MarkerBegin*\n" + c.body + "*TraitBegin*");
+        const auto path = write_temp_file("too_large.dat", text);
+        TestData d(0, 5, {0});
+        d.set_run_settings(scope.settings);
+        EXPECT_EQ(without_path(error_text([&] { d.read_data(path); }), path), c.message) << c.body;
+    }
+}
 
 TEST(DataFileHeaderMore, KeywordsAnywhereBeforeTheMarkerBody) {
     ReadScope scope(1);
@@ -414,7 +444,7 @@ TEST(DataFileHeaderMore, TraitBodyAndLabelChecks) {
     e.set_run_settings(scope.settings);
     const auto unknown = write_temp_file("unknown.dat", data_file({}, "*TraitBegin* i y; a 1; c 2; *TraitEnd*;"));
     EXPECT_EQ(without_path(error_text([&] { e.read_data(unknown); }), unknown),
-              "No predefined ind. C in data file! (file \"@\", line 11, token \"C\")");
+              "No predefined ind. c in data file! (file \"@\", line 11, token \"c\")");
     // A name of 70000 characters is shown cut, in the message and in the place.
     TestData long_name(0, 5, {0});
     long_name.set_run_settings(scope.settings);
@@ -619,7 +649,7 @@ TEST(PhenotypeFileSettings, SelectionLetterAndPredictionLimits) {
 #endif
 
 // A symbol that is no marker code: the first in marker order (then individual order) is
-// refused, whichever layout the genotype file has.
+// refused, whichever layout the genotype file has; the names are quoted as written.
 TEST(ReadPair, UnknownSymbolFirstInMarkerOrder) {
     ReadScope scope(1);
     const auto pno = write_temp_file("unknown.pno", pheno_file({}, kBody));
@@ -627,10 +657,10 @@ TEST(ReadPair, UnknownSymbolFirstInMarkerOrder) {
         std::string gno, message;
     };
     for (const Case& c : {Case{"#MK a b\nm1 A B\nm2 A Q\nm3 Z B\n",
-                               "Invalid genotype type of marker \"M2\" from ind. b in genotype file! (file \"@\", "
+                               "Invalid genotype type of marker \"m2\" from ind. b in genotype file! (file \"@\", "
                                "line 3, token \"Q\")"},
                           Case{"x m1 m2 m3\na A A Z\nb B Q B\n",
-                               "Invalid genotype type of marker \"m2\" from ind. B in genotype file! (file \"@\", "
+                               "Invalid genotype type of marker \"m2\" from ind. b in genotype file! (file \"@\", "
                                "line 3, token \"Q\")"}}) {
         TestData d(0, 11, {0});
         d.set_run_settings(scope.settings);

@@ -108,11 +108,11 @@ TEST(MultiwayFile, Messages) {
              Case{"_MarkerCode P1=A P2=B P3=D P4=E Conjunction=/", "_MarkerCode P1=A P2=B P3=D",
                   "Too few marker codes specified in data file!"},
              Case{"Conjunction=/", "Conjunction=/ x=1 x=2 x=3 x=4 x=5 x=6 x=7 x=8 x=9", ""},  // 14 entries pass
-             Case{"m2 A . D E AB;", "m2 A . DQ E AB;", "Invalid genotype type of marker \"M2\" from ind. L3 in data file!"},
+             Case{"m2 A . D E AB;", "m2 A . DQ E AB;", "Invalid genotype type of marker \"m2\" from ind. L3 in data file!"},
              // A heterozygote in inbred lines names no class of the population.
-             Case{"m2 A . D E AB;", "m2 A B/D D E AB;", "Invalid genotype type of marker \"M2\" from ind. L2 in data file!"},
-             Case{"m2 A . D E AB;", "m2 A . D E A/B/D;", "Invalid genotype type of marker \"M2\" from ind. L5 in data file!"},
-             Case{"m2 A . D E AB;", "m2 A / D E AB;", "Invalid genotype type of marker \"M2\" from ind. L2 in data file!"},
+             Case{"m2 A . D E AB;", "m2 A B/D D E AB;", "Invalid genotype type of marker \"m2\" from ind. L2 in data file!"},
+             Case{"m2 A . D E AB;", "m2 A . D E A/B/D;", "Invalid genotype type of marker \"m2\" from ind. L5 in data file!"},
+             Case{"m2 A . D E AB;", "m2 A / D E AB;", "Invalid genotype type of marker \"m2\" from ind. L2 in data file!"},
              Case{"_TotalMarker 5", "_TotalMarker 6", "The total marker number are not the same in the map and data files!"},
          }) {
         const std::string path = variant({{c.from, c.to}});
@@ -121,7 +121,7 @@ TEST(MultiwayFile, Messages) {
     }
     const std::string bad = variant({{"m2 A . D E AB;", "m2 A . DQ E AB;"}});
     EXPECT_EQ(error_text([&] { load<data_FwayRI>(1, bad); }),
-              "Invalid genotype type of marker \"M2\" from ind. L3 in data file! (file \"" + bad +
+              "Invalid genotype type of marker \"m2\" from ind. L3 in data file! (file \"" + bad +
                   "\", line 14, token \"DQ\")");
     std::filesystem::remove(bad);
 }
