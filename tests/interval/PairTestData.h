@@ -1,5 +1,5 @@
 #pragma once
-// The pair engine's tests: the planted-pair populations of make_pair_fixtures.R, their
+// The pair engine's tests: the planted-pair populations of make_epi_fixtures.R, their
 // least-squares fits, and QTL and pairs set by hand where the search leaves them.
 
 #include <array>
@@ -15,8 +15,8 @@
 // 150 simulated doubled haploids on the map of kBcMap, and the same genotypes and traits
 // as a backcross: y = -0.6 x(Chr1 23) + 0.7 x(Chr2 32) + 0.8 x(Chr2 32) x(Chr3 10) + e
 // (x = +1 and -1 for the homozygotes), z without loci.
-const std::string kDhPairDat = KELS_FIXTURES "/interval/dh_pair.dat";
-const std::string kBcPairDat = KELS_FIXTURES "/interval/bc_pair.dat";
+const std::string kDhEpiDat = KELS_FIXTURES "/interval/dh_epi.dat";
+const std::string kBcEpiDat = KELS_FIXTURES "/interval/bc_epi.dat";
 
 // A locus: interval, cM from its left marker, and its support range (cM from the
 // chromosome's start).
@@ -64,14 +64,14 @@ inline void SetLoci(MCIM& engine, int t, const std::vector<Locus>& qtl, const st
         }
 }
 
-// A row of pair_lm.tsv: the lm estimate and standard error of a term, and the
+// A row of epi_lm.tsv: the lm estimate and standard error of a term, and the
 // delete-one jackknife's standard error and P-value of the same fit.
 struct LmTerm {
     double estimate, se, jackknife_se, jackknife_p;
 };
 // Keyed "population trait fit term", e.g. "DH y two aa23".
-inline std::map<std::string, LmTerm> PairLmFits() {
-    std::ifstream in(KELS_FIXTURES "/interval/pair_lm.tsv");
+inline std::map<std::string, LmTerm> EpiLmFits() {
+    std::ifstream in(KELS_FIXTURES "/interval/epi_lm.tsv");
     std::map<std::string, LmTerm> fits;
     std::string line;
     std::getline(in, line);  // comment

@@ -1,6 +1,6 @@
-// The pair engine's estimation on the planted-pair populations of make_pair_fixtures.R:
+// The pair engine's estimation on the planted-pair populations of make_epi_fixtures.R:
 // effects against R's lm on the additive coefficients at the loci with the pairs'
-// products (pair_lm.tsv), their standard errors and P-values against the delete-one
+// products (epi_lm.tsv), their standard errors and P-values against the delete-one
 // jackknife of the same fit in R, the read-back of QTL and pairs in genome order, the
 // pairs' variance shares against the hand formula, the "_2D_heritability" cells of each
 // build family and the "_variance_components" block.
@@ -51,7 +51,7 @@ class PairFit : public ::testing::TestWithParam<FitCase> {
 protected:
     std::unique_ptr<data> pop = LoadNative(kBcMap, GetParam().dat);
     std::unique_ptr<MCIM_I> engine = ScanWithoutCofactors<MCIM_I>(*pop, 0, kJackknife);
-    std::map<std::string, LmTerm> lm = PairLmFits();
+    std::map<std::string, LmTerm> lm = EpiLmFits();
 
     void SetUp() override {
         const FitCase& c = GetParam();
@@ -144,23 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
     Planted, PairFit,
     ::testing::Values(
         // Two QTL and one pair: the model's last columns a(2-3), a(3-2), aa.
-        FitCase{"DH_two_QTL_one_pair", kDhPairDat, "DH", 0, "two", {kChr3At10, kChr2At32}, kPlantedPair,
+        FitCase{"DH_two_QTL_one_pair", kDhEpiDat, "DH", 0, "two", {kChr3At10, kChr2At32}, kPlantedPair,
                 {"a2", "a3"}, {"aa23"}},
-        FitCase{"BC_two_QTL_one_pair", kBcPairDat, "BC", 0, "two", {kChr3At10, kChr2At32}, kPlantedPair,
+        FitCase{"BC_two_QTL_one_pair", kBcEpiDat, "BC", 0, "two", {kChr3At10, kChr2At32}, kPlantedPair,
                 {"a2", "a3"}, {"aa23"}},
         // Nothing of trait z is significant.
-        FitCase{"DH_no_significant_pair", kDhPairDat, "DH", 1, "two", {kChr2At32, kChr3At10}, kPlantedPair,
+        FitCase{"DH_no_significant_pair", kDhEpiDat, "DH", 1, "two", {kChr2At32, kChr3At10}, kPlantedPair,
                 {"a2", "a3"}, {"aa23"}},
         // Three QTL and two pairs, out of genome order: effects read back in genome order.
-        FitCase{"DH_three_QTL_two_pairs", kDhPairDat, "DH", 0, "three", {kChr3At10, kChr1At23, kChr2At32},
+        FitCase{"DH_three_QTL_two_pairs", kDhEpiDat, "DH", 0, "three", {kChr3At10, kChr1At23, kChr2At32},
                 {{kChr2At32, kChr3At10}, {kChr1At23, kChr2At32}}, {"a1", "a2", "a3"}, {"aa12", "aa23"}},
-        FitCase{"BC_three_QTL_two_pairs", kBcPairDat, "BC", 0, "three", {kChr2At32, kChr3At10, kChr1At23},
+        FitCase{"BC_three_QTL_two_pairs", kBcEpiDat, "BC", 0, "three", {kChr2At32, kChr3At10, kChr1At23},
                 {{kChr2At32, kChr3At10}, {kChr1At23, kChr2At32}}, {"a1", "a2", "a3"}, {"aa12", "aa23"}}),
     support::CaseNames([](const FitCase& c) { return c.name; }));
 
 class DhPair : public ::testing::Test {
 protected:
-    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhPairDat);
+    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhEpiDat);
     std::unique_ptr<MCIM_I> engine = ScanWithoutCofactors<MCIM_I>(*pop, 0, kJackknife);
 };
 
@@ -177,7 +177,7 @@ TEST_F(DhPair, PairsAreSortedWithTheirRanges) {
 }
 
 // The pair row and the header as the report prints them (the jackknife's numbers of
-// pair_lm.tsv: 0.8407, se 0.1061, P 4.82949e-13).
+// epi_lm.tsv: 0.8407, se 0.1061, P 4.82949e-13).
 TEST_F(DhPair, PairRowAndHeader) {
     SetLoci(*engine, 0, {kChr2At32, kChr3At10}, kPlantedPair);
     engine->EstimateEffects(4);
@@ -217,7 +217,7 @@ class PairHeritabilityCell : public ::testing::TestWithParam<HeritCase> {};
 
 TEST_P(PairHeritabilityCell, ByBuildFamily) {
     const HeritCase& c = GetParam();
-    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhPairDat);
+    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhEpiDat);
     auto engine = ScanWithoutCofactors<MCIM_I>(*pop, 0, kJackknife);
     SetLoci(*engine, 0, {kChr2At32, kChr3At10}, kPlantedPair);
     engine->EstimateEffects(4);

@@ -15,11 +15,11 @@
 
 namespace {
 
-// The planted pair of dh_pair.dat estimated with its two loci as QTL (trait y); trait z
+// The planted pair of dh_epi.dat estimated with its two loci as QTL (trait y); trait z
 // without loci.
 class PairReport : public ::testing::Test {
 protected:
-    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhPairDat);
+    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhEpiDat);
     std::unique_ptr<MCIM_I> engine = ScanWithoutCofactors<MCIM_I>(*pop, 0, kJackknife);
 
     void SetUp() override {
@@ -156,7 +156,7 @@ class PredictionLoci : public ::testing::TestWithParam<LociCase> {};
 
 TEST_P(PredictionLoci, QtlThenEachNewPairLocus) {
     const LociCase& c = GetParam();
-    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhPairDat);
+    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhEpiDat);
     MCIM_I engine(*pop, kJackknife, nullptr);
     engine._trait_num = 1;
     SetLoci(engine, 0, c.qtl, c.pairs);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The superior lines with pairs are the best and worst of every homozygous line over the
 // QTL and the pair locus that is no QTL.
 TEST(PairSuperiorLines, BestOfEveryLine) {
-    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhPairDat);
+    std::unique_ptr<data> pop = LoadNative(kBcMap, kDhEpiDat);
     auto engine = ScanWithoutCofactors<MCIM_I>(*pop, 0, kJackknife);
     SetLoci(*engine, 0, {kChr2At32, kChr3At10}, {{kChr2At32, kChr3At10}, {kChr1At23, kChr3At10}});
     SetLoci(*engine, 1, {}, {});
