@@ -128,6 +128,9 @@ public:
     // each message names the count or the need.
     void RequireScan() const;
     void GenomeScan1D();
+    // Sizes a scan's tables of every trait: with permutations maxima holds N zeros per
+    // trait and P nothing, without them P an empty list per trait and maxima nothing.
+    void SizeScanTables(dmat& maxima, dmat& P) const;
     // Tests every position of one interval of trait t against the trait's background
     // and the interval's cofactors; with permutations also against the permuted trait
     // (sequences), raising maxima to each permutation's largest F. F (and P without
@@ -138,6 +141,18 @@ public:
         std::array<double, 2> df{0.0, 0.0};
     };
     IntervalScan ScanInterval(int t, int interval, const imat& sequences, dvec& maxima) const;
+    // Tests count column sets of trait t (columns(i, W) gives set i) on the calling
+    // thread against one background: the trait's blocks and the groups extra. F[i]
+    // receives the extra-sum-of-squares F of set i given the background and, without
+    // permutations, P[i] its P-value (P may be null); with permutations (sequences: the
+    // trait's) the sets are residualised on the background and tested against the
+    // permuted residual trait too, so the F is the same statistic, and permutation r's
+    // largest F raises maxima[r]. Returns the degrees of freedom of the first test with
+    // the most columns entering ({0, 0} when none entered).
+    using ColumnSets = std::function<void(std::size_t i, dmat& W)>;
+    std::array<double, 2> TestColumnSets(int t, const std::vector<const dmat*>& extra, std::size_t count,
+                                         const ColumnSets& columns, const imat& sequences, double* F, double* P,
+                                         dvec& maxima) const;
     void CriticalValue();
 
     // ---- Peaks, QTL selection, support ranges and merging (MCIM/peaks.cpp) ----
@@ -366,8 +381,13 @@ public:
     dvec _P_crit, _F_crit;                             // per trait
 
     // ---- Two- and three-dimensional scans (pair and triplet engines) ----
-    std::vector<imat> _epi_cand;                   // per trait: candidate interval pairs
-    std::vector<dmat> _F_2D;                       // per trait, per candidate block, per position pair
+    std::vector<std::array<ivec, 2>> _epi_cand;    // per trait: first and second intervals of candidate pairs
+    // The grid keeps the F of its tested cells alone: per trait, per tested block (a pair
+    // of an axis-0 and an axis-1 interval), its cells row after row; _F_2D_block gives,
+    // per trait, per axis-0 interval and axis-1 interval (each in its axis's order), the
+    // block's number in _F_2D, or -1 where no test ran.
+    std::vector<dmat> _F_2D;
+    std::vector<imat> _F_2D_block;
     dmat _P_2D;                                    // per trait; without permutations
     std::vector<imat> _grid_interval_2D;           // per trait, per axis, per grid position
     std::vector<dmat> _grid_dist_2D;               // per trait, per axis, per grid position
@@ -393,8 +413,8 @@ public:
     std::vector<Lines> _eff_1D_rows;               // per trait: "_1D_effect" header, then rows
     std::vector<std::vector<Lines>> _eff_1D_blocks;  // per block, per trait
     ivec _epi_num;
-    std::vector<imat> _all_peak_idx_2D, _all_peak_interval_2D;  // per trait, per axis, per peak
-    std::vector<dmat> _all_peak_pos_2D;
+    std::vector<std::array<ivec, 2>> _all_peak_idx_2D, _all_peak_interval_2D;  // per trait, per axis, per peak
+    std::vector<std::array<dvec, 2>> _all_peak_pos_2D;
     std::vector<std::array<ivec, 2>> _epi_idx, _epi_interval;  // per trait, per locus, per pair
     std::vector<std::array<dvec, 2>> _epi_pos;
     std::vector<std::array<dvec, 4>> _epi_range;  // start, end of the first locus, then the second

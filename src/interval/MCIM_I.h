@@ -25,6 +25,7 @@
 // components), MCIM_I/report.cpp (the pair sections of the report, the genotype
 // enumeration of the prediction).
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "interval/MCIM.h"
+#include "numeric/MemoryNeed.h"
 #include "scan/PairTerms.h"
 
 class MCIM_I : public virtual MCIM {
@@ -63,28 +65,77 @@ public:
     virtual void PairCoeff(int t, const dvec& a1, const dvec& d1, const dvec& a2, const dvec& d2, dmat& out) const;
     virtual void Search2D();
     virtual void EpiAmongQTL();
-    // Tests every grid cell of the interval pair (u, v) of trait t (MCIM_I/scan.cpp).
-    virtual void ScanPair2D(int t, int u, int v, const imat& sequences);
+    // Tests the cells of rows first .. first + rows - 1 of the interval pair (u, v) of
+    // trait t (rows: u's scan positions; columns: all of v's) against the trait's QTL and
+    // the selector's cofactors of the pair (MCIM_I/scan.cpp): their F row after row into
+    // F and, without permutations, their P into P; with permutations (the trait's
+    // sequences) the permutations' largest F raise maxima. Returns the degrees of
+    // freedom of the first test with the most columns entering. Safe to call from
+    // several threads at once.
+    virtual std::array<double, 2> ScanPair2D(int t, int u, int v, int first, int rows, const imat& sequences,
+                                             double* F, double* P, dvec& maxima) const;
     virtual void EpiModelSlct();
     // The header line of trait t's "_2D_effect" table, put first in its rows.
     virtual void Out2DEffectHead(int t, int interval_width, int value_width);
 
     // ---- Two-dimensional scan (MCIM_I/scan.cpp) ----
+    // Every trait's scan; Scan2D(t) scans trait t, the tables sized (SizeScan2D). A
+    // trait that is not mapped, or whose candidates hold no pair of intervals that are
+    // neither one nor adjacent, runs no test: its degrees of freedom stay 0.
     void Scan2D();
+    void SizeScan2D();
+    void Scan2D(int t);
+    // Refuses, before the scan, grids and tests that do not fit in memory (Scan2DNeed):
+    // one trait's grid at a time, every trait's when the plots keep them
+    // ("_show_F_value"); nothing is needed when no trait tests a pair.
+    void RequireScan2D() const;
+    MemoryNeed::Need Scan2DNeed() const;
     void MakeGrid2D(int t);
     // From candidate i of trait t: the sorted first and second intervals of its group;
     // i becomes the first candidate after the group.
     void GroupCandidates(int t, int& i, ivec& first, ivec& second) const;
+    // The interval pairs trait t's scan tests, in test order: per group every pair of
+    // its first and second intervals that are neither one nor adjacent (a pair once per
+    // group it falls in).
+    std::vector<std::array<int, 2>> TestedPairs(int t) const;
+    // The critical values of every trait, or of trait t: none (scan::Critical::None)
+    // where no test ran.
     void CriticalValue2D();
+    void CriticalValue2D(int t);
+    // Frees trait t's grid cells (the plots read them, the peaks and ranges are made).
+    void ReleaseGrid2D(int t);
+
+    // Where a grid cell's F lies: per axis and grid position, its interval's place among
+    // the axis's intervals (ascending, those with positions) and its offset there, and
+    // per place its interval and position count.
+    struct GridIndex {
+        std::array<ivec, 2> intervals, place, offset, count;
+        explicit GridIndex(const imat& grid_intervals);
+        // The place of an interval on an axis, -1 when it has none.
+        int Place(int axis, int interval) const;
+    };
+    // The F of cell (r, c) of trait t's grid, nullptr for a cell no test reached.
+    const double* CellF(int t, const GridIndex& g, int r, int c) const;
+    // Its P at the trait's degrees of freedom; 1 for a cell no test reached.
+    double CellP(int t, const GridIndex& g, int r, int c) const;
 
     // ---- Peaks, ranges, merging (MCIM_I/pairs.cpp) ----
+    // Each rebuilds the tables of every trait, or fills those of trait t (sized).
     void PeakSearch2D(std::vector<std::array<ivec, 2>>& idx, std::vector<std::array<ivec, 2>>& intervals,
                       std::vector<std::array<dvec, 2>>& positions, bool use_threshold);
+    void PeakSearch2D(int t, std::array<ivec, 2>& idx, std::array<ivec, 2>& intervals,
+                      std::array<dvec, 2>& positions, bool use_threshold) const;
     void SupportRange2D();
+    void SupportRange2D(int t);
     void MergeEpiLoci();
     bool MatchQTL1D(int t, int& interval, double& pos, double& start, double& end) const;
     void MatchLocus2D(int t, int& interval, double& pos, double& start, double& end) const;
     void OutAllPeaks2D();
+    void OutAllPeaks2D(int t);
+    // The QTL selection after the pair search: stepwise among the QTL that are no pair
+    // locus, at 1 - (1 - "_SL_QTL")^(1/k) for k QTL, with the pair loci's QTL in the
+    // background; those not kept leave. A pair's loci keep their main effects.
+    void SelectQTL2D();
 
     // ---- Effects and heritability of pairs (MCIM_I/estimate.cpp) ----
     // The column of a pair term of trait t's pair k: the product of its loci's columns

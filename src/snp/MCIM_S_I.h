@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "scan/GenotypeCodes.h"
+#include "scan/Peaks2D.h"
 #include "snp/MCIM_S.h"
 #include "snp/PairGrid.h"
 #include "scan/PairTerms.h"
@@ -125,6 +126,8 @@ public:
     // consecutive SNPs) and of its columns (chromosomes).
     scan::Blocks RowBlocks(int t) const;
     scan::Blocks ColBlocks(int t) const;
+    // Both axes of the grid with the SNP engines' windows.
+    scan::Grid2D Axes2D(int t) const;
 
     // ---- pair effects and report (MCIM_S_I/effects.cpp, MCIM_S_I/report.cpp) ----
     virtual void Out2DEffect(std::ostream& os, int t, int precision);

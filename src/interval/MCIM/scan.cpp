@@ -30,6 +30,7 @@
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
 #include "report/Progress.h"
+#include "scan/PairScan.h"
 #include "scan/Thresholds.h"
 #include "select/mk_slct.h"
 
@@ -195,12 +196,7 @@ void MCIM::GenomeScan1D() {
     _grid_interval_1D.assign(T, {});
     _grid_dist_1D.assign(T, {});
     _df_1D.assign(T, {0.0, 0.0});
-    _permu_max_1D.clear();
-    _P_1D.clear();
-    if (_PermuTimes > 0)
-        _permu_max_1D.assign(T, dvec(static_cast<std::size_t>(_PermuTimes), 0.0));
-    else
-        _P_1D.assign(T, {});
+    SizeScanTables(_permu_max_1D, _P_1D);
 
     // The positions of every interval and where each interval's slots begin.
     const int U = static_cast<int>(_usable_iv.size());
@@ -249,65 +245,91 @@ void MCIM::GenomeScan1D() {
     }
 }
 
+void MCIM::SizeScanTables(dmat& maxima, dmat& P) const {
+    const auto T = static_cast<std::size_t>(_trait_num);
+    maxima.clear();
+    P.clear();
+    if (_PermuTimes > 0)
+        maxima.assign(T, dvec(static_cast<std::size_t>(_PermuTimes), 0.0));
+    else
+        P.assign(T, {});
+}
+
 MCIM::IntervalScan MCIM::ScanInterval(int t, int interval, const imat& sequences, dvec& maxima) const {
     IntervalScan out;
     const dvec positions = ScanPositions(interval);
     if (positions.empty()) return out;
     const std::size_t K = positions.size();
     out.F.assign(K, 0.0);
+    if (_PermuTimes <= 0) out.P.assign(K, 1.0);
 
     dmat cofactors;
-    const bool with_cofactors = _slct->get_cofactors(t, interval, cofactors) && !cofactors.empty();
-    auto keep_df = [&out](double df1, double df2) {
-        if (df1 > out.df[0]) out.df = {df1, df2};
+    std::vector<const dmat*> extra;
+    if (_slct->get_cofactors(t, interval, cofactors) && !cofactors.empty()) extra.push_back(&cofactors);
+    out.df = TestColumnSets(
+        t, extra, K, [&](std::size_t j, dmat& W) { QtlCoeff(t, interval, positions[j], W); },
+        sequences, out.F.data(), out.P.empty() ? nullptr : out.P.data(), maxima);
+    return out;
+}
+
+std::array<double, 2> MCIM::TestColumnSets(int t, const std::vector<const dmat*>& extra, std::size_t count,
+                                           const ColumnSets& columns, const imat& sequences, double* F, double* P,
+                                           dvec& maxima) const {
+    std::array<double, 2> df{0.0, 0.0};
+    auto keep_df = [&df](double df1, double df2) {
+        if (df1 > df[0]) df = {df1, df2};
     };
     dmat W;
+    auto with_extra = [&](int permutations) {
+        auto test = NewFTest(t, permutations);
+        for (const dmat* group : extra) test->PushBackX(*group);
+        return test;
+    };
     if (_PermuTimes <= 0) {
-        auto test = NewFTest(t, 0);
-        if (with_cofactors) test->PushBackX(cofactors);
+        auto test = with_extra(0);
         test->SetX();
-        out.P.assign(K, 1.0);
-        for (std::size_t j = 0; j < K; ++j) {
-            QtlCoeff(t, interval, positions[j], W);
-            out.P[j] = test->FTest(W, &out.F[j], true);
+        for (std::size_t j = 0; j < count; ++j) {
+            columns(j, W);
+            const double p = test->FTest(W, &F[j], true);
+            if (P) P[j] = p;
             keep_df(test->DF_A(), test->DF_E());
         }
-        return out;
+        return df;
     }
 
-    auto background = NewFTest(t, 0);
-    if (with_cofactors) background->PushBackX(cofactors);
+    auto background = with_extra(0);
     background->SetX();
     const double rank_X = background->rank_X();
-    auto test = NewFTest(t, _PermuTimes);
-    if (with_cofactors) test->PushBackX(cofactors);
+    auto test = with_extra(_PermuTimes);
     test->InitPermu(sequences);
     const std::size_t n = static_cast<std::size_t>(test->n());
     std::vector<dmat> tests;
     dmat results;
     std::vector<TestDF> dfs;
-    for (std::size_t a = 0; a < K; a += kPermuChunk) {
-        const std::size_t count = std::min(kPermuChunk, K - a);
-        tests.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            QtlCoeff(t, interval, positions[a + i], W);
+    for (std::size_t a = 0; a < count; a += kPermuChunk) {
+        const std::size_t chunk = std::min(kPermuChunk, count - a);
+        tests.resize(chunk);
+        for (std::size_t i = 0; i < chunk; ++i) {
+            columns(a + i, W);
             tests[i].resize(W.size());
             for (std::size_t c = 0; c < W.size(); ++c) {
                 tests[i][c].resize(n);
                 background->Residual(W[c], tests[i][c]);
             }
         }
-        test->FValBatch(static_cast<int>(count), tests, results, &dfs);
-        for (std::size_t i = 0; i < count; ++i) {
+        test->FValBatch(static_cast<int>(chunk), tests, results, &dfs);
+        for (std::size_t i = 0; i < chunk; ++i) {
+            // The test of the residual columns counts the background's rank as error
+            // degrees of freedom; the extra sum of squares given the background has them less.
             const double df2 = dfs[i].df2 - rank_X;
             const double scale = df2 > 0.0 && dfs[i].df2 > 0.0 ? df2 / dfs[i].df2 : 0.0;
-            out.F[a + i] = results[i][0] * scale;
-            for (std::size_t r = 0; r < maxima.size(); ++r)
-                maxima[r] = std::max(maxima[r], results[i][r + 1] * scale);
+            for (double& f : results[i]) f *= scale;
+            F[a + i] = results[i][0];
             keep_df(dfs[i].df1, df2);
         }
+        pair_scan::MergeMaxima(results, chunk, maxima);
     }
-    return out;
+    return df;
 }
 
 void MCIM::CriticalValue() {

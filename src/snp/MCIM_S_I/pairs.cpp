@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
-#include "numeric/ParallelFor.h"
 #include "numeric/StatFunc.h"
 #include "report/Progress.h"
-#include "scan/Peaks.h"
+#include "scan/Peaks2D.h"
 #include "scan/Thresholds.h"
 #include "snp/MCIM_S_I.h"
 #include "snp/TraitTables.h"
@@ -63,41 +63,39 @@ scan::Blocks MCIM_S_I::ColBlocks(int t) const {
     return b;
 }
 
+scan::Grid2D MCIM_S_I::Axes2D(int t) const {
+    return {RowBlocks(t), ColBlocks(t), scan::kSnpWindow, scan::kSnpWindow};
+}
+
 void MCIM_S_I::PeakSearch2D(std::vector<imat>& cells, std::vector<imat>& pairs, bool use_critical) {
     cells.assign(_trait_num, imat(2));
     pairs.assign(_trait_num, imat(2));
     for (int t = 0; t < _trait_num; ++t) {
         const PairGrid& grid = _pair_list[t];
         if (grid.empty() || _F_2D[t].empty()) continue;
-        const scan::Blocks rows = RowBlocks(t), cols = ColBlocks(t);
+        // With permutations a cell is judged by its F, else by its P.
         const bool by_F = _PermuTimes > 0;
-        // Each row's peak columns, found on all threads and joined in row order.
-        std::vector<ivec> found(static_cast<std::size_t>(grid.RowCount()));
-        ParallelFor(grid.RowCount(), [&](int j) {
-            for (int l = 0; l < grid.ColCount(); ++l) {
-                // Only a tested cell can be a peak.
-                if (grid.Cell(j, l) < 0) continue;
-                const double F = CellF(t, j, l);
-                const double P = by_F ? 0.0 : CellP(t, j, l);
-                if (use_critical && (by_F ? (F < _crit_F_2D[t] || F < 1.0) : P > _crit_2D[t])) continue;
-                const scan::Span rw = scan::WindowAt(rows, j, scan::kSnpWindow);
-                const scan::Span cw = scan::WindowAt(cols, l, scan::kSnpWindow);
-                bool peak = true;
-                for (int r = rw.start; r <= rw.end && peak; ++r)
-                    for (int c = cw.start; c <= cw.end && peak; ++c) {
-                        if (r == j && c == l) continue;
-                        peak = by_F ? !(CellF(t, r, c) > F) : !(CellP(t, r, c) < P);
-                    }
-                if (peak) found[static_cast<std::size_t>(j)].push_back(l);
-            }
-        });
-        for (int j = 0; j < grid.RowCount(); ++j)
-            for (int l : found[static_cast<std::size_t>(j)]) {
-                cells[t][0].push_back(j);
-                cells[t][1].push_back(l);
-                pairs[t][0].push_back(grid.Rows()[j]);
-                pairs[t][1].push_back(grid.Cols()[l]);
-            }
+        struct Cell {
+            double F, P;
+        };
+        const auto peaks = scan::Peaks2D(
+            Axes2D(t),
+            [&](int r, int c) -> std::optional<Cell> {
+                const std::int64_t k = grid.Cell(r, c);
+                if (k < 0) return std::nullopt;
+                const auto at = static_cast<std::size_t>(k);
+                return Cell{static_cast<double>(_F_2D[t][at]), by_F ? 0.0 : _P_2D[t][at]};
+            },
+            [&](const Cell& x) {
+                return !use_critical || (by_F ? !(x.F < _crit_F_2D[t] || x.F < 1.0) : !(x.P > _crit_2D[t]));
+            },
+            [&](const Cell& other, const Cell& x) { return by_F ? other.F > x.F : other.P < x.P; });
+        for (const scan::Cell2D& p : peaks) {
+            cells[t][0].push_back(p.row);
+            cells[t][1].push_back(p.col);
+            pairs[t][0].push_back(grid.Rows()[p.row]);
+            pairs[t][1].push_back(grid.Cols()[p.col]);
+        }
     }
 }
 
@@ -107,16 +105,15 @@ void MCIM_S_I::SupportRange2D() {
         const PairGrid& grid = _pair_list[t];
         const imat& peaks = _peak_cell_2D[t];
         if (peaks[0].empty()) continue;
-        const scan::Blocks rows = RowBlocks(t), cols = ColBlocks(t);
+        const scan::Grid2D axes = Axes2D(t);
         for (std::size_t i = 0; i < peaks[0].size(); ++i) {
-            const int r = peaks[0][i], c = peaks[1][i];
-            const scan::Span rs = scan::SupportRange(rows, r, [&](int m) { return CellP(t, m, c); });
-            const scan::Span cs = scan::SupportRange(cols, c, [&](int m) { return CellP(t, r, m); });
+            const auto s = scan::SupportRange2D(axes, {peaks[0][i], peaks[1][i]},
+                                                [&](int r, int c) { return CellP(t, r, c); });
             imat& range = _pair_range[t];
-            range[0].push_back(grid.Rows()[rs.start]);
-            range[1].push_back(grid.Rows()[rs.end]);
-            range[2].push_back(grid.Cols()[cs.start]);
-            range[3].push_back(grid.Cols()[cs.end]);
+            range[0].push_back(grid.Rows()[s[0].start]);
+            range[1].push_back(grid.Rows()[s[0].end]);
+            range[2].push_back(grid.Cols()[s[1].start]);
+            range[3].push_back(grid.Cols()[s[1].end]);
         }
     }
 }

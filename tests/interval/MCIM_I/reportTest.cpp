@@ -17,7 +17,7 @@ namespace {
 
 // The planted pair of dh_epi.dat estimated with its two loci as QTL (trait y); trait z
 // without loci.
-class PairReport : public ::testing::Test {
+class PairTraitBlock : public ::testing::Test {
 protected:
     std::unique_ptr<data> pop = LoadNative(kBcMap, kDhEpiDat);
     std::unique_ptr<MCIM_I> engine = ScanWithoutCofactors<MCIM_I>(*pop, 0, kJackknife);
@@ -48,7 +48,7 @@ protected:
 
 // The variance components, the QTL sections, then the pair sections: all peaks of the
 // two-dimensional scan, "_2D_effect", "_2D_heritability"; the superior lines last.
-TEST_F(PairReport, TraitBlockWithPairSections) {
+TEST_F(PairTraitBlock, TraitBlockWithPairSections) {
     ASSERT_EQ(engine->_eff_2D_rows[0].size(), 2u);
     const std::string want = "_trait 1 y\n\n" + engine->_var_comp_txt[0] + "\n" + "_all_peaks_1D\n" + "_1D_effect\n" +
                              Lines(engine->_eff_1D_rows[0]) + "\n" + engine->_herit_1D_txt[0] + "\n" +
@@ -63,7 +63,7 @@ TEST_F(PairReport, TraitBlockWithPairSections) {
 }
 
 // Without the two-dimensional scan ("-2d 0") no "_all_peaks_2D", whatever the flags.
-TEST_F(PairReport, NoAllPeaks2DWithoutTheScan) {
+TEST_F(PairTraitBlock, NoAllPeaks2DWithoutTheScan) {
     engine->_settings.scan_2d = false;
     const std::string block = TraitBlock(0);
     EXPECT_EQ(block.find("_all_peaks_2D"), std::string::npos);
@@ -71,22 +71,22 @@ TEST_F(PairReport, NoAllPeaks2DWithoutTheScan) {
 }
 
 // A trait without QTL and pairs: no variance components, no pair sections.
-TEST_F(PairReport, TraitWithoutLoci) {
+TEST_F(PairTraitBlock, TraitWithoutLoci) {
     EXPECT_EQ(TraitBlock(1), "_trait 2 z\n\n\n\n\n");
 }
 
 // Trait z with the loci of y, where none is significant.
-class PairReportNoneSignificant : public PairReport {
+class TraitBlockNoneSignificant : public PairTraitBlock {
 protected:
     void SetUp() override {
         SetLoci(*engine, 1, {kChr2At32, kChr3At10}, {{kChr2At32, kChr3At10}});
-        PairReport::SetUp();
+        PairTraitBlock::SetUp();
     }
 };
 
 // Pairs of which none is significant: no "_2D_effect" table, but the empty line and the
 // (empty) "_2D_heritability" text with its end of line; the variance components print.
-TEST_F(PairReportNoneSignificant, PairSections) {
+TEST_F(TraitBlockNoneSignificant, PairSections) {
     ASSERT_EQ(engine->_epi_sig[1], (ivec{0}));
     ASSERT_EQ(engine->_eff_1D_rows[1].size(), 1u);
     const std::string want = "_trait 2 z\n\n" + engine->_var_comp_txt[1] + "\n" + "\n" + engine->_herit_1D_txt[1] +
@@ -95,22 +95,34 @@ TEST_F(PairReportNoneSignificant, PairSections) {
     EXPECT_EQ(engine->_herit_2D_txt[1], "");
 }
 
-// The pair engine writes the "_plot_QTL" block in every build (the core's engines only in
-// the GPU builds).
-TEST_F(PairReport, PlotsInEveryBuild) {
+// The pair engine writes its plots in every build (the core's engines only in the GPU
+// builds): "_plot_QTL" and, with the two-dimensional scan, "_plot_epistasis"; without the
+// scan ("-2d 0") no "_plot_epistasis", whatever the flags.
+TEST_F(PairTraitBlock, PlotsInEveryBuild) {
     engine->_F_crit = {3.5, 3.5};
     engine->_grid_interval_1D = {{8}, {8}};
     engine->_grid_dist_1D = {{2.0}, {2.0}};
     engine->_F_1D = {{12.0}, {1.0}};
-    std::ostringstream os;
-    engine->OutResult(os, 4, 15, false, true);
-    EXPECT_NE(os.str().find("_trait 1 y\n\n_plot_QTL\n_critical_value 3.5\n_interval 8 ;\n"), std::string::npos)
-        << os.str().substr(0, 300);
+    engine->_grid_interval_2D = {{{8}, {11}}, {{}, {}}};
+    engine->_grid_dist_2D = {{{2.0}, {2.0}}, {{}, {}}};
+    engine->_crit_2D = {{0.01, 9.5}, {0.0, 0.0}};
+    for (bool scan_2d : {true, false}) {
+        engine->_settings.scan_2d = scan_2d;
+        std::ostringstream os;
+        engine->OutResult(os, 4, 15, false, true);
+        const std::string out = os.str();
+        EXPECT_NE(out.find("_trait 1 y\n\n_plot_QTL\n_critical_value 3.5\n_interval 8 ;\n"), std::string::npos)
+            << out.substr(0, 300);
+        EXPECT_EQ(out.find(";\n\n_plot_epistasis\n_critical_value 9.5\n_interval_x 11 ;\n") != std::string::npos,
+                  scan_2d)
+            << out.substr(0, 400);
+        EXPECT_EQ(out.find("_plot_epistasis"), out.rfind("_plot_epistasis"));  // trait z has no grid
+    }
 }
 
 // The individuals' values add each pair's aa times the product of its loci's
 // coefficients; the residual tables conditioned on a pair take its values off the trait.
-TEST_F(PairReport, IndividualValuesAndResidualsWithPairs) {
+TEST_F(PairTraitBlock, IndividualValuesAndResidualsWithPairs) {
     engine->_settings.out_residuals = true;
     ChangeInputFlags(*pop, [](InputFlags& f) { f.est_ind_ratio = 1.0; });
     engine->EstimateIndividuals();
