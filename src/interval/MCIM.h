@@ -310,6 +310,14 @@ protected:
         imat* shown;
     };
     virtual std::vector<EffectGroup> EffectGroups();
+    // Where a group's columns lie in trait t's model: its count of loci, its first
+    // column among the declared ones, and the count of all declared columns.
+    struct GroupPlace {
+        int count, first, columns;
+    };
+    // Reads a group's effects back from the fitted model into its tables and writes its
+    // head, rows and flags.
+    void TakeGroupEffects(int t, mixed_model& model, const EffectGroup& group, GroupPlace at, int precision);
     // Whether every term's column enters the model with a random factor of its
     // interaction with the environments (the column times each environment column of the
     // trait); none here.

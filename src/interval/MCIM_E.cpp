@@ -9,14 +9,12 @@
 #include <sstream>
 
 #include "data/data.h"
-#include "mixed/mixed_model.h"
 #include "predict/EffectFilter.h"
 #include "predict/GenotypeValue.h"
 #include "predict/IndividualRanking.h"
 #include "predict/LineSearch.h"
 #include "report/ReportCells.h"
 #include "interval/TraitEntry.h"
-#include "scan/ExplainedStep.h"
 #include "select/mk_slct.h"
 
 MCIM_E::MCIM_E(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)

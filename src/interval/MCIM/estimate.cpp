@@ -122,8 +122,6 @@ void MCIM::TermCoeff(QtlTerm term, dvec& out, int t, int interval, double pos) c
 }
 
 void MCIM::EstimateTraitEffects(int t, int precision) {
-    const int w = IntervalWidth();
-    const int vw = precision + 8;
     const auto i = static_cast<std::size_t>(t);
     const int Q = BeginTraitEffects(t);
     const std::vector<EffectGroup> groups = EffectGroups();
@@ -161,56 +159,63 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
     // A model without the additive term keeps its additive effects at 0 with P-value 1.
     _a[i].assign(static_cast<std::size_t>(Q), 0.0);
     _a_p[i].assign(static_cast<std::size_t>(Q), 1.0);
-
-    int first = 0;  // the group's first column among the declared ones
+    int first = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const EffectGroup& group = groups[g];
-        const int K = counts[g];
-        const auto N = static_cast<std::size_t>(K);
-        if (K > 0) group.head(t, w, vw);
-        for (const TermTables& tab : group.terms) {
-            (*tab.eff)[i].assign(N, 0.0);
-            (*tab.p)[i].assign(N, 1.0);
-            if (!env) continue;
-            (*tab.env_eff)[i].assign(N, {});
-            (*tab.env_p)[i].assign(N, {});
-        }
-        // Column c of the declared ones lies c places before the last plus one; its
-        // environment factor as far before the residual.
-        auto column = [&](std::size_t j, int k) { return first + static_cast<int>(j) * K + k; };
-        for (int k = 0; k < K; ++k) {
-            const auto kk = static_cast<std::size_t>(k);
-            std::ostringstream row;
-            report::TableFormat(row, precision);
-            group.cells(t, k, row, w);
-            bool shown = false;
-            for (std::size_t j = 0; j < group.terms.size(); ++j) {
-                const TermTables& tab = group.terms[j];
-                double b = 0.0, se = 0.0, p = 1.0;
-                model->output_b(b, se, p, columns - column(j, k) - 1);
-                (*tab.eff)[i][kk] = b;
-                (*tab.p)[i][kk] = p;
-                if (OutEffectCells(b, se, p, row, precision, vw)) shown = true;
-            }
-            for (std::size_t j = 0; env && j < group.terms.size(); ++j) {
-                const TermTables& tab = group.terms[j];
-                dvec e, se, p;
-                model->output_e(e, se, p, columns - column(j, k));
-                // One slot per environment of the data set; one without observation of the
-                // trait has no effect.
-                (*tab.env_eff)[i][kk] = design.env.Spread(e, 0.0);
-                (*tab.env_p)[i][kk] = design.env.Spread(p, 1.0);
-                if (OutEffectCellsGE((*tab.env_eff)[i][kk], design.env.Spread(se, 0.0), (*tab.env_p)[i][kk], row,
-                                     precision, vw))
-                    shown = true;
-            }
-            if (shown) (*group.rows)[i].push_back(row.str());
-            (*group.shown)[i].push_back(shown ? 1 : 0);
-        }
-        (*group.blocks)[0][i] = (*group.rows)[i];
-        first += static_cast<int>(group.terms.size()) * K;
+        TakeGroupEffects(t, *model, groups[g], {counts[g], first, columns}, precision);
+        first += static_cast<int>(groups[g].terms.size()) * counts[g];
     }
     TraitVariances(t, *model);
+}
+
+void MCIM::TakeGroupEffects(int t, mixed_model& model, const EffectGroup& group, GroupPlace at, int precision) {
+    const int w = IntervalWidth();
+    const int vw = precision + 8;
+    const auto i = static_cast<std::size_t>(t);
+    const bool env = EnvironmentFactors();
+    const scan::TraitDesign& design = _design.at(i);
+    const int K = at.count;
+    const auto N = static_cast<std::size_t>(K);
+    if (K > 0) group.head(t, w, vw);
+    for (const TermTables& tab : group.terms) {
+        (*tab.eff)[i].assign(N, 0.0);
+        (*tab.p)[i].assign(N, 1.0);
+        if (!env) continue;
+        (*tab.env_eff)[i].assign(N, {});
+        (*tab.env_p)[i].assign(N, {});
+    }
+    // Column c of the declared ones lies c places before the last plus one; its
+    // environment factor as far before the residual.
+    auto column = [&](std::size_t j, int k) { return at.first + static_cast<int>(j) * K + k; };
+    for (int k = 0; k < K; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        std::ostringstream row;
+        report::TableFormat(row, precision);
+        group.cells(t, k, row, w);
+        bool shown = false;
+        for (std::size_t j = 0; j < group.terms.size(); ++j) {
+            const TermTables& tab = group.terms[j];
+            double b = 0.0, se = 0.0, p = 1.0;
+            model.output_b(b, se, p, at.columns - column(j, k) - 1);
+            (*tab.eff)[i][kk] = b;
+            (*tab.p)[i][kk] = p;
+            if (OutEffectCells(b, se, p, row, precision, vw)) shown = true;
+        }
+        for (std::size_t j = 0; env && j < group.terms.size(); ++j) {
+            const TermTables& tab = group.terms[j];
+            dvec e, se, p;
+            model.output_e(e, se, p, at.columns - column(j, k));
+            // One slot per environment of the data set; one without observation of the
+            // trait has no effect.
+            (*tab.env_eff)[i][kk] = design.env.Spread(e, 0.0);
+            (*tab.env_p)[i][kk] = design.env.Spread(p, 1.0);
+            if (OutEffectCellsGE((*tab.env_eff)[i][kk], design.env.Spread(se, 0.0), (*tab.env_p)[i][kk], row,
+                                 precision, vw))
+                shown = true;
+        }
+        if (shown) (*group.rows)[i].push_back(row.str());
+        (*group.shown)[i].push_back(shown ? 1 : 0);
+    }
+    (*group.blocks)[0][i] = (*group.rows)[i];
 }
 
 int MCIM::BeginTraitEffects(int t) {
