@@ -9,11 +9,13 @@
 #include "interval/MCIM_D.h"
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
+#include "interval/MCIM_I.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
 #include "select/mk_slct_E.h"
+#include "select/mk_slct_I.h"
 
 namespace {
 
@@ -67,6 +69,10 @@ const BuiltEngine kBuilt[] = {
     {"HetQTL", "HetMkSlct", &Build<HetQTL, HetMkSlct>},
     {"MCIM_E", "mk_slct_E", &Build<MCIM_E, mk_slct_E>},
     {"MCIM_DE", "mk_slct_DE", &Build<MCIM_DE, mk_slct_DE>},
+    // The pair engine with the interval-pair selector, and without the two-dimensional
+    // scan ("-2d 0": pairs among the QTL).
+    {"MCIM_I", "mk_slct_I", &Build<MCIM_I, mk_slct_I>},
+    {"MCIM_I", "mk_slct", &Build<MCIM_I, mk_slct>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

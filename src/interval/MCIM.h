@@ -18,7 +18,9 @@
 //
 // What a model adds is its terms: QtlCoeff (the design columns of a putative QTL at
 // a position: the additive column here, with dominance and environment columns in
-// the engines that fit them), DomCoeff, and the report blocks it writes around the
+// the engines that fit them), DomCoeff, the terms the estimation fits (FixedQtlTerms,
+// EffectGroups, EnvironmentFactors: one runner turns them into columns, read-back and
+// tables), and the report blocks it writes around the
 // common ones (OutTraitPlots, OutVarCompBlock, Out1DBlocks, OutInteractionBlocks,
 // OutPredictionBlocks, OutTrailingSections). An engine that combines two models
 // derives virtually from both, so it holds one MCIM part with every table below.
@@ -39,6 +41,7 @@
 
 #include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
+#include "scan/PairTerms.h"
 #include "scan/QtlTerms.h"
 #include "scan/TraitDesign.h"
 
@@ -174,6 +177,10 @@ public:
     // Label "c-i", flanking markers, map position and, with the range, its support range.
     void OutQTLCells(int interval, double pos, double start, double end, std::ostream& os, int interval_width,
                      bool with_range) const;
+    // The cells of OutEffectCells for every environment in order (one effect of each);
+    // true when any environment's P-value is below "_SL_effect".
+    bool OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
+                          int width) const;
     void OutHeritCell(double p, double h2, std::ostream& os, int width) const;
     // "c-i": the interval's chromosome and its number there, both from 1.
     std::string IntervalLabel(int interval) const;
@@ -192,32 +199,43 @@ public:
     // first and the second parent), each started from the F1 and weighted.
     static std::array<double, 3> GenotypeFrequencies(const std::vector<ivec>& generations, const dvec& weights);
     // Sizes, per trait, the QTL counts, the mean, the variance shares and their sums,
-    // the additive tables, the effect rows and flags.
+    // the tables of every declared term (EffectGroups), the effect rows and flags.
     void SizeEffectTables();
     // The locus cells of trait t's QTL j with its support range.
     void OutQtlRowCells(int t, int j, std::ostream& os, int interval_width) const;
-    // The start of trait t's estimation: its QTL count, its QTL in genome order; returns
-    // the count.
+    // The start of trait t's estimation: its QTL count, its QTL (pairs, triplets) in
+    // genome order; returns the count.
     int BeginTraitEffects(int t);
-    // Appends a QTL's row to trait t's effect table when one of its effects is shown,
-    // and the QTL's flag.
-    void KeepEffectRow(int t, const std::string& row, bool shown);
-    // The end of trait t's estimation: its rows become the first block, then the
-    // variance step (TraitVariances).
-    void EndTraitEffects(int t, mixed_model& model);
-    // Trait t's model, effects, "_1D_effect" rows and variance shares (the tables
-    // sized). The model's fixed columns end with every QTL's column of the first fixed
-    // term, then every QTL's column of the next; a QTL's row is written when one of its
-    // effects is significant.
+    // Trait t's model, effects, effect rows and variance shares (the tables sized). The
+    // model's fixed columns end with the declared groups' columns (EffectGroups): group
+    // after group, in a group term after term, in a term locus after locus, each read
+    // back by its distance from the last column; with environment factors each column's
+    // factor (the column times every environment column) follows the environment factor
+    // in the same order. A locus's row is written when one of its effects is significant.
     void EstimateTraitEffects(int t, int precision);
-    // Fits and tests a trait's model: Gibbs sampling with "_Gibbs_sample_size" draws,
-    // or the jackknife (random effects tested too with test_random).
-    void FitEffects(mixed_model& model, bool test_random) const;
+    // The variance of a term's coefficient over the population's genotypes (the
+    // frequencies set): 1 - f(Qq) - (f(QQ) - f(qq))^2 additive, (1 - (2 f(Qq) - 1)^2) / 4
+    // dominance.
+    double TermVariance(QtlTerm term) const;
+    // The same within each environment's share g of trait t's observations, entry k + 1
+    // for environment k (entry 0 unused, all 0 in one environment): (1 - f(Qq)) g - g^2
+    // (f(QQ) - f(qq))^2 additive, (1 - (2 f(Qq) - 1)^2 g) g / 4 dominance. An environment
+    // without observation of the trait weighs 0.
+    dvec TermVarianceByEnv(int t, QtlTerm term) const;
+    // Entry k + 1 of h for every environment k whose effect is significant:
+    // effects[k]^2 weight[k + 1]; entry 0 their sum, which it returns.
+    double EnvContributions(const dvec& effects, const dvec& p, const dvec& weight, dvec& h) const;
     // The variances of trait t's significant effects in its heritability tables, not
     // yet divided by V(P); returns their sum.
     double CalcuQTLVar(int t);
     // Divides them by V(P) and adds them to the trait's totals.
     void ScaleQTLVar(int t);
+    // Adds the residual variance ve to trait t's V(P) and sets its share V(e)/V(P).
+    void AddResidualVariance(int t, double ve);
+    // Divides every contribution of h (with environments: every entry of every list)
+    // by var_P (0 when var_P is 0); returns the sum of the shares (of entries 0).
+    static double ToShares(dvec& h, double var_P);
+    static double ToShares(dmat& h, double var_P);
     // Labels and their variance shares: a line of the labels and a line of the values,
     // each in a cell of the width.
     using ShareCells = std::vector<std::pair<std::string, double>>;
@@ -260,16 +278,69 @@ protected:
     // The fixed terms of every QTL, in the order their columns enter the mixed model:
     // additive here.
     virtual std::vector<QtlTerm> FixedQtlTerms() const;
+    // The tables of one term of the estimation: its estimates, P-values and variance
+    // contributions (later shares) per trait and locus, and with environment factors the
+    // same per environment (the shares' lists: the sum first, then one per environment);
+    // its heads in the effect table ("A", "AA") and in the heritability block ("a", "aa").
+    struct TermTables {
+        dmat* eff;
+        dmat* p;
+        dmat* h2;
+        std::vector<dmat>* env_eff;
+        std::vector<dmat>* env_p;
+        std::vector<dmat>* env_h2;
+        const char* upper;
+        const char* lower;
+    };
+    TermTables Tables(QtlTerm term);
+    TermTables Tables(PairTerm term);
+    std::vector<TermTables> QtlTables();
+    // A kind of locus the estimation fits, as a model declares it: the QTL here, the
+    // pair engines add their pairs. Its terms' tables in column order, and per trait its
+    // count of loci, the column of term j of locus k, the locus cells of a row, the head
+    // line of its effect table, and the table's rows, first block and flags.
+    struct EffectGroup {
+        std::vector<TermTables> terms;
+        std::function<int(int t)> count;
+        std::function<void(int t, std::size_t j, int k, dvec& out)> column;
+        std::function<void(int t, int k, std::ostream& os, int interval_width)> cells;
+        std::function<void(int t, int interval_width, int value_width)> head;
+        std::vector<Lines>* rows;
+        std::vector<std::vector<Lines>>* blocks;
+        imat* shown;
+    };
+    virtual std::vector<EffectGroup> EffectGroups();
+    // Where a group's columns lie in trait t's model: its count of loci, its first
+    // column among the declared ones, and the count of all declared columns.
+    struct GroupPlace {
+        int count, first, columns;
+    };
+    // Reads a group's effects back from the fitted model into its tables and writes its
+    // head, rows and flags.
+    void TakeGroupEffects(int t, mixed_model& model, const EffectGroup& group, GroupPlace at, int precision);
+    // Whether every term's column enters the model with a random factor of its
+    // interaction with the environments (the column times each environment column of the
+    // trait); none here.
+    virtual bool EnvironmentFactors() const;
+    // The value heads of terms in an effect table: each term's name, "SE", "P-Value";
+    // with environment factors then each term's name with "E" and the environment's
+    // number, "SE", "P-Value".
+    void OutTermHeads(std::ostream& os, const std::vector<TermTables>& terms, int value_width) const;
     // After trait t's model is fitted and its rows written: the variance shares from the
     // model's components (models with heterosis add the trait's heterosis).
     virtual void TraitVariances(int t, mixed_model& model);
     // The share lines of trait t's "_variance_components" block after its first line:
     // "h^2(A)" (with environments "h^2(AE)") and "V(e)/V(P)" here.
     virtual std::vector<ShareCells> VarCompCells(int t) const;
-    // The environment columns of the "_1D_heritability" block after the terms' own: the
-    // heads, and the cells of trait t's QTL j; nothing here.
-    virtual void OutHeritHeadByEnv(std::ostream& os, int width);
-    virtual void OutHeritCellsByEnv(std::ostream& os, int t, int j, int width);
+    // The heritability heads of terms ("h^2(a)"), then OutHeritHeadByEnv; and the cells of
+    // trait t's locus j, then OutHeritCellsByEnv.
+    void OutHeritHead(std::ostream& os, const std::vector<TermTables>& terms, int width);
+    void OutHeritCells(std::ostream& os, const std::vector<TermTables>& terms, int t, int j, int width);
+    // The environment columns of a heritability block after the terms' own: the heads,
+    // and the cells of trait t's locus j; nothing here.
+    virtual void OutHeritHeadByEnv(std::ostream& os, const std::vector<TermTables>& terms, int width);
+    virtual void OutHeritCellsByEnv(std::ostream& os, const std::vector<TermTables>& terms, int t, int j,
+                                    int width);
     // Whether a trait's QTL are put in genome order before their effects are estimated.
     bool _sort_qtl = true;
 

@@ -14,16 +14,6 @@ MCIM_DE::~MCIM_DE() = default;
 
 void MCIM_DE::QtlCoeff(int t, int interval, double pos, dmat& out) const { MCIM_E::QtlCoeff(t, interval, pos, out); }
 
-void MCIM_DE::EstimateEffects(int precision) {
-    SizeHeterosisTables();
-    MCIM_E::EstimateEffects(precision);
-}
-
-void MCIM_DE::OutEstimationTexts() {
-    MCIM_E::OutEstimationTexts();
-    OutHeterosisTexts();
-}
-
 void MCIM_DE::CalcuHetQE(int t) {
     const auto i = static_cast<std::size_t>(t);
     const auto Q = static_cast<std::size_t>(_qtl_num.at(i));

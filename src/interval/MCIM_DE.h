@@ -2,8 +2,8 @@
 // The marker-interval engine for populations with three genotypes (F2, IF2, RIX)
 // measured in two or more environments: every QTL has the general effects a and d
 // (fixed) and, per environment, the effects ae and de (one random factor each). It joins
-// the dominance engine (terms, heterosis, hybrids, report blocks) and the environment
-// engine (scan design, estimation over the terms with their environment factors, tables,
+// the dominance engine (terms, estimation with the heterosis, hybrids, report blocks) and
+// the environment engine (scan design, the terms' environment factors, tables,
 // per-environment lines, individuals and residuals) over one MCIM part, and adds the
 // heterosis per environment (HMP(qe) = de / 2, HBP(qe) = de / 2 - ae) and the F1 and the
 // superior hybrids per environment.
@@ -20,16 +20,10 @@ public:
 
     // The additive and the dominance column, each times every environment column.
     void QtlCoeff(int t, int interval, double pos, dmat& out) const override;
-    // The environment engine's estimation with both terms and the heterosis.
-    void EstimateEffects(int precision) override;
     // The dominance engine's prediction, then per environment the lines, the F1 and the
     // superior hybrids.
     void PredictSuperior() override;
 
     // Appends HMP(qe) and HBP(qe) of every QTL and environment of trait t.
     void CalcuHetQE(int t) override;
-
-protected:
-    // Heritabilities, variance components and the heterosis texts.
-    void OutEstimationTexts() override;
 };

@@ -1,5 +1,6 @@
 // The marker-interval engine with QTL-by-environment terms: the scan design, the
-// estimation with its tables and texts, and the predictions per environment.
+// environment factors of the estimation, the heritability columns by environment, and
+// the predictions per environment.
 #include "interval/MCIM_E.h"
 
 #include <cfloat>
@@ -7,16 +8,13 @@
 #include <iomanip>
 #include <sstream>
 
-#include "base/ShownText.h"
 #include "data/data.h"
-#include "mixed/mixed_model.h"
 #include "predict/EffectFilter.h"
 #include "predict/GenotypeValue.h"
 #include "predict/IndividualRanking.h"
 #include "predict/LineSearch.h"
 #include "report/ReportCells.h"
 #include "interval/TraitEntry.h"
-#include "scan/ExplainedStep.h"
 #include "select/mk_slct.h"
 
 MCIM_E::MCIM_E(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
@@ -24,15 +22,7 @@ MCIM_E::MCIM_E(const data& pData, const RunSettings& settings, std::unique_ptr<m
 
 MCIM_E::~MCIM_E() = default;
 
-void MCIM_E::OutEstimationTexts() {
-    Out1DHeritability(_settings.precision, 15);
-    OutVarComp(_settings.precision, 15);
-}
-
-MCIM_E::TermTables MCIM_E::Tables(QtlTerm term) {
-    if (term == QtlTerm::dominance) return {&_d, &_d_p, &_d_h2, &_de, &_de_p, &_de_h2, "D", "d"};
-    return {&_a, &_a_p, &_a_h2, &_ae, &_ae_p, &_ae_h2, "A", "a"};
-}
+bool MCIM_E::EnvironmentFactors() const { return true; }
 
 void MCIM_E::QtlCoeff(int t, int interval, double pos, dmat& out) const {
     out.clear();
@@ -46,139 +36,22 @@ void MCIM_E::QtlCoeff(int t, int interval, double pos, dmat& out) const {
     }
 }
 
-void MCIM_E::EstimateEffects(int precision) {
-    SizeEffectTables();
-    const auto T = static_cast<std::size_t>(_trait_num);
-    _env_eff.assign(T, {});
-    for (QtlTerm term : FixedQtlTerms()) {
-        const TermTables tab = Tables(term);
-        for (dmat* m : {tab.eff, tab.p, tab.h2}) m->assign(T, {});
-        for (std::vector<dmat>* m : {tab.env_eff, tab.env_p, tab.env_h2}) m->assign(T, {});
-    }
-    for (int t = 0; t < _trait_num; ++t) {
-        if (!_design[static_cast<std::size_t>(t)].Mapped()) continue;
-        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) +
-                           "\" could not be estimated",
-                       [&] { EstimateTraitEffectsE(t, precision); });
-    }
-    explained_step("The effect tables could not be written", [&] { OutEstimationTexts(); });
-}
-
-// The model's fixed columns end with the terms' columns term by term (a_1 .. a_n, then
-// d_1 .. d_n), its random factors with the terms' environment factors in the same
-// order, after the environment factor.
-void MCIM_E::EstimateTraitEffectsE(int t, int precision) {
-    const int w = IntervalWidth();
-    const int vw = precision + 8;
-    const auto i = static_cast<std::size_t>(t);
-    const int Q = BeginTraitEffects(t);
-    const std::vector<QtlTerm> terms = FixedQtlTerms();
-    const int nT = static_cast<int>(terms.size());
-    const scan::TraitDesign& design = _design.at(i);
-    auto model = NewMixedModel(t);
-    dvec col;
-    dmat by_env;
-    for (QtlTerm term : terms)
-        for (int j = 0; j < Q; ++j) {
-            TermCoeff(term, col, t, _qtl_interval[i][j], _qtl_pos[i][j]);
-            model->push_back_X(col);
-            MatFunc::coeff_interaction(col, design.X_env(), by_env);
-            model->push_back_U(by_env);
-        }
-    if (_settings.gibbs_size != 0)
-        model->gibbs_test(false, _settings.gibbs_size);
-    else
-        model->jackknife(true, design.JackknifeGroup());
-    _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
-    dvec env;
-    model->e(env, nT * Q + 1);
-    _env_eff[i] = design.env.Spread(env, 0.0);
-
-    if (Q > 0) Out1DEffectHead(t, w, vw);
-    const auto N = static_cast<std::size_t>(Q);
-    for (QtlTerm term : terms) {
-        const TermTables tab = Tables(term);
-        (*tab.eff)[i].assign(N, 0.0);
-        (*tab.p)[i].assign(N, 1.0);
-        (*tab.env_eff)[i].assign(N, {});
-        (*tab.env_p)[i].assign(N, {});
-    }
-    for (int j = 0; j < Q; ++j) {
-        const auto jj = static_cast<std::size_t>(j);
-        std::ostringstream row;
-        report::TableFormat(row, precision);
-        OutQtlRowCells(t, j, row, w);
-        bool shown = false;
-        for (int k = 0; k < nT; ++k) {
-            const TermTables tab = Tables(terms[static_cast<std::size_t>(k)]);
-            double b = 0.0, se = 0.0, p = 1.0;
-            model->output_b(b, se, p, (nT - k) * Q - 1 - j);
-            (*tab.eff)[i][jj] = b;
-            (*tab.p)[i][jj] = p;
-            shown = OutEffectCells(b, se, p, row, precision, vw) || shown;
-        }
-        for (int k = 0; k < nT; ++k) {
-            const TermTables tab = Tables(terms[static_cast<std::size_t>(k)]);
-            dvec e, se, p;
-            model->output_e(e, se, p, (nT - k) * Q - j);
-            // One slot per environment of the data set; one without observation of the
-            // trait has no effect.
-            (*tab.env_eff)[i][jj] = design.env.Spread(e, 0.0);
-            (*tab.env_p)[i][jj] = design.env.Spread(p, 1.0);
-            shown = OutEffectCellsGE((*tab.env_eff)[i][jj], design.env.Spread(se, 0.0), (*tab.env_p)[i][jj], row,
-                                     precision, vw) ||
-                    shown;
-        }
-        KeepEffectRow(t, row.str(), shown);
-    }
-    EndTraitEffects(t, *model);
-}
-
-void MCIM_E::Out1DEffectHead(int t, int interval_width, int value_width) {
-    std::ostringstream head;
-    head << std::left << std::setw(10) << "QTL" << std::setw(interval_width) << "interval" << std::setw(12)
-         << "position" << std::setw(15) << "range";
-    auto group = [&](const std::string& name) {
-        head << std::setw(value_width) << name << std::setw(12) << "SE" << std::setw(12) << "P-Value";
-    };
-    const std::vector<QtlTerm> terms = FixedQtlTerms();
-    for (QtlTerm term : terms) group(Tables(term).upper);
-    for (QtlTerm term : terms)
-        for (int k = 1; k <= _env_num; ++k) group(std::string(Tables(term).upper) + "E" + std::to_string(k));
-    Lines& rows = _eff_1D_rows.at(static_cast<std::size_t>(t));
-    rows.insert(rows.begin(), head.str());
-}
-
-bool MCIM_E::OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
-                              int width) const {
-    bool any = false;
-    for (std::size_t k = 0; k < p.size(); ++k)
-        any = OutEffectCells(eff.at(k), se.at(k), p[k], os, precision, width) || any;
-    return any;
-}
-
-void MCIM_E::OutHeritHeadByEnv(std::ostream& os, int width) {
-    for (QtlTerm term : FixedQtlTerms()) {
-        const std::string e = std::string(Tables(term).lower) + "e";
+void MCIM_E::OutHeritHeadByEnv(std::ostream& os, const std::vector<TermTables>& terms, int width) {
+    for (const TermTables& tab : terms) {
+        const std::string e = std::string(tab.lower) + "e";
         os << std::setw(width) << "h^2(" + e + ")";
         for (int k = 1; k <= _env_num; ++k) os << std::setw(width) << "h^2(" + e + std::to_string(k) + ")";
     }
 }
 
-void MCIM_E::OutHeritCellsByEnv(std::ostream& os, int t, int j, int width) {
+void MCIM_E::OutHeritCellsByEnv(std::ostream& os, const std::vector<TermTables>& terms, int t, int j, int width) {
     const auto i = static_cast<std::size_t>(t);
     const auto jj = static_cast<std::size_t>(j);
-    for (QtlTerm term : FixedQtlTerms()) {
-        const TermTables tab = Tables(term);
+    for (const TermTables& tab : terms) {
         const dvec& p = (*tab.env_p)[i][jj];
         const dvec& h2 = (*tab.env_h2)[i][jj];
         // The total prints whenever one environment is significant, however small.
-        bool any = false;
-        for (double pk : p) any = any || pk < _settings.SL_effect;
-        if (any)
-            os << std::setw(width) << h2.at(0);
-        else
-            os << std::setw(width) << "---";
+        report::HeritTotalCell(os, p, h2.at(0), width, _settings.SL_effect);
         for (std::size_t k = 0; k < p.size(); ++k) OutHeritCell(p[k], h2.at(k + 1), os, width);
     }
 }

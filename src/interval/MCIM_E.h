@@ -16,8 +16,10 @@
 // they print "---", weigh nothing and predict with the general effects; the report says
 // which environments they are.
 //
-// The terms with environments are the model's fixed QTL terms (additive here); the
-// engine with dominance and environments adds the dominance term and reuses every step.
+// The terms with environments are the model's declared terms (the fixed QTL terms,
+// additive here, and a pair engine's pair terms): the core's estimation gives each
+// term's column its environment factor (EnvironmentFactors), so the engine with
+// dominance and environments adds the dominance term and reuses every step.
 
 #include <array>
 #include <memory>
@@ -33,8 +35,6 @@ public:
 
     // Each term's code column times every environment column of the trait, term by term.
     void QtlCoeff(int t, int interval, double pos, dmat& out) const override;
-    void EstimateEffects(int precision) override;
-    void Out1DEffectHead(int t, int interval_width, int value_width) override;
     // The general prediction, then the parental and superior lines of every environment.
     void PredictSuperior() override;
     // The general values, then every observation valued with its environment's effects.
@@ -49,10 +49,6 @@ public:
     // Zeroes every interaction effect whose P-value is above "_SL_effect".
     virtual void DropInsignificantGE();
 
-    // The interaction cells of one QTL, environment by environment: estimate, standard
-    // error and P-value, or "---" three times; true when any environment is significant.
-    bool OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
-                          int width) const;
     // out = G with environment k's interaction effects added (G[t][j] + GE[t][j][k]); a
     // trait without interaction effects keeps its general ones.
     void SumEnvEffects(int k, const dmat& G, const std::vector<dmat>& GE, dmat& out) const;
@@ -60,32 +56,18 @@ public:
     void RearrangeEnv(const dmat& values, const imat& lists, dmat& out) const;
 
 protected:
-    // The "_1D_heritability" columns h^2(ae) (the total over environments) and h^2(ae<k>),
-    // and with dominance the same for de.
-    void OutHeritHeadByEnv(std::ostream& os, int width) override;
-    void OutHeritCellsByEnv(std::ostream& os, int t, int j, int width) override;
-    // The texts the estimation writes after the last trait: heritabilities and
-    // variance components.
-    virtual void OutEstimationTexts();
+    // Every term's column enters with its environment factor.
+    bool EnvironmentFactors() const override;
+    // The heritability columns of every term by environment: h^2(ae) (the total over
+    // environments) and h^2(ae<k>), and with dominance the same for de.
+    void OutHeritHeadByEnv(std::ostream& os, const std::vector<TermTables>& terms, int width) override;
+    void OutHeritCellsByEnv(std::ostream& os, const std::vector<TermTables>& terms, int t, int j,
+                            int width) override;
     // Sizes the per-environment prediction tables (with the hybrids' too).
     void SizeEnvironmentPrediction(bool hybrids);
     // The superior lines of environment k from its general-plus-interaction effects.
     void PredictEnvironmentLines(int k);
 
-    // One trait's model, effects, rows and heritabilities.
-    void EstimateTraitEffectsE(int t, int precision);
-    // The tables of a term: general effect, P-value and share; per environment the same.
-    struct TermTables {
-        dmat* eff;
-        dmat* p;
-        dmat* h2;
-        std::vector<dmat>* env_eff;
-        std::vector<dmat>* env_p;
-        std::vector<dmat>* env_h2;
-        const char* upper;  // "A"
-        const char* lower;  // "a"
-    };
-    TermTables Tables(QtlTerm term);
     // Trait t's effects in environment k (general plus that environment's interactions).
     TraitEffects EnvEffectsOf(int t, int k) const;
 };

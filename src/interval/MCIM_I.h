@@ -54,8 +54,9 @@ public:
     int EpiPairNum(int t) const override;
     void EstimateEffects(int precision) override;
     void CalcuHeritability(int t, const dvec& components) override;
+    // The core's "_1D_heritability", then "_2D_heritability": the shares of every pair
+    // with an effect row.
     void Out1DHeritability(int precision, int width) override;
-    void OutVarComp(int precision, int width) override;
     void EnumGenotypes() override;
 
     // ---- Pair interface ----
@@ -136,8 +137,19 @@ public:
     // background; those not kept leave. A pair's loci keep their main effects.
     void SelectQTL2D();
 
-    // ---- Heritability of pairs (MCIM_I/estimate.cpp) ----
+    // ---- Effects and heritability of pairs (MCIM_I/estimate.cpp) ----
+    // The column of a pair term of trait t's pair k: the product of its loci's columns
+    // of the term's factors (aa: both additive).
+    void PairTermCoeff(PairTerm term, dvec& out, int t, int k) const;
+    // The locus cells of both loci of trait t's pair k with their support ranges.
+    void OutPairRowCells(int t, int k, std::ostream& os, int interval_width) const;
+    // Adds the variances of trait t's significant pair effects to V(P): per pair and term
+    // the effect squared times the variances of its two loci's coefficients (aa^2 vA^2),
+    // per environment k the same with the environment's variances (aae_k^2 wA(k)^2),
+    // entry 0 their sum.
     void CalcuEpiVar(int t);
+    // Divides them by V(P): h^2(I) sums every pair term, h^2(A+AA) adds the aa terms to
+    // h^2(A) (with environments h^2(IE) and h^2(AE+AAE) alike from entries 0).
     void CalcuEpiHeritability(int t);
 
     // ---- Report (MCIM_I/report.cpp) ----
@@ -146,6 +158,9 @@ public:
 protected:
     // The pair terms the estimation fits, in the order of their columns: aa here.
     virtual std::vector<PairTerm> FixedPairTerms() const;
+    std::vector<TermTables> PairTables();
+    // The QTL, then the pairs with their pair terms.
+    std::vector<EffectGroup> EffectGroups() override;
     bool HasEffectRows(int t) const override;
     void OutTraitPlots(std::ostream& os, int t, bool selector_plot, bool qtl_plot) override;
     void OutInteractionBlocks(std::ostream& os, int t) override;

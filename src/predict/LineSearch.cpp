@@ -5,21 +5,14 @@
 #include "base/BuildFamily.h"
 
 #include <algorithm>
+#include <functional>
 
 PredictionLoci MakePredictionLoci(const ivec& qtl_snp, const imat& pair_snp, int pairs,
                                   const imat& triplet_snp, int triplets) {
     PredictionLoci loci;
     loci.snps = qtl_snp;
     auto add = [&](const imat& snp_lists, int count, imat& idx) {
-        const std::size_t lists = snp_lists.size();
-        idx.assign(lists, {});
-        for (int k = 0; k < count; ++k)
-            for (std::size_t l = 0; l < lists; ++l) {
-                const int snp = snp_lists[l].at(k);
-                auto it = std::find(loci.snps.begin(), loci.snps.end(), snp);
-                idx[l].push_back(static_cast<int>(it - loci.snps.begin()));
-                if (it == loci.snps.end()) loci.snps.push_back(snp);
-            }
+        idx = AddPredictionLoci(loci.snps, snp_lists, count, std::equal_to<int>());
     };
     if (pairs > 0) {
         if (pair_snp.size() != 2) throw kels::Error("A pair needs two SNP lists! MakePredictionLoci");

@@ -29,6 +29,26 @@ struct PredictionLoci {
 PredictionLoci MakePredictionLoci(const ivec& qtl_snp, const imat& pair_snp, int pairs,
                                   const imat& triplet_snp, int triplets);
 
+// The step of MakePredictionLoci for loci of any kind: appends to loci each locus of
+// the first count pairs (or triplets: members holds one list per locus of them, each of
+// at least count entries) that same(listed, locus) finds in none of them, in order (a
+// pair's first locus, its second, then the next pair); returns per member list the
+// place of each group's locus among the loci.
+template <class Locus, class Same>
+imat AddPredictionLoci(std::vector<Locus>& loci, const std::vector<std::vector<Locus>>& members, int count,
+                       Same same) {
+    imat idx(members.size());
+    for (int k = 0; k < count; ++k)
+        for (std::size_t l = 0; l < members.size(); ++l) {
+            const Locus& locus = members[l].at(static_cast<std::size_t>(k));
+            std::size_t m = 0;
+            while (m < loci.size() && !same(loci[m], locus)) ++m;
+            idx[l].push_back(static_cast<int>(m));
+            if (m == loci.size()) loci.push_back(locus);
+        }
+    return idx;
+}
+
 // How the line search names a locus whose other homozygote gives the best line's value
 // within the epsilon: kKeepTie leaves the line's code, kMarkTie writes "QQ/qq" (code 3).
 // kBuildTie is the SNP engines' rule, the build family's (BuildFamily::keeps_ties).

@@ -12,10 +12,12 @@
 #include "interval/MCIM_D.h"
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
+#include "interval/MCIM_I.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
 #include "select/mk_slct_E.h"
+#include "select/mk_slct_I.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
@@ -200,6 +202,33 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
         }
 }
 
+// The pair engine of the additive populations in one environment: with the interval-pair
+// selector, or with the selector of the model without pairs when the two-dimensional
+// scan is off ("-2d 0").
+TEST(IntervalFactory, PairEngineWithItsSelector) {
+    ModelData d;
+    RunSettings settings = IntervalSettings([](RunSettings& s) { s.map_epistasis = true; });
+    for (bool scan_2d : {true, false}) {
+        settings.scan_2d = scan_2d;
+        for (int pop : {0, 1, 2, 3, 4}) {
+            d.pop = pop;
+            const auto engine = CreateIntervalModel(d, settings);
+            ASSERT_NE(engine, nullptr);
+            EXPECT_EQ(typeid(*engine), typeid(MCIM_I)) << pop;
+            EXPECT_EQ(engine->_settings, settings) << pop;
+            ASSERT_NE(engine->_slct, nullptr);
+            if (scan_2d)
+                EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct_I)) << pop;
+            else
+                EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct)) << pop;
+        }
+    }
+    d.env = 2;
+    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
+              "The marker-interval engine MCIM_IE (with mk_slct_E) is not available yet; run without epistasis with "
+              "\"-me 0\"!");
+}
+
 // An engine not built yet is refused in one line, which suggests "-me 0" only when the
 // model without epistasis is built.
 TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
@@ -211,9 +240,6 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
               "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without epistasis "
               "with \"-me 0\"!");
     d.pop = 1;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
-              "\"-me 0\"!");
     d._flags.map_triplet = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_T (with mk_slct_I) is not available yet; run without epistasis with "

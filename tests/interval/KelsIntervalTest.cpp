@@ -465,9 +465,9 @@ TEST_F(KelsInterval, StopsInOneLine) {
                "Invalid QTL mapping model selection! (file \"" + (dir / "bc_het.dat").string() +
                    "\"; asked: population \"BC1\", 2 founder lines, 1 environment, _HeterosisQTL yes, -at 0 (Kelm), "
                    "-me no, -mh yes, -2d yes, triplets no)\n"},
-          Case{{"-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
-               "The marker-interval engine MCIM_I (with mk_slct_I) is not available yet; run without epistasis with "
-               "\"-me 0\"!\n"},
+          Case{{"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk.dat"},
+               "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without "
+               "epistasis with \"-me 0\"!\n"},
           Case{{"-me", "0", "-pt", "1", "-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
                "1 permutations are too few for the significance level 0.05: set \"_Permutation_times\" to at "
                "least 2 (or to 0 for the false-discovery-rate threshold)!\n"},

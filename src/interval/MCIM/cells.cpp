@@ -30,6 +30,12 @@ bool MCIM::OutEffectCells(double eff, double se, double p, std::ostream& os, int
     return report::EffectCells(os, eff, se, p, format, _settings.SL_effect);
 }
 
+bool MCIM::OutEffectCellsGE(const dvec& eff, const dvec& se, const dvec& p, std::ostream& os, int precision,
+                            int width) const {
+    const report::CellFormat format{precision, width, kExponentDigits};
+    return report::EnvEffectCells(os, eff, se, p, format, _settings.SL_effect);
+}
+
 void MCIM::OutHeritCell(double p, double h2, std::ostream& os, int width) const {
     report::HeritCell(os, p, h2, width, _settings.SL_effect, kFamily.herit_min_share);
 }

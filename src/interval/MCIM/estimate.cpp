@@ -40,19 +40,28 @@ void MCIM::SizeEffectTables() {
     const auto T = static_cast<std::size_t>(_trait_num);
     _qtl_num.assign(T, 0);
     _mu.assign(T, 0.0);
-    for (dvec* v : {&_var_P, &_vg_share, &_vge_share, &_ve_share, &_h2_A, &_h2_AE, &_h2_D, &_h2_DE})
+    for (dvec* v : {&_var_P, &_vg_share, &_vge_share, &_ve_share, &_h2_A, &_h2_AE, &_h2_D, &_h2_DE, &_h2_I, &_h2_IE,
+                    &_h2_A_AA, &_h2_AE_AAE})
         v->assign(T, 0.0);
+    // The prediction reads the additive effects of every model.
     for (dmat* m : {&_a, &_a_p, &_a_h2}) m->assign(T, {});
-    const std::vector<QtlTerm> terms = FixedQtlTerms();
-    if (std::find(terms.begin(), terms.end(), QtlTerm::dominance) != terms.end())
-        for (dmat* m : {&_d, &_d_p, &_d_h2}) m->assign(T, {});
+    const bool env = EnvironmentFactors();
+    if (env) _env_eff.assign(T, {});
+    for (const EffectGroup& g : EffectGroups()) {
+        for (const TermTables& tab : g.terms) {
+            for (dmat* m : {tab.eff, tab.p, tab.h2}) m->assign(T, {});
+            if (env)
+                for (std::vector<dmat>* m : {tab.env_eff, tab.env_p, tab.env_h2}) m->assign(T, {});
+        }
+        g.rows->assign(T, {});
+        g.blocks->assign(1, std::vector<Lines>(T));
+        g.shown->assign(T, {});
+    }
+    // A model without environment factors keeps 0 shares by environment.
     if (_env_num > 1) {
         _ae_h2.assign(T, {});
         if (!_d.empty()) _de_h2.assign(T, {});
     }
-    _eff_1D_rows.assign(T, {});
-    _eff_1D_blocks.assign(1, std::vector<Lines>(T));
-    _qtl_sig.assign(T, {});
 }
 
 void MCIM::OutQtlRowCells(int t, int j, std::ostream& os, int interval_width) const {
@@ -66,6 +75,45 @@ void MCIM::OutQtlRowCells(int t, int j, std::ostream& os, int interval_width) co
 
 std::vector<MCIM::QtlTerm> MCIM::FixedQtlTerms() const { return {QtlTerm::additive}; }
 
+MCIM::TermTables MCIM::Tables(QtlTerm term) {
+    if (term == QtlTerm::dominance) return {&_d, &_d_p, &_d_h2, &_de, &_de_p, &_de_h2, "D", "d"};
+    return {&_a, &_a_p, &_a_h2, &_ae, &_ae_p, &_ae_h2, "A", "a"};
+}
+
+MCIM::TermTables MCIM::Tables(PairTerm term) {
+    switch (term) {
+        case PairTerm::ad: return {&_ad, &_ad_p, &_ad_h2, &_ade, &_ade_p, &_ade_h2, "AD", "ad"};
+        case PairTerm::da: return {&_da, &_da_p, &_da_h2, &_dae, &_dae_p, &_dae_h2, "DA", "da"};
+        case PairTerm::dd: return {&_dd, &_dd_p, &_dd_h2, &_dde, &_dde_p, &_dde_h2, "DD", "dd"};
+        default: return {&_aa, &_aa_p, &_aa_h2, &_aae, &_aae_p, &_aae_h2, "AA", "aa"};
+    }
+}
+
+std::vector<MCIM::TermTables> MCIM::QtlTables() {
+    std::vector<TermTables> tables;
+    for (QtlTerm term : FixedQtlTerms()) tables.push_back(Tables(term));
+    return tables;
+}
+
+std::vector<MCIM::EffectGroup> MCIM::EffectGroups() {
+    EffectGroup qtl;
+    qtl.terms = QtlTables();
+    qtl.count = [this](int t) { return _qtl_num.at(static_cast<std::size_t>(t)); };
+    qtl.column = [this, terms = FixedQtlTerms()](int t, std::size_t j, int k, dvec& out) {
+        const auto i = static_cast<std::size_t>(t);
+        TermCoeff(terms.at(j), out, t, _qtl_interval[i].at(static_cast<std::size_t>(k)),
+                  _qtl_pos[i].at(static_cast<std::size_t>(k)));
+    };
+    qtl.cells = [this](int t, int k, std::ostream& os, int interval_width) { OutQtlRowCells(t, k, os, interval_width); };
+    qtl.head = [this](int t, int interval_width, int value_width) { Out1DEffectHead(t, interval_width, value_width); };
+    qtl.rows = &_eff_1D_rows;
+    qtl.blocks = &_eff_1D_blocks;
+    qtl.shown = &_qtl_sig;
+    return {qtl};
+}
+
+bool MCIM::EnvironmentFactors() const { return false; }
+
 void MCIM::TermCoeff(QtlTerm term, dvec& out, int t, int interval, double pos) const {
     if (term == QtlTerm::additive)
         PositionCoeff(out, t, interval, pos);
@@ -73,56 +121,101 @@ void MCIM::TermCoeff(QtlTerm term, dvec& out, int t, int interval, double pos) c
         DomCoeff(out, t, interval, pos);
 }
 
-void MCIM::FitEffects(mixed_model& model, bool test_random) const {
+void MCIM::EstimateTraitEffects(int t, int precision) {
+    const auto i = static_cast<std::size_t>(t);
+    const int Q = BeginTraitEffects(t);
+    const std::vector<EffectGroup> groups = EffectGroups();
+    const bool env = EnvironmentFactors();
+    const scan::TraitDesign& design = _design.at(i);
+    auto model = NewMixedModel(t);
+    ivec counts;
+    int columns = 0;
+    dvec col;
+    dmat by_env;
+    for (const EffectGroup& g : groups) {
+        counts.push_back(g.count(t));
+        for (std::size_t j = 0; j < g.terms.size(); ++j)
+            for (int k = 0; k < counts.back(); ++k, ++columns) {
+                g.column(t, j, k, col);
+                model->push_back_X(col);
+                if (!env) continue;
+                MatFunc::coeff_interaction(col, design.X_env(), by_env);
+                model->push_back_U(by_env);
+            }
+    }
     if (_settings.gibbs_size != 0)
-        model.gibbs_test(false, _settings.gibbs_size);
+        model->gibbs_test(false, _settings.gibbs_size);
+    else if (env)
+        model->jackknife(true, design.JackknifeGroup());
     else
-        model.jackknife(test_random, std::max(_env_num, 1));
+        model->jackknife(false, std::max(_env_num, 1));
+    _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
+    if (env) {
+        // The environment factor comes right before the columns' factors.
+        dvec effects;
+        model->e(effects, columns + 1);
+        _env_eff[i] = design.env.Spread(effects, 0.0);
+    }
+    // A model without the additive term keeps its additive effects at 0 with P-value 1.
+    _a[i].assign(static_cast<std::size_t>(Q), 0.0);
+    _a_p[i].assign(static_cast<std::size_t>(Q), 1.0);
+    int first = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        TakeGroupEffects(t, *model, groups[g], {counts[g], first, columns}, precision);
+        first += static_cast<int>(groups[g].terms.size()) * counts[g];
+    }
+    TraitVariances(t, *model);
 }
 
-void MCIM::EstimateTraitEffects(int t, int precision) {
+void MCIM::TakeGroupEffects(int t, mixed_model& model, const EffectGroup& group, GroupPlace at, int precision) {
     const int w = IntervalWidth();
     const int vw = precision + 8;
     const auto i = static_cast<std::size_t>(t);
-    const int Q = BeginTraitEffects(t);
-    const std::vector<QtlTerm> terms = FixedQtlTerms();
-    const int M = static_cast<int>(terms.size());
-    const bool dominance = std::find(terms.begin(), terms.end(), QtlTerm::dominance) != terms.end();
-    auto model = NewMixedModel(t);
-    dvec col;
-    for (QtlTerm term : terms)
-        for (int k = 0; k < Q; ++k) {
-            TermCoeff(term, col, t, _qtl_interval[i][k], _qtl_pos[i][k]);
-            model->push_back_X(col);
-        }
-    FitEffects(*model, false);
-    _mu[i] = model->_b.empty() ? 0.0 : model->_b[0];
-    if (Q > 0) Out1DEffectHead(t, w, vw);
-    // A model without a term keeps its effects at 0 with P-value 1.
-    _a[i].assign(static_cast<std::size_t>(Q), 0.0);
-    _a_p[i].assign(static_cast<std::size_t>(Q), 1.0);
-    if (dominance) {
-        _d[i].assign(static_cast<std::size_t>(Q), 0.0);
-        _d_p[i].assign(static_cast<std::size_t>(Q), 1.0);
+    const bool env = EnvironmentFactors();
+    const scan::TraitDesign& design = _design.at(i);
+    const int K = at.count;
+    const auto N = static_cast<std::size_t>(K);
+    if (K > 0) group.head(t, w, vw);
+    for (const TermTables& tab : group.terms) {
+        (*tab.eff)[i].assign(N, 0.0);
+        (*tab.p)[i].assign(N, 1.0);
+        if (!env) continue;
+        (*tab.env_eff)[i].assign(N, {});
+        (*tab.env_p)[i].assign(N, {});
     }
-    for (int k = 0; k < Q; ++k) {
+    // Column c of the declared ones lies c places before the last plus one; its
+    // environment factor as far before the residual.
+    auto column = [&](std::size_t j, int k) { return at.first + static_cast<int>(j) * K + k; };
+    for (int k = 0; k < K; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
         std::ostringstream row;
         report::TableFormat(row, precision);
-        const auto kk = static_cast<std::size_t>(k);
-        OutQtlRowCells(t, k, row, w);
+        group.cells(t, k, row, w);
         bool shown = false;
-        for (int s = 0; s < M; ++s) {
+        for (std::size_t j = 0; j < group.terms.size(); ++j) {
+            const TermTables& tab = group.terms[j];
             double b = 0.0, se = 0.0, p = 1.0;
-            model->output_b(b, se, p, (M - s) * Q - k - 1);
-            dmat& eff = terms[s] == QtlTerm::additive ? _a : _d;
-            dmat& eff_p = terms[s] == QtlTerm::additive ? _a_p : _d_p;
-            eff[i][kk] = b;
-            eff_p[i][kk] = p;
+            model.output_b(b, se, p, at.columns - column(j, k) - 1);
+            (*tab.eff)[i][kk] = b;
+            (*tab.p)[i][kk] = p;
             if (OutEffectCells(b, se, p, row, precision, vw)) shown = true;
         }
-        KeepEffectRow(t, row.str(), shown);
+        for (std::size_t j = 0; env && j < group.terms.size(); ++j) {
+            const TermTables& tab = group.terms[j];
+            dvec e, se, p;
+            model.output_e(e, se, p, at.columns - column(j, k));
+            // One slot per environment of the data set; one without observation of the
+            // trait has no effect.
+            (*tab.env_eff)[i][kk] = design.env.Spread(e, 0.0);
+            (*tab.env_p)[i][kk] = design.env.Spread(p, 1.0);
+            if (OutEffectCellsGE((*tab.env_eff)[i][kk], design.env.Spread(se, 0.0), (*tab.env_p)[i][kk], row,
+                                 precision, vw))
+                shown = true;
+        }
+        if (shown) (*group.rows)[i].push_back(row.str());
+        (*group.shown)[i].push_back(shown ? 1 : 0);
     }
-    EndTraitEffects(t, *model);
+    (*group.blocks)[0][i] = (*group.rows)[i];
 }
 
 int MCIM::BeginTraitEffects(int t) {
@@ -130,17 +223,6 @@ int MCIM::BeginTraitEffects(int t) {
     _qtl_num.at(i) = static_cast<int>(_qtl_interval.at(i).size());
     if (_sort_qtl) SortQTL(t);
     return _qtl_num[i];
-}
-
-void MCIM::KeepEffectRow(int t, const std::string& row, bool shown) {
-    const auto i = static_cast<std::size_t>(t);
-    if (shown) _eff_1D_rows.at(i).push_back(row);
-    _qtl_sig.at(i).push_back(shown ? 1 : 0);
-}
-
-void MCIM::EndTraitEffects(int t, mixed_model& model) {
-    _eff_1D_blocks.at(0).at(static_cast<std::size_t>(t)) = _eff_1D_rows.at(static_cast<std::size_t>(t));
-    TraitVariances(t, model);
 }
 
 void MCIM::TraitVariances(int t, mixed_model& model) {
@@ -154,21 +236,33 @@ void MCIM::Out1DEffectHead(int t, int interval_width, int value_width) {
     std::ostringstream head;
     head << std::left << std::setw(10) << "QTL" << std::setw(interval_width) << "interval" << std::setw(12)
          << "position" << std::setw(15) << "range";
-    for (QtlTerm term : FixedQtlTerms())
-        head << std::setw(value_width) << (term == QtlTerm::additive ? "A" : "D") << std::setw(12) << "SE"
-             << std::setw(12) << "P-Value";
+    OutTermHeads(head, QtlTables(), value_width);
     Lines& rows = _eff_1D_rows.at(static_cast<std::size_t>(t));
     rows.insert(rows.begin(), head.str());
+}
+
+void MCIM::OutTermHeads(std::ostream& os, const std::vector<TermTables>& terms, int value_width) const {
+    auto group = [&](const std::string& name) {
+        os << std::setw(value_width) << name << std::setw(12) << "SE" << std::setw(12) << "P-Value";
+    };
+    for (const TermTables& tab : terms) group(tab.upper);
+    if (!EnvironmentFactors()) return;
+    for (const TermTables& tab : terms)
+        for (int k = 1; k <= _env_num; ++k) group(std::string(tab.upper) + "E" + std::to_string(k));
 }
 
 void MCIM::CalcuHeritability(int t, const dvec& components) {
     const auto i = static_cast<std::size_t>(t);
     CalcuCoeff();
     _var_P[i] += CalcuQTLVar(t);
-    const double ve = components.back();
-    _var_P[i] += ve;
-    _ve_share[i] = Share(ve, _var_P[i]);
+    AddResidualVariance(t, components.back());
     ScaleQTLVar(t);
+}
+
+void MCIM::AddResidualVariance(int t, double ve) {
+    const auto i = static_cast<std::size_t>(t);
+    _var_P.at(i) += ve;
+    _ve_share.at(i) = Share(ve, _var_P[i]);
 }
 
 std::array<double, 3> MCIM::GenotypeFrequencies(const std::vector<ivec>& generations, const dvec& weights) {
@@ -207,11 +301,46 @@ void MCIM::CalcuCoeff() {
     _geno_freq = GenotypeFrequencies(generations, weights);
 }
 
-double MCIM::CalcuQTLVar(int t) {
+double MCIM::TermVariance(QtlTerm term) const {
+    const auto [fQQ, fQq, fqq] = _geno_freq;
+    if (term == QtlTerm::additive) return 1.0 - fQq - (fQQ - fqq) * (fQQ - fqq);
+    return (1.0 - (2.0 * fQq - 1.0) * (2.0 * fQq - 1.0)) / 4.0;
+}
+
+dvec MCIM::TermVarianceByEnv(int t, QtlTerm term) const {
     const auto i = static_cast<std::size_t>(t);
     const auto [fQQ, fQq, fqq] = _geno_freq;
-    const double add_factor = 1.0 - fQq - (fQQ - fqq) * (fQQ - fqq);
-    const double dom_factor = (1.0 - (2.0 * fQq - 1.0) * (2.0 * fQq - 1.0)) / 4.0;
+    const int E = _env_num > 1 ? _env_num : 0;
+    dvec w(static_cast<std::size_t>(E) + 1, 0.0);
+    for (int k = 1; k <= E; ++k) {
+        // An environment without observation of the trait has no effect there and no
+        // weight (its sample ratio is 0, which the data set refuses).
+        if (i < _design.size() && _design[i].env.Count() > 0 &&
+            std::find(_design[i].env.observed.begin(), _design[i].env.observed.end(), k - 1) ==
+                _design[i].env.observed.end())
+            continue;
+        const double r = _data->Sample_ratio(t, k - 1);
+        if (term == QtlTerm::additive)
+            w[k] = r * (1.0 - fQq) - r * r * (fQQ - fqq) * (fQQ - fqq);
+        else
+            w[k] = r * (1.0 - r * (2.0 * fQq - 1.0) * (2.0 * fQq - 1.0)) / 4.0;
+    }
+    return w;
+}
+
+double MCIM::EnvContributions(const dvec& effects, const dvec& p, const dvec& weight, dvec& h) const {
+    for (std::size_t k = 1; k < h.size(); ++k) {
+        const std::size_t e = k - 1;
+        if (e < effects.size() && p.at(e) < _settings.SL_effect) h[k] = effects[e] * effects[e] * weight.at(k);
+        h[0] += h[k];
+    }
+    return h[0];
+}
+
+double MCIM::CalcuQTLVar(int t) {
+    const auto i = static_cast<std::size_t>(t);
+    const double add_factor = TermVariance(QtlTerm::additive);
+    const double dom_factor = TermVariance(QtlTerm::dominance);
     const std::size_t Q = _a.at(i).size();
     const bool dominance = !_d.empty();
     const int E = _env_num > 1 ? _env_num : 0;
@@ -222,38 +351,33 @@ double MCIM::CalcuQTLVar(int t) {
         _ae_h2.at(i).assign(Q, dvec(static_cast<std::size_t>(E) + 1, 0.0));
         if (dominance) _de_h2.at(i).assign(Q, dvec(static_cast<std::size_t>(E) + 1, 0.0));
     }
-    // An environment without observation of the trait has no effect there and no
-    // weight (its sample ratio is 0, which the data set refuses).
-    dvec wa(static_cast<std::size_t>(E) + 1, 0.0), wd(wa);
-    for (int k = 1; k <= E; ++k) {
-        if (i < _design.size() && _design[i].env.Count() > 0 &&
-            std::find(_design[i].env.observed.begin(), _design[i].env.observed.end(), k - 1) ==
-                _design[i].env.observed.end())
-            continue;
-        const double r = _data->Sample_ratio(t, k - 1);
-        wa[k] = r * (1.0 - fQq) - r * r * (fQQ - fqq) * (fQQ - fqq);
-        wd[k] = r * (1.0 - r * (2.0 * fQq - 1.0) * (2.0 * fQq - 1.0)) / 4.0;
-    }
-    // Entry k of an environment list from the effects of every environment; entry 0
-    // the sum.
-    auto env_shares = [&](const dmat& eff, const dmat& p, const dvec& weight, std::size_t j, dvec& h) {
-        for (int k = 1; k <= E; ++k) {
-            const auto e = static_cast<std::size_t>(k - 1);
-            if (j < eff.size() && e < eff[j].size() && Significant(p.at(j).at(e)))
-                h[k] = eff[j][e] * eff[j][e] * weight[k];
-            h[0] += h[k];
-        }
-        return h[0];
-    };
+    const dvec wa = TermVarianceByEnv(t, QtlTerm::additive), wd = TermVarianceByEnv(t, QtlTerm::dominance);
     double sum = 0.0;
     for (std::size_t j = 0; j < Q; ++j) {
         if (Significant(_a_p[i].at(j))) sum += (_a_h2[i][j] = _a[i][j] * _a[i][j] * add_factor);
         if (dominance && Significant(_d_p.at(i).at(j)))
             sum += (_d_h2[i][j] = _d[i][j] * _d[i][j] * dom_factor);
         if (E > 0) {
-            sum += env_shares(EntryOf(_ae, i), EntryOf(_ae_p, i), wa, j, _ae_h2[i][j]);
-            if (dominance) sum += env_shares(EntryOf(_de, i), EntryOf(_de_p, i), wd, j, _de_h2[i][j]);
+            sum += EnvContributions(EntryOf(EntryOf(_ae, i), j), EntryOf(EntryOf(_ae_p, i), j), wa, _ae_h2[i][j]);
+            if (dominance)
+                sum += EnvContributions(EntryOf(EntryOf(_de, i), j), EntryOf(EntryOf(_de_p, i), j), wd,
+                                        _de_h2[i][j]);
         }
+    }
+    return sum;
+}
+
+double MCIM::ToShares(dvec& h, double var_P) {
+    double sum = 0.0;
+    for (double& v : h) sum += (v = Share(v, var_P));
+    return sum;
+}
+
+double MCIM::ToShares(dmat& h, double var_P) {
+    double sum = 0.0;
+    for (dvec& v : h) {
+        for (double& x : v) x = Share(x, var_P);
+        sum += v.empty() ? 0.0 : v[0];
     }
     return sum;
 }
@@ -261,22 +385,14 @@ double MCIM::CalcuQTLVar(int t) {
 void MCIM::ScaleQTLVar(int t) {
     const auto i = static_cast<std::size_t>(t);
     const double vp = _var_P[i];
-    auto scale = [&](dmat& h2, double& total) {
-        if (i >= h2.size()) return;
-        for (double& h : h2[i]) total += (h = Share(h, vp));
-    };
-    auto scale_env = [&](std::vector<dmat>& h2, double& total) {
-        if (i >= h2.size()) return;
-        for (dvec& h : h2[i]) {
-            for (double& v : h) v = Share(v, vp);
-            total += h.empty() ? 0.0 : h[0];
-        }
+    auto scale = [&](auto& h2, double& total) {
+        if (i < h2.size()) total += ToShares(h2[i], vp);
     };
     scale(_a_h2, _h2_A[i]);
     if (!_d.empty()) scale(_d_h2, _h2_D[i]);
     if (_env_num > 1) {
-        scale_env(_ae_h2, _h2_AE[i]);
-        if (!_d.empty()) scale_env(_de_h2, _h2_DE[i]);
+        scale(_ae_h2, _h2_AE[i]);
+        if (!_d.empty()) scale(_de_h2, _h2_DE[i]);
     }
 }
 
@@ -323,34 +439,41 @@ void MCIM::CalcuGenVar(int t) {
 
 void MCIM::Out1DHeritability(int precision, int width) {
     _herit_1D_txt.assign(static_cast<std::size_t>(_trait_num), {});
-    const std::vector<QtlTerm> terms = FixedQtlTerms();
+    const std::vector<TermTables> terms = QtlTables();
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
         std::ostringstream os;
         report::TableFormat(os, precision);
         if (_qtl_num[i] > 0 && EntryOf(_eff_1D_rows, i).size() > 1) {
             os << "_1D_heritability\n" << std::setw(10) << "QTL";
-            for (QtlTerm term : terms) os << std::setw(width) << (term == QtlTerm::additive ? "h^2(a)" : "h^2(d)");
-            OutHeritHeadByEnv(os, width);
+            OutHeritHead(os, terms, width);
             os << "\n";
         }
         for (std::size_t j = 0; j < EntryOf(_qtl_sig, i).size(); ++j) {
             if (_qtl_sig[i][j] != 1) continue;
             OutIntervalId(os, _qtl_interval[i][j]);
-            for (QtlTerm term : terms) {
-                const bool a = term == QtlTerm::additive;
-                OutHeritCell((a ? _a_p : _d_p)[i][j], (a ? _a_h2 : _d_h2)[i][j], os, width);
-            }
-            OutHeritCellsByEnv(os, t, static_cast<int>(j), width);
+            OutHeritCells(os, terms, t, static_cast<int>(j), width);
             os << "\n";
         }
         _herit_1D_txt[i] = os.str();
     }
 }
 
-void MCIM::OutHeritHeadByEnv(std::ostream&, int) {}
+void MCIM::OutHeritHead(std::ostream& os, const std::vector<TermTables>& terms, int width) {
+    for (const TermTables& tab : terms) os << std::setw(width) << "h^2(" + std::string(tab.lower) + ")";
+    OutHeritHeadByEnv(os, terms, width);
+}
 
-void MCIM::OutHeritCellsByEnv(std::ostream&, int, int, int) {}
+void MCIM::OutHeritCells(std::ostream& os, const std::vector<TermTables>& terms, int t, int j, int width) {
+    const auto i = static_cast<std::size_t>(t);
+    const auto jj = static_cast<std::size_t>(j);
+    for (const TermTables& tab : terms) OutHeritCell((*tab.p)[i].at(jj), (*tab.h2)[i].at(jj), os, width);
+    OutHeritCellsByEnv(os, terms, t, j, width);
+}
+
+void MCIM::OutHeritHeadByEnv(std::ostream&, const std::vector<TermTables>&, int) {}
+
+void MCIM::OutHeritCellsByEnv(std::ostream&, const std::vector<TermTables>&, int, int, int) {}
 
 void MCIM::OutVarCompHead(std::ostream& os, int t, int precision) const {
     const auto i = static_cast<std::size_t>(t);
