@@ -163,6 +163,44 @@ TEST_F(KelsInterval, DoubledHaploidsGoldenReport) {
     EXPECT_EQ(ScanPart(report), ScanPart(support::ReadAll(kFix + "/interval/bc_hk_pt200." + kGoldenFamily + ".pre")));
 }
 
+// The pair engine (-at 0 with epistasis and the two-dimensional scan, the jackknife) on
+// the planted-pair populations of make_epi_fixtures.R: DH and the same lines as a
+// backcross. Checked against check_pair_goldens.R's tables (<stem>_ref.tsv): the QTL and
+// the pair (intervals, positions: every row of the two effect tables is one of R's),
+// the mean, V(e) and V(P) of R's full lm fit on the additive coefficients of the QTL
+// and the pair's loci with the pair's product, its A and AA with the delete-one
+// jackknife's standard errors and P-values; the shares a^2 vA / V(P) and
+// aa^2 vA^2 / V(P) (vA 1 in DH, 1/4 in the backcross) from the printed effects.
+struct PairGoldenCase {
+    std::string stem;  // interval/<stem>.dat on bc_hk.map
+    double vA;         // the variance of the additive coefficient
+};
+
+class KelsIntervalPairs : public KelsInterval, public ::testing::WithParamInterface<PairGoldenCase> {};
+
+TEST_P(KelsIntervalPairs, GoldenReport) {
+    using namespace support;
+    const PairGoldenCase& c = GetParam();
+    const KelsRun run = RunKels(dir, {"-at", "0", "-pt", "200", "-gs", "0", "-m", kFix + "/interval/bc_hk.map",
+                                      "-t", kFix + "/interval/" + c.stem + ".dat"});
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_TRUE(run.time_line) << run.report;
+    std::vector<Rule> rules{{"*/_variance_components/mean", kExact},
+                            {"*/_variance_components/V(e)", kExact},
+                            {"*/_variance_components/V(P)", kExact}};
+    for (const auto& [table, ids] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"_1D_effect", {"interval", "position"}},
+             {"_2D_effect", {"interval_i", "position_i", "interval_j", "position_j"}}})
+        for (const Rule& r : EffectRules(table, ids, kExact, kExact)) rules.push_back(r);
+    ExpectGolden(run.report, kFix + "/interval/" + c.stem + "_pt200." + kGoldenFamily + ".pre",
+                 CheckAgainst(kFix + "/interval/" + c.stem + "_ref.tsv", kGoldenFamily, rules,
+                              Shares{{{"a", c.vA}, {"aa", c.vA * c.vA}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlantedPair, KelsIntervalPairs,
+                         ::testing::Values(PairGoldenCase{"dh_epi", 1.0}, PairGoldenCase{"bc_epi", 0.25}),
+                         support::CaseNames([](const PairGoldenCase& c) { return c.stem; }));
+
 TEST_F(KelsInterval, RecombinantInbredLines) {
     std::string dat = support::ReadAll(kFix + "/interval/dh_hk.dat");
     dat.replace(dat.find("_Population DH"), 14, "_Population RIL");
