@@ -2,7 +2,8 @@
 // (-at 0 -me 0): a golden report of the simulated backcross of tests/fixtures/interval
 // (its QTL, in the all-peaks block, at Chr1 22 cM and Chr2 32 cM where R/qtl's cim
 // finds them at 22 and 31), the same data as doubled haploids and as RIL, the foreign
-// layouts, and the runs that stop in one line.
+// layouts, and the runs that stop in one line; and the golden reports of the pair engine
+// (-at 0 with epistasis) on the planted-pair populations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,7 +167,8 @@ TEST_F(KelsInterval, DoubledHaploidsGoldenReport) {
 // The pair engine (-at 0 with epistasis and the two-dimensional scan, the jackknife) on
 // the planted-pair populations of make_epi_fixtures.R: DH and the same lines as a
 // backcross. Checked against check_pair_goldens.R's tables (<stem>_ref.tsv): the QTL and
-// the pair (intervals, positions: every row of the two effect tables is one of R's),
+// the pair (intervals, positions: every row of the two effect tables is one of R's; the
+// loci near the planted ones, not a search redone in R),
 // the mean, V(e) and V(P) of R's full lm fit on the additive coefficients of the QTL
 // and the pair's loci with the pair's product, its A and AA with the delete-one
 // jackknife's standard errors and P-values; the shares a^2 vA / V(P) and
