@@ -50,6 +50,8 @@ void mk_slct::pair_regions(std::vector<PairLists>&) const {}
 
 void mk_slct::triplet_regions(std::vector<TripletLists>&) const {}
 
+void mk_slct::release_pair_tables() {}
+
 bool mk_slct::triplet_cofactors(int, int, int, int, dmat&) const { return false; }
 
 bool mk_slct::pair_cofactors(int, int, int, dmat&) const { return false; }

@@ -69,6 +69,10 @@ public:
     // Candidate pair and triplet regions per trait; nothing here (out untouched).
     virtual void pair_regions(std::vector<PairLists>& out) const;
     virtual void triplet_regions(std::vector<TripletLists>& out) const;
+    // Frees the tables of the pair and triplet analyses that only the regions and the
+    // plots read, once the engine holds its regions and no plot is asked for; nothing
+    // here.
+    virtual void release_pair_tables();
     // Background columns for a tested triplet or pair: false and out untouched here.
     virtual bool triplet_cofactors(int trait, int a, int b, int c, dmat& out) const;
     virtual bool pair_cofactors(int trait, int a, int b, dmat& out) const;

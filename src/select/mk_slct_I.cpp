@@ -265,6 +265,11 @@ double mk_slct_I::F_2D(int trait, int j, int k) const {
 }
 
 const dvec& mk_slct_I::P_2D(int trait) const { return _P_2D.at(trait); }
+
+void mk_slct_I::release_pair_tables() {
+    for (std::vector<dvec>* table : {&_F_2D, &_P_2D})
+        for (dvec& triangle : *table) dvec().swap(triangle);
+}
 const dvec& mk_slct_I::permu_max_2D(int trait) const { return _permu_max_2D.at(trait); }
 double mk_slct_I::F_crit_2D(int trait) const { return _F_crit_2D.at(trait); }
 double mk_slct_I::P_crit_2D(int trait) const { return _P_crit_2D.at(trait); }

@@ -43,6 +43,9 @@ public:
     // selected pair's interval on that axis, or that holds a cell with a P below ten
     // times the pair's own.
     void pair_regions(std::vector<PairLists>& out) const override;
+    // Frees the F and P triangles of every trait (the regions and the plot read them;
+    // the pair cofactors do not).
+    void release_pair_tables() override;
     // Clears out; false when the trait has no selected pair. Otherwise appends the
     // columns of every selected pair (w, s) unless w is near a and s is near b (mk_slct's
     // closeness of two intervals) and returns true, also when every pair was left out.

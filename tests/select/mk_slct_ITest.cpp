@@ -223,6 +223,23 @@ TEST_F(DhPairs, SelectsThePlantedPairs) {
     }
 }
 
+// Once the engine holds its regions, the pair tables are freed: the pair cofactors of
+// the scan stay what they were (they read the selected pairs' columns alone).
+TEST_F(DhPairs, ReleasedTablesKeepThePairCofactors) {
+    mk_slct_I s(*pop);
+    Select(s, 0);
+    std::vector<mk_slct::PairLists> regions;
+    s.pair_regions(regions);
+    dmat before, after;
+    ASSERT_TRUE(s.pair_cofactors(0, 1, 9, before));
+    ASSERT_GT(s.P_2D(0).size(), 0u);
+    s.release_pair_tables();
+    EXPECT_EQ(s.P_2D(0).size(), 0u);
+    EXPECT_EQ(Table(s, 0), dvec(66, 0.0));
+    ASSERT_TRUE(s.pair_cofactors(0, 1, 9, after));
+    EXPECT_EQ(after, before);
+}
+
 // The F-test critical value: the false-discovery-rate cut-off of the pairs' P-values
 // (the list keeps its order) at the pairs' degrees of freedom; with permutations the
 // mean of two order statistics of the maxima.

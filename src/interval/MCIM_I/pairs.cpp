@@ -52,6 +52,8 @@ void MCIM_I::Search2D() {
     _epi_cand.assign(T, {});
     _slct->pair_regions(_epi_cand);
     _epi_cand.resize(T);
+    // The selector's pair tables are read by its regions and plots only.
+    if (!_settings.show_F) _slct->release_pair_tables();
     report::Progress("Marker interval interaction analysis complete!");
 
     report::Progress("Partial 2D genome scan for epistasis ......");
