@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -79,12 +80,22 @@ std::pair<int, int> mk_slct_I::PairAt(std::size_t index) const {
 }
 
 void mk_slct_I::pair_columns(int trait, int a, int b, dmat& out) const {
+    FlankingPairColumns(trait, a, b, {PairTerm::aa}, out);
+}
+
+void mk_slct_I::FlankingPairColumns(int trait, int a, int b, const std::vector<PairTerm>& terms, dmat& out) const {
     const dmat& A = _X_mk_a.at(trait);
+    const dmat& D = _X_mk_d.at(trait);
     const auto last = static_cast<int>(A.size()) - 1;
     if (a < 1 || a > last || b < 1 || b > last) throw kels::Error("Interval out of range! mk_slct_I::pair_columns");
-    out.resize(2);
-    MatFunc::comp_product(A[a - 1], A[b - 1], out[0]);
-    MatFunc::comp_product(A[a], A[b], out[1]);
+    using Codes = SnpCodes<std::span<const double>>;
+    auto codes = [&](int m) {
+        return Codes{A[m], static_cast<std::size_t>(m) < D.size() ? std::span<const double>(D[m]) : std::span<const double>()};
+    };
+    dmat right;
+    PairTermColumns(terms, codes(a - 1), codes(b - 1), {}, out);
+    PairTermColumns(terms, codes(a), codes(b), {}, right);
+    for (dvec& c : right) out.push_back(std::move(c));
 }
 
 void mk_slct_I::scan_pairs() {

@@ -20,6 +20,9 @@
 // pair selectors) and build the triplet, multi-founder and trait-group pair selectors
 // on this one.
 
+#include <vector>
+
+#include "scan/PairTerms.h"
 #include "select/mk_slct.h"
 
 class mk_slct_I : public virtual mk_slct {
@@ -92,6 +95,10 @@ public:
     const PairLists& selected_pairs(int trait) const;
 
 protected:
+    // Replaces out by the pair columns of intervals a and b for the trait: the terms'
+    // products of the two left flanking markers' columns, then those of the two right
+    // ones (left is never paired with right; in a mixed term the first factor is a's).
+    void FlankingPairColumns(int trait, int a, int b, const std::vector<PairTerm>& terms, dmat& out) const;
     // The number of pairs of the usable intervals, U (U - 1) / 2.
     std::size_t PairCount() const;
     // The test number of the pair of positions j < k (row after row of the triangle)
