@@ -26,3 +26,9 @@ void MCIM_I::PairCoeff(int, const dvec& a1, const dvec&, const dvec& a2, const d
 }
 
 std::vector<PairTerm> MCIM_I::FixedPairTerms() const { return {PairTerm::aa}; }
+
+void MCIM_I::LocusColumns(int t, int interval, double pos, dvec& a, dvec& d) const {
+    PositionCoeff(a, t, interval, pos);
+    d.clear();
+    DomCoeff(d, t, interval, pos);
+}

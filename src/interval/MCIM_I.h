@@ -132,6 +132,8 @@ public:
     void MatchLocus2D(int t, int& interval, double& pos, double& start, double& end) const;
     void OutAllPeaks2D();
     void OutAllPeaks2D(int t);
+    // Erases trait t's pair k from every pair list (its columns too, when they are made).
+    void RemovePair(int t, std::size_t k);
     // The QTL selection after the pair search: stepwise among the QTL that are no pair
     // locus, at 1 - (1 - "_SL_QTL")^(1/k) for k QTL, with the pair loci's QTL in the
     // background; those not kept leave. A pair's loci keep their main effects.
@@ -154,6 +156,10 @@ public:
 
     // ---- Report (MCIM_I/report.cpp) ----
     void OutPlotEpistasis(int t, std::ostream& os) const;
+
+    // The columns PairCoeff takes of a locus of trait t: its additive column into a, its
+    // dominance column into d (left empty in the models without dominance, DomCoeff).
+    void LocusColumns(int t, int interval, double pos, dvec& a, dvec& d) const;
 
 protected:
     // The pair terms the estimation fits, in the order of their columns: aa here.

@@ -114,7 +114,7 @@ void TraitDesign::TermColumns(const std::vector<std::span<const double>>& codes,
 }
 
 ivec TraitDesign::SelectAmong(std::vector<dmat> candidates, const ivec& drop, double level, int method,
-                              const std::vector<dmat>& background) const {
+                              const std::vector<dmat>& background, std::size_t tests) const {
     if (candidates.empty()) return {};
     // The F test reads the kept design's blocks and the kept background in place: both
     // outlive it.
@@ -124,7 +124,8 @@ ivec TraitDesign::SelectAmong(std::vector<dmat> candidates, const ivec& drop, do
     const auto f = kept.NewFTest(0);
     for (const dmat& b : extra) f->PushBackX(b);
     for (dmat& c : candidates) DelElements(c, drop, c);
-    const double alpha = 1.0 - std::pow(1.0 - level, 1.0 / static_cast<double>(candidates.size()));
+    const double k = static_cast<double>(tests > 0 ? tests : candidates.size());
+    const double alpha = 1.0 - std::pow(1.0 - level, 1.0 / k);
     return f->ModelSlct(candidates, alpha, alpha, method);
 }
 

@@ -91,11 +91,11 @@ struct TraitDesign {
     // on the design without the observations in drop (ascending; they leave the
     // candidates and the extra background groups too) with the extra groups pushed
     // after the design's blocks, each candidate entering and leaving at the level
-    // 1 - (1 - level)^(1/k) for k candidates; method 0 forward, 1 backward, 2 stepwise
-    // (the CPU-only build always selects stepwise). The indices of the chosen
-    // candidates.
+    // 1 - (1 - level)^(1/k) for k tests (the candidates, unless tests says how many the
+    // level is shared by); method 0 forward, 1 backward, 2 stepwise (the CPU-only build
+    // always selects stepwise). The indices of the chosen candidates.
     ivec SelectAmong(std::vector<dmat> candidates, const ivec& drop, double level, int method = 2,
-                     const std::vector<dmat>& background = {}) const;
+                     const std::vector<dmat>& background = {}, std::size_t tests = 0) const;
 
     // A new F-test object of the trait (a permutation object when permutations > 0)
     // with its values and the background blocks pushed; neither SetX nor InitPermu

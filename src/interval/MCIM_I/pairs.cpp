@@ -6,14 +6,12 @@
 // and the QTL list rebuilt from the QTL and the pairs' loci, whose united values are
 // written back to both, so that a pair's loci are QTL of the list to the last digit.
 #include <algorithm>
-#include <cmath>
 #include <iomanip>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "data/data.h"
-#include "ftest/Hend3_ST.h"
 #include "interval/MCIM_I.h"
 #include "report/Progress.h"
 #include "scan/Peaks2D.h"
@@ -34,8 +32,6 @@ void EraseEach(Lists& lists, std::size_t k) {
         if (k < l.size()) l.erase(l.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
-// The level of a selection among k candidates at the level for all of them.
-double EachLevel(double level, std::size_t k) { return 1.0 - std::pow(1.0 - level, 1.0 / static_cast<double>(k)); }
 
 }  // namespace
 
@@ -111,10 +107,7 @@ void MCIM_I::EpiAmongQTL() {
         if (n < 2) continue;
         const int trait = static_cast<int>(t);
         dmat a(n), d(n);
-        for (std::size_t q = 0; q < n; ++q) {
-            PositionCoeff(a[q], trait, iv[q], pos[q]);
-            DomCoeff(d[q], trait, iv[q], pos[q]);
-        }
+        for (std::size_t q = 0; q < n; ++q) LocusColumns(trait, iv[q], pos[q], a[q], d[q]);
         std::vector<dmat> candidates;
         std::vector<std::array<std::size_t, 2>> which;
         for (std::size_t i = 0; i < n; ++i)
@@ -123,10 +116,7 @@ void MCIM_I::EpiAmongQTL() {
                 PairCoeff(trait, a[i], d[i], a[j], d[j], candidates.back());
                 which.push_back({i, j});
             }
-        auto test = NewFTest(trait, 0);
-        for (const dmat& x : _X_qtl[t]) test->PushBackX(x);
-        const double level = EachLevel(_settings.SL_QTL, candidates.size());
-        ivec chosen = test->ModelSlct(candidates, level, level, 2);
+        ivec chosen = _design[t].SelectAmong(candidates, {}, _settings.SL_QTL, 2, _X_qtl[t]);
         std::sort(chosen.begin(), chosen.end());
         for (int k : chosen) {
             const auto [i, j] = which[static_cast<std::size_t>(k)];
@@ -272,13 +262,7 @@ void MCIM_I::MergeEpiLoci() {
                 range[2 * side][k] = l.start;
                 range[2 * side + 1][k] = l.end;
             }
-        auto remove = [&](std::size_t k) {
-            if (i < _epi_X.size() && _epi_X[i].size() == iv[0].size())
-                _epi_X[i].erase(_epi_X[i].begin() + static_cast<std::ptrdiff_t>(k));
-            EraseEach(iv, k);
-            EraseEach(pos, k);
-            EraseEach(range, k);
-        };
+        auto remove = [&](std::size_t k) { RemovePair(t, k); };
         // A pair whose loci became one locus would test one locus's column squared.
         for (std::size_t k = iv[0].size(); k-- > 0;)
             if (SameLocus(iv[0][k], pos[0][k], iv[1][k], pos[1][k])) remove(k);
@@ -382,31 +366,26 @@ void MCIM_I::EpiModelSlct() {
         dvec a1, d1, a2, d2;
         _epi_X[t].resize(K);
         for (std::size_t k = 0; k < K; ++k) {
-            a1.clear();
-            d1.clear();
-            a2.clear();
-            d2.clear();
-            PositionCoeff(a1, trait, iv[0][k], pos[0][k]);
-            DomCoeff(d1, trait, iv[0][k], pos[0][k]);
-            PositionCoeff(a2, trait, iv[1][k], pos[1][k]);
-            DomCoeff(d2, trait, iv[1][k], pos[1][k]);
+            LocusColumns(trait, iv[0][k], pos[0][k], a1, d1);
+            LocusColumns(trait, iv[1][k], pos[1][k], a2, d2);
             PairCoeff(trait, a1, d1, a2, d2, _epi_X[t][k]);
         }
         // A single pair stays without a test.
         if (K < 2) continue;
-        auto test = NewFTest(trait, 0);
-        for (const dmat& x : _X_qtl[t]) test->PushBackX(x);
-        const double level = EachLevel(_settings.SL_QTL, K);
-        ivec chosen = test->ModelSlct(_epi_X[t], level, level, 2);
+        ivec chosen = _design[t].SelectAmong(_epi_X[t], {}, _settings.SL_QTL, 2, _X_qtl[t]);
         std::sort(chosen.begin(), chosen.end());
-        for (std::size_t k = K; k-- > 0;) {
-            if (std::binary_search(chosen.begin(), chosen.end(), static_cast<int>(k))) continue;
-            EraseEach(iv, k);
-            EraseEach(pos, k);
-            EraseEach(range, k);
-            _epi_X[t].erase(_epi_X[t].begin() + static_cast<std::ptrdiff_t>(k));
-        }
+        for (std::size_t k = K; k-- > 0;)
+            if (!std::binary_search(chosen.begin(), chosen.end(), static_cast<int>(k))) RemovePair(trait, k);
     }
+}
+
+void MCIM_I::RemovePair(int t, std::size_t k) {
+    const auto i = static_cast<std::size_t>(t);
+    if (i < _epi_X.size() && _epi_X[i].size() == _epi_interval[i][0].size() && k < _epi_X[i].size())
+        _epi_X[i].erase(_epi_X[i].begin() + static_cast<std::ptrdiff_t>(k));
+    EraseEach(_epi_interval[i], k);
+    EraseEach(_epi_pos[i], k);
+    EraseEach(_epi_range[i], k);
 }
 
 void MCIM_I::SelectQTL2D() {
@@ -415,8 +394,7 @@ void MCIM_I::SelectQTL2D() {
         const std::size_t k = _qtl_interval[i].size();
         if (k < 2) continue;
         ivec free;
-        std::vector<dmat> candidates;
-        auto test = NewFTest(t, 0);
+        std::vector<dmat> candidates, background;
         for (std::size_t q = 0; q < k; ++q) {
             bool pair_locus = false;
             for (std::size_t side = 0; side < 2 && !pair_locus; ++side)
@@ -424,15 +402,15 @@ void MCIM_I::SelectQTL2D() {
                     pair_locus = SameLocus(_qtl_interval[i][q], _qtl_pos[i][q], _epi_interval[i][side][p],
                                            _epi_pos[i][side][p]);
             if (pair_locus) {
-                test->PushBackX(_X_qtl[i][q]);
+                background.push_back(_X_qtl[i][q]);
             } else {
                 free.push_back(static_cast<int>(q));
                 candidates.push_back(_X_qtl[i][q]);
             }
         }
         if (free.empty()) continue;
-        const double level = EachLevel(_settings.SL_QTL, k);
-        ivec chosen = test->ModelSlct(candidates, level, level, 2);
+        // Each is tested at the level of one among all k QTL, pair loci included.
+        ivec chosen = _design[i].SelectAmong(std::move(candidates), {}, _settings.SL_QTL, 2, background, k);
         std::sort(chosen.begin(), chosen.end());
         for (std::size_t c = free.size(); c-- > 0;)
             if (!std::binary_search(chosen.begin(), chosen.end(), static_cast<int>(c))) RemoveQTL(t, free[c]);

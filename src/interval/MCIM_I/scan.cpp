@@ -219,15 +219,8 @@ std::array<double, 2> MCIM_I::ScanPair2D(int t, int u, int v, int first, int row
     if (R == 0 || C == 0) return {0.0, 0.0};
     // The loci's additive and dominance columns, for the rows and every column.
     dmat au(R), du(R), av(C), dv(C);
-    for (std::size_t r = 0; r < R; ++r) {
-        const double d = pu.at(static_cast<std::size_t>(first) + r);
-        PositionCoeff(au[r], t, u, d);
-        PositionDomCoeff(du[r], t, u, d);
-    }
-    for (std::size_t c = 0; c < C; ++c) {
-        PositionCoeff(av[c], t, v, pv[c]);
-        PositionDomCoeff(dv[c], t, v, pv[c]);
-    }
+    for (std::size_t r = 0; r < R; ++r) LocusColumns(t, u, pu.at(static_cast<std::size_t>(first) + r), au[r], du[r]);
+    for (std::size_t c = 0; c < C; ++c) LocusColumns(t, v, pv[c], av[c], dv[c]);
     std::vector<const dmat*> extra;
     for (const dmat& q : _X_qtl[static_cast<std::size_t>(t)]) extra.push_back(&q);
     dmat cofactors;
