@@ -444,45 +444,6 @@ TEST_F(KelsInterval, ForeignLayoutsReportAlike) {
 #endif
 }
 
-// The bundled marker-interval example (examples/interval/make_example.py): every QTL
-// it planted is reported on its chromosome within 5 cM with its effect's sign and
-// size (within 0.3), and nothing else.
-TEST_F(KelsInterval, ExampleFindsItsPlantedQtl) {
-    const std::string ex = KELS_EXAMPLES "/interval";
-    const std::string report = Report({"-m", ex + "/example.map", "-t", ex + "/example.dat"});
-    struct Planted {
-        std::string trait;
-        int chr;
-        double cM, a;
-    };
-    const std::vector<Planted> planted{{"height", 1, 35.0, 1.0}, {"height", 3, 62.0, -0.8}, {"weight", 2, 48.0, 0.9}};
-    // Rows of the "_1D_effect" tables: trait, chromosome, position, A.
-    std::vector<Planted> found;
-    std::istringstream in(report);
-    std::string line, trait;
-    bool table = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("_trait ", 0) == 0) trait = line.substr(line.rfind(' ') + 1);
-        if (line.empty()) table = false;
-        if (table && line.rfind("QTL", 0) != 0) {
-            std::istringstream row(line);
-            std::string label, interval, range;
-            double cM = 0.0, a = 0.0;
-            row >> label >> interval >> cM >> range >> a;
-            found.push_back({trait, std::stoi(label), cM, a});
-        }
-        if (line == "_1D_effect") table = true;
-    }
-    ASSERT_EQ(found.size(), planted.size()) << report;
-    for (const Planted& p : planted) {
-        const auto row = std::find_if(found.begin(), found.end(), [&](const Planted& f) {
-            return f.trait == p.trait && f.chr == p.chr && std::abs(f.cM - p.cM) <= 5.0;
-        });
-        ASSERT_NE(row, found.end()) << p.trait << " " << p.chr << " " << p.cM << "\n" << report;
-        EXPECT_NEAR(row->a, p.a, 0.3) << p.trait << " " << p.chr;
-    }
-}
-
 // Runs that stop: one line on the console, status 255, an empty report. A failure in
 // the numerical layers says first what went wrong with the data.
 TEST_F(KelsInterval, StopsInOneLine) {

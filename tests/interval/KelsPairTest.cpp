@@ -1,10 +1,11 @@
 // Runs the real Kels program with the marker-interval algorithm and its defaults
-// (epistasis and the two-dimensional scan on), and with the pairs sought among the
-// one-dimensional QTL alone ("-2d 0"): the bundled example, whose trait "vigour"
-// carries an additive-by-additive pair without main effects that only the pair scan
-// finds; R/qtl's hyper (native files) and fake.bc (QTL Cartographer files); and a
-// simulated doubled-haploid population with a planted pair (tests/fixtures/interval/
-// rqtl/make_sets.R).
+// (epistasis and the two-dimensional scan on), with the pairs sought among the
+// one-dimensional QTL alone ("-2d 0"), and without epistasis ("-me 0"): the bundled
+// example (examples/interval/make_example.py), whose trait "vigour" carries an
+// additive-by-additive pair without main effects that only the pair scan finds;
+// R/qtl's hyper (native files) and fake.bc (QTL Cartographer files); and a simulated
+// doubled-haploid population with a planted pair (tests/fixtures/interval/rqtl/
+// make_sets.R).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -83,9 +84,10 @@ void ExpectFound(const std::vector<Row>& rows, const Planted& p, int loci, doubl
 struct PairRun {
     std::string name;
     std::vector<std::string> args;
-    std::vector<Planted> qtl;    // every "_1D_effect" row, within 7 cM
-    std::vector<Planted> pairs;  // pairs that must be among the "_2D_effect" rows, within 7 cM
+    std::vector<Planted> qtl;    // every "_1D_effect" row, within the window
+    std::vector<Planted> pairs;  // pairs that must be among the "_2D_effect" rows, within the window
     std::size_t pair_rows;       // the number of "_2D_effect" rows; npos: not checked
+    double window = 7.0;         // cM
 };
 
 class KelsPair : public ::testing::TestWithParam<PairRun> {
@@ -113,6 +115,9 @@ std::vector<Planted> WithVigourLoci(std::vector<Planted> q) {
 }
 
 const PairRun kRuns[] = {
+    // Without epistasis every planted QTL within 5 cM, and nothing else.
+    {"example_me_0", {"-me", "0", "-m", kExample + "example.map", "-t", kExample + "example.dat"}, kExampleQtl, {}, 0,
+     5.0},
     {"example", {"-m", kExample + "example.map", "-t", kExample + "example.dat"}, WithVigourLoci(kExampleQtl),
      {{"vigour", {1, 3}, {75.0, 25.0}, 2.4, 0.6}}, 1},
     // Among the 1D QTL alone the pair is not seen: its loci have no main effect.
@@ -135,19 +140,20 @@ TEST_P(KelsPair, RunsEndToEndAndFindsWhatWasPlanted) {
     const support::KelsRun run = support::RunKels(dir, args);
     ASSERT_EQ(run.status, 0) << run.console;
     ASSERT_TRUE(run.time_line) << run.console;
-    const bool scan_2d = std::find(c.args.begin(), c.args.end(), "-2d") == c.args.end();
-    EXPECT_NE(run.console.find(scan_2d ? "Partial 2D genome scan complete!" : "Searching for epistasis complete!"),
-              std::string::npos)
-        << run.console;
+    auto asks = [&](const char* option) { return std::find(c.args.begin(), c.args.end(), option) != c.args.end(); };
+    if (!asks("-me"))
+        EXPECT_NE(run.console.find(asks("-2d") ? "Searching for epistasis complete!" : "Partial 2D genome scan complete!"),
+                  std::string::npos)
+            << run.console;
 
     const std::vector<Row> qtl = Rows(run.report, "_1D_effect");
     if (!c.qtl.empty()) {
         EXPECT_EQ(qtl.size(), c.qtl.size()) << run.report;
-        for (const Planted& p : c.qtl) ExpectFound(qtl, p, 1, 7.0, run.report);
+        for (const Planted& p : c.qtl) ExpectFound(qtl, p, 1, c.window, run.report);
     }
     const std::vector<Row> pairs = Rows(run.report, "_2D_effect");
     if (c.pair_rows != kAny) EXPECT_EQ(pairs.size(), c.pair_rows) << run.report;
-    for (const Planted& p : c.pairs) ExpectFound(pairs, p, 2, 7.0, run.report);
+    for (const Planted& p : c.pairs) ExpectFound(pairs, p, 2, c.window, run.report);
     // Every reported pair has its heritability block.
     if (!pairs.empty()) EXPECT_NE(run.report.find("_2D_heritability\n"), std::string::npos) << run.report;
     // The pair sections of the scan only with the scan.
