@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "data/data.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/StatFunc.h"
+#include "scan/Peaks2D.h"
 
 namespace {
 
@@ -131,29 +133,29 @@ void mk_slct_I::pair_critical_values() {
 }
 
 void mk_slct_I::find_pair_peaks() {
-    const int U = static_cast<int>(_intv.size());
     for (int t = 0; t < _trait_num; ++t) {
         PairLists& pairs = _slct_pair[t];
         pairs = {};
         _slct_pair_X[t].clear();
         if (_F_2D[t].empty()) continue;
         const double crit = _F_crit_2D[t];
-        for (int j = 0; j + 1 < U; ++j) {
-            const scan::Span rows = Window(j, kPeakReach);
-            for (int k = j + 1; k < U; ++k) {
-                const double F = F_2D(t, j, k);
-                // A pair of one interval, or of two that share a flanking marker, is no
-                // candidate, though its F takes part in the windows of the others.
-                if (crit > F || _intv[k] - _intv[j] < 2) continue;
-                const scan::Span cols = Window(k, kPeakReach);
-                bool peak = true;
-                for (int l = rows.start; l <= rows.end && peak; ++l)
-                    for (int c = cols.start; c <= cols.end && peak; ++c)
-                        peak = (l == j && c == k) || !(F_2D(t, l, c) > F);
-                if (!peak) continue;
-                pairs[0].push_back(_intv[j]);
-                pairs[1].push_back(_intv[k]);
-            }
+        // The tested pairs (j < k) with their F; a pair of one interval, or of two that
+        // share a flanking marker, is no candidate, though its F takes part in the
+        // windows of the others.
+        struct Cell {
+            double F;
+            bool candidate;
+        };
+        const auto peaks = scan::Peaks2D(
+            scan::Grid2D{_intv_blocks, _intv_blocks, kPeakReach, kPeakReach},
+            [&](int j, int k) {
+                return j < k ? std::optional<Cell>({F_2D(t, j, k), _intv[k] - _intv[j] >= 2}) : std::nullopt;
+            },
+            [&](const Cell& c) { return c.candidate && !(crit > c.F); },
+            [](const Cell& other, const Cell& c) { return other.F > c.F; });
+        for (const scan::Cell2D& p : peaks) {
+            pairs[0].push_back(_intv[p.row]);
+            pairs[1].push_back(_intv[p.col]);
         }
         for (std::size_t i = 0; i < pairs[0].size(); ++i) {
             _slct_pair_X[t].emplace_back();
