@@ -8,12 +8,14 @@
 #include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
 #include "interval/MCIM_DE.h"
+#include "interval/MCIM_DI_B.h"
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_I.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
+#include "select/mk_slct_DI_B.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
 
@@ -73,6 +75,11 @@ const BuiltEngine kBuilt[] = {
     // scan ("-2d 0": pairs among the QTL).
     {"MCIM_I", "mk_slct_I", &Build<MCIM_I, mk_slct_I>},
     {"MCIM_I", "mk_slct", &Build<MCIM_I, mk_slct>},
+    // The dominance pair engines (a and d per QTL; aa, or aa, ad, da and dd per pair).
+    {"MCIM_DI_A", "mk_slct_DI_A", &Build<MCIM_DI_A, mk_slct_DI_A>},
+    {"MCIM_DI_A", "mk_slct_D", &Build<MCIM_DI_A, mk_slct_D>},
+    {"MCIM_DI_B", "mk_slct_DI_B", &Build<MCIM_DI_B, mk_slct_DI_B>},
+    {"MCIM_DI_B", "mk_slct_D", &Build<MCIM_DI_B, mk_slct_D>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

@@ -186,6 +186,12 @@ public:
     std::string IntervalLabel(int interval) const;
     // The label in a field of 10.
     void OutIntervalId(std::ostream& os, int interval) const;
+    // A block of trait t's pairs with an effect row: when there is one, the title line
+    // and the head ("QTL_i", "QTL_j" and head's cells); then per such pair k its two
+    // interval labels and cells(os, k), each line ended.
+    void OutShownPairs(std::ostream& os, int t, const std::string& title,
+                       const std::function<void(std::ostream&)>& head,
+                       const std::function<void(std::ostream&, std::size_t k)>& cells) const;
     // Width of the interval column: twice the longest marker name plus 5, at least 12.
     int IntervalWidth() const;
 

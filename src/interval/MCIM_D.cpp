@@ -37,6 +37,10 @@ void MCIM_D::SizeHeterosisTables() {
     _HMP_qtl_env.assign(T, {});
     _HBP_qtl_env.assign(T, {});
     for (dmat* m : {&_HMP_env_sum, &_HBP_env_sum, &_HMP_env_total, &_HBP_env_total}) m->assign(T, dvec(E, 0.0));
+    _Hr_pair.assign(T, {});
+    _Hr_pair_sum.assign(T, 0.0);
+    _Hr_pair_env.assign(T, {});
+    _Hr_pair_env_sum.assign(T, dvec(E, 0.0));
 }
 
 void MCIM_D::OutHeterosisTexts() {

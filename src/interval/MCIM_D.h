@@ -10,7 +10,8 @@
 // HBP(q) = d / 2 - a. A trait's totals sum every QTL, significant or not. The engines
 // with environment terms add per environment k HMP(qe) = de / 2 and HBP(qe) = de / 2 - ae
 // (CalcuHetQE) and the totals per environment, which the writers here print when there
-// are several environments.
+// are several environments. The engines with high-order epistasis add each pair's
+// epistatic heterosis Hr(qq) (PairHeterosis) to both totals.
 //
 // The engine derives virtually from MCIM, so an engine with environment terms joins it
 // with MCIM_E over one MCIM part; the heterosis-QTL engine and the epistasis engines
@@ -42,7 +43,9 @@ public:
     void PredictSuperior() override;
 
     // ---- The D-interface ----
-    // Trait t's heterosis per QTL (CalcuHetQTL, CalcuHetQE) and its totals.
+    // Trait t's heterosis per QTL and pair (CalcuHetQTL, CalcuHetQE) and its totals: the
+    // QTL's and the pairs' sums, per environment the environment's sums plus the
+    // general total.
     virtual void CalcuHetSum(int t);
     // Appends HMP(q) and HBP(q) of every QTL of trait t.
     virtual void CalcuHetQTL(int t);
@@ -52,6 +55,21 @@ public:
     virtual void OutHeterosis(int precision, int width);
     // Every trait's "_heterosis" text: the totals, per environment when there are several.
     void OutHeterosisTotal();
+
+    // ---- Heterosis of epistatic pairs (the engines with high-order epistasis) ----
+    // 1 - 2r for the recombination fraction r between the loci of trait t's pair k:
+    // r = 0.5 on two chromosomes; on one, r of the map function at the whole cM between
+    // the loci (the whole cM between their intervals' left markers plus the loci's
+    // offsets, taken whatever the loci's order), at most 0.5.
+    double PairLinkage(int t, std::size_t k) const;
+    // The epistatic heterosis of a pair with linkage w: (1 + w^2) / 4 dd + (w / 2 - 1) aa.
+    static double PairHeterosis(double w, double aa, double dd) {
+        return (1.0 + w * w) / 4.0 * dd + (w / 2.0 - 1.0) * aa;
+    }
+    // Appends Hr(qq) of every pair of trait t, from its estimates whatever their P-values.
+    void CalcuPairHet(int t);
+    // Every trait's "_epistasis_heterosis" text: the pairs with an effect row.
+    void OutEpiHeterosis(int precision, int width);
 
     // Sizes the heterosis lists of every trait before the estimation.
     void SizeHeterosisTables();

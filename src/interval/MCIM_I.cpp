@@ -2,6 +2,8 @@
 // interface's base forms.
 #include "interval/MCIM_I.h"
 
+#include <span>
+
 #include "numeric/MatFunc.h"
 #include "select/mk_slct.h"
 
@@ -20,9 +22,9 @@ int MCIM_I::EpiPairNum(int t) const {
     return i < _epi_num.size() ? _epi_num[i] : 0;
 }
 
-void MCIM_I::PairCoeff(int, const dvec& a1, const dvec&, const dvec& a2, const dvec&, dmat& out) const {
-    out.assign(1, {});
-    MatFunc::comp_product(a1, a2, out[0]);
+void MCIM_I::PairCoeff(int, const dvec& a1, const dvec& d1, const dvec& a2, const dvec& d2, dmat& out) const {
+    using Codes = SnpCodes<std::span<const double>>;
+    PairTermColumns(FixedPairTerms(), Codes{a1, d1}, Codes{a2, d2}, {}, out);
 }
 
 std::vector<PairTerm> MCIM_I::FixedPairTerms() const { return {PairTerm::aa}; }

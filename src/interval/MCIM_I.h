@@ -61,7 +61,8 @@ public:
 
     // ---- Pair interface ----
     // Replaces out by the test columns of a pair from its loci's additive (a1, a2) and
-    // dominance (d1, d2) columns for trait t: here the aa column a1 * a2.
+    // dominance (d1, d2) columns for trait t: one column per declared pair term
+    // (FixedPairTerms), the product of its loci's columns (aa: a1 * a2).
     virtual void PairCoeff(int t, const dvec& a1, const dvec& d1, const dvec& a2, const dvec& d2, dmat& out) const;
     virtual void Search2D();
     virtual void EpiAmongQTL();
@@ -162,7 +163,8 @@ public:
     void LocusColumns(int t, int interval, double pos, dvec& a, dvec& d) const;
 
 protected:
-    // The pair terms the estimation fits, in the order of their columns: aa here.
+    // The pair terms the scan, the selections and the estimation fit, in the order of
+    // their columns: aa here.
     virtual std::vector<PairTerm> FixedPairTerms() const;
     std::vector<TermTables> PairTables();
     // The QTL, then the pairs with their pair terms.

@@ -511,13 +511,12 @@ TEST_F(Kels, UnreadableConfigurationStopsTheRun) {
 }
 
 TEST_F(Kels, AnalysisNotAvailableYet) {
-    // A data set that loads (QTL Cartographer files), so that the engines answer.
-    const std::string foreign = std::string(KELS_FIXTURES) + "/foreign/qtlcart_f2.";
-    // (Without epistasis this F2 data set now has its engines under both algorithms,
-    // MCIM_S_D and MCIM_D; the marker-interval engine with epistasis is still to come.)
+    // A data set that loads, so that the engines answer: an F2 in two environments,
+    // whose marker-interval engine with epistasis is still to come.
+    const std::string fix = std::string(KELS_FIXTURES) + "/interval/";
     for (const char* alg : {"0"}) {
         const Result r = run(
-            {"-at", alg, "-me", "1", "-sf", "1", "-t", foreign + "cro", "-m", foreign + "map", "-c", "run.cfg", "-o",
+            {"-at", alg, "-me", "1", "-t", fix + "f2_env.dat", "-m", fix + "bc_hk.map", "-c", "run.cfg", "-o",
              (dir / "r.pre").string()});  // not beside the fixtures
         EXPECT_EQ(r.status, 255);
         const std::string tail = " is not available yet; run without epistasis with \"-me 0\"!\n";

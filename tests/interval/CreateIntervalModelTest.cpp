@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include "interval/IntervalTestData.h"
 #include "interval/HetQTL.h"
 #include "interval/MCIM_D.h"
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
+#include "interval/MCIM_DI_B.h"
 #include "interval/MCIM_I.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
+#include "select/mk_slct_DI_B.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
 #include "support/CaseName.h"
@@ -202,27 +206,37 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
         }
 }
 
-// The pair engine of the additive populations in one environment: with the interval-pair
-// selector, or with the selector of the model without pairs when the two-dimensional
-// scan is off ("-2d 0").
-TEST(IntervalFactory, PairEngineWithItsSelector) {
+// The pair engines in one environment: MCIM_I for the additive populations, MCIM_DI_B
+// (high-order epistasis, the default) or MCIM_DI_A for F2, IF2 and RIX; each with its
+// interval-pair selector, or with the selector of the model without pairs when the
+// two-dimensional scan is off ("-2d 0").
+TEST(IntervalFactory, PairEnginesWithTheirSelectors) {
+    struct PairRow {
+        std::vector<int> pops;
+        bool high_order;
+        std::type_index engine, pair_selector, plain_selector;
+    };
     ModelData d;
     RunSettings settings = IntervalSettings([](RunSettings& s) { s.map_epistasis = true; });
-    for (bool scan_2d : {true, false}) {
-        settings.scan_2d = scan_2d;
-        for (int pop : {0, 1, 2, 3, 4}) {
-            d.pop = pop;
-            const auto engine = CreateIntervalModel(d, settings);
-            ASSERT_NE(engine, nullptr);
-            EXPECT_EQ(typeid(*engine), typeid(MCIM_I)) << pop;
-            EXPECT_EQ(engine->_settings, settings) << pop;
-            ASSERT_NE(engine->_slct, nullptr);
-            if (scan_2d)
-                EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct_I)) << pop;
-            else
-                EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct)) << pop;
-        }
-    }
+    for (const PairRow& row :
+         {PairRow{{0, 1, 2, 3, 4}, true, typeid(MCIM_I), typeid(mk_slct_I), typeid(mk_slct)},
+          PairRow{{0, 1, 2, 3, 4}, false, typeid(MCIM_I), typeid(mk_slct_I), typeid(mk_slct)},
+          PairRow{{5, 6, 9}, true, typeid(MCIM_DI_B), typeid(mk_slct_DI_B), typeid(mk_slct_D)},
+          PairRow{{5, 6, 9}, false, typeid(MCIM_DI_A), typeid(mk_slct_DI_A), typeid(mk_slct_D)}})
+        for (bool scan_2d : {true, false})
+            for (int pop : row.pops) {
+                settings.scan_2d = scan_2d;
+                settings.high_order_epistasis = row.high_order;
+                d.pop = pop;
+                const auto engine = CreateIntervalModel(d, settings);
+                ASSERT_NE(engine, nullptr);
+                EXPECT_EQ(std::type_index(typeid(*engine)), row.engine) << pop;
+                EXPECT_EQ(engine->_settings, settings) << pop;
+                ASSERT_NE(engine->_slct, nullptr);
+                EXPECT_EQ(std::type_index(typeid(*engine->_slct)), scan_2d ? row.pair_selector : row.plain_selector)
+                    << pop << " " << scan_2d;
+            }
+    d.pop = 1;
     d.env = 2;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_IE (with mk_slct_E) is not available yet; run without epistasis with "
@@ -234,11 +248,13 @@ TEST(IntervalFactory, PairEngineWithItsSelector) {
 TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     ModelData d;
     d.pop = 5;
+    d.env = 2;
     RunSettings settings = kIntervalSettings;
     settings.map_epistasis = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without epistasis "
+              "The marker-interval engine MCIM_DIE_B (with mk_slct_DIE_B) is not available yet; run without epistasis "
               "with \"-me 0\"!");
+    d.env = 1;
     d.pop = 1;
     d._flags.map_triplet = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),

@@ -173,9 +173,17 @@ TEST_F(KelsInterval, DoubledHaploidsGoldenReport) {
 // and the pair's loci with the pair's product, its A and AA with the delete-one
 // jackknife's standard errors and P-values; the shares a^2 vA / V(P) and
 // aa^2 vA^2 / V(P) (vA 1 in DH, 1/4 in the backcross) from the printed effects.
+//
+// The dominance pair engines alike on the planted F2 of make_f2_epi_fixtures.R:
+// MCIM_DI_B (the default) with a, d and the pair terms aa, ad, da, dd, MCIM_DI_A
+// ("-mh 0") with aa; R's fit holds a and d of every locus the engine fits and the pair
+// terms, the shares a^2 vA, d^2 vD and the pair terms' products of their loci's
+// variances (vA 1/2, vD 1/4 in an F2).
 struct PairGoldenCase {
-    std::string stem;  // interval/<stem>.dat on bc_hk.map
-    double vA;         // the variance of the additive coefficient
+    std::string stem;  // the golden <stem>_pt200 and its <stem>_ref.tsv
+    std::string dat;   // interval/<dat>.dat on bc_hk.map
+    std::vector<std::string> args;
+    support::Shares shares;
 };
 
 class KelsIntervalPairs : public KelsInterval, public ::testing::WithParamInterface<PairGoldenCase> {};
@@ -183,8 +191,10 @@ class KelsIntervalPairs : public KelsInterval, public ::testing::WithParamInterf
 TEST_P(KelsIntervalPairs, GoldenReport) {
     using namespace support;
     const PairGoldenCase& c = GetParam();
-    const KelsRun run = RunKels(dir, {"-at", "0", "-pt", "200", "-gs", "0", "-m", kFix + "/interval/bc_hk.map",
-                                      "-t", kFix + "/interval/" + c.stem + ".dat"});
+    std::vector<std::string> args{"-at", "0", "-pt", "200", "-gs", "0", "-m", kFix + "/interval/bc_hk.map",
+                                  "-t", kFix + "/interval/" + c.dat + ".dat"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const KelsRun run = RunKels(dir, args);
     ASSERT_EQ(run.status, 0) << run.console;
     EXPECT_TRUE(run.time_line) << run.report;
     std::vector<Rule> rules{{"*/_variance_components/mean", kExact},
@@ -195,12 +205,16 @@ TEST_P(KelsIntervalPairs, GoldenReport) {
              {"_2D_effect", {"interval_i", "position_i", "interval_j", "position_j"}}})
         for (const Rule& r : EffectRules(table, ids, kExact, kExact)) rules.push_back(r);
     ExpectGolden(run.report, kFix + "/interval/" + c.stem + "_pt200." + kGoldenFamily + ".pre",
-                 CheckAgainst(kFix + "/interval/" + c.stem + "_ref.tsv", kGoldenFamily, rules,
-                              Shares{{{"a", c.vA}, {"aa", c.vA * c.vA}}}));
+                 CheckAgainst(kFix + "/interval/" + c.stem + "_ref.tsv", kGoldenFamily, rules, c.shares));
 }
 
+const support::Shares kF2Pairs{{{"a", 0.5}, {"d", 0.25}, {"aa", 0.25}, {"ad", 0.125}, {"da", 0.125}, {"dd", 0.0625}}};
+
 INSTANTIATE_TEST_SUITE_P(PlantedPair, KelsIntervalPairs,
-                         ::testing::Values(PairGoldenCase{"dh_epi", 1.0}, PairGoldenCase{"bc_epi", 0.25}),
+                         ::testing::Values(PairGoldenCase{"dh_epi", "dh_epi", {}, {{{"a", 1.0}, {"aa", 1.0}}}},
+                                           PairGoldenCase{"bc_epi", "bc_epi", {}, {{{"a", 0.25}, {"aa", 0.0625}}}},
+                                           PairGoldenCase{"f2_epi", "f2_epi", {}, kF2Pairs},
+                                           PairGoldenCase{"f2_epi_mh0", "f2_epi", {"-mh", "0"}, kF2Pairs}),
                          support::CaseNames([](const PairGoldenCase& c) { return c.stem; }));
 
 TEST_F(KelsInterval, RecombinantInbredLines) {
@@ -466,8 +480,8 @@ TEST_F(KelsInterval, StopsInOneLine) {
                "Invalid QTL mapping model selection! (file \"" + (dir / "bc_het.dat").string() +
                    "\"; asked: population \"BC1\", 2 founder lines, 1 environment, _HeterosisQTL yes, -at 0 (Kelm), "
                    "-me no, -mh yes, -2d yes, triplets no)\n"},
-          Case{{"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_hk.dat"},
-               "The marker-interval engine MCIM_DI_B (with mk_slct_DI_B) is not available yet; run without "
+          Case{{"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_env.dat"},
+               "The marker-interval engine MCIM_DIE_B (with mk_slct_DIE_B) is not available yet; run without "
                "epistasis with \"-me 0\"!\n"},
           Case{{"-me", "0", "-pt", "1", "-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
                "1 permutations are too few for the significance level 0.05: set \"_Permutation_times\" to at "

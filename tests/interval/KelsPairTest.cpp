@@ -3,9 +3,10 @@
 // one-dimensional QTL alone ("-2d 0"), and without epistasis ("-me 0"): the bundled
 // example (examples/interval/make_example.py), whose trait "vigour" carries an
 // additive-by-additive pair without main effects that only the pair scan finds;
-// R/qtl's hyper (native files) and fake.bc (QTL Cartographer files); and a simulated
-// doubled-haploid population with a planted pair (tests/fixtures/interval/rqtl/
-// make_sets.R).
+// R/qtl's hyper (native files), fake.bc and listeria (QTL Cartographer files); a
+// simulated doubled-haploid population with a planted pair (tests/fixtures/interval/rqtl/
+// make_sets.R); and the planted F2 of make_f2_epi_fixtures.R with the dominance pair
+// engines (high-order epistasis, the default, and "-mh 0").
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSets = KELS_FIXTURES "/interval/rqtl/";
+const std::string kFix = KELS_FIXTURES "/interval/";
+const std::string kSets = kFix + "rqtl/";
 const std::string kExample = KELS_EXAMPLES "/interval/";
 
 // A row of an effect table: the trait, the chromosome and map position of each locus
@@ -131,6 +133,18 @@ const PairRun kRuns[] = {
     {"fakebc_qtlcart", {"-sf", "1", "-pt", "200", "-m", kSets + "fakebc.map", "-t", kSets + "fakebc.cro"}, {}, {}, kAny},
     {"fakebc_qtlcart_2d_0",
      {"-sf", "1", "-2d", "0", "-pt", "200", "-m", kSets + "fakebc.map", "-t", kSets + "fakebc.cro"}, {}, {}, kAny},
+    // F2: y's pair Chr2 32 x Chr3 10 cM (aa 0.6, dd 2.4), z's Chr1 23 x Chr2 32 cM (aa 0.9).
+    {"f2_epi", {"-pt", "200", "-m", kFix + "bc_hk.map", "-t", kFix + "f2_epi.dat"}, {},
+     {{"y", {2, 3}, {32.0, 10.0}, 0.6, 0.25}, {"z", {1, 2}, {23.0, 32.0}, 0.9, 0.3}}, 2},
+    {"f2_epi_mh_0", {"-mh", "0", "-pt", "200", "-m", kFix + "bc_hk.map", "-t", kFix + "f2_epi.dat"}, {},
+     {{"z", {1, 2}, {23.0, 32.0}, 0.9, 0.3}}, 2},
+    // Among the 1D QTL: z's pair has a main effect at Chr1 23 cM, y's none.
+    {"f2_epi_2d_0", {"-2d", "0", "-pt", "200", "-m", kFix + "bc_hk.map", "-t", kFix + "f2_epi.dat"}, {}, {}, kAny},
+    {"listeria_qtlcart", {"-sf", "1", "-pt", "200", "-m", kSets + "listeria.map", "-t", kSets + "listeria.cro"}, {},
+     {}, kAny},
+    {"listeria_qtlcart_mh_0",
+     {"-sf", "1", "-mh", "0", "-2d", "0", "-pt", "200", "-m", kSets + "listeria.map", "-t", kSets + "listeria.cro"},
+     {}, {}, kAny},
 };
 
 TEST_P(KelsPair, RunsEndToEndAndFindsWhatWasPlanted) {
@@ -162,5 +176,52 @@ TEST_P(KelsPair, RunsEndToEndAndFindsWhatWasPlanted) {
 
 INSTANTIATE_TEST_SUITE_P(Sets, KelsPair, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return support::NamePart(info.param.name); });
+
+// The cells of a report line after its first `skip` ones.
+std::vector<std::string> CellsAfter(const std::string& line, std::size_t skip) {
+    std::istringstream in(line);
+    std::vector<std::string> cells;
+    for (std::string c; in >> c;) cells.push_back(c);
+    cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min(skip, cells.size())));
+    return cells;
+}
+
+// The planted aa and dd pair of the F2's trait y, its loci on two chromosomes, is found
+// with both signs and without ad and da; its epistatic heterosis is dd/4 - aa of the
+// printed effects (r = 1/2), and the trait's "_heterosis" totals hold it.
+class KelsF2Pair : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("kels-f2-pair-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(KelsF2Pair, PairWithAaAndDdEffectsAndItsHeterosis) {
+    const support::KelsRun run =
+        support::RunKels(dir, {"-at", "0", "-pt", "200", "-m", kFix + "bc_hk.map", "-t", kFix + "f2_epi.dat"});
+    ASSERT_EQ(run.status, 0) << run.console;
+    const std::string y = run.report.substr(run.report.find("_trait 1 y"), run.report.find("_trait 2 z") -
+                                                                              run.report.find("_trait 1 y"));
+    auto line_after = [&](const std::string& title) {
+        const auto at = y.find(title + "\n");
+        EXPECT_NE(at, std::string::npos) << y;
+        std::istringstream in(y.substr(at));
+        std::string line;
+        for (int k = 0; k < 3; ++k) std::getline(in, line);  // the title, the header, the first row
+        return line;
+    };
+    // QTL_i interval_i position_i range_i QTL_j interval_j position_j range_j, then
+    // AA SE P, AD SE P, DA SE P, DD SE P
+    const std::vector<std::string> effects = CellsAfter(line_after("_2D_effect"), 8);
+    ASSERT_EQ(effects.size(), 12u) << y;
+    const double aa = std::stod(effects[0]), dd = std::stod(effects[9]);
+    EXPECT_NEAR(aa, 0.6, 0.25);
+    EXPECT_NEAR(dd, 2.4, 0.8);
+    EXPECT_EQ(effects[3], "---");
+    EXPECT_EQ(effects[6], "---");
+    const std::vector<std::string> het = CellsAfter(line_after("_epistasis_heterosis"), 2);
+    ASSERT_EQ(het.size(), 1u) << y;
+    EXPECT_NEAR(std::stod(het[0]), dd / 4 - aa, 1e-4 + 1e-4 / 4 + 1e-4);
+}
 
 }  // namespace

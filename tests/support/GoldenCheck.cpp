@@ -273,7 +273,26 @@ void CheckShares(const ReportCells& cells, const Shares& shares, Checker& check)
 // HMP(q) = d/2 and HBP(q) = d/2 - a of every QTL, by environment de/2 and de/2 - ae;
 // the "_heterosis" totals the sums over the QTL (of the general and the environment's
 // terms). A term whose effect is not printed (not significant) is left out of the check.
+// A pair of loci on two chromosomes has Hr(qq) = dd/4 - aa (r = 1/2) when both effects
+// are printed. The totals of a trait with pairs also hold QTL and pairs without a row
+// (a pair's loci are fitted as QTL), which the report does not print: they are not
+// checked here.
 void CheckHeterosis(const ReportCells& cells, Checker& check) {
+    std::set<std::string> with_pairs;
+    static const std::regex pair_form(R"(([^/]+)/_epistasis_heterosis/([0-9]+)-[0-9]+x([0-9]+)-[0-9]+/Hr\(qq\))");
+    for (const auto& [name, cell] : cells) {
+        const auto slash = name.find('/');
+        if (name.compare(slash, 12, "/_2D_effect/") == 0) with_pairs.insert(name.substr(0, slash));
+        std::smatch m;
+        if (!std::regex_match(name, m, pair_form) || m[2] == m[3]) continue;
+        const std::string effects = m[1].str() + "/_2D_effect/" + name.substr(name.find('/', slash + 1) + 1);
+        const std::string at = effects.substr(0, effects.rfind('/') + 1);
+        const ReportCell* aa = check.Find(at + "AA");
+        const ReportCell* dd = check.Find(at + "DD");
+        if (aa && aa->number && dd && dd->number)
+            check.Identity(name, cell, dd->value / 4 - aa->value, dd->half_unit / 4 + aa->half_unit,
+                           "dd/4 - aa of a pair on two chromosomes");
+    }
     struct Total {
         double value = 0.0, err = 0.0;
         bool complete = true;
@@ -314,7 +333,7 @@ void CheckHeterosis(const ReportCells& cells, Checker& check) {
         const auto slash = key.find('/');
         const std::string name = key.substr(0, slash) + "/_heterosis" + key.substr(slash);
         const ReportCell* got = check.Find(name);
-        if (!got || !total.complete || !got->number) continue;
+        if (!got || !total.complete || !got->number || with_pairs.count(key.substr(0, slash))) continue;
         check.Identity(name, *got, total.value, total.err, "the sum over the QTL of \"_QTL_heterosis\"");
     }
 }

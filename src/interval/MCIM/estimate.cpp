@@ -459,6 +459,25 @@ void MCIM::Out1DHeritability(int precision, int width) {
     }
 }
 
+void MCIM::OutShownPairs(std::ostream& os, int t, const std::string& title,
+                         const std::function<void(std::ostream&)>& head,
+                         const std::function<void(std::ostream&, std::size_t k)>& cells) const {
+    const auto i = static_cast<std::size_t>(t);
+    if (EntryOf(_eff_2D_rows, i).size() > 1) {
+        os << title << "\n" << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
+        head(os);
+        os << "\n";
+    }
+    const ivec& shown = EntryOf(_epi_sig, i);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        if (shown[k] != 1) continue;
+        OutIntervalId(os, _epi_interval.at(i)[0].at(k));
+        OutIntervalId(os, _epi_interval[i][1].at(k));
+        cells(os, k);
+        os << "\n";
+    }
+}
+
 void MCIM::OutHeritHead(std::ostream& os, const std::vector<TermTables>& terms, int width) {
     for (const TermTables& tab : terms) os << std::setw(width) << "h^2(" + std::string(tab.lower) + ")";
     OutHeritHeadByEnv(os, terms, width);

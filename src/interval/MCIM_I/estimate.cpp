@@ -129,19 +129,9 @@ void MCIM_I::Out1DHeritability(int precision, int width) {
         const int t = static_cast<int>(i);
         std::ostringstream os;
         report::TableFormat(os, precision);
-        if (EpiPairNum(t) > 0 && EntryOf(_eff_2D_rows, i).size() > 1) {
-            os << "_2D_heritability\n" << std::setw(10) << "QTL_i" << std::setw(10) << "QTL_j";
-            OutHeritHead(os, terms, width);
-            os << "\n";
-        }
-        const ivec& shown = EntryOf(_epi_sig, i);
-        for (std::size_t k = 0; k < shown.size(); ++k) {
-            if (shown[k] != 1) continue;
-            OutIntervalId(os, _epi_interval[i][0].at(k));
-            OutIntervalId(os, _epi_interval[i][1].at(k));
-            OutHeritCells(os, terms, t, static_cast<int>(k), width);
-            os << "\n";
-        }
+        OutShownPairs(
+            os, t, "_2D_heritability", [&](std::ostream& o) { OutHeritHead(o, terms, width); },
+            [&](std::ostream& o, std::size_t k) { OutHeritCells(o, terms, t, static_cast<int>(k), width); });
         _herit_2D_txt[i] = os.str();
     }
 }

@@ -30,16 +30,17 @@ struct FixedPairs : NoCofactors {
     }
 };
 
-// A pair engine on d with a FixedPairs selector; InitTraits has run with the given
-// permutation count and every trait has no QTL yet.
-struct PairEngine {
-    std::unique_ptr<MCIM_I> engine;
+// A pair engine (MCIM_I or one derived from it) on d with a FixedPairs selector;
+// InitTraits has run with the given permutation count and every trait has no QTL yet.
+template <class Engine>
+struct BasicPairEngine {
+    std::unique_ptr<Engine> engine;
     FixedPairs* slct = nullptr;
 
-    PairEngine(const data& d, int permutations, const RunSettings& settings = kIntervalSettings) {
+    BasicPairEngine(const data& d, int permutations, const RunSettings& settings = kIntervalSettings) {
         auto s = std::make_unique<FixedPairs>(d);
         slct = s.get();
-        engine = std::make_unique<MCIM_I>(d, settings, std::move(s));
+        engine = std::make_unique<Engine>(d, settings, std::move(s));
         engine->InitTraits(permutations);
         const auto T = static_cast<std::size_t>(engine->_trait_num);
         engine->_X_qtl.assign(T, {});
@@ -48,7 +49,7 @@ struct PairEngine {
         engine->_qtl_range.assign(T, {});
         engine->_qtl_idx.assign(T, {});
     }
-    MCIM_I* operator->() const { return engine.get(); }
+    Engine* operator->() const { return engine.get(); }
 
     // The additive column of trait t at pos cM of the interval.
     dvec Column(int t, int interval, double pos) const {
@@ -66,3 +67,4 @@ struct PairEngine {
         engine->_epi_cand = slct->candidates;
     }
 };
+using PairEngine = BasicPairEngine<MCIM_I>;
