@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +223,19 @@ TEST_F(KelsF2Pair, PairWithAaAndDdEffectsAndItsHeterosis) {
     const std::vector<std::string> het = CellsAfter(line_after("_epistasis_heterosis"), 2);
     ASSERT_EQ(het.size(), 1u) << y;
     EXPECT_NEAR(std::stod(het[0]), dd / 4 - aa, 1e-4 + 1e-4 / 4 + 1e-4);
+}
+
+// The same F2 read as immortalized F2 lines (IF2 of recombinant inbred parents) maps
+// through the same engine and finds z's pair.
+TEST_F(KelsF2Pair, ImmortalizedF2RunsEndToEnd) {
+    std::string dat = support::ReadAll(kFix + "f2_epi.dat");
+    dat.replace(dat.find("_Population F2"), 14, "_Population IF2RI");
+    std::ofstream(dir / "if2.dat", std::ios::binary) << dat;
+    const support::KelsRun run = support::RunKels(
+        dir, {"-at", "0", "-pt", "200", "-m", kFix + "bc_hk.map", "-t", (dir / "if2.dat").string()});
+    ASSERT_EQ(run.status, 0) << run.console;
+    ExpectFound(Rows(run.report, "_2D_effect"), {"z", {1, 2}, {23.0, 32.0}, 0.9, 0.3}, 2, 7.0, run.report);
+    EXPECT_NE(run.report.find("_epistasis_heterosis\n"), std::string::npos);
 }
 
 }  // namespace
