@@ -3,7 +3,10 @@
 # chromosomes) and `listeria` F2 (120 individuals, its 19 autosomes, 1-cM walk). Needs R
 # with R/qtl (Debian: r-base-core r-cran-qtl) and a built Kels:
 #
-#   Rscript bench/interval/scantwo_vs_rqtl.R build/bench/src/driver/Kels [R/qtl permutations] [scratch folder]
+#   Rscript bench/interval/scantwo_vs_rqtl.R build/all/gpu-reduced/src/driver/Kels [R/qtl permutations] [scratch folder]
+#
+# (a build of the GPU family: the dominance pair engines print their F-value plots, which
+# the count below reads, only there; the reduced flavour's selection runs on the host.)
 #
 # Times, wall clock, with the same number of threads on each side (all cores, then one):
 #   R/qtl  scantwo(method = "hk") after calc.genoprob(step = 1): every pair of positions,
@@ -39,7 +42,9 @@ cat("load before:", load(), "\n")
 kels_values <- function(report) {
   lines <- readLines(report)
   values <- 0
-  for (iv in grep("^_interval ", lines, value = TRUE)) {
+  # each trait's "_plot_interval" block: its usable intervals on the "_interval " line
+  for (a in grep("^_plot_interval$", lines)) {
+    iv <- grep("^_interval ", lines[a:(a + 3)], value = TRUE)[1]
     U <- length(strsplit(sub(" ;$", "", sub("^_interval ", "", iv)), " ")[[1]])
     values <- values + U * (U - 1) / 2
   }
@@ -91,7 +96,7 @@ bench_set <- function(name, cross, input, kels_runs) {
   }
 }
 
-bench_set("hyper", hyper, "-m hyper.map -t hyper.dat", list(""))
+bench_set("hyper", hyper, "-sf 0 -m hyper.map -t hyper.dat", list(""))
 data(listeria)
 listeria <- subset(listeria, chr = as.character(1:19))
 write.cross(listeria, format = "qtlcart", filestem = "listeria")
