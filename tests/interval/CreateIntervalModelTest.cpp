@@ -13,11 +13,13 @@
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_I.h"
+#include "interval/MCIM_IE.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
+#include "select/mk_slct_IE.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
@@ -202,31 +204,33 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
         }
 }
 
-// The pair engine of the additive populations in one environment: with the interval-pair
-// selector, or with the selector of the model without pairs when the two-dimensional
-// scan is off ("-2d 0").
+// The pair engine of the additive populations, in one environment or with environment
+// terms: with its interval-pair selector, or with the selector of the model without
+// pairs when the two-dimensional scan is off ("-2d 0").
 TEST(IntervalFactory, PairEngineWithItsSelector) {
     ModelData d;
     RunSettings settings = IntervalSettings([](RunSettings& s) { s.map_epistasis = true; });
-    for (bool scan_2d : {true, false}) {
-        settings.scan_2d = scan_2d;
+    struct Built {
+        int env;
+        bool scan_2d;
+        const std::type_info &engine, &selector;
+    };
+    for (const Built& b : {Built{1, true, typeid(MCIM_I), typeid(mk_slct_I)},
+                           Built{1, false, typeid(MCIM_I), typeid(mk_slct)},
+                           Built{2, true, typeid(MCIM_IE), typeid(mk_slct_IE)},
+                           Built{3, false, typeid(MCIM_IE), typeid(mk_slct_E)}}) {
+        settings.scan_2d = b.scan_2d;
+        d.env = b.env;
         for (int pop : {0, 1, 2, 3, 4}) {
             d.pop = pop;
             const auto engine = CreateIntervalModel(d, settings);
             ASSERT_NE(engine, nullptr);
-            EXPECT_EQ(typeid(*engine), typeid(MCIM_I)) << pop;
+            EXPECT_EQ(typeid(*engine), b.engine) << pop << " " << b.env;
             EXPECT_EQ(engine->_settings, settings) << pop;
             ASSERT_NE(engine->_slct, nullptr);
-            if (scan_2d)
-                EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct_I)) << pop;
-            else
-                EXPECT_EQ(typeid(*engine->_slct), typeid(mk_slct)) << pop;
+            EXPECT_EQ(typeid(*engine->_slct), b.selector) << pop << " " << b.env;
         }
     }
-    d.env = 2;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_IE (with mk_slct_E) is not available yet; run without epistasis with "
-              "\"-me 0\"!");
 }
 
 // An engine not built yet is refused in one line, which suggests "-me 0" only when the

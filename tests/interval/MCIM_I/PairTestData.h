@@ -3,6 +3,7 @@
 // gives fixed cofactors per interval pair, and an engine on a fixture with it.
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,14 +33,15 @@ struct FixedPairs : NoCofactors {
 
 // A pair engine on d with a FixedPairs selector; InitTraits has run with the given
 // permutation count and every trait has no QTL yet.
-struct PairEngine {
-    std::unique_ptr<MCIM_I> engine;
+template <class Engine>
+struct PairEngineOf {
+    std::unique_ptr<Engine> engine;
     FixedPairs* slct = nullptr;
 
-    PairEngine(const data& d, int permutations, const RunSettings& settings = kIntervalSettings) {
+    PairEngineOf(const data& d, int permutations, const RunSettings& settings = kIntervalSettings) {
         auto s = std::make_unique<FixedPairs>(d);
         slct = s.get();
-        engine = std::make_unique<MCIM_I>(d, settings, std::move(s));
+        engine = std::make_unique<Engine>(d, settings, std::move(s));
         engine->InitTraits(permutations);
         const auto T = static_cast<std::size_t>(engine->_trait_num);
         engine->_X_qtl.assign(T, {});
@@ -48,7 +50,7 @@ struct PairEngine {
         engine->_qtl_range.assign(T, {});
         engine->_qtl_idx.assign(T, {});
     }
-    MCIM_I* operator->() const { return engine.get(); }
+    Engine* operator->() const { return engine.get(); }
 
     // The additive column of trait t at pos cM of the interval.
     dvec Column(int t, int interval, double pos) const {
@@ -66,3 +68,14 @@ struct PairEngine {
         engine->_epi_cand = slct->candidates;
     }
 };
+using PairEngine = PairEngineOf<MCIM_I>;
+
+// The position of trait 0's pair grid on an axis at cM x of chromosome c (from 0); -1
+// when it has none.
+inline int GridAt(const MCIM& e, const data& d, int axis, int c, int x) {
+    const ivec& iv = e._grid_interval_2D[0][axis];
+    for (std::size_t k = 0; k < iv.size(); ++k)
+        if (d.Chr_of_mk(iv[k]) == c && std::fabs(d.Mk_pos(iv[k]) + e._grid_dist_2D[0][axis][k] - x) < 1e-9)
+            return static_cast<int>(k);
+    return -1;
+}
