@@ -5,7 +5,8 @@
 // additive-by-additive pair without main effects that only the pair scan finds;
 // R/qtl's hyper (native files) and fake.bc (QTL Cartographer files); and a simulated
 // doubled-haploid population with a planted pair (tests/fixtures/interval/rqtl/
-// make_sets.R).
+// make_sets.R); and a simulated doubled-haploid population in two environments
+// (tests/fixtures/interval/make_env_epi_fixtures.R).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 const std::string kSets = KELS_FIXTURES "/interval/rqtl/";
 const std::string kExample = KELS_EXAMPLES "/interval/";
+const std::string kFix = KELS_FIXTURES "/interval/";
 
 // A row of an effect table: the trait, the chromosome and map position of each locus
 // (one for "_1D_effect", two for "_2D_effect") and the first effect.
@@ -126,6 +128,13 @@ const PairRun kRuns[] = {
     {"dh_pair", {"-pt", "200", "-m", kSets + "dh_pair.map", "-t", kSets + "dh_pair.dat"}, {},
      {{"y", {1, 3}, {35.0, 65.0}, 0.6, 0.2}}, kAny},
     {"dh_pair_2d_0", {"-2d", "0", "-pt", "200", "-m", kSets + "dh_pair.map", "-t", kSets + "dh_pair.dat"}, {}, {}, 0},
+    // Two environments, pairs among the 1D QTL alone (the environment selector): the QTL
+    // of a 0.7 at Chr1 23 cM, no pair (the planted one's loci have no main effect).
+    {"dh_env_epi_2d_0",
+     {"-2d", "0", "-pt", "200", "-m", kFix + "bc_hk.map", "-t", kFix + "dh_env_epi.dat"},
+     {{"y", {1}, {23.0}, 0.7, 0.15}},
+     {},
+     0},
     {"hyper", {"-pt", "200", "-m", kSets + "hyper.map", "-t", kSets + "hyper.dat"}, {}, {}, kAny},
     {"hyper_2d_0", {"-2d", "0", "-pt", "200", "-m", kSets + "hyper.map", "-t", kSets + "hyper.dat"}, {}, {}, kAny},
     {"fakebc_qtlcart", {"-sf", "1", "-pt", "200", "-m", kSets + "fakebc.map", "-t", kSets + "fakebc.cro"}, {}, {}, kAny},
