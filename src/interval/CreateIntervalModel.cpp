@@ -11,6 +11,7 @@
 #include "interval/MCIM_DI_B.h"
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_I.h"
+#include "interval/MCIM_IE.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
@@ -18,6 +19,7 @@
 #include "select/mk_slct_DI_B.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
+#include "select/mk_slct_IE.h"
 
 namespace {
 
@@ -80,6 +82,8 @@ const BuiltEngine kBuilt[] = {
     {"MCIM_DI_A", "mk_slct_D", &Build<MCIM_DI_A, mk_slct_D>},
     {"MCIM_DI_B", "mk_slct_DI_B", &Build<MCIM_DI_B, mk_slct_DI_B>},
     {"MCIM_DI_B", "mk_slct_D", &Build<MCIM_DI_B, mk_slct_D>},
+    {"MCIM_IE", "mk_slct_IE", &Build<MCIM_IE, mk_slct_IE>},
+    {"MCIM_IE", "mk_slct_E", &Build<MCIM_IE, mk_slct_E>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

@@ -22,9 +22,11 @@ int MCIM_I::EpiPairNum(int t) const {
     return i < _epi_num.size() ? _epi_num[i] : 0;
 }
 
-void MCIM_I::PairCoeff(int, const dvec& a1, const dvec& d1, const dvec& a2, const dvec& d2, dmat& out) const {
+void MCIM_I::PairCoeff(int t, const dvec& a1, const dvec& d1, const dvec& a2, const dvec& d2, dmat& out) const {
     using Codes = SnpCodes<std::span<const double>>;
-    PairTermColumns(FixedPairTerms(), Codes{a1, d1}, Codes{a2, d2}, {}, out);
+    static const dmat kNoEnvironments;
+    const dmat& env = EnvironmentFactors() ? _design.at(static_cast<std::size_t>(t)).X_env() : kNoEnvironments;
+    PairTermColumns(FixedPairTerms(), Codes{a1, d1}, Codes{a2, d2}, env, out);
 }
 
 std::vector<PairTerm> MCIM_I::FixedPairTerms() const { return {PairTerm::aa}; }

@@ -61,8 +61,10 @@ public:
 
     // ---- Pair interface ----
     // Replaces out by the test columns of a pair from its loci's additive (a1, a2) and
-    // dominance (d1, d2) columns for trait t: one column per declared pair term
-    // (FixedPairTerms), the product of its loci's columns (aa: a1 * a2).
+    // dominance (d1, d2) columns for trait t: per declared pair term (FixedPairTerms) the
+    // product of its loci's columns (aa: a1 * a2), with environment factors that product
+    // times each environment column of the trait (term after term, environment within
+    // term).
     virtual void PairCoeff(int t, const dvec& a1, const dvec& d1, const dvec& a2, const dvec& d2, dmat& out) const;
     virtual void Search2D();
     virtual void EpiAmongQTL();

@@ -16,12 +16,14 @@
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_DI_B.h"
 #include "interval/MCIM_I.h"
+#include "interval/MCIM_IE.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
 #include "select/mk_slct_DI_B.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
+#include "select/mk_slct_IE.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
@@ -206,28 +208,32 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
         }
 }
 
-// The pair engines in one environment: MCIM_I for the additive populations, MCIM_DI_B
-// (high-order epistasis, the default) or MCIM_DI_A for F2, IF2 and RIX; each with its
-// interval-pair selector, or with the selector of the model without pairs when the
-// two-dimensional scan is off ("-2d 0").
+// The pair engines: MCIM_I for the additive populations in one environment, MCIM_IE in
+// two or more, MCIM_DI_B (high-order epistasis, the default) or MCIM_DI_A for F2, IF2 and
+// RIX in one; each with its interval-pair selector, or with the selector of the model
+// without pairs when the two-dimensional scan is off ("-2d 0").
 TEST(IntervalFactory, PairEnginesWithTheirSelectors) {
     struct PairRow {
         std::vector<int> pops;
+        int env;
         bool high_order;
         std::type_index engine, pair_selector, plain_selector;
     };
     ModelData d;
     RunSettings settings = IntervalSettings([](RunSettings& s) { s.map_epistasis = true; });
     for (const PairRow& row :
-         {PairRow{{0, 1, 2, 3, 4}, true, typeid(MCIM_I), typeid(mk_slct_I), typeid(mk_slct)},
-          PairRow{{0, 1, 2, 3, 4}, false, typeid(MCIM_I), typeid(mk_slct_I), typeid(mk_slct)},
-          PairRow{{5, 6, 9}, true, typeid(MCIM_DI_B), typeid(mk_slct_DI_B), typeid(mk_slct_D)},
-          PairRow{{5, 6, 9}, false, typeid(MCIM_DI_A), typeid(mk_slct_DI_A), typeid(mk_slct_D)}})
+         {PairRow{{0, 1, 2, 3, 4}, 1, true, typeid(MCIM_I), typeid(mk_slct_I), typeid(mk_slct)},
+          PairRow{{0, 1, 2, 3, 4}, 1, false, typeid(MCIM_I), typeid(mk_slct_I), typeid(mk_slct)},
+          PairRow{{0, 1, 2, 3, 4}, 2, true, typeid(MCIM_IE), typeid(mk_slct_IE), typeid(mk_slct_E)},
+          PairRow{{0, 1, 2, 3, 4}, 3, false, typeid(MCIM_IE), typeid(mk_slct_IE), typeid(mk_slct_E)},
+          PairRow{{5, 6, 9}, 1, true, typeid(MCIM_DI_B), typeid(mk_slct_DI_B), typeid(mk_slct_D)},
+          PairRow{{5, 6, 9}, 1, false, typeid(MCIM_DI_A), typeid(mk_slct_DI_A), typeid(mk_slct_D)}})
         for (bool scan_2d : {true, false})
             for (int pop : row.pops) {
                 settings.scan_2d = scan_2d;
                 settings.high_order_epistasis = row.high_order;
                 d.pop = pop;
+                d.env = row.env;
                 const auto engine = CreateIntervalModel(d, settings);
                 ASSERT_NE(engine, nullptr);
                 EXPECT_EQ(std::type_index(typeid(*engine)), row.engine) << pop;
@@ -236,11 +242,6 @@ TEST(IntervalFactory, PairEnginesWithTheirSelectors) {
                 EXPECT_EQ(std::type_index(typeid(*engine->_slct)), scan_2d ? row.pair_selector : row.plain_selector)
                     << pop << " " << scan_2d;
             }
-    d.pop = 1;
-    d.env = 2;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_IE (with mk_slct_E) is not available yet; run without epistasis with "
-              "\"-me 0\"!");
 }
 
 // An engine not built yet is refused in one line, which suggests "-me 0" only when the

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "cfg/RunSettings.h"
@@ -154,3 +155,22 @@ inline std::map<std::string, dvec> TermTable(const std::string& file) {
     return rows;
 }
 
+// A row of a mixed-model fit of tests/fixtures/interval (make_env_effects.R,
+// make_env_epi_fixtures.R): an effect with its jackknife standard error and P-value.
+struct RefEffect {
+    double effect, se, p;
+};
+// The rows of such a fit (a comment, a header, then trait, term, level, effect, se, P
+// per line): (trait, term, level) -> the effect.
+inline std::map<std::tuple<std::string, std::string, int>, RefEffect> MixedFit(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::map<std::tuple<std::string, std::string, int>, RefEffect> fit;
+    std::string trait, term;
+    int level = 0;
+    RefEffect e{};
+    while (in >> trait >> term >> level >> e.effect >> e.se >> e.p) fit[{trait, term, level}] = e;
+    return fit;
+}

@@ -3,7 +3,8 @@
 // (its QTL, in the all-peaks block, at Chr1 22 cM and Chr2 32 cM where R/qtl's cim
 // finds them at 22 and 31), the same data as doubled haploids and as RIL, the foreign
 // layouts, and the runs that stop in one line; and the golden reports of the pair engine
-// (-at 0 with epistasis) on the planted-pair populations.
+// (-at 0 with epistasis) on the planted-pair populations, one of them in two
+// environments.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,12 +180,24 @@ TEST_F(KelsInterval, DoubledHaploidsGoldenReport) {
 // ("-mh 0") with aa; R's fit holds a and d of every locus the engine fits and the pair
 // terms, the shares a^2 vA, d^2 vD and the pair terms' products of their loci's
 // variances (vA 1/2, vD 1/4 in an F2).
+//
+// And the pair engine with environments on the DH in two environments of
+// make_env_epi_fixtures.R, whose pair Chr2 32 x Chr3 10 cM has aa +0.9 in E1 and -0.9
+// in E2: found at Chr2 29 x Chr3 10 cM with no general aa and AAE1, AAE2 of opposite
+// signs. Checked against check_env_pair_golden.R's table: the dense fit of the same
+// mixed model at the report's loci (its effects, the delete-group jackknife's standard
+// errors and P-values, the mean, V(e) and V(P)), whose aae lme4 confirms; the shares
+// from the printed effects: a^2, aa^2, by environment (half the observations each)
+// ae_k^2 / 2 and aae_k^2 / 4, over V(P). Its trait z, measured in E1 only, has no E2
+// columns.
 struct PairGoldenCase {
     std::string stem;  // the golden <stem>_pt200 and its <stem>_ref.tsv
     std::string dat;   // interval/<dat>.dat on bc_hk.map
     std::vector<std::string> args;
     support::Shares shares;
+    std::vector<std::string> holds = {};  // texts the report holds besides
 };
+void PrintTo(const PairGoldenCase& c, std::ostream* os) { *os << c.stem; }
 
 class KelsIntervalPairs : public KelsInterval, public ::testing::WithParamInterface<PairGoldenCase> {};
 
@@ -206,16 +219,24 @@ TEST_P(KelsIntervalPairs, GoldenReport) {
         for (const Rule& r : EffectRules(table, ids, kExact, kExact)) rules.push_back(r);
     ExpectGolden(run.report, kFix + "/interval/" + c.stem + "_pt200." + kGoldenFamily + ".pre",
                  CheckAgainst(kFix + "/interval/" + c.stem + "_ref.tsv", kGoldenFamily, rules, c.shares));
+    for (const std::string& text : c.holds) EXPECT_NE(run.report.find(text), std::string::npos) << text;
 }
 
 const support::Shares kF2Pairs{{{"a", 0.5}, {"d", 0.25}, {"aa", 0.25}, {"ad", 0.125}, {"da", 0.125}, {"dd", 0.0625}}};
 
-INSTANTIATE_TEST_SUITE_P(PlantedPair, KelsIntervalPairs,
-                         ::testing::Values(PairGoldenCase{"dh_epi", "dh_epi", {}, {{{"a", 1.0}, {"aa", 1.0}}}},
-                                           PairGoldenCase{"bc_epi", "bc_epi", {}, {{{"a", 0.25}, {"aa", 0.0625}}}},
-                                           PairGoldenCase{"f2_epi", "f2_epi", {}, kF2Pairs},
-                                           PairGoldenCase{"f2_epi_mh0", "f2_epi", {"-mh", "0"}, kF2Pairs}),
-                         support::CaseNames([](const PairGoldenCase& c) { return c.stem; }));
+INSTANTIATE_TEST_SUITE_P(
+    PlantedPair, KelsIntervalPairs,
+    ::testing::Values(PairGoldenCase{"dh_epi", "dh_epi", {}, {{{"a", 1.0}, {"aa", 1.0}}}},
+                      PairGoldenCase{"bc_epi", "bc_epi", {}, {{{"a", 0.25}, {"aa", 0.0625}}}},
+                      PairGoldenCase{"dh_env_epi", "dh_env_epi", {},
+                                     {{{"a", 1.0}, {"ae", 1.0}, {"aa", 1.0}, {"aae", 0.5}}, {0.5, 0.5}},
+                                     {"\n2-2       C2M2-C2M3    29.0        26.0-33.0      3-2       C3M2-C3M3    10.0  "
+                                      "      7.0-12.0       ---         ---         ---         0.9077      0.0510      "
+                                      "7.402e-039  -0.9077     0.0510      7.402e-039  \n",
+                                      "_trait 2 z\n\nNo observation of this trait in environment 2 (E2)"}},
+                      PairGoldenCase{"f2_epi", "f2_epi", {}, kF2Pairs},
+                      PairGoldenCase{"f2_epi_mh0", "f2_epi", {"-mh", "0"}, kF2Pairs}),
+    support::CaseNames([](const PairGoldenCase& c) { return c.stem; }));
 
 TEST_F(KelsInterval, RecombinantInbredLines) {
     std::string dat = support::ReadAll(kFix + "/interval/dh_hk.dat");

@@ -5,8 +5,10 @@
 // additive-by-additive pair without main effects that only the pair scan finds;
 // R/qtl's hyper (native files), fake.bc and listeria (QTL Cartographer files); a
 // simulated doubled-haploid population with a planted pair (tests/fixtures/interval/rqtl/
-// make_sets.R); and the planted F2 of make_f2_epi_fixtures.R with the dominance pair
-// engines (high-order epistasis, the default, and "-mh 0").
+// make_sets.R); a simulated doubled-haploid population in two environments
+// (tests/fixtures/interval/make_env_epi_fixtures.R); and the planted F2 of
+// make_f2_epi_fixtures.R with the dominance pair engines (high-order epistasis, the
+// default, and "-mh 0").
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -129,6 +131,13 @@ const PairRun kRuns[] = {
     {"dh_pair", {"-pt", "200", "-m", kSets + "dh_pair.map", "-t", kSets + "dh_pair.dat"}, {},
      {{"y", {1, 3}, {35.0, 65.0}, 0.6, 0.2}}, kAny},
     {"dh_pair_2d_0", {"-2d", "0", "-pt", "200", "-m", kSets + "dh_pair.map", "-t", kSets + "dh_pair.dat"}, {}, {}, 0},
+    // Two environments, pairs among the 1D QTL alone (the environment selector): the QTL
+    // of a 0.7 at Chr1 23 cM, no pair (the planted one's loci have no main effect).
+    {"dh_env_epi_2d_0",
+     {"-2d", "0", "-pt", "200", "-m", kFix + "bc_hk.map", "-t", kFix + "dh_env_epi.dat"},
+     {{"y", {1}, {23.0}, 0.7, 0.15}},
+     {},
+     0},
     {"hyper", {"-pt", "200", "-m", kSets + "hyper.map", "-t", kSets + "hyper.dat"}, {}, {}, kAny},
     {"hyper_2d_0", {"-2d", "0", "-pt", "200", "-m", kSets + "hyper.map", "-t", kSets + "hyper.dat"}, {}, {}, kAny},
     {"fakebc_qtlcart", {"-sf", "1", "-pt", "200", "-m", kSets + "fakebc.map", "-t", kSets + "fakebc.cro"}, {}, {}, kAny},

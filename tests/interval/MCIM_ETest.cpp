@@ -40,22 +40,9 @@ std::map<std::pair<int, int>, double> ReferenceScan() {
     return rows;
 }
 
-struct RefEffect {
-    double effect, se, p;
-};
-
 // (trait, term, level) -> the reference fit's effect.
 std::map<std::tuple<std::string, std::string, int>, RefEffect> ReferenceFit() {
-    std::ifstream in(KELS_FIXTURES "/interval/ril_env_jackknife.tsv");
-    std::string line;
-    std::getline(in, line);
-    std::getline(in, line);
-    std::map<std::tuple<std::string, std::string, int>, RefEffect> fit;
-    std::string trait, term;
-    int level = 0;
-    RefEffect e{};
-    while (in >> trait >> term >> level >> e.effect >> e.se >> e.p) fit[{trait, term, level}] = e;
-    return fit;
+    return MixedFit(KELS_FIXTURES "/interval/ril_env_jackknife.tsv");
 }
 
 TEST(EnvironmentScan, FMatchesAnovaOfTheCoefficientByEnvironment) {

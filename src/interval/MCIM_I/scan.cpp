@@ -273,7 +273,10 @@ MemoryNeed::Need MCIM_I::Scan2DNeed() const {
     // Each job holds its loci's columns; with permutations its objects (a background of
     // the QTL and cofactors), a chunk of residual columns and F values, and each thread
     // its maxima; the trait's sequences are held once.
-    const double q = static_cast<double>(FixedPairTerms().size());
+    // A cell tests each pair term's column, times every environment column with
+    // environment factors.
+    const double q = static_cast<double>(FixedPairTerms().size()) *
+                     (EnvironmentFactors() && _env_num > 1 ? static_cast<double>(_env_num) : 1.0);
     const double cells = static_cast<double>(kJobCells);
     need.per_thread = 2.0 * (cells + 1.0) * n * 8.0;
     if (N > 0) {

@@ -104,7 +104,7 @@ protected:
     // The F of cell (Chr2 x, Chr3 u) with the background's QTL columns a and d of Chr1
     // 23 cM and, with loci_in_background, both loci's a and d as the pair's cofactors.
     double CellF(const std::vector<std::array<int, 2>>& candidates, int x, int u, bool loci_in_background) {
-        BasicPairEngine<MCIM_DI_B> p(*pop, GetParam());
+        PairEngineOf<MCIM_DI_B> p(*pop, GetParam());
         dvec a, d;
         p->LocusColumns(0, 3, 3.0, a, d);
         p->_X_qtl[0] = {{a, d}};
@@ -129,7 +129,7 @@ protected:
 // Every cell of the candidates against anova(lm(y ~ B), lm(y ~ B + aa + ad + da + dd)).
 TEST_P(DominancePairScan, CellsMatchLmAnovaOfTheFourPairColumns) {
     int checked = 0;
-    BasicPairEngine<MCIM_DI_B> p(*pop, GetParam());
+    PairEngineOf<MCIM_DI_B> p(*pop, GetParam());
     dvec a, d;
     p->LocusColumns(0, 3, 3.0, a, d);
     p->_X_qtl[0] = {{a, d}};

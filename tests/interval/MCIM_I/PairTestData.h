@@ -3,6 +3,7 @@
 // gives fixed cofactors per interval pair, and an engine on a fixture with it.
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,14 +31,14 @@ struct FixedPairs : NoCofactors {
     }
 };
 
-// A pair engine (MCIM_I or one derived from it) on d with a FixedPairs selector;
-// InitTraits has run with the given permutation count and every trait has no QTL yet.
+// A pair engine on d with a FixedPairs selector; InitTraits has run with the given
+// permutation count and every trait has no QTL yet.
 template <class Engine>
-struct BasicPairEngine {
+struct PairEngineOf {
     std::unique_ptr<Engine> engine;
     FixedPairs* slct = nullptr;
 
-    BasicPairEngine(const data& d, int permutations, const RunSettings& settings = kIntervalSettings) {
+    PairEngineOf(const data& d, int permutations, const RunSettings& settings = kIntervalSettings) {
         auto s = std::make_unique<FixedPairs>(d);
         slct = s.get();
         engine = std::make_unique<Engine>(d, settings, std::move(s));
@@ -67,4 +68,14 @@ struct BasicPairEngine {
         engine->_epi_cand = slct->candidates;
     }
 };
-using PairEngine = BasicPairEngine<MCIM_I>;
+using PairEngine = PairEngineOf<MCIM_I>;
+
+// The position of trait 0's pair grid on an axis at cM x of chromosome c (from 0); -1
+// when it has none.
+inline int GridAt(const MCIM& e, const data& d, int axis, int c, int x) {
+    const ivec& iv = e._grid_interval_2D[0][axis];
+    for (std::size_t k = 0; k < iv.size(); ++k)
+        if (d.Chr_of_mk(iv[k]) == c && std::fabs(d.Mk_pos(iv[k]) + e._grid_dist_2D[0][axis][k] - x) < 1e-9)
+            return static_cast<int>(k);
+    return -1;
+}

@@ -38,15 +38,6 @@ std::vector<RefCell> ReadRef() {
     return rows;
 }
 
-// The grid position of an axis at cM x of its chromosome c (from 0).
-int GridAt(const MCIM_I& e, const data& d, int axis, int c, int x) {
-    const ivec& iv = e._grid_interval_2D[0][axis];
-    for (std::size_t k = 0; k < iv.size(); ++k)
-        if (d.Chr_of_mk(iv[k]) == c && std::fabs(d.Mk_pos(iv[k]) + e._grid_dist_2D[0][axis][k] - x) < 1e-9)
-            return static_cast<int>(k);
-    return -1;
-}
-
 double CellF(const MCIM_I& e, int r, int c) {
     const MCIM_I::GridIndex g(e._grid_interval_2D[0]);
     const double* F = e.CellF(0, g, r, c);
