@@ -9,6 +9,7 @@
 #include "interval/MCIM_D.h"
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_DI_B.h"
+#include "interval/MCIM_DIE_B.h"
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_I.h"
 #include "interval/MCIM_IE.h"
@@ -17,6 +18,7 @@
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
 #include "select/mk_slct_DI_B.h"
+#include "select/mk_slct_DIE_A.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
 #include "select/mk_slct_IE.h"
@@ -84,6 +86,10 @@ const BuiltEngine kBuilt[] = {
     {"MCIM_DI_B", "mk_slct_D", &Build<MCIM_DI_B, mk_slct_D>},
     {"MCIM_IE", "mk_slct_IE", &Build<MCIM_IE, mk_slct_IE>},
     {"MCIM_IE", "mk_slct_E", &Build<MCIM_IE, mk_slct_E>},
+    {"MCIM_DIE_A", "mk_slct_DIE_A", &Build<MCIM_DIE_A, mk_slct_DIE_A>},
+    {"MCIM_DIE_A", "mk_slct_DE", &Build<MCIM_DIE_A, mk_slct_DE>},
+    {"MCIM_DIE_B", "mk_slct_DIE_B", &Build<MCIM_DIE_B, mk_slct_DIE_B>},
+    {"MCIM_DIE_B", "mk_slct_DE", &Build<MCIM_DIE_B, mk_slct_DE>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

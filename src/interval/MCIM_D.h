@@ -47,11 +47,13 @@ public:
     // QTL's and the pairs' sums, per environment the environment's sums plus the
     // general total.
     virtual void CalcuHetSum(int t);
-    // Appends HMP(q) and HBP(q) of every QTL of trait t.
+    // Appends HMP(q) and HBP(q) of every QTL of trait t (and the pairs' Hr(qq) with pair
+    // heterosis).
     virtual void CalcuHetQTL(int t);
     // The QTL-by-environment heterosis of trait t; nothing here.
     virtual void CalcuHetQE(int t);
-    // Every trait's "_QTL_heterosis" text: the QTL with a written effect row.
+    // Every trait's "_QTL_heterosis" text: the QTL with a written effect row (and with
+    // pair heterosis "_epistasis_heterosis").
     virtual void OutHeterosis(int precision, int width);
     // Every trait's "_heterosis" text: the totals, per environment when there are several.
     void OutHeterosisTotal();
@@ -68,6 +70,8 @@ public:
     }
     // Appends Hr(qq) of every pair of trait t, from its estimates whatever their P-values.
     void CalcuPairHet(int t);
+    // Sets Hr(qqe k) of every pair and environment of trait t from aae k and dde k.
+    void CalcuPairHetByEnv(int t);
     // Every trait's "_epistasis_heterosis" text: the pairs with an effect row.
     void OutEpiHeterosis(int precision, int width);
 
@@ -110,4 +114,8 @@ protected:
     // Whether the model estimates additive effects, so that HBP is known; an engine
     // without them prints "---" for every HBP.
     bool _better_parent = true;
+    // Whether the model's pairs enter the heterosis (the engines with high-order
+    // epistasis): CalcuHetQTL appends every pair's Hr(qq), CalcuHetQE (environment
+    // engines) its Hr(qqe k), OutHeterosis writes "_epistasis_heterosis".
+    bool _pair_heterosis = false;
 };

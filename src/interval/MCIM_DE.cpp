@@ -26,7 +26,7 @@ void MCIM_DE::CalcuHetQE(int t) {
             _HMP_qtl_env[i][j].push_back(de[k] * 0.5);
             _HBP_qtl_env[i][j].push_back(de[k] * 0.5 - (k < ae.size() ? ae[k] : 0.0));
         }
-    }
+    }    if (_pair_heterosis) CalcuPairHetByEnv(t);
 }
 
 void MCIM_DE::PredictSuperior() {

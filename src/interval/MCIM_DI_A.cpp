@@ -19,11 +19,18 @@ void MCIM_DI_A::EstimateEffects(int precision) {
 
 std::vector<MCIM::ShareCells> MCIM_DI_A::VarCompCells(int t) const {
     const auto i = static_cast<std::size_t>(t);
-    const ShareCells totals{{"h^2(A+D)", _h2_A.at(i) + _h2_D.at(i)}, {"h^2(I)", _h2_I.at(i)}, {"V(e)/V(P)", _ve_share.at(i)}};
+    const bool env = _env_num > 1 && EnvironmentFactors();
+    ShareCells totals{{"h^2(A+D)", _h2_A.at(i) + _h2_D.at(i)}};
+    if (env) totals.push_back({"h^2(AE+DE)", _h2_AE.at(i) + _h2_DE.at(i)});
+    totals.push_back({"h^2(I)", _h2_I.at(i)});
+    if (env) totals.push_back({"h^2(IE)", _h2_IE.at(i)});
+    totals.push_back({"V(e)/V(P)", _ve_share.at(i)});
+    const bool qtl = EntryOf(_eff_1D_rows, i).size() > 1, pairs = EntryOf(_eff_2D_rows, i).size() > 1;
     ShareCells parts;
-    if (EntryOf(_eff_1D_rows, i).size() > 1) parts.insert(parts.end(), {{"h^2(A)", _h2_A[i]}, {"h^2(D)", _h2_D[i]}});
-    if (EntryOf(_eff_2D_rows, i).size() > 1)
-        parts.insert(parts.end(), {{"h^2(I)", _h2_I[i]}, {"h^2(A+AA)", _h2_A_AA.at(i)}});
+    if (qtl) parts.insert(parts.end(), {{"h^2(A)", _h2_A[i]}, {"h^2(D)", _h2_D[i]}});
+    if (pairs) parts.insert(parts.end(), {{"h^2(I)", _h2_I[i]}, {"h^2(A+AA)", _h2_A_AA.at(i)}});
+    if (env && qtl) parts.insert(parts.end(), {{"h^2(AE)", _h2_AE[i]}, {"h^2(DE)", _h2_DE[i]}});
+    if (env && pairs) parts.insert(parts.end(), {{"h^2(IE)", _h2_IE[i]}, {"h^2(AE+AAE)", _h2_AE_AAE.at(i)}});
     return {totals, parts};
 }
 
@@ -38,18 +45,11 @@ void MCIM_DI_A::OutInteractionBlocks(std::ostream& os, int t) {
 }
 
 MCIM_DI_B::MCIM_DI_B(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
-    : MCIM(pData, settings, std::move(slct)), MCIM_DI_A(pData, settings, nullptr) {}
+    : MCIM(pData, settings, std::move(slct)), MCIM_D(pData, settings, nullptr), MCIM_I(pData, settings, nullptr),
+      MCIM_DI_A(pData, settings, nullptr) {
+    _pair_heterosis = true;
+}
 
 MCIM_DI_B::~MCIM_DI_B() = default;
 
 std::vector<PairTerm> MCIM_DI_B::FixedPairTerms() const { return PairTermList(true); }
-
-void MCIM_DI_B::CalcuHetQTL(int t) {
-    MCIM_D::CalcuHetQTL(t);
-    CalcuPairHet(t);
-}
-
-void MCIM_DI_B::OutHeterosis(int precision, int width) {
-    MCIM_D::OutHeterosis(precision, width);
-    OutEpiHeterosis(precision, width);
-}

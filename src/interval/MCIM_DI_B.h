@@ -14,13 +14,9 @@
 
 class MCIM_DI_B : public MCIM_DI_A {
 public:
+    // The pairs enter the heterosis.
     MCIM_DI_B(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct);
     ~MCIM_DI_B() override;
-
-    // The QTL's heterosis, then Hr(qq) of every pair.
-    void CalcuHetQTL(int t) override;
-    // "_QTL_heterosis", then "_epistasis_heterosis".
-    void OutHeterosis(int precision, int width) override;
 
 protected:
     // aa, ad, da, dd.

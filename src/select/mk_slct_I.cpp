@@ -85,7 +85,8 @@ void mk_slct_I::pair_columns(int trait, int a, int b, dmat& out) const {
     FlankingPairColumns(trait, a, b, {PairTerm::aa}, out);
 }
 
-void mk_slct_I::FlankingPairColumns(int trait, int a, int b, const std::vector<PairTerm>& terms, dmat& out) const {
+void mk_slct_I::FlankingPairColumns(int trait, int a, int b, const std::vector<PairTerm>& terms, dmat& out,
+                                    bool environments) const {
     const dmat& A = _X_mk_a.at(trait);
     const dmat& D = _X_mk_d.at(trait);
     const auto last = static_cast<int>(A.size()) - 1;
@@ -94,9 +95,11 @@ void mk_slct_I::FlankingPairColumns(int trait, int a, int b, const std::vector<P
     auto codes = [&](int m) {
         return Codes{A[m], static_cast<std::size_t>(m) < D.size() ? std::span<const double>(D[m]) : std::span<const double>()};
     };
+    static const dmat kNoEnvironments;
+    const dmat& env = environments ? _design.at(static_cast<std::size_t>(trait)).X_env() : kNoEnvironments;
     dmat right;
-    PairTermColumns(terms, codes(a - 1), codes(b - 1), {}, out);
-    PairTermColumns(terms, codes(a), codes(b), {}, right);
+    PairTermColumns(terms, codes(a - 1), codes(b - 1), env, out);
+    PairTermColumns(terms, codes(a), codes(b), env, right);
     for (dvec& c : right) out.push_back(std::move(c));
 }
 

@@ -97,8 +97,10 @@ public:
 protected:
     // Replaces out by the pair columns of intervals a and b for the trait: the terms'
     // products of the two left flanking markers' columns, then those of the two right
-    // ones (left is never paired with right; in a mixed term the first factor is a's).
-    void FlankingPairColumns(int trait, int a, int b, const std::vector<PairTerm>& terms, dmat& out) const;
+    // ones (left is never paired with right; in a mixed term the first factor is a's);
+    // with environments each product crossed with the trait's environment columns.
+    void FlankingPairColumns(int trait, int a, int b, const std::vector<PairTerm>& terms, dmat& out,
+                             bool environments = false) const;
     // The number of pairs of the usable intervals, U (U - 1) / 2.
     std::size_t PairCount() const;
     // The test number of the pair of positions j < k (row after row of the triangle)

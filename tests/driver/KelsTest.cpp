@@ -511,13 +511,16 @@ TEST_F(Kels, UnreadableConfigurationStopsTheRun) {
 }
 
 TEST_F(Kels, AnalysisNotAvailableYet) {
-    // A data set that loads, so that the engines answer: an F2 in two environments,
-    // whose marker-interval engine with epistasis is still to come.
+    // A data set that loads, so that the engines answer: triplets of a DH in two
+    // environments, whose marker-interval engine is still to come.
     const std::string fix = std::string(KELS_FIXTURES) + "/interval/";
+    std::string dat = read(fix + "dh_env_epi.dat");
+    dat.replace(dat.find("_Population DH"), 14, "_Population DH T");
+    std::ofstream(dir / "dh_env_t.dat", std::ios::binary) << dat;
     for (const char* alg : {"0"}) {
         const Result r = run(
-            {"-at", alg, "-me", "1", "-t", fix + "f2_env.dat", "-m", fix + "bc_hk.map", "-c", "run.cfg", "-o",
-             (dir / "r.pre").string()});  // not beside the fixtures
+            {"-at", alg, "-me", "1", "-t", (dir / "dh_env_t.dat").string(), "-m", fix + "bc_hk.map", "-c", "run.cfg",
+             "-o", (dir / "r.pre").string()});  // not beside the fixtures
         EXPECT_EQ(r.status, 255);
         const std::string tail = " is not available yet; run without epistasis with \"-me 0\"!\n";
         ASSERT_GE(r.out.size(), tail.size());

@@ -15,12 +15,14 @@
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_DI_B.h"
+#include "interval/MCIM_DIE_B.h"
 #include "interval/MCIM_I.h"
 #include "interval/MCIM_IE.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
 #include "select/mk_slct_DI_B.h"
+#include "select/mk_slct_DIE_A.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
 #include "select/mk_slct_IE.h"
@@ -209,9 +211,10 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
 }
 
 // The pair engines: MCIM_I for the additive populations in one environment, MCIM_IE in
-// two or more, MCIM_DI_B (high-order epistasis, the default) or MCIM_DI_A for F2, IF2 and
-// RIX in one; each with its interval-pair selector, or with the selector of the model
-// without pairs when the two-dimensional scan is off ("-2d 0").
+// two or more; MCIM_DI_B (high-order epistasis, the default) or MCIM_DI_A for F2, IF2 and
+// RIX in one, MCIM_DIE_B or MCIM_DIE_A in two or more; each with its interval-pair
+// selector, or with the selector of the model without pairs when the two-dimensional
+// scan is off ("-2d 0").
 TEST(IntervalFactory, PairEnginesWithTheirSelectors) {
     struct PairRow {
         std::vector<int> pops;
@@ -227,7 +230,9 @@ TEST(IntervalFactory, PairEnginesWithTheirSelectors) {
           PairRow{{0, 1, 2, 3, 4}, 2, true, typeid(MCIM_IE), typeid(mk_slct_IE), typeid(mk_slct_E)},
           PairRow{{0, 1, 2, 3, 4}, 3, false, typeid(MCIM_IE), typeid(mk_slct_IE), typeid(mk_slct_E)},
           PairRow{{5, 6, 9}, 1, true, typeid(MCIM_DI_B), typeid(mk_slct_DI_B), typeid(mk_slct_D)},
-          PairRow{{5, 6, 9}, 1, false, typeid(MCIM_DI_A), typeid(mk_slct_DI_A), typeid(mk_slct_D)}})
+          PairRow{{5, 6, 9}, 1, false, typeid(MCIM_DI_A), typeid(mk_slct_DI_A), typeid(mk_slct_D)},
+          PairRow{{5, 6, 9}, 2, true, typeid(MCIM_DIE_B), typeid(mk_slct_DIE_B), typeid(mk_slct_DE)},
+          PairRow{{5, 6, 9}, 3, false, typeid(MCIM_DIE_A), typeid(mk_slct_DIE_A), typeid(mk_slct_DE)}})
         for (bool scan_2d : {true, false})
             for (int pop : row.pops) {
                 settings.scan_2d = scan_2d;
@@ -248,15 +253,15 @@ TEST(IntervalFactory, PairEnginesWithTheirSelectors) {
 // model without epistasis is built.
 TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     ModelData d;
-    d.pop = 5;
+    d.pop = 1;
     d.env = 2;
+    d._flags.map_triplet = true;
     RunSettings settings = kIntervalSettings;
     settings.map_epistasis = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_DIE_B (with mk_slct_DIE_B) is not available yet; run without epistasis "
+              "The marker-interval engine MCIM_TE (with mk_slct_IE) is not available yet; run without epistasis "
               "with \"-me 0\"!");
     d.env = 1;
-    d.pop = 1;
     d._flags.map_triplet = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
               "The marker-interval engine MCIM_T (with mk_slct_I) is not available yet; run without epistasis with "

@@ -496,13 +496,17 @@ TEST_F(KelsInterval, StopsInOneLine) {
     std::string bc_het = support::ReadAll(kFix + "/interval/bc_hk.dat");
     bc_het.replace(bc_het.find("*MarkerBegin*"), 0, "_HeterosisQTL yes\n");
     std::ofstream(dir / "bc_het.dat", std::ios::binary) << bc_het;
+    // Triplets of a DH in two environments, whose engine is still to come.
+    std::string dh_env_t = support::ReadAll(kFix + "/interval/dh_env_epi.dat");
+    dh_env_t.replace(dh_env_t.find("_Population DH"), 14, "_Population DH T");
+    std::ofstream(dir / "dh_env_t.dat", std::ios::binary) << dh_env_t;
     for (const Case& c :
          {Case{{"-me", "0", "-m", kFix + "/interval/bc_hk.map", "-t", (dir / "bc_het.dat").string()},
                "Invalid QTL mapping model selection! (file \"" + (dir / "bc_het.dat").string() +
                    "\"; asked: population \"BC1\", 2 founder lines, 1 environment, _HeterosisQTL yes, -at 0 (Kelm), "
                    "-me no, -mh yes, -2d yes, triplets no)\n"},
-          Case{{"-m", kFix + "/interval/bc_hk.map", "-t", kFix + "/interval/f2_env.dat"},
-               "The marker-interval engine MCIM_DIE_B (with mk_slct_DIE_B) is not available yet; run without "
+          Case{{"-m", kFix + "/interval/bc_hk.map", "-t", (dir / "dh_env_t.dat").string()},
+               "The marker-interval engine MCIM_TE (with mk_slct_IE) is not available yet; run without "
                "epistasis with \"-me 0\"!\n"},
           Case{{"-me", "0", "-pt", "1", "-m", f + "native_bcmiss.map", "-t", f + "native_bcmiss.dat"},
                "1 permutations are too few for the significance level 0.05: set \"_Permutation_times\" to at "

@@ -247,4 +247,44 @@ TEST_F(KelsF2Pair, ImmortalizedF2RunsEndToEnd) {
     EXPECT_NE(run.report.find("_epistasis_heterosis\n"), std::string::npos);
 }
 
+// The F2 in two environments (make_f2_env_epi_fixtures.R): y's pair Chr2 32 x Chr3 10 cM
+// has aa +0.9 in E1 and -0.9 in E2 and dd 2.4. MCIM_DIE_B (the default) finds it with
+// AAE1 and AAE2 of opposite signs and DD; loci on two chromosomes give Hr(qqe k) =
+// dde k / 4 - aae k, here -AAE k (no DDE shown). MCIM_DIE_A ("-mh 0") finds the pair
+// with AAE1 and AAE2 of opposite signs. The jackknife tests the effects (-gs 0).
+TEST_F(KelsF2Pair, TwoEnvironmentsPairWithOppositeAaeAndItsHeterosis) {
+    for (const char* mh : {"1", "0"}) {
+        SCOPED_TRACE(mh);
+        const support::KelsRun run = support::RunKels(
+            dir, {"-at", "0", "-pt", "200", "-gs", "0", "-mh", mh, "-m", kFix + "bc_hk.map", "-t",
+                  kFix + "f2_env_epi.dat"});
+        ASSERT_EQ(run.status, 0) << run.console;
+        auto row_after = [&](const std::string& title) {
+            const auto at = run.report.find(title + "\n");
+            EXPECT_NE(at, std::string::npos) << run.report;
+            std::istringstream in(run.report.substr(at == std::string::npos ? 0 : at));
+            std::string line;
+            for (int k = 0; k < 3; ++k) std::getline(in, line);
+            return line;
+        };
+        const std::vector<std::string> effects = CellsAfter(row_after("_2D_effect"), 8);
+        const bool high = std::string(mh) == "1";
+        // AA (AD DA DD) SE P, then AAE1 and AAE2 (then ADE, DAE, DDE by environment)
+        ASSERT_EQ(effects.size(), high ? 36u : 9u) << run.report;
+        const std::size_t aae = high ? 12 : 3;
+        const double aae1 = std::stod(effects[aae]), aae2 = std::stod(effects[aae + 3]);
+        EXPECT_NEAR(aae1, 0.9, 0.3);
+        EXPECT_NEAR(aae2, -0.9, 0.3);
+        if (!high) {
+            EXPECT_EQ(run.report.find("_epistasis_heterosis"), std::string::npos);
+            continue;
+        }
+        EXPECT_NEAR(std::stod(effects[9]), 2.4, 0.8);
+        const std::vector<std::string> het = CellsAfter(row_after("_epistasis_heterosis"), 2);
+        ASSERT_EQ(het.size(), 3u) << run.report;
+        EXPECT_NEAR(std::stod(het[1]), -aae1, 2e-4);
+        EXPECT_NEAR(std::stod(het[2]), -aae2, 2e-4);
+    }
+}
+
 }  // namespace

@@ -3,8 +3,12 @@
 // and a pair of intervals is tested on the products of the two left flanking markers'
 // columns, then of the two right ones: aa alone, or aa, ad, da and dd. The factors come
 // from the interval columns, which mk_slct_DETest checks against columns written out by
-// hand.
+// hand. With environments (mk_slct_DIE_A, mk_slct_DIE_B) an interval has mk_slct_DE's
+// 4e columns and each pair product is crossed with E1 and E2 in turn; the environments'
+// columns of a product sum to the product.
 #include "select/mk_slct_DI_B.h"
+#include "select/mk_slct_DIE_A.h"
+#include "select/mk_slct_DE.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,40 @@ TEST_F(DominancePairColumns, LeftWithLeftRightWithRightInTermOrder) {
     EXPECT_EQ(out, aa);
     b.pair_columns(0, 1, 4, out);
     EXPECT_EQ(out, high);
+}
+
+TEST_F(DominancePairColumns, WithEnvironmentsEachProductTimesEveryEnvironment) {
+    mk_slct_DI_A a(*pop);
+    mk_slct_DI_B b(*pop);
+    mk_slct_DE de(*pop);
+    OpenSelector<mk_slct_DIE_A> ea(*pop);
+    mk_slct_DIE_B eb(*pop);
+    for (mk_slct* s : std::vector<mk_slct*>{&a, &b, &de, &ea, &eb}) s->init(0, RunSettings{});
+    const dmat& env = ea._design[0].X_env();
+    ASSERT_EQ(env.size(), 2u);
+    dmat out{dvec{7.0}}, want;
+    ea.interval_markers(0, 1, out);
+    de.interval_markers(0, 1, want);
+    EXPECT_EQ(out.size(), 8u);
+    EXPECT_EQ(out, want);
+    struct Case {
+        const mk_slct_I& plain;
+        const mk_slct_I& by_env;
+        std::size_t products;
+    };
+    for (const Case& c : {Case{a, ea, 2}, Case{b, eb, 8}}) {
+        dmat products;
+        c.plain.pair_columns(0, 1, 4, products);
+        ASSERT_EQ(products.size(), c.products);
+        c.by_env.pair_columns(0, 1, 4, out);
+        ASSERT_EQ(out.size(), 2 * c.products);
+        for (std::size_t p = 0; p < c.products; ++p)
+            for (std::size_t o = 0; o < env[0].size(); ++o) {
+                EXPECT_EQ(out[2 * p][o], products[p][o] * env[0][o]);
+                EXPECT_EQ(out[2 * p + 1][o], products[p][o] * env[1][o]);
+                EXPECT_EQ(out[2 * p][o] + out[2 * p + 1][o], products[p][o]);
+            }
+    }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void MCIM_D::CalcuHetQTL(int t) {
         const double d = _d.at(i).at(jj), a = _a.at(i).at(jj);
         _HMP_qtl.at(i).push_back(d * 0.5);
         _HBP_qtl.at(i).push_back(d * 0.5 - a);
-    }
+    }    if (_pair_heterosis) CalcuPairHet(t);
 }
 
 void MCIM_D::CalcuHetQE(int) {}
@@ -81,6 +81,19 @@ void MCIM_D::CalcuPairHet(int t) {
     const dvec& dd = EntryOf(_dd, i);
     for (std::size_t k = 0; k < static_cast<std::size_t>(EpiPairNum(t)); ++k)
         _Hr_pair.at(i).push_back(PairHeterosis(PairLinkage(t, k), EnvEntry(aa, k), EnvEntry(dd, k)));
+}
+
+void MCIM_D::CalcuPairHetByEnv(int t) {
+    const auto i = static_cast<std::size_t>(t);
+    const auto P = static_cast<std::size_t>(EpiPairNum(t));
+    const auto E = static_cast<std::size_t>(_env_num > 1 ? _env_num : 0);
+    _Hr_pair_env.at(i).assign(P, dvec(E, 0.0));
+    for (std::size_t k = 0; k < P; ++k) {
+        const double w = PairLinkage(t, k);
+        const dvec& aae = EntryOf(EntryOf(_aae, i), k);
+        const dvec& dde = EntryOf(EntryOf(_dde, i), k);
+        for (std::size_t e = 0; e < E; ++e) _Hr_pair_env[i][k][e] = PairHeterosis(w, EnvEntry(aae, e), EnvEntry(dde, e));
+    }
 }
 
 void MCIM_D::OutEpiHeterosis(int precision, int width) {
@@ -139,7 +152,7 @@ void MCIM_D::OutHeterosis(int precision, int width) {
             os << "\n";
         }
         _qtl_het_txt[i] = os.str();
-    }
+    }    if (_pair_heterosis) OutEpiHeterosis(precision, width);
 }
 
 void MCIM_D::OutHeterosisTotal() {

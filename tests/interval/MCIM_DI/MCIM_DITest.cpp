@@ -4,7 +4,9 @@
 // with the jackknife of the same fit (f2_epi_lm.tsv), a constant dominance column that
 // lowers a cell's degrees of freedom, the pair shares with F2
 // frequencies, the variance block, the pairs' heterosis by hand, and the superior lines
-// and hybrids with dominance pair terms against every genotype.
+// and hybrids with dominance pair terms against every genotype; with environments
+// (MCIM_DIE_A, MCIM_DIE_B, the F2 in two environments of make_f2_env_epi_fixtures.R) the
+// pair columns by environment, the heads and the heterosis by environment.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "interval/MCIM_DI_B.h"
+#include "interval/MCIM_DIE_B.h"
 #include "interval/MCIM_I/PairTestData.h"
 #include "interval/PairTestData.h"
 #include "predict/GenotypeLabels.h"
@@ -253,7 +256,9 @@ TEST_P(DominancePairFit, EffectsAreLeastSquaresOfEveryDeclaredTerm) {
     for (std::size_t j = 0; j < c.pair_terms.size(); ++j)
         expect((*pair_tables[j].first)[t], (*pair_tables[j].second)[t], c.pair_terms[j]);
     // MCIM_DI_A keeps no dominance pair terms.
-    if (!c.high_order) EXPECT_TRUE(engine->_ad.empty());
+    if (!c.high_order) {
+        EXPECT_TRUE(engine->_ad.empty());
+    }
 }
 
 // V(P) is the significant effects' variances plus V(e), with the F2's frequencies vA =
@@ -282,8 +287,9 @@ TEST_P(DominancePairFit, SharesWithF2Frequencies) {
     EXPECT_NEAR(engine->_h2_D[t], D / vp, 1e-8);
     EXPECT_NEAR(engine->_h2_I[t], I / vp, 1e-8);
     EXPECT_NEAR(engine->_h2_A_AA[t], (A + AA) / vp, 1e-8);
-    if (c.high_order)
+    if (c.high_order) {
         EXPECT_NEAR(engine->_dd_h2[t][0], part(c.pair_terms[3][0], vD * vD) / vp, 1e-8);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -515,6 +521,74 @@ TEST(DominancePairPrediction, LinesAgainstEveryLineAndTheF1ByHand) {
     EXPECT_GE(engine->_val_SH_max[0], std::max(best, engine->_val_F1[0]) - 1e-12);
     EXPECT_LE(engine->_val_SH_max[0], best_any + 1e-12);
     EXPECT_NEAR(engine->_val_SH_max[0], value(engine->_gen_SH_max[0]), 1e-12);
+}
+
+// ---------------------------------------------------------------- environments
+
+const std::string kF2EnvEpiDat = KELS_FIXTURES "/interval/f2_env_epi.dat";
+
+// MCIM_DIE_B's columns of a pair: aa, ad, da, dd, each times E1 and E2 in turn (effect
+// major); a term's two columns sum to its product.
+TEST(DominancePairEnvironments, ColumnsEffectMajor) {
+    const auto pop = LoadNative(kBcMap, kF2EnvEpiDat);
+    const auto b = ScanWithoutCofactors<MCIM_DIE_B>(*pop, 0, kJackknife);
+    dvec ai, di, aj, dj;
+    b->LocusColumns(0, 8, 2.0, ai, di);
+    b->LocusColumns(0, 11, 2.0, aj, dj);
+    dmat out;
+    b->PairCoeff(0, ai, di, aj, dj, out);
+    ASSERT_EQ(out.size(), 8u);
+    const dmat& env = b->_design[0].X_env();
+    ASSERT_EQ(env.size(), 2u);
+    const dvec* first[] = {&ai, &ai, &di, &di};
+    const dvec* second[] = {&aj, &dj, &aj, &dj};
+    for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t o = 0; o < ai.size(); ++o) {
+            const double product = (*first[j])[o] * (*second[j])[o];
+            EXPECT_EQ(out[2 * j][o], product * env[0][o]);
+            EXPECT_EQ(out[2 * j + 1][o], product * env[1][o]);
+            EXPECT_EQ(out[2 * j][o] + out[2 * j + 1][o], product);
+        }
+}
+
+// The planted pair estimated by both engines: the heads of MCIM_DIE_B's "_2D_effect" and
+// "_2D_heritability"; Hr(qqe k) = dde k / 4 - aae k of a pair on two chromosomes and the
+// environments' totals (each environment's QTL and pair sums plus the general total);
+// MCIM_DIE_A's totals without pair terms.
+TEST(DominancePairEnvironments, HeadsAndHeterosisByEnvironment) {
+    const auto pop = LoadNative(kBcMap, kF2EnvEpiDat);
+    auto b = ScanWithoutCofactors<MCIM_DIE_B>(*pop, 0, kJackknife);
+    auto a = ScanWithoutCofactors<MCIM_DIE_A>(*pop, 0, kJackknife);
+    for (MCIM_DIE_A* e : {static_cast<MCIM_DIE_A*>(b.get()), a.get()}) {
+        SetLoci(*e, 0, {kChr1At23, kChr2At32, kChr3At10}, {kDomPair});
+        e->EstimateEffects(4);
+    }
+    const std::string head = b->_eff_2D_rows[0].at(0);
+    std::string groups;
+    for (const char* g : {"AA", "AD", "DA", "DD", "AAE1", "AAE2", "ADE1", "ADE2", "DAE1", "DAE2", "DDE1", "DDE2"})
+        groups += std::string(g) + std::string(12 - std::string(g).size(), ' ') + "SE          P-Value     ";
+    EXPECT_EQ(head.substr(head.size() - groups.size()), groups);
+    std::string labels = "QTL_i     QTL_j     ";
+    for (const char* h : {"aa", "ad", "da", "dd", "aae", "aae1", "aae2", "ade", "ade1", "ade2", "dae", "dae1", "dae2",
+                          "dde", "dde1", "dde2"}) {
+        const std::string l = std::string("h^2(") + h + ")";
+        labels += l + std::string(15 - l.size(), ' ');
+    }
+    EXPECT_NE(b->_herit_2D_txt[0].find("_2D_heritability\n" + labels + "\n"), std::string::npos) << b->_herit_2D_txt[0];
+
+    ASSERT_EQ(b->_Hr_pair_env[0].size(), 1u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const double aae = b->_aae[0][0].at(k), dde = b->_dde[0][0].at(k);
+        EXPECT_NEAR(b->_Hr_pair_env[0][0].at(k), dde / 4 - aae, 1e-12);
+        EXPECT_NEAR(b->_HMP_env_total[0][k], b->_HMP_env_sum[0][k] + b->_HMP_total[0] + b->_Hr_pair_env[0][0][k],
+                    1e-12);
+        EXPECT_NEAR(a->_HMP_env_total[0][k], a->_HMP_env_sum[0][k] + a->_HMP_total[0], 1e-12);
+    }
+    // The planted aa of +0.9 and -0.9: Hr(qqe1) and Hr(qqe2) of opposite signs.
+    EXPECT_LT(b->_Hr_pair_env[0][0][0] * b->_Hr_pair_env[0][0][1], 0.0);
+    EXPECT_NE(b->_epi_het_txt[0].find("Hr(qq)         Hr(qqe1)       Hr(qqe2)"), std::string::npos);
+    EXPECT_TRUE(a->_epi_het_txt.empty());
+    EXPECT_TRUE(a->_Hr_pair_env[0].empty());
 }
 
 }  // namespace
