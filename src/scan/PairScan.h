@@ -176,9 +176,13 @@ public:
     // Tests u * c: F of row 0 (as observed) and of each permutation at F()[r]; df
     // receives the test's degrees of freedom. c's codes must stay alive until the next
     // test. changed, when given, holds every line where c differs from the column of the
-    // test before in the run (NeighbourChanges), so that the other lines are not read.
+    // test before in the run (NeighbourChanges), so that the other lines are not read;
+    // without it the sums are formed in full.
     void Test(const scan::CodeColumn& c, TestDF& df, const std::vector<int>* changed = nullptr) {
-        if (_prev.size() == 0 || _since >= kRefresh) {
+        // Without the list the sums are formed afresh: a line by line comparison with the
+        // column before costs as much as that where the columns share little, and little
+        // less where they share much.
+        if (_prev.size() == 0 || _since >= kRefresh || !changed) {
             std::fill(_acc.begin(), _acc.end(), 0.0);
             std::fill(_wx.begin(), _wx.end(), 0.0);
             std::fill(_ww.begin(), _ww.end(), 0.0);
@@ -188,17 +192,14 @@ public:
             }
             _since = 0;
         } else {
-            const auto update = [&](std::size_t i) {
+            for (int line : *changed) {
+                const auto i = static_cast<std::size_t>(line);
                 const double now = c[i], before = _prev[i];
                 if (now != before) {
                     const double w = now * _u[i], old = before * _u[i];
                     Accumulate(w - old, w * w - old * old, i);
                 }
-            };
-            if (changed)
-                for (int i : *changed) update(static_cast<std::size_t>(i));
-            else
-                for (std::size_t i = 0; i < _n; ++i) update(i);
+            }
             ++_since;
         }
         _prev = c;
