@@ -103,8 +103,8 @@ inline std::vector<double> LineMajorResiduals(const Hend3_Permu& permu, std::siz
 // The lines where each SNP's first code column differs from the previous SNP's (list s
 // for SNP s against SNP s - 1), for the runs whose next column is the SNP after their
 // last one: they visit these lines alone. A SNP that differs from its neighbour on more
-// than a quarter of the lines keeps no list (a run compares all lines there), so that
-// the lists never hold more than a quarter of the codes.
+// than a quarter of the lines keeps no list (a run forms its sums afresh there), so
+// that the lists never hold more than a quarter of the codes.
 class NeighbourChanges {
 public:
     explicit NeighbourChanges(const scan::GenotypeCodes& codes) : _lines(codes.snps()), _known(codes.snps(), 0) {
@@ -179,8 +179,8 @@ public:
     // test before in the run (NeighbourChanges), so that the other lines are not read;
     // without it the sums are formed in full.
     void Test(const scan::CodeColumn& c, TestDF& df, const std::vector<int>* changed = nullptr) {
-        // Without the list the sums are formed afresh: a line by line comparison with the
-        // column before costs as much as that where the columns share little, and little
+        // Without the list the sums are formed afresh: comparing every line with the
+        // column before would cost as much where the columns share little, and not much
         // less where they share much.
         if (_prev.size() == 0 || _since >= kRefresh || !changed) {
             std::fill(_acc.begin(), _acc.end(), 0.0);

@@ -8,11 +8,12 @@
 // against the residual trait and, with permutations, its permuted copies: the sums of
 // the next pair's columns with every trait row follow from the previous pair's through
 // the lines where the two second SNPs differ (few, where SNPs along a chromosome are
-// linked, and listed once per scan for neighbouring SNPs); the F of each row then follows as in the batch test. Pairs with a missing
-// genotype, every pair when a QTL leaves lines out, and the pairs of models whose
-// columns are not one product go in windows to the batched test on kept rows, whose
-// window maxima are merged once per window. Both give the F of a least-squares fit on
-// the pair's kept lines; every pair's F is the same whatever the thread count.
+// linked; listed once per scan for neighbouring SNPs); the F of each row then follows
+// as in the batch test. Pairs with a missing genotype, every pair when a QTL leaves
+// lines out, and the pairs of models whose columns are not one product go in windows
+// to the batched test on kept rows, whose window maxima are merged once per window.
+// Both give the F of a least-squares fit on the pair's kept lines; every pair's F is
+// the same whatever the thread count.
 #include <omp.h>
 
 #include <algorithm>
