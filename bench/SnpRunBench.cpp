@@ -1,9 +1,12 @@
 // The whole SNP mapping run with permutations, side by side with PLINK 1.9's
-// max(T) permutation test of the same statistic on the same data.
+// max(T) permutation test of the same statistic on the same data; with --epistasis the
+// run of the epistasis engine, every pair scanned, beside PLINK's pair test.
 //
 //   bench_snp_run DIR [lines snps permutations] [--threads 6,1] [--repeat 3] [--default] [--data-file]
+//                 [--change 0.01] [--epistasis]
 //
-// Writes inbred lines (codes A and B along a Markov chain on five chromosomes, no missing
+// Writes inbred lines (codes A and B along a Markov chain on five chromosomes, neighbouring
+// SNPs differing on the share --change of the lines, 0.5 for unlinked SNPs; no missing
 // genotype) and one trait with four planted additive QTL as DIR/snp.gno and DIR/snp.pno for
 // Kels, and the same as PLINK files (DIR/snp.bed etc., converted once by plink1.9 before
 // the timed runs); with --data-file also as one native data file (DIR/snp.dat: the
@@ -14,6 +17,11 @@
 //   thread, shared by the threads in small pieces
 //   Kels -at 1 -me 0 -st 1 -pt N -sgp 0 -gs 2000 ...  (the whole run: reading the text, scan, the rest)
 //   plink1.9 --bfile snp --assoc --mperm N ...  (Wald t of the regression, max(T) permutations)
+//
+// or with --epistasis
+//
+//   Kels -at 1 -me 1 -st 1 -pt N -sgp 0 -gs 2000 ...  (every pair's product column tested)
+//   plink1.9 --bfile snp --epistasis ...  (every pair's product term beside both main effects)
 //
 // Kels runs twice in a turn: the first run starts on processors that ran the other thread
 // count's programs (on this virtual machine processors left idle make the first parallel
@@ -48,6 +56,7 @@
 
 #include <omp.h>
 
+#include "InbredSnps.h"
 #include "PlinkFiles.h"
 #include "RunMeasured.h"
 #include "support/Lcg.h"
@@ -57,51 +66,14 @@ namespace {
 // Kels's options besides the run's own (see the head of this file).
 const char* const kTailOptions = " -sgp 0 -gs 2000";
 
-void generate(int lines, int snps, const std::filesystem::path& dir, bool data_file) {
-    constexpr int kChromosomes = 5;
+void generate(int lines, int snps, double change, const std::filesystem::path& dir, bool data_file) {
     support::Lcg g(20261217);
-    std::vector<std::vector<double>> codes(snps, std::vector<double>(lines));
-    const int per_chr = (snps + kChromosomes - 1) / kChromosomes;
-    std::vector<int> sizes;
-    for (int s = 0; s < snps; ++s) {
-        const bool first = s % per_chr == 0;
-        if (first) sizes.push_back(0);
-        ++sizes.back();
-        for (int i = 0; i < lines; ++i)
-            codes[s][i] = first ? (g.Uniform() < 0.5 ? 1 : -1) : (g.Uniform() < 0.01 ? -codes[s - 1][i] : codes[s - 1][i]);
-    }
-    // Four planted QTL: (SNP, additive effect), residual SD 1.
-    const double effects[][2] = {{0.1, 0.5}, {0.35, -0.4}, {0.6, 0.3}, {0.85, 0.35}};
-    std::vector<double> y(lines);
-    for (int i = 0; i < lines; ++i) {
-        double v = 10.0 + g.Normal();
-        for (const auto& e : effects) v += e[1] * codes[static_cast<int>(e[0] * snps)][i];
-        y[i] = std::round(v * 1000.0) / 1000.0;
-    }
-
-    std::ofstream gno(dir / "snp.gno"), pno(dir / "snp.pno");
-    gno << "#MK";
-    for (int i = 0; i < lines; ++i) gno << " L" << i + 1;
-    gno << "\n";
-    std::string row;
-    for (int s = 0; s < snps; ++s) {
-        row = "m" + std::to_string(s + 1);
-        for (int i = 0; i < lines; ++i) row += codes[s][i] > 0 ? " A" : " B";
-        gno << row << "\n";
-    }
-    pno << "_Population HOM\n_Genotypes " << lines << "\n_Observations " << lines << "\n_Chromosomes "
-        << sizes.size();
-    for (std::size_t c = 0; c < sizes.size(); ++c) pno << " Chr" << c + 1;
-    pno << "\n_TotalMarker " << snps;
-    for (int n : sizes) pno << " " << n;
-    pno << "\n_TraitNumber 1\n_MarkerCode P1=A P2=B\n_Environments no\n_Replications no\n*TraitBegin*\nline y;\n";
-    for (int i = 0; i < lines; ++i) pno << "L" << i + 1 << " " << y[i] << ";\n";
-    pno << "*TraitEnd*\n";
+    // Four planted QTL: (place, additive effect), residual SD 1.
+    const InbredSnps d = DrawInbredSnps(g, lines, snps, change, 5, {{0.1, 0.5}, {0.35, -0.4}, {0.6, 0.3}, {0.85, 0.35}});
+    WriteKelsFiles(dir, d);
     if (data_file) {
         // The same header, the genotype rows as the marker body (records end with ';'), and
         // the trait body.
-        gno.close();
-        pno.close();
         std::ifstream head(dir / "snp.pno"), body(dir / "snp.gno");
         std::ofstream dat(dir / "snp.dat");
         std::string line;
@@ -111,7 +83,7 @@ void generate(int lines, int snps, const std::filesystem::path& dir, bool data_f
         dat << "*MarkerEnd*\n*TraitBegin*\n";
         while (std::getline(head, line)) dat << line << "\n";
     }
-    WritePlink(dir.string(), codes, y);
+    WritePlink(dir.string(), d.codes, d.y);
 }
 
 // The compute loop: pieces of a fixed chain of additions, taken by the threads as they come
@@ -144,19 +116,24 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--spin") return spin(std::atol(argv[2]));
     if (argc < 2) {
         std::cerr << "usage: bench_snp_run DIR [lines snps permutations] [--threads 6,1] [--repeat 3] [--default]"
-                     " [--data-file]\n";
+                     " [--data-file] [--change 0.01] [--epistasis]\n";
         return 2;
     }
     const std::filesystem::path dir = std::filesystem::absolute(argv[1]);
     int lines = 1000, snps = 20000, permutations = 1000, repeat = 3;
     std::vector<int> threads{6, 1};
-    bool defaults = false, data_file = false;
+    bool defaults = false, data_file = false, epistasis = false;
+    double change = 0.01;
     for (int a = 2, k = 0; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "--default") {
             defaults = true;
         } else if (arg == "--data-file") {
             data_file = true;
+        } else if (arg == "--epistasis") {
+            epistasis = true;
+        } else if (arg == "--change" && a + 1 < argc) {
+            change = std::atof(argv[++a]);
         } else if (arg == "--repeat" && a + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++a]));
         } else if (arg == "--threads" && a + 1 < argc) {
@@ -172,7 +149,7 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::create_directories(dir);
-    generate(lines, snps, dir, data_file);
+    generate(lines, snps, change, dir, data_file);
     const bool plink = std::system("command -v plink1.9 > /dev/null 2>&1") == 0;
     if (plink && std::system(("cd '" + dir.string() +
                               "' && plink1.9 --file snp --allow-no-sex --make-bed --out snp > /dev/null 2>&1")
@@ -180,11 +157,13 @@ int main(int argc, char** argv) {
         std::cerr << "plink1.9 could not convert the data\n";
         return 1;
     }
-    std::printf("%d lines x %d SNPs x %d permutations, Kels options: %s, input: %s\n", lines, snps, permutations,
+    std::printf("%d lines x %d SNPs x %d permutations, neighbours differ on %g of the lines, %s, Kels options: %s, "
+                "input: %s\n",
+                lines, snps, permutations, change, epistasis ? "pairs" : "single SNPs",
                 defaults ? "defaults" : kTailOptions + 1, data_file ? "data file" : "genotype and phenotype files");
     const std::string N = std::to_string(permutations);
     // -st 0: one data file; -st 1: the genotype and phenotype files.
-    std::vector<std::string> kelsArgs{KELS_EXE, "-at", "1", "-me", "0"};
+    std::vector<std::string> kelsArgs{KELS_EXE, "-at", "1", "-me", epistasis ? "1" : "0"};
     for (const char* a : data_file ? std::vector<const char*>{"-st", "0", "-t", "snp.dat"}
                                    : std::vector<const char*>{"-st", "1", "-g", "snp.gno", "-p", "snp.pno"})
         kelsArgs.push_back(a);
@@ -215,13 +194,17 @@ int main(int argc, char** argv) {
                     return 1;
                 }
             }
-            if (plink)
-                at.plink.push_back(runMeasured(Program{{"plink1.9", "--bfile", "snp", "--pheno", "snp.pheno",
-                                                        "--allow-no-sex", "--assoc", "--mperm", N, "--threads",
-                                                        std::to_string(t), "--out", "assoc"},
-                                                       dir.string(),
-                                                       {},
-                                                       "/dev/null"}));
+            if (plink) {
+                std::vector<std::string> plinkArgs{"plink1.9", "--bfile", "snp", "--pheno", "snp.pheno",
+                                                   "--allow-no-sex"};
+                const std::vector<std::string> test =
+                    epistasis ? std::vector<std::string>{"--epistasis", "--out", "epi"}
+                              : std::vector<std::string>{"--assoc", "--mperm", N, "--out", "assoc"};
+                plinkArgs.insert(plinkArgs.end(), test.begin(), test.end());
+                plinkArgs.push_back("--threads");
+                plinkArgs.push_back(std::to_string(t));
+                at.plink.push_back(runMeasured(Program{plinkArgs, dir.string(), {}, "/dev/null"}));
+            }
         }
     const auto wall = [](const std::vector<Measure>& m) {
         std::vector<double> v;
@@ -244,7 +227,8 @@ int main(int argc, char** argv) {
         std::printf("threads %d: Kels %.3f s (CPU %.2f s, %.0f MiB)", t, k, median(cpu(at.kels)), peak(at.kels));
         if (plink) {
             const double p = median(wall(at.plink));
-            std::printf("  plink1.9 --assoc --mperm %.3f s (CPU %.2f s, %.0f MiB)  Kels / PLINK %.2f", p,
+            std::printf("  plink1.9 %s %.3f s (CPU %.2f s, %.0f MiB)  Kels / PLINK %.2f",
+                        epistasis ? "--epistasis" : "--assoc --mperm", p,
                         median(cpu(at.plink)), peak(at.plink), k / p);
         }
         std::printf("   [runs:");

@@ -434,22 +434,38 @@ void Hend3_Permu::KeptTermsOf(const std::vector<const double*>& cols, const ivec
     } else {
         out.rank_x = p > 0 ? mat_function::inverse_svdcmp(out.Gi.data(), 0, static_cast<int>(p), kSvdTolerance) : 0.0;
     }
-    // W_K'X_K (q x p) and C = W_K'X_K Gi; the columns are 0 at the dropped rows.
+    // W_K'X_K (q x p) and W_K'W_K; the columns are 0 at the dropped rows.
     wx.assign(q * p, 0.0);
     for (std::size_t j = 0; j < q; ++j)
         for (std::size_t a = 0; a < p; ++a) wx[j * p + a] = Dot(cols[j], _bg.Column(a), n);
+    out.Mi.assign(q * q, 0.0);
+    for (std::size_t j = 0; j < q; ++j)
+        for (std::size_t l = j; l < q; ++l) out.Mi[j * q + l] = out.Mi[l * q + j] = Dot(cols[j], cols[l], n);
+    ColumnTerms(wx, out);
+}
+
+void Hend3_Permu::ColumnTerms(const std::vector<double>& wx, KeptTerms& out) const {
+    const std::size_t p = _bg.p();
+    const std::size_t q = out.q;
+    // C = W_K'X_K Gi.
     out.C.assign(q * p, 0.0);
     for (std::size_t j = 0; j < q; ++j)
         for (std::size_t a = 0; a < p; ++a)
             for (std::size_t c = 0; c < p; ++c) out.C[j * p + a] += wx[j * p + c] * out.Gi[c * p + a];
     // W_K'W_K - C X_K'W_K and its generalized inverse.
-    out.Mi.assign(q * q, 0.0);
     for (std::size_t j = 0; j < q; ++j)
         for (std::size_t l = j; l < q; ++l) {
-            double m = Dot(cols[j], cols[l], n);
+            double m = out.Mi[j * q + l];
             for (std::size_t a = 0; a < p; ++a) m -= out.C[j * p + a] * wx[l * p + a];
             out.Mi[j * q + l] = out.Mi[l * q + j] = m;
         }
+    if (q == 1) {
+        // The inverse of one value as the decomposition gives it, without its scratch.
+        const double m = out.Mi[0];
+        out.rank_w = std::fabs(m) > kSvdTolerance ? 1.0 : 0.0;
+        out.Mi[0] = out.rank_w > 0.0 ? 1.0 / m : 0.0;
+        return;
+    }
     out.rank_w = mat_function::inverse_svdcmp(out.Mi.data(), 0, static_cast<int>(q), kSvdTolerance);
 }
 
@@ -509,10 +525,30 @@ void Hend3_Permu::FValFromProducts(const std::vector<const double*>& cols, const
                                    PermuScratch& s) const {
     RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::FValFromProducts");
     static const ivec none;
-    const std::size_t q = cols.size();
+    s.kept.resize(1);
+    KeptTermsOf(cols, none, s.wx, s.kept[0]);
+    FValOfTerms(s.kept[0], acc, F, df, s);
+}
+
+void Hend3_Permu::FValFromSums(std::size_t q, const double* wx, const double* ww, const double* acc, double* F,
+                               TestDF* df, PermuScratch& s) const {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu::FValFromSums");
+    static const ivec none;
     s.kept.resize(1);
     KeptTerms& k = s.kept[0];
-    KeptTermsOf(cols, none, s.wx, k);
+    k.drop = &none;
+    k.q = q;
+    k.Gi = _bg.Ginv();
+    k.rank_x = _bg.rank();
+    k.x_drop.clear();
+    s.wx.assign(wx, wx + q * _bg.p());
+    k.Mi.assign(ww, ww + q * q);
+    ColumnTerms(s.wx, k);
+    FValOfTerms(k, acc, F, df, s);
+}
+
+void Hend3_Permu::FValOfTerms(const KeptTerms& k, const double* acc, double* F, TestDF* df, PermuScratch& s) const {
+    const std::size_t q = k.q;
     s.v.resize(q);
     s.b.resize(_bg.p());
     const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;

@@ -118,6 +118,14 @@ public:
     // only, so threads may call it at once, each with its own scratch.
     void FValFromProducts(const std::vector<const double*>& cols, const double* acc, double* F, TestDF* df,
                           ftest_detail::PermuScratch& s) const;
+    // The same from the test's sums with the background instead of its columns: wx =
+    // W'X (q x p, column after column of W; X the background as pushed, p = BackgroundX's
+    // columns) and ww = W'W (q x q), so that a caller that carries them from one test to
+    // the next need not form them again.
+    void FValFromSums(std::size_t q, const double* wx, const double* ww, const double* acc, double* F, TestDF* df,
+                      ftest_detail::PermuScratch& s) const;
+    // The background as pushed (its columns at X(), n values each), kept by InitPermu.
+    const Projector& BackgroundX() const { return _bg; }
     // For callers that run tests on kept rows on their own threads (KeptTile): makes the
     // shared class table when the columns of a first test (n values each) allow it.
     // Called once after InitPermu, before the threads start.
@@ -200,6 +208,12 @@ private:
     // dropped rows).
     void KeptTermsOf(const std::vector<const double*>& cols, const ivec& drop, std::vector<double>& wx,
                      ftest_detail::KeptTerms& out) const;
+    // C and the generalized inverse Mi of the terms of a test from wx = W_K'X_K, with
+    // out.Gi, out.q and, in out.Mi, W_K'W_K set.
+    void ColumnTerms(const std::vector<double>& wx, ftest_detail::KeptTerms& out) const;
+    // The F values of rows 0 .. N of a test on every row from its terms and products.
+    void FValOfTerms(const ftest_detail::KeptTerms& k, const double* acc, double* F, TestDF* df,
+                     ftest_detail::PermuScratch& s) const;
     // The F of row r of a test on kept rows from acc = W_K'z_r, with the scratch s.
     double KeptF(const ftest_detail::KeptTerms& k, std::size_t r, const double* acc,
                  ftest_detail::PermuScratch& s) const;

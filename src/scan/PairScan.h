@@ -17,6 +17,7 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/MatFunc.h"
 #include "numeric/ParallelFor.h"
+#include "numeric/StatFunc.h"
 #include "scan/GenotypeCodes.h"
 
 namespace pair_scan {
@@ -46,6 +47,12 @@ inline void PairDrop(const ivec& a, const ivec& b, const ivec& c, ivec& tmp, ive
     std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(tmp));
     out.clear();
     std::set_union(tmp.begin(), tmp.end(), c.begin(), c.end(), std::back_inserter(out));
+}
+
+// The P-value of a test's F at the test's own degrees of freedom: 1 where they leave
+// no test or the columns explain nothing.
+inline double TestP(double F, const TestDF& df) {
+    return df.df1 > 0.0 && F > 0.0 ? StatFunc::fprob(df.df1, df.df2, F) : 1.0;
 }
 
 // maxima[j] becomes the largest of itself and the F of permutation j (value 1 + j of
@@ -93,13 +100,48 @@ inline std::vector<double> LineMajorResiduals(const Hend3_Permu& permu, std::siz
     return Zt;
 }
 
+// The lines where each SNP's first code column differs from the previous SNP's (list s
+// for SNP s against SNP s - 1), for the runs whose next column is the SNP after their
+// last one: they visit these lines alone. A SNP that differs from its neighbour on more
+// than a quarter of the lines keeps no list (a run forms its sums afresh there), so
+// that the lists never hold more than a quarter of the codes.
+class NeighbourChanges {
+public:
+    explicit NeighbourChanges(const scan::GenotypeCodes& codes) : _lines(codes.snps()), _known(codes.snps(), 0) {
+        const std::size_t n = codes.n();
+        ParallelFor(static_cast<int>(codes.snps()), [&](int j) {
+            const auto s = static_cast<std::size_t>(j);
+            if (s == 0) return;
+            const scan::CodeColumn a = codes.Codes(s - 1, 0), b = codes.Codes(s, 0);
+            std::vector<int>& lines = _lines[s];
+            for (std::size_t i = 0; i < n && lines.size() <= n / 4; ++i)
+                if (a[i] != b[i]) lines.push_back(static_cast<int>(i));
+            if (lines.size() > n / 4)
+                std::vector<int>().swap(lines);
+            else
+                _known[s] = 1;
+        });
+    }
+    // The lines where SNP s differs from SNP s - 1; nullptr where they are not kept.
+    const std::vector<int>* Of(std::size_t s) const { return _known[s] ? &_lines[s] : nullptr; }
+    // The same for the SNP tested after SNP before in a run (before < 0: none yet).
+    const std::vector<int>* After(long long before, std::size_t s) const {
+        return before >= 0 && static_cast<std::size_t>(before) + 1 == s ? Of(s) : nullptr;
+    }
+
+private:
+    std::vector<std::vector<int>> _lines;
+    std::vector<char> _known;
+};
+
 // A run of test columns u * c_k that share the factor u (a SNP's codes, or the product
 // of two SNPs' codes) and differ in the codes c_k of one more SNP, tested one after the
 // other on one thread against every trait row. The sums of the next column with every
-// row follow from the previous column's through the lines where the two c differ
-// (few, where SNPs along a chromosome are linked); every kRefresh columns they are
-// formed in full again, so that rounding cannot pile up along a long run. The F of
-// each row then follows as in the batch test, and does not depend on the thread.
+// row, with the background's columns and with itself follow from the previous column's
+// through the lines where the two c differ (few, where SNPs along a chromosome are
+// linked); every kRefresh columns they are formed in full again, so that rounding
+// cannot pile up along a long run. The F of each row then follows as in the batch
+// test, and does not depend on the thread.
 // With groups (the environment of each line, q environments) the test has one column
 // per environment, u * c_k on the lines of that environment and 0 elsewhere, and one
 // sum per environment and row.
@@ -114,11 +156,16 @@ public:
           _n(n),
           _R(R),
           _q(groups ? q : 1),
+          _p(permu.BackgroundX().p()),
           _acc(R * _q),
+          _wx(_q * _p),
+          _ww(_q * _q),
           _F(R),
-          _w(_q, dvec(n)),
-          _cols(_q) {
-        for (std::size_t k = 0; k < _q; ++k) _cols[k] = _w[k].data();
+          _Xt(n * _p) {
+        // The background line after line, as the updates read it.
+        const std::vector<double>& X = permu.BackgroundX().X();
+        for (std::size_t a = 0; a < _p; ++a)
+            for (std::size_t i = 0; i < n; ++i) _Xt[i * _p + a] = X[a * n + i];
     }
     // Starts a run of columns with the factor u.
     void Begin(std::span<const double> u) {
@@ -127,27 +174,36 @@ public:
         _since = 0;
     }
     // Tests u * c: F of row 0 (as observed) and of each permutation at F()[r]; df
-    // receives the test's degrees of freedom. c's codes must stay alive until the next test.
-    void Test(const scan::CodeColumn& c, TestDF& df) {
-        if (_prev.size() == 0 || _since >= kRefresh) {
+    // receives the test's degrees of freedom. c's codes must stay alive until the next
+    // test. changed, when given, holds every line where c differs from the column of the
+    // test before in the run (NeighbourChanges), so that the other lines are not read;
+    // without it the sums are formed in full.
+    void Test(const scan::CodeColumn& c, TestDF& df, const std::vector<int>* changed = nullptr) {
+        // Without the list the sums are formed afresh: comparing every line with the
+        // column before would cost as much where the columns share little, and not much
+        // less where they share much.
+        if (_prev.size() == 0 || _since >= kRefresh || !changed) {
             std::fill(_acc.begin(), _acc.end(), 0.0);
-            for (std::size_t i = 0; i < _n; ++i)
-                if (c[i] * _u[i] != 0.0) Accumulate(c[i] * _u[i], i);
+            std::fill(_wx.begin(), _wx.end(), 0.0);
+            std::fill(_ww.begin(), _ww.end(), 0.0);
+            for (std::size_t i = 0; i < _n; ++i) {
+                const double w = c[i] * _u[i];
+                if (w != 0.0) Accumulate(w, w * w, i);
+            }
             _since = 0;
         } else {
-            for (std::size_t i = 0; i < _n; ++i)
-                if (c[i] != _prev[i]) Accumulate((c[i] - _prev[i]) * _u[i], i);
+            for (int line : *changed) {
+                const auto i = static_cast<std::size_t>(line);
+                const double now = c[i], before = _prev[i];
+                if (now != before) {
+                    const double w = now * _u[i], old = before * _u[i];
+                    Accumulate(w - old, w * w - old * old, i);
+                }
+            }
             ++_since;
         }
         _prev = c;
-        if (!_groups)
-            for (std::size_t i = 0; i < _n; ++i) _w[0][i] = _u[i] * c[i];
-        else
-            for (std::size_t i = 0; i < _n; ++i) {
-                const auto g = static_cast<std::size_t>((*_groups)[i]);
-                for (std::size_t k = 0; k < _q; ++k) _w[k][i] = k == g ? _u[i] * c[i] : 0.0;
-            }
-        _permu.FValFromProducts(_cols, _acc.data(), _F.data(), &df, _scratch);
+        _permu.FValFromSums(_q, _wx.data(), _ww.data(), _acc.data(), _F.data(), &df, _scratch);
     }
     const std::vector<double>& F() const { return _F; }
     // maxima[r] takes F of permutation r when it is larger.
@@ -156,19 +212,21 @@ public:
     }
 
 private:
-    // acc[r * q + g] += w * z_r at line i of group g.
-    void Accumulate(double w, std::size_t i) {
+    // The sums of line i of group g gain w (the change of its column value) times the
+    // row's value and the background's, and w2 (that of its square) in the column's own.
+    void Accumulate(double w, double w2, std::size_t i) {
         const double* z = &_Zt[i * _R];
         const std::size_t g = _groups ? static_cast<std::size_t>((*_groups)[i]) : 0;
         for (std::size_t r = 0; r < _R; ++r) _acc[r * _q + g] += w * z[r];
+        const double* x = &_Xt[i * _p];
+        for (std::size_t a = 0; a < _p; ++a) _wx[g * _p + a] += w * x[a];
+        _ww[g * _q + g] += w2;
     }
     const Hend3_Permu& _permu;
     const std::vector<double>& _Zt;
     const ivec* _groups;  // the caller's, alive while the run is
-    std::size_t _n, _R, _q;
-    std::vector<double> _acc, _F;
-    dmat _w;
-    std::vector<const double*> _cols;
+    std::size_t _n, _R, _q, _p;
+    std::vector<double> _acc, _wx, _ww, _F, _Xt;
     ftest_detail::PermuScratch _scratch;
     std::span<const double> _u;
     scan::CodeColumn _prev;

@@ -10,6 +10,7 @@
 #include "base/Error.h"
 #include "base/ShownText.h"
 #include "data/data.h"
+#include "ftest/Hend3_Permu.h"
 #include "ftest/Hend3_ST.h"
 #include "numeric/DelElements.h"
 #include "report/Progress.h"
@@ -106,8 +107,9 @@ scan::GenotypeCodes MCIM_S_I::PairCodes(int t) {
 
 const ivec& MCIM_S_I::QtlDrop(int t) const { return trait_tables::Entry(_left_out, t); }
 
-std::unique_ptr<Hend3_ST> MCIM_S_I::NewPairFTest(int t, int permutations) {
-    auto f = NewFTest(t, permutations);
+std::unique_ptr<Hend3_Permu> MCIM_S_I::NewPairFTest(int t, int permutations) {
+    auto f = std::make_unique<Hend3_Permu>(std::max(permutations, 0));
+    _design[t].SetUpFTest(*f);
     for (const dmat& q : trait_tables::Entry(_X_qtl, t)) f->PushBackX(q);
     return f;
 }

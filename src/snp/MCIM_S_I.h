@@ -24,9 +24,12 @@
 // interface (PairCoeff and the report's pair writers).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
+#include "ftest/Hend3_ST.h"
 #include "scan/GenotypeCodes.h"
 #include "scan/Peaks2D.h"
 #include "snp/MCIM_S.h"
@@ -77,16 +80,21 @@ public:
     void RequireMemory() const override;
     // The memory of the 2D scan of pairs pairs for traits traits.
     MemoryNeed::Need PairScanNeed(double pairs, double traits) const;
-    // The permutation scan of the pairs typed everywhere, run by run of pairs sharing
-    // their first SNP (MCIM_S_I/scan.cpp); the numbers of the pairs with a missing
-    // genotype are appended to host.
-    void Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host);
+    // The scan of the pairs typed everywhere, run by run of pairs sharing their first
+    // SNP (MCIM_S_I/scan.cpp), each pair's F and degrees of freedom to keep (from any
+    // thread); the numbers of the pairs with a missing genotype are appended to host,
+    // ascending.
+    using KeepPair = std::function<void(std::size_t k, double F, const TestDF& df)>;
+    void Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host,
+                    const KeepPair& keep);
     // Whether the scan's test columns are the product of the two SNPs' codes, or that
     // product by environment (the runs by first SNP rely on it): not with high-order
     // terms.
     virtual bool ScanByProducts() const { return PairTerms().size() == 1; }
-    // The background of trait t's pair tests: the trait's design and its 1D QTL.
-    std::unique_ptr<Hend3_ST> NewPairFTest(int t, int permutations);
+    // The tests of trait t's pairs: the trait's design and its 1D QTL as background, the
+    // trait and its permuted copies (none for 0 permutations) as the rows every test is
+    // made against.
+    std::unique_ptr<Hend3_Permu> NewPairFTest(int t, int permutations);
     // The observations left out of every pair test of trait t: those missing a
     // genotype at one of its one-dimensional QTL.
     const ivec& QtlDrop(int t) const;

@@ -1,16 +1,19 @@
 // The two-dimensional scan of the epistasis engine on CPU threads: every candidate pair
 // of a trait is tested against the trait's background and one-dimensional QTL; with
-// permutations the largest F of each permutation over all pairs is kept.
+// permutations the largest F of each permutation over all pairs is kept, without them
+// each pair's P at its own degrees of freedom.
 //
-// Without permutations each thread has its own F-test object, made after the trait's
-// background is set, and tests its share of the pairs one by one. With permutations the
-// pairs that share their first SNP a form a run, which one thread tests
-// (pair_scan::ProductRun, with one column per environment with environment terms): the
-// sums of the next pair's columns with every trait row follow from the previous pair's
-// through the lines where the two second SNPs differ (few, where SNPs along a chromosome
-// are linked); the F of each row then follows as in the batch test. Pairs with a missing
-// genotype go in windows to the batched test on kept rows, whose window maxima are
-// merged once per window. Every pair's F is the same whatever the thread count.
+// The pairs that share their first SNP a form a run, which one thread tests
+// (pair_scan::ProductRun, with one column per environment with environment terms)
+// against the residual trait and, with permutations, its permuted copies: the sums of
+// the next pair's columns with every trait row follow from the previous pair's through
+// the lines where the two second SNPs differ (few, where SNPs along a chromosome are
+// linked; listed once per scan for neighbouring SNPs); the F of each row then follows
+// as in the batch test. Pairs with a missing genotype, every pair when a QTL leaves
+// lines out, and the pairs of models whose columns are not one product go in windows
+// to the batched test on kept rows, whose window maxima are merged once per window.
+// Both give the F of a least-squares fit on the pair's kept lines; every pair's F is
+// the same whatever the thread count.
 #include <omp.h>
 
 #include <algorithm>
@@ -28,14 +31,6 @@
 #include "snp/MCIM_S_I.h"
 #include "scan/PairScan.h"
 #include "base/BuildFamily.h"
-
-namespace {
-
-// Pairs tested per parallel loop without permutations (each loop gives every thread a
-// fresh F-test object, so a loop should hold many pairs).
-constexpr std::size_t kPairChunk = std::size_t{1} << 20;
-
-}  // namespace
 
 void MCIM_S_I::Scan2D() {
     ScanTraits(
@@ -89,82 +84,61 @@ void MCIM_S_I::Scan2DTrait(int t, const imat& sequences) {
     const ivec& qtl_drop = QtlDrop(t);
     std::vector<float>& F = _F_2D[t];
     F.assign(P, 0.0f);
+    const bool with_P = _PermuTimes <= 0;
+    if (with_P) _P_2D[t].assign(P, 1.0);
     pair_scan::BestDF best;
-
-    if (_PermuTimes <= 0) {
-        dvec& Pv = _P_2D[t];
-        Pv.assign(P, 1.0);
-        for (std::size_t first = 0; first < P; first += kPairChunk) {
-            const std::size_t count = std::min(kPairChunk, P - first);
-            ParallelFor(
-                static_cast<int>(count),
-                [&] {
-                    struct Scratch {
-                        std::unique_ptr<Hend3_ST> f;
-                        dmat W;
-                        ivec drop, tmp;
-                    } s{NewPairFTest(t, 0), {}, {}, {}};
-                    s.f->SetX();
-                    return s;
-                },
-                [&](auto& s, int i) {
-                    const std::size_t k = first + static_cast<std::size_t>(i);
-                    const auto [a, b] = grid.Pair(k);
-                    ScanColumns(t, codes, a, b, s.W);
-                    pair_scan::PairDrop(codes.Missing(a), codes.Missing(b), qtl_drop, s.tmp, s.drop);
-                    double f = 0.0;
-                    Pv[k] = s.f->FTest(s.W, s.drop, &f, true);
-                    F[k] = static_cast<float>(f);
-                    best.Offer({s.f->DF_A(), s.f->DF_E()});
-                });
-        }
-    } else {
-        auto f = NewPairFTest(t, _PermuTimes);
-        auto& permu = static_cast<Hend3_Permu&>(*f);
-        permu.InitPermu(sequences);
-        // The pairs tested in windows of the batch test: every pair, or those the devices
-        // or the runs by first SNP leave (pairs with a missing genotype).
-        ivec host;
-        bool all_on_host = true;
-        if (kFamily.gpu && Scan2DDevices(t, codes, permu, host)) all_on_host = false;
-        if (all_on_host && ScanByProducts() && qtl_drop.empty()) {
-            Scan2DRuns(t, codes, permu, host);
-            all_on_host = false;
-        }
-        pair_scan::TestInWindows(
-            permu, all_on_host ? P : host.size(),
-            [&](std::size_t j) { return all_on_host ? j : static_cast<std::size_t>(host[j]); },
-            [&](std::size_t k, dmat& test, ivec& drop, ivec& tmp) {
-                const auto [s1, s2] = grid.Pair(k);
-                ScanColumns(t, codes, s1, s2, test);
-                pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), qtl_drop, tmp, drop);
-            },
-            [&](std::size_t k, double f, const TestDF& df) {
-                F[k] = static_cast<float>(f);
-                best.Offer(df);
-            },
-            _permu_max_2D[t]);
+    // Each pair's F from the observed trait row and, without permutations, its P at its
+    // own degrees of freedom; any thread may keep a pair, each its own slots.
+    const auto keep = [&](std::size_t k, double f, const TestDF& df) {
+        F[k] = static_cast<float>(f);
+        if (with_P) _P_2D[t][k] = pair_scan::TestP(f, df);
+        best.Offer(df);
+    };
+    const auto permu = NewPairFTest(t, _PermuTimes);
+    permu->InitPermu(sequences);
+    // The pairs tested in windows of the batch test: every pair, or those the devices
+    // or the runs by first SNP leave (pairs with a missing genotype).
+    ivec host;
+    bool all_on_host = true;
+    if (kFamily.gpu && !with_P && Scan2DDevices(t, codes, *permu, host)) {
+        all_on_host = false;
         best.Offer({_df1_2D[t], _df2_2D[t]});
     }
+    if (all_on_host && ScanByProducts() && qtl_drop.empty()) {
+        Scan2DRuns(t, codes, *permu, host, keep);
+        all_on_host = false;
+    }
+    dvec none;
+    pair_scan::TestInWindows(
+        *permu, all_on_host ? P : host.size(),
+        [&](std::size_t j) { return all_on_host ? j : static_cast<std::size_t>(host[j]); },
+        [&](std::size_t k, dmat& test, ivec& drop, ivec& tmp) {
+            const auto [s1, s2] = grid.Pair(k);
+            ScanColumns(t, codes, s1, s2, test);
+            pair_scan::PairDrop(codes.Missing(s1), codes.Missing(s2), qtl_drop, tmp, drop);
+        },
+        keep, with_P ? none : _permu_max_2D[t]);
     const TestDF df = best.Best();
     _df1_2D[t] = df.df1;
     _df2_2D[t] = df.df2;
     if (kFamily.gpu) std::cout << "100% (2D scan) has completed! Time elapsed " << minutes() << "min." << std::endl;
 }
 
-void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host) {
+void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_Permu& permu, ivec& host,
+                          const KeepPair& keep) {
     const PairGrid& grid = _pair_list[t];
     const auto runs = grid.Runs();
-    const std::size_t n = codes.n(), N = static_cast<std::size_t>(_PermuTimes), R = N + 1;
+    const std::size_t n = codes.n(), N = static_cast<std::size_t>(std::max(_PermuTimes, 0)), R = N + 1;
     const std::vector<double> Zt = pair_scan::LineMajorResiduals(permu, n, R);
     const ivec groups = EnvironmentGroups(t);
     const auto q = static_cast<std::size_t>(PairColumns(t));
-    std::vector<float>& F = _F_2D[t];
     std::vector<ivec> run_host(runs.size());
-    // Per thread its permutation maxima and degrees of freedom, merged after the loop.
+    const pair_scan::NeighbourChanges changes(codes);
+    // Per thread its permutation maxima, merged after the loop.
     const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
     dmat thread_max(threads, dvec(N, 0.0));
-    pair_scan::BestDF best;
+    // The runs shorten along the triangle of pairs: each thread takes the next run when
+    // it is free, so the threads finish together.
     ParallelFor(
         static_cast<int>(runs.size()),
         [&] {
@@ -184,6 +158,7 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
             codes.Codes(a, 0).CopyTo(s.u);
             s.run.Begin(s.u);
             dvec& maxima = thread_max[static_cast<std::size_t>(omp_get_thread_num()) % threads];
+            long long last = -1;
             for (std::size_t k = begin; k < end; ++k) {
                 const auto b = static_cast<std::size_t>(grid.Pair(k).second);
                 if (!codes.Missing(b).empty()) {
@@ -191,21 +166,19 @@ void MCIM_S_I::Scan2DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                     continue;
                 }
                 TestDF df;
-                s.run.Test(codes.Codes(b, 0), df);
-                F[k] = static_cast<float>(s.run.F()[0]);
+                s.run.Test(codes.Codes(b, 0), df, changes.After(last, b));
+                last = static_cast<long long>(b);
+                keep(k, s.run.F()[0], df);
                 s.run.KeepMaxima(maxima);
-                best.Offer(df);
             }
-        });
-    dvec& maxima = _permu_max_2D[t];
-    for (const dvec& m : thread_max)
-        for (std::size_t r = 0; r < N; ++r) maxima[r] = std::max(maxima[r], m[r]);
-    for (const ivec& h : run_host) host.insert(host.end(), h.begin(), h.end());
-    const TestDF df = best.Best();
-    if (df.df1 > _df1_2D[t] || (df.df1 == _df1_2D[t] && df.df2 > _df2_2D[t])) {
-        _df1_2D[t] = df.df1;
-        _df2_2D[t] = df.df2;
+        },
+        0, 1);
+    if (N > 0) {
+        dvec& maxima = _permu_max_2D[t];
+        for (const dvec& m : thread_max)
+            for (std::size_t r = 0; r < N; ++r) maxima[r] = std::max(maxima[r], m[r]);
     }
+    for (const ivec& h : run_host) host.insert(host.end(), h.begin(), h.end());
 }
 
 void MCIM_S_I::ScanColumns(int t, const scan::GenotypeCodes& codes, int s1, int s2, dmat& out) const {

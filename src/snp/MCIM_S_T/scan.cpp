@@ -24,15 +24,16 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
-#include "numeric/StatFunc.h"
 #include "snp/TraitTables.h"
 #include "snp/MCIM_S_T.h"
 
 namespace {
 
-// Runs tested per parallel loop (each loop gives every thread a fresh F-test object
-// without permutations, so a loop should hold many runs).
+// Runs tested per parallel loop, and handed out at a time to whichever thread is free:
+// the runs shorten along the triangle of triplets, so that static shares would leave
+// the first threads the most work.
 constexpr std::size_t kRunChunk = std::size_t{1} << 16;
+constexpr int kRunsPerHandOut = 16;
 void ProductOf(const scan::CodeColumn& a, const scan::CodeColumn& b, dvec& u) {
     u.resize(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) u[i] = a[i] * b[i];
@@ -91,7 +92,7 @@ void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
     // its own degrees of freedom; any thread may keep a triplet, each its own slots.
     const auto keep = [&](std::size_t k, double f, const TestDF& df) {
         F[k] = static_cast<float>(f);
-        if (with_P) _P_3D[t][k] = df.df1 > 0.0 && f > 0.0 ? StatFunc::fprob(df.df1, df.df2, f) : 1.0;
+        if (with_P) _P_3D[t][k] = pair_scan::TestP(f, df);
         best.Offer(df);
     };
     const auto f = NewTripletPermu(t);
@@ -120,9 +121,7 @@ void MCIM_S_T::Scan3DTrait(int t, const imat& sequences) {
 }
 
 std::unique_ptr<Hend3_Permu> MCIM_S_T::NewTripletPermu(int t) {
-    auto f = std::make_unique<Hend3_Permu>(std::max(_PermuTimes, 0));
-    _design[t].SetUpFTest(*f);
-    for (const dmat& q : trait_tables::Entry(_X_qtl, t)) f->PushBackX(q);
+    auto f = NewPairFTest(t, _PermuTimes);
     for (const dmat& p : trait_tables::Entry(_X_pair, t)) f->PushBackX(p);
     return f;
 }
@@ -140,6 +139,7 @@ void MCIM_S_T::Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
     dmat thread_max(threads, dvec(N, 0.0));
     std::vector<std::vector<std::size_t>> thread_host(threads);
     const std::size_t runs = list.RunCount();
+    const pair_scan::NeighbourChanges changes(codes);
     for (std::size_t first = 0; first < runs; first += kRunChunk) {
         const std::size_t count = std::min(kRunChunk, runs - first);
         ParallelFor(
@@ -161,6 +161,7 @@ void MCIM_S_T::Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                 }
                 ProductOf(codes.Codes(run.a, 0), codes.Codes(run.b, 0), s.u);
                 s.run.Begin(s.u);
+                long long last = -1;
                 for (std::size_t k = run.begin; k < run.end; ++k) {
                     const auto c = static_cast<std::size_t>(list.ThirdOf(run, k));
                     if (!codes.Missing(c).empty()) {
@@ -168,11 +169,13 @@ void MCIM_S_T::Scan3DRuns(int t, const scan::GenotypeCodes& codes, const Hend3_P
                         continue;
                     }
                     TestDF df;
-                    s.run.Test(codes.Codes(c, 0), df);
+                    s.run.Test(codes.Codes(c, 0), df, changes.After(last, c));
+                    last = static_cast<long long>(c);
                     keep(k, s.run.F()[0], df);
                     s.run.KeepMaxima(thread_max[me]);
                 }
-            });
+            },
+            0, kRunsPerHandOut);
     }
     if (N > 0)
         for (const dvec& m : thread_max)

@@ -101,6 +101,42 @@ TEST_F(GridFixture, PeaksAndRangesWithoutPermutations) {
     EXPECT_EQ(e->_pair_range[0], (imat{{1}, {4}, {6}, {9}}));
 }
 
+// ---- the scan's threshold on data without a pair ----
+
+// Data sets without any pair effect (codes along a chain on two chromosomes, a trait of
+// noise alone, fixed seeds): the 5 % critical value, from permutations or from the
+// false-discovery-rate cut-off, names a pair on about one set in twenty. At most 10 of
+// 100 holds with 99 % probability at that rate, and fails for most draws at three times it.
+TEST(PairCalibration, NullDataNameAPairOnAboutOneSetInTwenty) {
+    const int n = 60, S = 24, sets = 100;
+    for (int permutations : {0, 50}) {
+        int named = 0;
+        for (int k = 0; k < sets; ++k) {
+            support::Lcg g(500 + static_cast<std::uint64_t>(k));
+            std::vector<std::vector<double>> codes(S);
+            for (int s = 0; s < S; ++s) {
+                codes[s] = g.Signs(n);
+                if (s % 12 == 0) continue;
+                for (int i = 0; i < n; ++i)
+                    if (g.Uniform() >= 0.1) codes[s][i] = codes[s - 1][i];
+            }
+            SnpTestData d{{12, 12}, n};
+            d.AddTrait("y", g.Normals(n));
+            PairEngine e(&d, codes, RunSettings{.permutations = permutations});
+            e.InitTraits(permutations);
+            e._snp_num = S;
+            e.SetQtl(0, {}, {}, {});
+            e.PairList(e._pair_list);
+            e.Scan2D();
+            e.CriticalValue2D();
+            std::vector<imat> cells, pairs;
+            e.PeakSearch2D(cells, pairs, true);
+            named += !pairs[0][0].empty();
+        }
+        EXPECT_LE(named, 10) << permutations << " permutations";
+    }
+}
+
 // ---- selection among the 1D QTL and merging ----
 
 TEST(PairSelection, ForwardSelectionFindsTheInteractingQtlPair) {

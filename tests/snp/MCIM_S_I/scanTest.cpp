@@ -22,21 +22,24 @@ struct RFixture : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(fx.codes.size(), 6u);
         ASSERT_EQ(fx.pairs.size(), 15u);
+        ASSERT_EQ(fx.pairs_qtl2.size(), 15u);
         d = std::make_unique<SnpTestData>(std::vector<int>{4, 2}, static_cast<int>(fx.y.size()));
         d->AddTrait("y", fx.y);
     }
-    std::unique_ptr<PairEngine> Scan(int permutations) {
+    std::unique_ptr<PairEngine> Scan(int permutations, int qtl = 0) {
         auto e = std::make_unique<PairEngine>(d.get(), fx.codes, RunSettings{.permutations = permutations});
         e->InitTraits(permutations);
         e->_snp_num = 6;
-        e->SetQtl(0, {0}, {0}, {0});
+        e->SetQtl(0, {qtl}, {qtl}, {qtl});
         e->PairList(e->_pair_list);
         e->Scan2D();
         return e;
     }
-    void ExpectR(const PairEngine& e) {
+    // want: R's F of every pair; df2: the error degrees of freedom of a pair typed on
+    // every line the QTL leaves in.
+    void ExpectR(const PairEngine& e, const std::vector<RPair>& want, double df2) {
         const PairGrid& g = e._pair_list[0];
-        for (const RPair& r : fx.pairs) {
+        for (const RPair& r : want) {
             const std::int64_t k = g.Find(r.s1, r.s2);
             ASSERT_GE(k, 0);
             EXPECT_NEAR(e._F_2D[0][static_cast<std::size_t>(k)], r.F, 2e-7 * (1.0 + r.F)) << r.s1 << "," << r.s2;
@@ -44,21 +47,27 @@ struct RFixture : ::testing::Test {
                 EXPECT_NEAR(e._P_2D[0][static_cast<std::size_t>(k)], r.P, 1e-8 * r.P + 1e-14) << r.s1 << "," << r.s2;
             }
         }
-        // the trait's degrees of freedom: a pair typed on every line
         EXPECT_EQ(e._df1_2D[0], 1.0);
-        EXPECT_EQ(e._df2_2D[0], 27.0);
+        EXPECT_EQ(e._df2_2D[0], df2);
     }
 };
 
 }  // namespace
 
-TEST_F(RFixture, WithoutPermutationsEveryPairGetsRsF) { ExpectR(*Scan(0)); }
-
-TEST_F(RFixture, WithPermutationsTheObservedFIsRsF) {
-    const auto e = Scan(40);
-    ExpectR(*e);
-    ASSERT_EQ(e->_permu_max_2D[0].size(), 40u);
-    for (double m : e->_permu_max_2D[0]) EXPECT_GT(m, 0.0);
+// The QTL at SNP 0 (typed everywhere) leaves the pairs typed everywhere to the runs by
+// first SNP and those with a missing genotype to the batched test; the QTL at SNP 2
+// (untyped on three lines) sends every pair to the batched test without those lines.
+TEST_F(RFixture, EveryPairGetsRsFWithAndWithoutPermutations) {
+    for (int permutations : {0, 40})
+        for (int qtl : {0, 2}) {
+            SCOPED_TRACE(std::to_string(permutations) + " permutations, QTL at SNP " + std::to_string(qtl));
+            const auto e = Scan(permutations, qtl);
+            ExpectR(*e, qtl == 0 ? fx.pairs : fx.pairs_qtl2, qtl == 0 ? 27.0 : 24.0);
+            EXPECT_EQ(e->_P_2D[0].empty(), permutations > 0);
+            if (permutations == 0) continue;
+            ASSERT_EQ(e->_permu_max_2D[0].size(), 40u);
+            for (double m : e->_permu_max_2D[0]) EXPECT_GT(m, 0.0);
+        }
 }
 
 TEST_F(RFixture, PlantedPairIsTheOnlyPeakAboveTheFdrThreshold) {
