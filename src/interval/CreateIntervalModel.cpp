@@ -10,12 +10,14 @@
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_I.h"
+#include "interval/MCIM_MV.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
+#include "select/mk_slct_MV.h"
 
 namespace {
 
@@ -73,6 +75,11 @@ const BuiltEngine kBuilt[] = {
     // scan ("-2d 0": pairs among the QTL).
     {"MCIM_I", "mk_slct_I", &Build<MCIM_I, mk_slct_I>},
     {"MCIM_I", "mk_slct", &Build<MCIM_I, mk_slct>},
+    // Trait groups without epistasis.
+    {"MCIM_MV", "mk_slct_MV", &Build<MCIM_MV, mk_slct_MV>},
+    {"MCIM_MV_D", "mk_slct_MV_D", &Build<MCIM_MV_D, mk_slct_MV_D>},
+    {"MCIM_MV_E", "mk_slct_MV_E", &Build<MCIM_MV_E, mk_slct_MV_E>},
+    {"MCIM_MV_DE", "mk_slct_MV_DE", &Build<MCIM_MV_DE, mk_slct_MV_DE>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {
