@@ -212,6 +212,37 @@ TEST_F(KelsGroups, EffectsAreEachTraitsLeastSquaresAtTheGroupsQtl) {
     EXPECT_EQ(Effects(times10, 2), Effects(report, 2));
 }
 
+// group_ril.dat (make_group_fixtures.R): one QTL at Chr1 30 cM moves p1 and p2 in
+// opposite directions against residuals correlated at 0.9. The joint scan passes its
+// critical value there and maps the QTL; neither trait alone reaches its own.
+TEST_F(KelsGroups, PleiotropicQtlOnlyTheJointScanFinds) {
+    const std::vector<std::string> options{"-pt", "200", "-gs", "0", "-_output_for_R", "1"};
+    std::vector<std::string> grouped{"-m", kFix + "/groups/group_ril.map", "-t", kFix + "/groups/group_ril.dat"};
+    std::vector<std::string> single{"-m", kFix + "/groups/group_ril.map", "-t",
+                                    Grouped("groups/group_ril.dat", "_TraitNumber 2 1+2", "_TraitNumber 2")};
+    grouped.insert(grouped.end(), options.begin(), options.end());
+    single.insert(single.end(), options.begin(), options.end());
+    // Per profile of the plot: whether its largest F reaches its critical value.
+    auto passes = [](const std::string& report) {
+        const std::vector<std::string> plot = PlotLines(report);
+        std::vector<bool> out;
+        if (plot.size() < 6) return out;
+        const std::vector<double> crit = Numbers(plot[0]);
+        for (std::size_t k = 0; k < crit.size() && 5 + k < plot.size(); ++k) {
+            const std::vector<double> F = Numbers(plot[5 + k]);
+            out.push_back(!F.empty() && *std::max_element(F.begin(), F.end()) >= crit[k]);
+        }
+        return out;
+    };
+    const std::string joint = Report(grouped);
+    EXPECT_EQ(passes(joint), std::vector<bool>{true}) << joint;
+    EXPECT_NE(joint.find("_1D_effect\nQTL       interval     position"), std::string::npos);
+    EXPECT_NE(joint.find("\n1-2       C1M2-C1M3    30.0 "), std::string::npos) << joint;
+    const std::string alone = Report(single);
+    EXPECT_EQ(passes(alone), (std::vector<bool>{false, false})) << alone;
+    EXPECT_EQ(alone.find("_1D_effect"), std::string::npos);
+}
+
 // A group of one trait is that trait: with and without permutations the report is the
 // single-trait engine's, word for word (with the jackknife the effects' models have the
 // residual as their only random factor, so the variance method changes nothing).
