@@ -243,6 +243,57 @@ TEST_F(KelsGroups, PleiotropicQtlOnlyTheJointScanFinds) {
     EXPECT_EQ(alone.find("_1D_effect"), std::string::npos);
 }
 
+// The values of each "_plot_QTL" block of a report, with its critical value first.
+std::vector<std::vector<double>> QtlPlots(const std::string& report) {
+    std::vector<std::vector<double>> out;
+    for (std::size_t at = report.find("_plot_QTL\n"); at != std::string::npos;
+         at = report.find("_plot_QTL\n", at + 1)) {
+        std::istringstream in(report.substr(at));
+        std::string line, head, crit, intervals, distances, values;
+        std::getline(in, head);
+        std::getline(in, crit);
+        std::getline(in, intervals);
+        std::getline(in, distances);
+        std::getline(in, values);
+        std::vector<double> plot{std::stod(crit.substr(crit.find(' ') + 1))};
+        for (double v : Numbers(values)) plot.push_back(v);
+        out.push_back(plot);
+    }
+    return out;
+}
+
+// bc_hk.dat's y has QTL at Chr1 23 cM and Chr2 32 cM, z none: grouped, the joint scan
+// finds them, and y's effect table keeps them, z's not. The plots (GPU builds, with
+// "_show_F_value") show the group's profile for both traits, with the peaks that y keeps
+// cut down to the critical value in z's; the CPU-only build writes no plot.
+TEST_F(KelsGroups, PeaksKeptByAnotherTraitAreCutInTheTraitsPlots) {
+    const std::string report = Report({"-m", kFix + "/interval/bc_hk.map", "-t",
+                                       Grouped("interval/bc_hk.dat", "_TraitNumber 2", "_TraitNumber 2 1+2"),
+                                       "-pt", "200", "-gs", "0", "-_show_F_value", "1"});
+    ASSERT_EQ(Effects(report, 1).size(), 2u) << report;
+    EXPECT_TRUE(Effects(report, 2).empty());
+#ifdef KELS_CPU_ONLY
+    EXPECT_EQ(report.find("_plot_"), std::string::npos);
+#else
+    const std::vector<std::vector<double>> plots = QtlPlots(report);
+    ASSERT_EQ(plots.size(), 2u) << report;
+    const std::vector<double>& y = plots[0];
+    const std::vector<double>& z = plots[1];
+    ASSERT_EQ(y.size(), z.size());
+    const double crit = y[0];
+    EXPECT_EQ(z[0], crit);
+    int cut = 0;
+    for (std::size_t k = 1; k < y.size(); ++k) {
+        if (y[k] == z[k]) continue;
+        ++cut;
+        EXPECT_GT(y[k], crit);
+        EXPECT_EQ(z[k], crit);
+    }
+    EXPECT_GT(cut, 1);
+    EXPECT_GT(*std::max_element(y.begin() + 1, y.end()), crit);
+#endif
+}
+
 // A group of one trait is that trait: with and without permutations the report is the
 // single-trait engine's, word for word (with the jackknife the effects' models have the
 // residual as their only random factor, so the variance method changes nothing).
