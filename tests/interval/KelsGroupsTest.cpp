@@ -294,6 +294,28 @@ TEST_F(KelsGroups, PeaksKeptByAnotherTraitAreCutInTheTraitsPlots) {
 #endif
 }
 
+// Replications in two environments (groups/group_f2_reps.dat): the three blocks are the
+// correlations of a dense MINQUE(1) fit (check_group_reps.R: phenotypic -0.5925, genetic
+// -0.8689, genotype by environment 0.3060), each covariance kept with its sign.
+TEST_F(KelsGroups, CorrelationsWithReplicationsInTwoEnvironments) {
+    const std::string report = Report({"-m", kFix + "/select/f2_two_env.map", "-t",
+                                       kFix + "/groups/group_f2_reps.dat", "-pt", "0", "-gs", "0"});
+    EXPECT_EQ(report.rfind("// Result file of Verdalix\n\n\n"
+                           "_Phenomenon_correlation_coefficient:\n"
+                           "Phen              w\n"
+                           "y        -0.5925\n\n"
+                           "_Genetic_effects_correlation_coefficient:\n"
+                           "Gene              w\n"
+                           "y        -0.8689\n\n"
+                           "_Gene_by_Environment_effects_correlation_coefficient:\n"
+                           "GE              w\n"
+                           "y         0.3060\n\n\n"
+                           "_trait 1 y\n",
+                           0),
+              0u)
+        << report;
+}
+
 // A group of one trait is that trait: with and without permutations the report is the
 // single-trait engine's, word for word (with the jackknife the effects' models have the
 // residual as their only random factor, so the variance method changes nothing).
