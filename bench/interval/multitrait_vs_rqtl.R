@@ -14,6 +14,8 @@
 #          and one
 # and prints the table with the load average before and after.
 library(qtl)
+bench_dir <- dirname(normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))))
+source(file.path(bench_dir, "native_map.R"))
 args <- commandArgs(trailingOnly = TRUE)
 kels <- normalizePath(args[1])
 dir <- if (length(args) >= 2) args[2] else tempfile("multitrait-bench-")
@@ -27,18 +29,7 @@ markers <- unlist(lapply(map, names))
 traits <- c("X3.Hydroxypropyl", "X4.Hydroxybutyl")
 multitrait$pheno <- log10(multitrait$pheno[, traits])
 
-con <- file("multitrait.map", "w")
-cat(sprintf("# R/qtl's multitrait (bench/interval/multitrait_vs_rqtl.R)\n_Chromosomes %d\n_MarkerNumbers %s\n",
-            length(map), paste(sapply(map, length), collapse = " ")), file = con)
-cat("_DistanceUnit cM\n_MapFunction H\n*MapBegin*\n", file = con)
-cat(paste(c("#Marker", paste0("Chr", seq_along(map))), collapse = " "), "\n", sep = "", file = con)
-dists <- lapply(map, function(p) c(0, diff(as.numeric(p))))
-for (i in 1:max(sapply(map, length))) {
-  row <- unlist(lapply(dists, function(d) if (i <= length(d)) format(round(d[i], 4)) else NULL))
-  cat(paste(c(i, row), collapse = " "), "\n", sep = "", file = con)
-}
-cat("*MapEnd*\n", file = con)
-close(con)
+write_map("multitrait.map", "R/qtl's multitrait (bench/interval/multitrait_vs_rqtl.R)", map)
 
 write_dat <- function(file, trait_line) {
   geno <- pull.geno(multitrait)  # 1 = AA, 2 = BB, NA missing
