@@ -10,19 +10,8 @@ chrs <- names(map)
 markers <- unlist(lapply(map, names))
 
 # ---- native files: chromosomes named 1 .. 20 (hyper's X as an ordinary chromosome)
-con <- file("hyper.map", "w")
-cat(sprintf("# R/qtl's hyper (bench/interval/hyper_vs_rqtl.R)\n_Chromosomes %d\n_MarkerNumbers %s\n",
-            length(map), paste(sapply(map, length), collapse = " ")), file = con)
-cat("_DistanceUnit cM\n_MapFunction H\n*MapBegin*\n", file = con)
-cat(paste(c("#Marker", paste0("Chr", seq_along(map))), collapse = " "), "\n", sep = "", file = con)
-dists <- lapply(map, function(p) c(0, diff(as.numeric(p))))
-for (i in 1:max(sapply(map, length))) {
-  # a row holds the chromosomes that still have a marker at this place
-  row <- unlist(lapply(dists, function(d) if (i <= length(d)) format(round(d[i], 4)) else NULL))
-  cat(paste(c(i, row), collapse = " "), "\n", sep = "", file = con)
-}
-cat("*MapEnd*\n", file = con)
-close(con)
+source(file.path(bench_dir, "native_map.R"))
+write_map("hyper.map", "R/qtl's hyper (bench/interval/hyper_vs_rqtl.R)", map)
 
 geno <- pull.geno(hyper)  # 1 = AA (backcross parent), 2 = AB, NA missing
 con <- file("hyper.dat", "w")

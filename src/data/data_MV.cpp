@@ -34,6 +34,7 @@ void data_MV::read_groups(const std::string& path) {
         to_upper(word);
         if (word == "*MARKERBEGIN*") break;
         if (word != "_TRAITNUMBER") continue;
+        const std::size_t line_no = current_line(in, path);
         std::string line;
         std::getline(in, line);
         std::vector<std::string> tokens;
@@ -42,29 +43,44 @@ void data_MV::read_groups(const std::string& path) {
             throw kels::Error("Multiple traits analysis:: No number found after \"_TraitNumber\" in data file!");
         _trait_num = leading_int(tokens[0]);
         if (_trait_num < 2) throw kels::Error("Multiple traits analysis:: Invalid trait number in data file!");
-        // The members are numbered from 1 over the traits of the data set.
+        // The members are numbered from 1 over the traits of the data set; a bad group
+        // names the data file, the line and the group's token.
         const int traits = wrapped()._trait_num;
         for (std::size_t i = 1; i < tokens.size(); ++i) {
+            const InputPlace place{.file = path, .line = line_no, .token = tokens[i]};
             std::vector<std::string> members;
             split_tokens(tokens[i], members, " ,\t;\n+");
             auto& group = _groups.emplace_back();
             for (const auto& m : members) {
                 const int k = leading_int(m);
                 if (k < 1 || k > traits)
-                    throw kels::Error("Multiple traits analysis:: The trait number " + shown_text(m) + " of the group " +
-                                      shown_text(tokens[i]) + " is not a trait from 1 to " + num(traits) +
-                                      " in data file!");
+                    throw at_place("Multiple traits analysis:: The trait number " + shown_text(m) + " of the group " +
+                                       shown_text(tokens[i]) + " is not a trait from 1 to " + num(traits) +
+                                       " in data file!",
+                                   place);
+                // A trait twice in one group would make the group's error matrix singular.
+                if (std::find(group.begin(), group.end(), k - 1) != group.end())
+                    throw at_place("Multiple traits analysis:: The trait number " + shown_text(m) +
+                                       " stands twice in the group " + shown_text(tokens[i]) + " in data file!",
+                                   place);
                 group.push_back(k - 1);
             }
             if (group.empty())
-                throw kels::Error("Multiple traits analysis:: The group " + shown_text(tokens[i]) +
-                                  " names no trait in data file!");
+                throw at_place("Multiple traits analysis:: The group " + shown_text(tokens[i]) +
+                                   " names no trait in data file!",
+                               place);
         }
         _group_num = static_cast<int>(_groups.size());
         group_names();
         return;
     }
     throw kels::Error("Multiple traits analysis:: Can not find the key word \"_TraitNumber\" in data file!");
+}
+
+const std::string& data_MV::Member_name(int g, int k) const {
+    check_index(g, static_cast<long long>(_groups.size()), "Trait group index", "Member_name");
+    check_index(k, static_cast<long long>(_groups[g].size()), "Trait index", "Member_name");
+    return wrapped()._trait_names.at(static_cast<std::size_t>(_groups[g][k]));
 }
 
 void data_MV::group_names() {

@@ -57,6 +57,8 @@ public:
 
     // The groups: members of each (trait numbers from 0) and their names.
     const std::vector<std::vector<int>>& Groups() const { return _groups; }
+    // The name of trait k of group g, as the data set names it.
+    const std::string& Member_name(int g, int k) const;
 
 private:
     void read_groups(const std::string& path);

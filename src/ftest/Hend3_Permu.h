@@ -108,7 +108,7 @@ public:
     // formed once per row and corrected by each test's few dropped rows, so the batch
     // keeps the speed of FValBatchRange. dfs receives each test's pair.
     void FValBatchKept(int a, int b, const std::vector<dmat>& tests, const std::vector<ivec>& drops,
-                       dmat& results, std::vector<TestDF>* dfs = nullptr);
+                       dmat& results, std::vector<TestDF>* dfs = nullptr) override;
     std::ostream& Print(std::ostream& os) override;
 
     // The F values of rows 0 .. N of one test typed in every observation (its columns

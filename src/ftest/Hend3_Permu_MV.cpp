@@ -80,6 +80,8 @@ void Hend3_Permu_MV::InitPermu(const imat& sequences) {
                                 "Too few permutation sequences! Hend3_Permu_MV::InitPermu",
                                 "Illegal permutation sequence! Hend3_Permu_MV::InitPermu");
     BuildX();
+    _bg = Projector(_X, n);
+    _R_bg.clear();
     dvec e(t * n);
     Residual(_Y, e);
     _Y = e;
@@ -168,8 +170,7 @@ void Hend3_Permu_MV::ReductionPermuMV(double* R, double* rank) {
     }
 }
 
-void Hend3_Permu_MV::FValPermu(const dmat& W, std::vector<double>& F) {
-    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu_MV::FValPermu");
+void Hend3_Permu_MV::RowsF(const dmat& W, double background_rank, const double* R_bg, double* F, TestDF* df) {
     const std::size_t t = static_cast<std::size_t>(_trait_num);
     const std::size_t rows = static_cast<std::size_t>(_PermuTimes) + 1;
     SetTestMat(W);
@@ -179,26 +180,90 @@ void Hend3_Permu_MV::FValPermu(const dmat& W, std::vector<double>& F) {
     _TestMat.clear();
     _TestSize = 0;
 
-    const RaoDf df = RaoDegrees(_trait_num, _n - rank, std::fabs(rank - _rank_X));
-    _DF_A = df.df1_int;
-    _DF_E = df.df2_int;
-    F.assign(rows, 0.0);
-    if (!df.ok) return;
-    dmat EH;
-    function::mat_minus_mat(_YtY_mat, _R_X_mat, EH);
-    // A trait that the background fits exactly leaves no error to test against.
-    if (FittedExactly(EH)) return;
-    ivec indx;
-    const double D0 = AbsDet(EH, indx);
-    if (!(D0 > 0.0)) return;
-    dmat E(t, dvec(t));
+    const RaoDf rao = RaoDegrees(_trait_num, _n - background_rank - rank, std::fabs(rank - _rank_X));
+    _DF_A = rao.df1_int;
+    _DF_E = rao.df2_int;
+    if (df) *df = TestDF{rao.df1_int, rao.df2_int};
+    std::fill(F, F + rows, 0.0);
+    if (!rao.ok) return;
+    dmat E(t, dvec(t)), EH(t, dvec(t));
     ivec pivots(t);
+    double D0 = 0.0;
     for (std::size_t r = 0; r < rows; ++r) {
+        // E + H: what the background leaves of the row (the same for every row unless
+        // the background is fitted to each reordered row).
+        if (R_bg || r == 0) {
+            for (std::size_t k = 0; k < t; ++k)
+                for (std::size_t l = 0; l < t; ++l)
+                    EH[k][l] = _YtY_mat[k][l] - (R_bg ? R_bg[r * t * t + k * t + l] : _R_X_mat[k][l]);
+            // A trait that the background fits exactly leaves no error to test against.
+            D0 = FittedExactly(EH) ? 0.0 : AbsDet(EH, pivots);
+        }
+        if (!(D0 > 0.0)) continue;
         const double* Rr = &_R[r * t * t];
         for (std::size_t k = 0; k < t; ++k)
-            for (std::size_t l = 0; l < t; ++l) E[k][l] = _YtY_mat[k][l] - Rr[k * t + l];
-        if (!FittedExactly(E)) F[r] = RaoF(AbsDet(E, pivots) / D0, df);
+            for (std::size_t l = 0; l < t; ++l)
+                E[k][l] = _YtY_mat[k][l] - Rr[k * t + l] - (R_bg ? R_bg[r * t * t + k * t + l] : 0.0);
+        if (!FittedExactly(E)) F[r] = RaoF(AbsDet(E, pivots) / D0, rao);
     }
+}
+
+void Hend3_Permu_MV::FValPermu(const dmat& W, std::vector<double>& F) {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu_MV::FValPermu");
+    F.assign(static_cast<std::size_t>(_PermuTimes) + 1, 0.0);
+    RowsF(W, 0.0, nullptr, F.data(), nullptr);
+}
+
+void Hend3_Permu_MV::FValBatch(int count, const std::vector<dmat>& tests, dmat& results, std::vector<TestDF>* dfs) {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu_MV::FValBatch");
+    Batch(count, tests, nullptr, results, dfs);
+}
+
+void Hend3_Permu_MV::Batch(int count, const std::vector<dmat>& tests, const double* R_bg, dmat& results,
+                           std::vector<TestDF>* dfs) {
+    const std::size_t c = static_cast<std::size_t>(std::max(count, 0));
+    if (tests.size() < c) throw kels::Error("Fewer tests than the batch holds! Hend3_Permu_MV::FValBatch");
+    if (results.size() < c) results.resize(c);
+    if (dfs) dfs->resize(c);
+    for (std::size_t i = 0; i < c; ++i) {
+        results[i].assign(static_cast<std::size_t>(_PermuTimes) + 1, 0.0);
+        RowsF(tests[i], _bg.rank(), R_bg, results[i].data(), dfs ? &(*dfs)[i] : nullptr);
+    }
+}
+
+void Hend3_Permu_MV::FValBatchKept(int a, int b, const std::vector<dmat>& tests, const std::vector<ivec>& drops,
+                                   dmat& results, std::vector<TestDF>* dfs) {
+    RequirePermu("InitPermu must run before the permutation tests! Hend3_Permu_MV::FValBatchKept");
+    const long long end = std::min<long long>(static_cast<long long>(a) + Hend3_Permu::Window(), b);
+    if (end <= a) return;
+    const std::size_t c = static_cast<std::size_t>(end - a);
+    if (tests.size() < c || drops.size() < c)
+        throw kels::Error("Fewer tests than the window holds! Hend3_Permu_MV::FValBatchKept");
+    const std::size_t n = static_cast<std::size_t>(_n);
+    std::vector<dmat> projected(c);
+    for (std::size_t i = 0; i < c; ++i) {
+        // The group's lines are those on which every trait has a value: a joint test has
+        // no line of its own to leave out.
+        if (!drops[i].empty())
+            throw kels::Error("A joint test of a trait group leaves out no observation! Hend3_Permu_MV::FValBatchKept");
+        CheckColumns(tests[i], "The test columns are shorter than the trait group! Hend3_Permu_MV::FValBatchKept");
+        projected[i].assign(tests[i].size(), dvec(n));
+        for (std::size_t k = 0; k < tests[i].size(); ++k) _bg.Residual(tests[i][k], projected[i][k]);
+    }
+    // Each reordered row is fitted on the background too, as a least-squares fit of the
+    // reordered residual group on the background and the columns gives it: its share
+    // on the background, the same for every test, is formed at the first batch.
+    if (_R_bg.empty()) {
+        dmat X(_bg.p(), dvec(n));
+        for (std::size_t a = 0; a < _bg.p(); ++a) std::copy(_bg.Column(a), _bg.Column(a) + n, X[a].begin());
+        SetTestMat(X);
+        _R_bg.resize((static_cast<std::size_t>(_PermuTimes) + 1) * static_cast<std::size_t>(_trait_num * _trait_num));
+        double rank = 0.0;
+        ReductionPermuMV(_R_bg.data(), &rank);
+        _TestMat.clear();
+        _TestSize = 0;
+    }
+    Batch(static_cast<int>(c), projected, _R_bg.data(), results, dfs);
 }
 
 void Hend3_Permu_MV::FTestPermu(const dmat& W, std::vector<double>& F, std::vector<double>& P) {

@@ -12,6 +12,7 @@
 
 #include "ftest/ClassSums.h"
 #include "ftest/Hend3_ST_MV.h"
+#include "numeric/Projector.h"
 
 class Hend3_Permu_MV : public Hend3_ST_MV {
 public:
@@ -26,6 +27,20 @@ public:
     // _DF_E receive the truncated degrees of freedom, which the P-values use.
     void FTestPermu(const dmat& W, std::vector<double>& F, std::vector<double>& P) override;
     void FValPermu(const dmat& W, std::vector<double>& F) override;
+    // The scans' batches: tests[i] holds columns already projected off the background
+    // (FValBatch) or as given (FValBatchKept, which projects them; its drop lists must be
+    // empty). Row r of results[i] is Rao's F of the columns fitted to the residual group
+    // reordered by permutation r, its error degrees of freedom taking the background's
+    // rank off as well: row 0 is the F of the plain joint test of the columns added to
+    // the background. FValBatchKept fits every reordered row on the background too (its
+    // error and hypothesis matrices are those of a least-squares fit of the row on the
+    // background and the columns), FValBatch does not. dfs receives each test's truncated pair. FValBatchKept tests at
+    // most Hend3_Permu::Window() tests from a.
+    void FValBatch(int count, const std::vector<dmat>& tests, dmat& results,
+                   std::vector<TestDF>* dfs = nullptr) override;
+    void FValBatchKept(int a, int b, const std::vector<dmat>& tests, const std::vector<ivec>& drops,
+                       dmat& results, std::vector<TestDF>* dfs = nullptr) override;
+    bool OwnBackgroundDf() const override { return true; }
 
     // R: N + 1 blocks of t x t doubles (row after row), block r = E_r'W(W'W)^-W'E_r for
     // the residual group E_r reordered by row r of the index table, W the columns set by
@@ -42,6 +57,16 @@ protected:
 
 private:
     void RequirePermu(const char* where) const;
+    // F of every row of the test of W (N + 1 values) with background_rank more taken off
+    // the error degrees of freedom; df, when given, receives the truncated pair.
+    // R_bg, when given: per row the reduction of the reordered residual group on the
+    // background, which then leaves each row its own error.
+    void RowsF(const dmat& W, double background_rank, const double* R_bg, double* F, TestDF* df);
+    void Batch(int count, const std::vector<dmat>& tests, const double* R_bg, dmat& results,
+               std::vector<TestDF>* dfs);
+
+    Projector _bg;     // the background as pushed, kept by InitPermu for the scans' batches
+    dvec _R_bg;        // per row its reduction on the background, made by the first FValBatchKept
 
     dvec _Yobs;  // the residual group observation after observation (n x t), for the gathers
     dvec _R;     // reductions of the last test

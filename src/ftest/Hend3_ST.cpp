@@ -201,6 +201,11 @@ void Hend3_ST::FValBatch(int, const std::vector<dmat>&, dmat&,
 void Hend3_ST::FValBatchRange(int, int, const std::vector<dmat>&,
                               dmat&, std::vector<TestDF>*) {}
 
+void Hend3_ST::FValBatchKept(int, int, const std::vector<dmat>&, const std::vector<ivec>&, dmat&,
+                             std::vector<TestDF>*) {
+    throw kels::Error("The F-test object has no permutation tests! Hend3_ST::FValBatchKept");
+}
+
 void Hend3_ST::RequireBackground(const Projector& background) {
     // Without background columns there is no X'X to invert.
     if (background.p() == 0) throw kels::Error("Can not inverse this matrix! mat_function::inverse_svdcmp");

@@ -102,6 +102,15 @@ public:
     virtual void FValBatchRange(int a, int b, const std::vector<dmat>& tests,
                                 dmat& results,
                                 std::vector<TestDF>* dfs = nullptr);
+    // Tests a .. b - 1 of a run, each on the observations outside its drop list, with the
+    // columns as given (not projected off the background); the permutation objects
+    // implement it, here it throws.
+    virtual void FValBatchKept(int a, int b, const std::vector<dmat>& tests, const std::vector<ivec>& drops,
+                               dmat& results, std::vector<TestDF>* dfs = nullptr);
+    // Whether FValBatch already takes the background's rank off the error degrees of
+    // freedom (the joint tests of a trait group, whose F is not proportional to them);
+    // otherwise the caller corrects each F for it.
+    virtual bool OwnBackgroundDf() const { return false; }
     // The device F-test operations of the GPU builds follow FValBatchRange here.
     // out = v - X(X'X)^- X'v for the X of the last SetX; both hold at least n values.
     // (X'X)^- is formed at the first call after SetX and kept for the next ones.

@@ -180,8 +180,10 @@ double Hend3_ST_MV::FTest(const dmat& W, double* F, bool want_p) {
 void Hend3_ST_MV::Residual(std::span<const double> v, std::span<double> out) {
     const std::size_t n = static_cast<std::size_t>(_n);
     const std::size_t t = static_cast<std::size_t>(_trait_num);
-    if (v.size() < t * n || out.size() < t * n)
+    // One vector of n values (a test column to project off the background) or t of them.
+    const std::size_t vectors = v.size() >= t * n && out.size() >= t * n ? t : 1;
+    if (v.size() < n || out.size() < n)
         throw kels::Error("The vectors are shorter than the trait group! Hend3_ST_MV::Residual");
     _FactSize = static_cast<int>(_X_cols.size());
-    for (std::size_t k = 0; k < t; ++k) Hend3_ST::Residual(v.subspan(k * n, n), out.subspan(k * n, n));
+    for (std::size_t k = 0; k < vectors; ++k) Hend3_ST::Residual(v.subspan(k * n, n), out.subspan(k * n, n));
 }

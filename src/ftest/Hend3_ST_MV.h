@@ -27,8 +27,9 @@ public:
     // Wilks' lambda of W added to X, as Rao's F; _DF_A and _DF_E receive its degrees of
     // freedom truncated to integers, which the P-value uses.
     double FTest(const dmat& W, double* F, bool want_p) override;
-    // v and out hold t vectors of n values, trait after trait; each out vector is its v
-    // vector minus its least-squares fit on the X of the last SetX.
+    // v and out hold t vectors of n values, trait after trait, or one vector of n values
+    // (a column to project off the background); each out vector is its v vector minus its
+    // least-squares fit on the X of the last SetX.
     void Residual(std::span<const double> v, std::span<double> out) override;
     bool SingleTrait() const override { return false; }
 

@@ -13,6 +13,7 @@
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_I.h"
 #include "interval/MCIM_IE.h"
+#include "interval/MCIM_MV.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
@@ -22,6 +23,7 @@
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
 #include "select/mk_slct_IE.h"
+#include "select/mk_slct_MV.h"
 
 namespace {
 
@@ -90,6 +92,11 @@ const BuiltEngine kBuilt[] = {
     {"MCIM_DIE_A", "mk_slct_DE", &Build<MCIM_DIE_A, mk_slct_DE>},
     {"MCIM_DIE_B", "mk_slct_DIE_B", &Build<MCIM_DIE_B, mk_slct_DIE_B>},
     {"MCIM_DIE_B", "mk_slct_DE", &Build<MCIM_DIE_B, mk_slct_DE>},
+    // Trait groups without epistasis.
+    {"MCIM_MV", "mk_slct_MV", &Build<MCIM_MV, mk_slct_MV>},
+    {"MCIM_MV_D", "mk_slct_MV_D", &Build<MCIM_MV_D, mk_slct_MV_D>},
+    {"MCIM_MV_E", "mk_slct_MV_E", &Build<MCIM_MV_E, mk_slct_MV_E>},
+    {"MCIM_MV_DE", "mk_slct_MV_DE", &Build<MCIM_MV_DE, mk_slct_MV_DE>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

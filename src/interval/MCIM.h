@@ -252,6 +252,12 @@ public:
     // V(G), V(GE) (0 without a genotype-by-environment factor) and V(e) of trait t's
     // QTL-free model as shares of their sum, which becomes V(P).
     void CalcuGenVar(int t);
+    // The variance components of a model holding the values of the data set's trait d on
+    // its copy lines: population as fixed, then replications (two or more), environments
+    // (two or more), genotypes and, with both, genotype by environment as random factors,
+    // by the variance method given (fixed effects by GLS, random effects by LUP). Whether
+    // the last factor was pushed.
+    bool FitCopyLines(int d, mixed_model& model, int var_method) const;
 
     // ---- Predictions (MCIM/predict.cpp) ----
     // The parents' values and the superior lines of every trait from its significant
@@ -272,12 +278,24 @@ public:
 
     // ---- Report (MCIM/report.cpp) ----
     void OutPlotQTL(int t, std::ostream& os) const;
+    // The same block with the given values in place of the trait's profile.
+    void OutPlotQTL(int t, std::ostream& os, const dvec& values) const;
     void OutResidualTable(std::ostream& os, int t, const dvec& predicted) const;
     // "_residuals_in_computation" against the fitted values pred (per trait, per
     // observation) and their QTL and pair parts.
     std::ostream& OutResidualSection(std::ostream& os, const dmat& pred, const std::vector<dmat>& qtl,
                                      const std::vector<dmat>& pair);
     void OutFPlotForR(std::ostream& os) const;
+    // The plot of the given profiles: per profile its critical F, F values and name, on
+    // the positions of the first.
+    struct Profiles {
+        const dvec& F_crit;
+        const dmat& F;
+        const imat& grid_interval;
+        const dmat& grid_dist;
+        const std::vector<std::string>& names;
+    };
+    void OutFPlotForR(std::ostream& os, const Profiles& p) const;
 
 protected:
     // ---- Estimation steps a model extends ----
@@ -347,6 +365,14 @@ protected:
     virtual void OutHeritHeadByEnv(std::ostream& os, const std::vector<TermTables>& terms, int width);
     virtual void OutHeritCellsByEnv(std::ostream& os, const std::vector<TermTables>& terms, int t, int j,
                                     int width);
+    // The traits' designs of InitTraits: one per trait of the data set here.
+    virtual std::vector<scan::TraitDesign> TraitDesigns(const scan::DesignOptions& options);
+    // The data set's trait whose observation lines, labels, sample ratios and coefficients
+    // trait t follows (a trait-group engine maps each trait of a group to its group, whose
+    // lines they share); trait t's name in the report and its values on the copy lines.
+    virtual int DataTrait(int t) const { return t; }
+    virtual std::string TraitName(int t) const;
+    virtual void GenoValues(int t, dvec& y) const;
     // Whether a trait's QTL are put in genome order before their effects are estimated.
     bool _sort_qtl = true;
 

@@ -16,6 +16,19 @@ Blocks Blocks::Chains(const ivec& intervals) {
     return b;
 }
 
+dvec FlattenPeaks(const dvec& F, double crit, const Blocks& blocks, const ivec& positions) {
+    dvec out = F;
+    const int K = std::min(static_cast<int>(F.size()), blocks.size());
+    for (int p : positions) {
+        if (p < 0 || p >= K || crit > F[p]) continue;
+        int l = p, r = p;
+        while (l > 0 && F[l - 1] > crit && !blocks.first[l]) --l;
+        while (r < K - 1 && F[r + 1] > crit && !blocks.last[r]) ++r;
+        std::fill(out.begin() + l, out.begin() + r + 1, crit);
+    }
+    return out;
+}
+
 int IntervalWindow(double filter_window, double walk_speed, int positions) {
     const double w = std::trunc(filter_window / walk_speed);
     if (!(w > 0.0)) return 0;

@@ -60,6 +60,13 @@ struct Profile {
 // F >= crit without).
 ivec Peaks(const Profile& profile, bool use_critical, double crit);
 
+// The profile F with the run above crit around each listed position cut down to crit:
+// from the position to each side while the next F exceeds crit and the position is not
+// the first (last) of its block. A position whose F is below crit, or one outside the
+// profile, changes nothing; the runs are found on F itself, so the order of the list does
+// not matter. The trait-group plots cut the peaks a trait does not keep this way.
+dvec FlattenPeaks(const dvec& F, double crit, const Blocks& blocks, const ivec& positions);
+
 // The support range of the peak: on each side the walk goes one position at a time
 // to the first position whose P exceeds ten times the peak's (that position
 // included), or to the end of the peak's block. P(m) gives the P of position m.

@@ -18,8 +18,17 @@
 namespace scan {
 
 TraitDesign TraitDesign::Of(const data& d, int t, const DesignOptions& options) {
+    // A trait-group data set answers per group but gives values per trait: its groups'
+    // designs are GroupDesign's.
+    if (d.Is_multi_trait()) throw kels::Error("A trait group has no single trait design! TraitDesign::Of");
+    dvec y;
+    d.Pheno_vec(t, y);
+    return Of(d, t, std::move(y), options);
+}
+
+TraitDesign TraitDesign::Of(const data& d, int t, dvec values, const DesignOptions& options) {
     TraitDesign out;
-    d.Pheno_vec(t, out.Y);
+    out.Y = std::move(values);
     out.missing = d.Miss_obs(t);
     if (out.Y.empty()) {
         out.not_mapped = "no observation: not mapped";

@@ -52,6 +52,9 @@ struct TraitDesign {
 
     // The design of trait t of d.
     static TraitDesign Of(const data& d, int t, const DesignOptions& options);
+    // The same with the values given, one per observation line of trait t with a value
+    // (the lines of a trait group for each of its traits).
+    static TraitDesign Of(const data& d, int t, dvec values, const DesignOptions& options);
     // The designs of every trait of d; each trait that is not mapped is named once on
     // the console with its reason.
     static std::vector<TraitDesign> AllOf(const data& d, const DesignOptions& options);

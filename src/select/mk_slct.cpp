@@ -212,9 +212,6 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
         imat sequences;
         _data->GenertPermuSeq(trait, sequences, N);
         test->InitPermu(sequences);
-        // The trait-group selectors' joint tests bring their own permutation path.
-        auto* permu = dynamic_cast<Hend3_Permu*>(test.get());
-        if (!permu) throw kels::Error("The permutation scan needs a permutation F-test object! mk_slct::TestAll");
         const int chunk = std::min(kPermuChunk, Hend3_Permu::Window());
 
         run.maxima.assign(static_cast<std::size_t>(N), 0.0);
@@ -233,7 +230,7 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
             }
             // Every row's F is that of the columns added to the background, fitted to the
             // trait's residual in that row's order: row 0 the plain F test's.
-            permu->FValBatchKept(0, batch, tests, keep_all, results, &dfs);
+            test->FValBatchKept(0, batch, tests, keep_all, results, &dfs);
             for (int i = 0; i < batch; ++i) {
                 const std::size_t k = a + static_cast<std::size_t>(i);
                 widest.Offer(k, dfs[i].df1, dfs[i].df2);
@@ -348,6 +345,10 @@ bool mk_slct::get_cofactors(int trait, int interval, dmat& out) const {
 
 void mk_slct::write_plot(int trait, std::ostream& os, int decimals) const {
     CheckTrait(trait, "mk_slct::write_plot");
+    WritePlot(trait, _F_1D[trait], os, decimals);
+}
+
+void mk_slct::WritePlot(int trait, const dvec& values, std::ostream& os, int decimals) const {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(decimals);
@@ -356,7 +357,7 @@ void mk_slct::write_plot(int trait, std::ostream& os, int decimals) const {
     os << "_interval ";
     for (int m : _intv) os << m << ' ';
     os << ";" << '\n';
-    for (double F : _F_1D[trait]) os << F << ' ';
+    for (double F : values) os << F << ' ';
     os << ";\n" << '\n';
 }
 

@@ -188,6 +188,8 @@ protected:
     // (for each column, one product per environment).
     void FlankingColumns(int trait, int interval, bool dominance, bool environments, dmat& out) const;
     void CheckTrait(int trait, const char* where) const;
+    // The "_plot_interval" block of the trait with the given values in place of its F.
+    void WritePlot(int trait, const dvec& values, std::ostream& os, int decimals) const;
 
     const data* _data;
     int _mk_num = 0;

@@ -123,16 +123,24 @@ TEST(TraitGroups, RefusesFaultyGroupLines) {
         {"_TraitNumber", "Multiple traits analysis:: No number found after \"_TraitNumber\" in data file!"},
         {"_Population BC", "Multiple traits analysis:: Can not find the key word \"_TraitNumber\" in data file!"},
         {"_TraitNumber 3 1+4 3",
-         "Multiple traits analysis:: The trait number 4 of the group 1+4 is not a trait from 1 to 3 in data file!"},
+         "Multiple traits analysis:: The trait number 4 of the group 1+4 is not a trait from 1 to 3 in data file! "
+         "(file \"@\", line 1, token \"1+4\")"},
         {"_TraitNumber 3 0+1",
-         "Multiple traits analysis:: The trait number 0 of the group 0+1 is not a trait from 1 to 3 in data file!"},
-        {"_TraitNumber 3 1+2 +", "Multiple traits analysis:: The group + names no trait in data file!"},
+         "Multiple traits analysis:: The trait number 0 of the group 0+1 is not a trait from 1 to 3 in data file! "
+         "(file \"@\", line 1, token \"0+1\")"},
+        {"_TraitNumber 3 1+2 +",
+         "Multiple traits analysis:: The group + names no trait in data file! (file \"@\", line 1, token \"+\")"},
+        {"_TraitNumber 3 2 1+1",
+         "Multiple traits analysis:: The trait number 1 stands twice in the group 1+1 in data file! "
+         "(file \"@\", line 1, token \"1+1\")"},
     };
     for (const auto& c : cases) {
         g_destroyed = 0;
         const TextFile f("groups_bad.dat", c.header + "\n*MarkerBegin*\n_TraitNumber 3 1 2\n");
         auto w = wrapped();
-        EXPECT_EQ(error_text([&] { data_MV mv(w, f.path()); }), c.message) << c.header;
+        std::string expected = c.message;
+        if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, f.path());
+        EXPECT_EQ(error_text([&] { data_MV mv(w, f.path()); }), expected) << c.header;
         EXPECT_NE(w, nullptr) << "the caller keeps the object when wrapping fails";
         EXPECT_EQ(g_destroyed, 0);
     }

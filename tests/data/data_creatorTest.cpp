@@ -438,7 +438,7 @@ TEST(DataCreator, LongInputTextsAreShownCut) {
          replaced(native_head, "_TraitNumber 1", "_TraitNumber 2 1+3" + L) +
              "#MK a b; m1 A B; m2 B A; *MarkerEnd*;\n*TraitBegin* ind y z; a 1 1; b 2 2; *TraitEnd*;\n",
          "Multiple traits analysis:: The trait number 3" + cut.substr(1) + " of the group 1+3" + cut.substr(3) +
-             " is not a trait from 1 to 2 in data file!"},
+             " is not a trait from 1 to 2 in data file! (@, line 5, token \"1+3" + cut.substr(3) + "\")"},
         {"QTL Cartographer: a trait name", 1, file_text(kDir + "qtlcart_f2.map"),
          replaced(replaced(file_text(kDir + "qtlcart_f2.cro"), "1 yield", "1 " + L), "8.88", "bad"),
          "Invalid value \"bad\" of trait \"" + cut + "\" of ind. 1 in data file! (@, line 14, token \"bad\")"},

@@ -119,6 +119,83 @@ TEST(Hend3_Permu_MVRows, OneTraitIsTheSingleTraitPermutationTest) {
     }
 }
 
+// The scans' batches: row 0 is the plain joint test of the columns added to the
+// background; with the columns as given (FValBatchKept) row r is the plain joint test of
+// the reordered residual group on the background and the columns, and with projected
+// columns (FValBatch) the residual group is not fitted on the background again, only its
+// rank leaves the error degrees of freedom.
+TEST(Hend3_Permu_MVBatch, RowsAreJointTestsWithTheBackgroundRankOff) {
+    for (std::size_t traits : {1u, 2u, 3u}) {
+        SCOPED_TRACE(std::to_string(traits) + " traits");
+        Lcg g(40 + traits);
+        const std::size_t n = 36;
+        dmat Y;
+        for (std::size_t k = 0; k < traits; ++k) Y.push_back(g.Normals(n));
+        const dmat X{Ones(n), g.Normals(n)};
+        const dmat W{g.Codes(n), g.Normals(n)};
+        const imat seqs = Sequences(n, 5, 3);
+        auto permu = MakePermu<Hend3_Permu_MV>(Y, {X}, seqs);
+        const dmat E0 = ResidualsOnLine(Y, X[1]);
+
+        dmat kept, batch;
+        std::vector<TestDF> kept_df, batch_df;
+        permu->FValBatchKept(0, 1, {W}, {ivec{}}, kept, &kept_df);
+        dmat Wres = ResidualsOnLine(W, X[1]);
+        permu->FValBatch(1, {Wres}, batch, &batch_df);
+        ASSERT_EQ(kept[0].size(), 6u);
+
+        ivec identity(n);
+        for (std::size_t i = 0; i < n; ++i) identity[i] = static_cast<int>(i);
+        for (std::size_t r = 0; r < 6; ++r) {
+            SCOPED_TRACE("row " + std::to_string(r));
+            const dmat Zr = r == 0 ? Y : Reordered(E0, seqs[r - 1]);
+            auto fitted = ftest_test::MakeSet<Hend3_ST_MV>(Zr, {X});
+            double f = 0;
+            fitted->FTest(W, &f, false);
+            EXPECT_NEAR(kept[0][r], f, 1e-9 * f);
+            EXPECT_EQ(kept_df[0].df1, fitted->DF_A());
+            EXPECT_EQ(kept_df[0].df2, fitted->DF_E());
+            // The residual group alone on the projected columns gives lambda; Rao's F
+            // then takes the background's two columns off the error degrees of freedom.
+            auto alone = ftest_test::MakeSet<Hend3_ST_MV>(r == 0 ? E0 : Zr, {});
+            alone->FTest(Wres, &f, false);
+            const auto df = Probe::RaoDegrees(static_cast<int>(traits), n - 2.0 - 2.0, 2.0);
+            const double expected = Probe::RaoF(alone->Lambda(), df);
+            EXPECT_NEAR(batch[0][r], expected, 1e-9 * expected);
+            EXPECT_EQ(batch_df[0].df2, df.df2_int);
+        }
+        EXPECT_NEAR(batch[0][0], kept[0][0], 1e-9 * kept[0][0]);
+        EXPECT_THROW(permu->FValBatchKept(0, 1, {W}, {ivec{3}}, kept, &kept_df), kels::Error);
+    }
+}
+
+// One trait: the batches equal the single-trait permutation object's, FValBatch's after
+// the caller's correction of the error degrees of freedom for the background.
+TEST(Hend3_Permu_MVBatch, OneTraitEqualsTheSingleTraitBatches) {
+    Lcg g(8);
+    const std::size_t n = 40;
+    const dvec y = g.Normals(n), x = g.Normals(n);
+    const imat seqs = Sequences(n, 30, 4);
+    auto group = MakePermu<Hend3_Permu_MV>(dmat{y}, {{Ones(n), x}}, seqs);
+    auto single = MakePermu<Hend3_Permu>(y, {{Ones(n), x}}, seqs);
+    const dmat W{g.Codes(n)};
+    dmat Fg, Fs;
+    std::vector<TestDF> dg, ds;
+    group->FValBatchKept(0, 1, {W}, {ivec{}}, Fg, &dg);
+    single->FValBatchKept(0, 1, {W}, {ivec{}}, Fs, &ds);
+    for (std::size_t r = 0; r < Fs[0].size(); ++r) EXPECT_NEAR(Fg[0][r], Fs[0][r], 1e-9 * Fs[0][r]);
+    EXPECT_EQ(dg[0].df2, ds[0].df2);
+
+    const dmat Wres = ResidualsOnLine(W, x);
+    group->FValBatch(1, {Wres}, Fg, &dg);
+    single->FValBatch(1, {Wres}, Fs, &ds);
+    const double scale = (ds[0].df2 - 2.0) / ds[0].df2;
+    for (std::size_t r = 0; r < Fs[0].size(); ++r) EXPECT_NEAR(Fg[0][r], Fs[0][r] * scale, 1e-9 * Fs[0][r]);
+    EXPECT_EQ(dg[0].df2, ds[0].df2 - 2.0);
+    EXPECT_TRUE(group->OwnBackgroundDf());
+    EXPECT_FALSE(single->OwnBackgroundDf());
+}
+
 // Groups of up to four traits and tests of up to four columns have kernels of their own
 // that gather two permutation rows at a time; larger ones take the general loop.
 TEST(Hend3_Permu_MVRows, SameResultsForAnyThreadCountAndShape) {

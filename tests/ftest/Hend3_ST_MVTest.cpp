@@ -82,6 +82,10 @@ TEST(Hend3_ST_MVReduction, ErrorMatrixIsTheResidualCrossProducts) {
             EXPECT_NEAR(R[a][b] + E[a][b], yy, 1e-12 * scale);
             EXPECT_DOUBLE_EQ(R[a][b], t->R_X_mat()[a][b]);
         }
+    // One column of n values is projected on its own: trait 0's residual again.
+    dvec one(n);
+    t->Residual(c.Y[0], one);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_DOUBLE_EQ(one[i], res[i]);
 }
 
 // Tests with nothing to test, or no error left to test against, give F = 0 and P = 1
@@ -179,6 +183,6 @@ TEST(Hend3_ST_MVErrors, RefusedInputs) {
     EXPECT_EQ(error_text([&] { t.SetX(); }), "CalcuYtY must run before SetX! Hend3_ST_MV::SetX");
     dvec out(8);
     t.CalcuYtY();
-    EXPECT_EQ(error_text([&] { t.Residual(kA, out); }),
+    EXPECT_EQ(error_text([&] { t.Residual(dvec(5, 1.0), out); }),
               "The vectors are shorter than the trait group! Hend3_ST_MV::Residual");
 }

@@ -18,6 +18,7 @@
 #include "interval/MCIM_DIE_B.h"
 #include "interval/MCIM_I.h"
 #include "interval/MCIM_IE.h"
+#include "interval/MCIM_MV.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
@@ -26,6 +27,7 @@
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
 #include "select/mk_slct_IE.h"
+#include "select/mk_slct_MV.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
@@ -190,16 +192,22 @@ TEST(IntervalFactory, BuildsEachEngineWithItsSelector) {
         int env;
         bool het;
         const std::type_info &engine, &selector;
+        bool groups = false;
     };
     for (const Built& b : {Built{{0, 1, 2, 3, 4}, 1, false, typeid(MCIM), typeid(mk_slct)},
                            Built{{0, 1, 2, 3, 4}, 2, false, typeid(MCIM_E), typeid(mk_slct_E)},
                            Built{{5, 6, 9}, 1, false, typeid(MCIM_D), typeid(mk_slct_D)},
                            Built{{5, 6, 9}, 3, false, typeid(MCIM_DE), typeid(mk_slct_DE)},
-                           Built{{5, 6, 9}, 1, true, typeid(HetQTL), typeid(HetMkSlct)}})
+                           Built{{5, 6, 9}, 1, true, typeid(HetQTL), typeid(HetMkSlct)},
+                           Built{{0, 1, 2, 3, 4}, 1, false, typeid(MCIM_MV), typeid(mk_slct_MV), true},
+                           Built{{0, 1, 2, 3, 4}, 2, false, typeid(MCIM_MV_E), typeid(mk_slct_MV_E), true},
+                           Built{{5, 6, 9}, 1, false, typeid(MCIM_MV_D), typeid(mk_slct_MV_D), true},
+                           Built{{5, 6, 9}, 2, false, typeid(MCIM_MV_DE), typeid(mk_slct_MV_DE), true}})
         for (int pop : b.pops) {
             d.pop = pop;
             d.env = b.env;
             d.het = b.het;
+            d.groups = b.groups;
             const auto engine = CreateIntervalModel(d, settings);
             ASSERT_NE(engine, nullptr);
             EXPECT_EQ(typeid(*engine), b.engine) << pop;
@@ -269,7 +277,8 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     d._flags.map_triplet = false;
     d.groups = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_MV_I (with mk_slct_MV_I) is not available yet!");
+              "The marker-interval engine MCIM_MV_I (with mk_slct_MV_I) is not available yet; run without epistasis "
+              "with \"-me 0\"!");
     d.groups = false;
     d.founders = 4;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),

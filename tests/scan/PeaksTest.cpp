@@ -34,6 +34,32 @@ TEST(ScanBlocks, ChainsBreakWhereIdentifiersJumpByMoreThanOne) {
 // The truncated ratio, clamped to the profile's positions before it becomes an int: a
 // window as wide as a double allows, or infinite, reaches the whole chromosome instead
 // of overflowing (which made every position a peak).
+// A listed peak at or above the critical value cuts its run above it down to the value,
+// never past a block's end; a peak below it, or a position outside the profile, changes
+// nothing.
+TEST(ScanFlatten, CutsTheRunAroundEachListedPeak) {
+    struct Case {
+        const char* name;
+        dvec F;
+        ivec chains, positions;
+        dvec expected;
+    };
+    const std::vector<Case> cases{
+        {"one run", {3, 12, 15, 9, 11}, {1, 2, 3, 4, 5}, {2}, {3, 10, 10, 9, 11}},
+        {"equal to the critical value counts", {3, 10, 9}, {1, 2, 3}, {1}, {3, 10, 9}},
+        {"stops at a chromosome's end", {3, 12, 15, 14, 11}, {1, 2, 3, 5, 6}, {2}, {3, 10, 10, 14, 11}},
+        {"from the chromosome's start", {12, 15, 9}, {4, 5, 6}, {0}, {10, 10, 9}},
+        {"below the critical value", {3, 12, 9, 11}, {1, 2, 3, 4}, {2}, {3, 12, 9, 11}},
+        {"outside the profile", {3, 12}, {1, 2}, {-1, 2}, {3, 12}},
+        {"runs found on the profile", {12, 15, 9, 11, 13}, {1, 2, 3, 4, 5}, {4, 0}, {10, 10, 9, 10, 10}},
+        {"no peak listed", {3, 12}, {1, 2}, {}, {3, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scan::FlattenPeaks(c.F, 10.0, scan::Blocks::Chains(c.chains), c.positions), c.expected);
+    }
+}
+
 TEST(ScanWindow, IntervalWindowIsTheTruncatedRatioClampedToTheProfile) {
     struct Case {
         double window, walk;

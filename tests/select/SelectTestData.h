@@ -32,6 +32,7 @@ struct OpenSelector : Base {
     using mk_slct::_F_1D;
     using mk_slct::_F_crit_1D;
     using mk_slct::_intv;
+    using mk_slct::_intv_blocks;
     using mk_slct::_P_crit_1D;
     using mk_slct::_permu_max_1D;
     using mk_slct::_PermuTimes;

@@ -26,7 +26,7 @@ void MCIM::EstimateEffects(int precision) {
     for (int t = 0; t < _trait_num; ++t) {
         // A trait that is not mapped has no model: its tables keep their empty entries.
         if (!_design[static_cast<std::size_t>(t)].Mapped()) continue;
-        explained_step("The genetic effects of trait \"" + kels::shown_text(_data->Trait_name(t)) +
+        explained_step("The genetic effects of trait \"" + kels::shown_text(TraitName(t)) +
                            "\" could not be estimated",
                        [&] { EstimateTraitEffects(t, precision); });
     }
@@ -319,7 +319,7 @@ dvec MCIM::TermVarianceByEnv(int t, QtlTerm term) const {
             std::find(_design[i].env.observed.begin(), _design[i].env.observed.end(), k - 1) ==
                 _design[i].env.observed.end())
             continue;
-        const double r = _data->Sample_ratio(t, k - 1);
+        const double r = _data->Sample_ratio(DataTrait(t), k - 1);
         if (term == QtlTerm::additive)
             w[k] = r * (1.0 - fQq) - r * r * (fQQ - fqq) * (fQQ - fqq);
         else
@@ -396,33 +396,38 @@ void MCIM::ScaleQTLVar(int t) {
     }
 }
 
-void MCIM::CalcuGenVar(int t) {
-    const auto i = static_cast<std::size_t>(t);
-    mixed_model model;
-    dvec y;
-    _data->Pheno_vec_geno(t, y);
-    model.import(y);
+bool MCIM::FitCopyLines(int d, mixed_model& model, int var_method) const {
     dmat X;
-    MatFunc::coeff_X(_data->Pop_labels_geno(t), X);
+    MatFunc::coeff_X(_data->Pop_labels_geno(d), X);
     model.push_back_X(X);
     dmat rep, env, geno, ge;
     if (_rep_num >= 2) {
-        MatFunc::coeff_X(_data->Rep_labels_geno(t), rep);
+        MatFunc::coeff_X(_data->Rep_labels_geno(d), rep);
         model.push_back_U(rep);
     }
-    MatFunc::coeff_X(_data->Env_labels_geno(t), env);
+    MatFunc::coeff_X(_data->Env_labels_geno(d), env);
     if (_env_num >= 2) model.push_back_U(env);
-    MatFunc::coeff_X(_data->Ind_labels_geno(t), geno);
+    MatFunc::coeff_X(_data->Ind_labels_geno(d), geno);
     model.push_back_U(geno);
     const bool with_ge = _rep_num >= 2 && _env_num >= 2;
     if (with_ge) {
         MatFunc::interact_coeff(geno, env, ge);
         model.push_back_U(ge);
     }
-    model._var_method = 5;
+    model._var_method = var_method;
     model._fixed_method = 1;
     model._rand_method = 1;
     model.estimate_variance();
+    return with_ge;
+}
+
+void MCIM::CalcuGenVar(int t) {
+    const auto i = static_cast<std::size_t>(t);
+    mixed_model model;
+    dvec y;
+    GenoValues(t, y);
+    model.import(y);
+    const bool with_ge = FitCopyLines(DataTrait(t), model, 5);
     dvec c;
     model.var_cmp(c);
     if (c.empty()) throw kels::Error("No variance found! mixed_model::var_cmp");

@@ -164,7 +164,7 @@ void MCIM::InitIndividuals() {
     _ind_pair_val.assign(T, {});
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
-        _ind_labels[i] = _data->Ind_labels(t);
+        _ind_labels[i] = _data->Ind_labels(DataTrait(t));
         ListObservations(t, -1, _ind_obs[i][0], _ind_count[i]);
         const auto n = static_cast<std::size_t>(_ind_count[i]);
         const auto Q = static_cast<std::size_t>(_qtl_num[i]);
@@ -207,7 +207,7 @@ void MCIM::ListObservations(int t, int env, ivec& out, int& count) const {
     if (env < 0) {
         for (int o = 0; o < _obs_num.at(static_cast<std::size_t>(t)); ++o) out.push_back(o);
     } else {
-        const std::vector<std::string> labels = _data->Env_labels(t);
+        const std::vector<std::string> labels = _data->Env_labels(DataTrait(t));
         const std::string name = _data->Env_names().at(static_cast<std::size_t>(env));
         for (std::size_t o = 0; o < labels.size(); ++o)
             if (labels[o] == name) out.push_back(static_cast<int>(o));

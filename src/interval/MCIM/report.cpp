@@ -40,7 +40,7 @@ void MCIM::OutResult(std::ostream& os, int, int, bool selector_plot, bool qtl_pl
 }
 
 void MCIM::OutTraitBlock(std::ostream& os, int t, bool selector_plot, bool qtl_plot) {
-    os << "_trait " << t + 1 << " " << _data->Trait_name(t) << "\n\n";
+    os << "_trait " << t + 1 << " " << TraitName(t) << "\n\n";
     // A trait that is not mapped says why, and nothing else.
     if (static_cast<std::size_t>(t) < _design.size() && !_design[t].not_mapped.empty()) {
         os << _design[t].not_mapped << "\n\n";
@@ -92,7 +92,9 @@ void MCIM::OutTrailingSections(std::ostream& os) {
     if (_settings.out_residuals) OutResiduals(os, 4);
 }
 
-void MCIM::OutPlotQTL(int t, std::ostream& os) const {
+void MCIM::OutPlotQTL(int t, std::ostream& os) const { OutPlotQTL(t, os, _F_1D.at(static_cast<std::size_t>(t))); }
+
+void MCIM::OutPlotQTL(int t, std::ostream& os, const dvec& values) const {
     const auto i = static_cast<std::size_t>(t);
     os.precision(2);
     os << "_plot_QTL\n" << "_critical_value " << _F_crit[i] << "\n";
@@ -101,7 +103,7 @@ void MCIM::OutPlotQTL(int t, std::ostream& os) const {
     os << ";\n" << "_distance ";
     for (double x : _grid_dist_1D[i]) os << x << " ";
     os << ";\n";
-    for (double F : _F_1D[i]) os << F << " ";
+    for (double F : values) os << F << " ";
     os << ";\n\n";
 }
 
@@ -154,6 +156,12 @@ void MCIM::OutResidualTable(std::ostream& os, int t, const dvec& predicted) cons
 }
 
 void MCIM::OutFPlotForR(std::ostream& os) const {
+    std::vector<std::string> names;
+    for (int t = 0; t < _trait_num; ++t) names.push_back(TraitName(t));
+    OutFPlotForR(os, {_F_crit, _F_1D, _grid_interval_1D, _grid_dist_1D, names});
+}
+
+void MCIM::OutFPlotForR(std::ostream& os, const Profiles& p) const {
     // The genome-wide axis: each chromosome starts where the last one ended; a marker
     // starts a chromosome when its chromosome differs from the previous marker's.
     const int M = _data->Mk_num();
@@ -174,19 +182,19 @@ void MCIM::OutFPlotForR(std::ostream& os) const {
     os << std::fixed;
     os.precision(2);
     os << "_F_plot_for_R\n";
-    for (double F : _F_crit) os << F << "\t";
+    for (double F : p.F_crit) os << F << "\t";
     os << "\n";
     for (double x : middles) os << x << " ";
     os << "\n";
     for (int m = 1; m <= M; ++m) os << cumulative[static_cast<std::size_t>(m)] << " ";
     os << "\n";
-    if (!_grid_interval_1D.empty())
-        for (std::size_t j = 0; j < _grid_interval_1D[0].size(); ++j)
-            os << cumulative[static_cast<std::size_t>(_grid_interval_1D[0][j])] + _grid_dist_1D[0][j] << " ";
+    if (!p.grid_interval.empty())
+        for (std::size_t j = 0; j < p.grid_interval[0].size(); ++j)
+            os << cumulative[static_cast<std::size_t>(p.grid_interval[0][j])] + p.grid_dist[0][j] << " ";
     os << "\n";
-    for (int t = 0; t < _trait_num; ++t) os << _data->Trait_name(t) << " ";
+    for (const std::string& name : p.names) os << name << " ";
     os << "\n";
-    for (const dvec& F : _F_1D) {
+    for (const dvec& F : p.F) {
         for (double f : F) os << f << " ";
         os << "\n";
     }

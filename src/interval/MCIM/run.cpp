@@ -34,13 +34,17 @@ void MCIM::InitTraits(int permutations) {
     // both flanking markers for every term.
     options.locus_columns = 2 * static_cast<int>(FixedQtlTerms().size());
     options.jackknife = _settings.gibbs_size == 0;
-    _design = scan::TraitDesign::AllOf(*_data, options);
+    _design = TraitDesigns(options);
     _obs_num.clear();
     for (const scan::TraitDesign& d : _design) _obs_num.push_back(d.n());
     // The walk and the scan's tables, and the selector's (when the engine has one),
     // before the selector's scan.
     RequireScan();
     if (_slct) _slct->require(_PermuTimes, _obs_num);
+}
+
+std::vector<scan::TraitDesign> MCIM::TraitDesigns(const scan::DesignOptions& options) {
+    return scan::TraitDesign::AllOf(*_data, options);
 }
 
 std::unique_ptr<Hend3_ST> MCIM::NewFTest(int t, int permutations) const {
@@ -50,6 +54,10 @@ std::unique_ptr<Hend3_ST> MCIM::NewFTest(int t, int permutations) const {
 std::unique_ptr<mixed_model> MCIM::NewMixedModel(int t) const {
     return _design.at(static_cast<std::size_t>(t)).NewMixedModel();
 }
+
+std::string MCIM::TraitName(int t) const { return _data->Trait_name(t); }
+
+void MCIM::GenoValues(int t, dvec& y) const { _data->Pheno_vec_geno(t, y); }
 
 int MCIM::EpiPairNum(int) const { return 0; }
 

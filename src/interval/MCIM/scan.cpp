@@ -109,11 +109,11 @@ void CoeffAt(const data& pop, Coeff coeff, dvec& out, int t, int interval, doubl
 }  // namespace
 
 void MCIM::PositionCoeff(dvec& out, int t, int interval, double pos) const {
-    CoeffAt(*_data, &data::Coeff_a_pos, out, t, interval, pos);
+    CoeffAt(*_data, &data::Coeff_a_pos, out, DataTrait(t), interval, pos);
 }
 
 void MCIM::PositionDomCoeff(dvec& out, int t, int interval, double pos) const {
-    CoeffAt(*_data, &data::Coeff_d_pos, out, t, interval, pos);
+    CoeffAt(*_data, &data::Coeff_d_pos, out, DataTrait(t), interval, pos);
 }
 
 void MCIM::QtlCoeff(int t, int interval, double pos, dmat& out) const {
@@ -320,10 +320,13 @@ std::array<double, 2> MCIM::TestColumnSets(int t, const std::vector<const dmat*>
         test->FValBatch(static_cast<int>(chunk), tests, results, &dfs);
         for (std::size_t i = 0; i < chunk; ++i) {
             // The test of the residual columns counts the background's rank as error
-            // degrees of freedom; the extra sum of squares given the background has them less.
-            const double df2 = dfs[i].df2 - rank_X;
+            // degrees of freedom; the extra sum of squares given the background has them
+            // less. A joint test of a trait group takes them off itself.
+            const bool own = test->OwnBackgroundDf();
+            const double df2 = own ? dfs[i].df2 : dfs[i].df2 - rank_X;
             const double scale = df2 > 0.0 && dfs[i].df2 > 0.0 ? df2 / dfs[i].df2 : 0.0;
-            for (double& f : results[i]) f *= scale;
+            if (!own)
+                for (double& f : results[i]) f *= scale;
             F[a + i] = results[i][0];
             keep_df(dfs[i].df1, df2);
         }
