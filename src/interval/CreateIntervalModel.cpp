@@ -10,12 +10,14 @@
 #include "interval/MCIM_DE.h"
 #include "interval/MCIM_E.h"
 #include "interval/MCIM_I.h"
+#include "interval/MCIM_MT.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
 #include "select/mk_slct_E.h"
 #include "select/mk_slct_I.h"
+#include "select/mk_slct_MT.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ const BuiltEngine kBuilt[] = {
     // scan ("-2d 0": pairs among the QTL).
     {"MCIM_I", "mk_slct_I", &Build<MCIM_I, mk_slct_I>},
     {"MCIM_I", "mk_slct", &Build<MCIM_I, mk_slct>},
+    {"MCIM_MT", "mk_slct_MT", &Build<MCIM_MT, mk_slct_MT>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

@@ -87,6 +87,9 @@ public:
     // (replacing the lists' content); with use_threshold a peak must reach the trait's
     // critical F.
     virtual void PeakSearch(imat& idx, imat& intervals, dmat& positions, bool use_threshold);
+    // Whether a local maximum j of trait t's profile (past the threshold when one is
+    // asked for) is a peak: F of at least 1 here.
+    virtual bool PeakPasses(int t, int j) const;
     virtual void EstimateEffects(int precision);
     virtual void Out1DEffectHead(int t, int interval_width, int value_width);
     virtual void CalcuHeritability(int t, const dvec& components);
@@ -308,6 +311,18 @@ protected:
         std::vector<Lines>* rows;
         std::vector<std::vector<Lines>>* blocks;
         imat* shown;
+        // Founder effects (the multi-way crosses): the kind of effect group the mixed
+        // model organises them by (0 founders, 1 founder pairs, 2 founder combinations of
+        // a pair), or -1 for the two-founder terms above. A founder locus enters as one
+        // random factor of its columns, which founder_columns gives with the groups of
+        // founders (pairs, cells) each column stands for; founder_cells reads locus k
+        // back from the fitted model, writes its value cells and says whether one of its
+        // effects is significant.
+        int founder_kind = -1;
+        std::function<void(int t, int k, dmat& columns, imat& groups)> founder_columns;
+        std::function<bool(int t, int k, mixed_model& model, std::ostream& os, int precision)> founder_cells;
+        // The width of the value cells in the effect table's head.
+        int value_extra = 8;
     };
     virtual std::vector<EffectGroup> EffectGroups();
     // Where a group's columns lie in trait t's model: its count of loci, its first
@@ -341,6 +356,12 @@ protected:
     virtual void OutHeritHeadByEnv(std::ostream& os, const std::vector<TermTables>& terms, int width);
     virtual void OutHeritCellsByEnv(std::ostream& os, const std::vector<TermTables>& terms, int t, int j,
                                     int width);
+    // Whether the traits' replications enter their designs as block factors: as the data
+    // file says here.
+    virtual bool ReplicationBlocks() const;
+    // The columns of the engine's widest test of one locus, which a trait's observations
+    // must leave room for.
+    virtual int LocusColumns() const;
     // Whether a trait's QTL are put in genome order before their effects are estimated.
     bool _sort_qtl = true;
 

@@ -60,6 +60,11 @@ struct Profile {
 // F >= crit without).
 ivec Peaks(const Profile& profile, bool use_critical, double crit);
 
+// Whether position k has a strong neighbourhood: the F values at k and at the adjacent
+// positions of the profile (across block ends; at either end of the profile only those
+// present) average at least crit.
+bool StrongNeighbourhood(const dvec& F, int k, double crit);
+
 // The support range of the peak: on each side the walk goes one position at a time
 // to the first position whose P exceeds ten times the peak's (that position
 // included), or to the end of the peak's block. P(m) gives the P of position m.

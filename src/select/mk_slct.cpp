@@ -90,11 +90,8 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
         throw kels::Error("The designs are not those of the traits! mk_slct::init");
     _X_mk_a.assign(static_cast<std::size_t>(_trait_num), {});
     _X_mk_d.assign(static_cast<std::size_t>(_trait_num), {});
-    for (int t = 0; t < _trait_num; ++t) {
-        if (!_design[t].Mapped()) continue;
-        _data->Coeff_a_mk(t, _X_mk_a[t]);
-        _data->Coeff_d_mk(t, _X_mk_d[t]);
-    }
+    for (int t = 0; t < _trait_num; ++t)
+        if (_design[t].Mapped()) load_marker_columns(t);
     const auto T = static_cast<std::size_t>(_trait_num);
     _F_1D.assign(T, dvec(static_cast<std::size_t>(_intv_num), 0.0));
     _P_1D.assign(T, {});
@@ -105,6 +102,11 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
     _P_crit_1D.assign(T, 0.0);
     _slct_iv.assign(T, {});
     _slct_iv_X.assign(T, {});
+}
+
+void mk_slct::load_marker_columns(int trait) {
+    _data->Coeff_a_mk(trait, _X_mk_a[trait]);
+    _data->Coeff_d_mk(trait, _X_mk_d[trait]);
 }
 
 ivec mk_slct::UsableOf() const {
@@ -348,15 +350,20 @@ bool mk_slct::get_cofactors(int trait, int interval, dmat& out) const {
 
 void mk_slct::write_plot(int trait, std::ostream& os, int decimals) const {
     CheckTrait(trait, "mk_slct::write_plot");
+    WritePlot(os, decimals, "_plot_interval", "_interval ", _intv, 0, _F_crit_1D[trait], _F_1D[trait]);
+}
+
+void mk_slct::WritePlot(std::ostream& os, int decimals, const char* block, const char* label, const ivec& ids,
+                        int id_offset, double crit, const dvec& F) {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(decimals);
-    os << "_plot_interval" << '\n';
-    os << "_critical_value " << _F_crit_1D[trait] << '\n';
-    os << "_interval ";
-    for (int m : _intv) os << m << ' ';
+    os << block << '\n';
+    os << "_critical_value " << crit << '\n';
+    os << label;
+    for (int m : ids) os << m + id_offset << ' ';
     os << ";" << '\n';
-    for (double F : _F_1D[trait]) os << F << ' ';
+    for (double f : F) os << f << ' ';
     os << ";\n" << '\n';
 }
 

@@ -188,6 +188,14 @@ protected:
     // (for each column, one product per environment).
     void FlankingColumns(int trait, int interval, bool dominance, bool environments, dmat& out) const;
     void CheckTrait(int trait, const char* where) const;
+    // A plot block: its name, the critical F, the label and the ids (each plus
+    // id_offset), and the F of each; fixed notation and left adjustment with the
+    // decimals stay on the stream.
+    static void WritePlot(std::ostream& os, int decimals, const char* block, const char* label, const ivec& ids,
+                          int id_offset, double crit, const dvec& F);
+    // The marker columns init reads for a mapped trait: here each marker's additive and
+    // dominance column (_X_mk_a, _X_mk_d).
+    virtual void load_marker_columns(int trait);
 
     const data* _data;
     int _mk_num = 0;

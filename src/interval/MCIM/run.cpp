@@ -29,10 +29,8 @@ void MCIM::InitTraits(int permutations) {
     // count that gives the critical value its two order statistics.
     scan::RequirePermuCount(_PermuTimes, _settings.SL_QTL);
     scan::DesignOptions options;
-    options.rep_blocks = _data->Rep_blocks();
-    // The widest test of a locus is the selector's test of an interval: the columns of
-    // both flanking markers for every term.
-    options.locus_columns = 2 * static_cast<int>(FixedQtlTerms().size());
+    options.rep_blocks = ReplicationBlocks();
+    options.locus_columns = LocusColumns();
     options.jackknife = _settings.gibbs_size == 0;
     _design = scan::TraitDesign::AllOf(*_data, options);
     _obs_num.clear();
@@ -50,6 +48,12 @@ std::unique_ptr<Hend3_ST> MCIM::NewFTest(int t, int permutations) const {
 std::unique_ptr<mixed_model> MCIM::NewMixedModel(int t) const {
     return _design.at(static_cast<std::size_t>(t)).NewMixedModel();
 }
+
+bool MCIM::ReplicationBlocks() const { return _data->Rep_blocks(); }
+
+// The widest test of a locus is the selector's test of an interval: the columns of both
+// flanking markers for every term.
+int MCIM::LocusColumns() const { return 2 * static_cast<int>(FixedQtlTerms().size()); }
 
 int MCIM::EpiPairNum(int) const { return 0; }
 

@@ -142,8 +142,11 @@ void MCIM::RequireScan() const {
     double K = 0.0, length = 0.0, most = 0.0;
     int intervals = 0;
     for (int m = 1; m <= _data->Mk_num(); ++m) {
-        if (_data->Is_chr_last(m)) continue;
-        const double L = _data->Intv_len(_data->Chr_of_mk(m), _data->Mk_in_chr(m) + 1);
+        // The last marker of a chromosome begins no interval (asked of the map itself:
+        // the data sets do not all count markers from 1 in Is_chr_last).
+        const int c = _data->Chr_of_mk(m);
+        if (_data->Mk_in_chr(m) + 1 >= _data->Mk_num_chr(c)) continue;
+        const double L = _data->Intv_len(c, _data->Mk_in_chr(m) + 1);
         const double count = PositionCount(L, step);
         K += count;
         most = std::max(most, count);
