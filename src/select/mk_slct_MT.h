@@ -15,7 +15,7 @@
 
 #include "select/mk_slct.h"
 
-class mk_slct_MT : public mk_slct {
+class mk_slct_MT : public virtual mk_slct {
 public:
     explicit mk_slct_MT(const data& pData);
     ~mk_slct_MT() override;

@@ -21,7 +21,8 @@ const std::string kMt8Ril = KELS_FIXTURES "/multiway/mt8_ril.dat";
 
 // A multi-founder selector that gives no tested interval any cofactor.
 struct NoMarkerCofactors : mk_slct_MT {
-    using mk_slct_MT::mk_slct_MT;
+    // The family's root is a virtual base: the most derived class builds it.
+    explicit NoMarkerCofactors(const data& d) : mk_slct(d), mk_slct_MT(d) {}
     bool get_cofactors(int, int, dmat& out) const override {
         out.clear();
         return false;
