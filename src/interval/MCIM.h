@@ -41,6 +41,7 @@
 
 #include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
+#include "scan/DfMapping.h"
 #include "scan/PairTerms.h"
 #include "scan/QtlTerms.h"
 #include "scan/TraitDesign.h"
@@ -136,26 +137,31 @@ public:
     void SizeScanTables(dmat& maxima, dmat& P) const;
     // Tests every position of one interval of trait t against the trait's background
     // and the interval's cofactors; with permutations also against the permuted trait
-    // (sequences), raising maxima to each permutation's largest F. F (and P without
-    // permutations) receive one value per position; df the degrees of freedom of the
-    // test with the most columns entering.
+    // (sequences), raising the maxima of each test's degrees of freedom to each
+    // permutation's largest F. F (on the test's own degrees of freedom, dfs) and P
+    // without permutations receive one value per position; df the degrees of freedom of
+    // the test with the most columns entering.
     struct IntervalScan {
         dvec F, P;
+        std::vector<scan::DF> dfs;
         std::array<double, 2> df{0.0, 0.0};
     };
-    IntervalScan ScanInterval(int t, int interval, const imat& sequences, dvec& maxima) const;
+    IntervalScan ScanInterval(int t, int interval, const imat& sequences, scan::DfMaxima& maxima) const;
     // Tests count column sets of trait t (columns(i, W) gives set i) on the calling
     // thread against one background: the trait's blocks and the groups extra. F[i]
     // receives the extra-sum-of-squares F of set i given the background and, without
     // permutations, P[i] its P-value (P may be null); with permutations (sequences: the
     // trait's) the sets are residualised on the background and tested against the
     // permuted residual trait too, so the F is the same statistic, and permutation r's
-    // largest F raises maxima[r]. Returns the degrees of freedom of the first test with
-    // the most columns entering ({0, 0} when none entered).
+    // largest F raises maxima[r], or with by_df the maxima of the test's degrees of
+    // freedom there. test_df (when given) receives each test's degrees of freedom.
+    // Returns the degrees of freedom of the first test with the most columns entering
+    // ({0, 0} when none entered).
     using ColumnSets = std::function<void(std::size_t i, dmat& W)>;
     std::array<double, 2> TestColumnSets(int t, const std::vector<const dmat*>& extra, std::size_t count,
                                          const ColumnSets& columns, const imat& sequences, double* F, double* P,
-                                         dvec& maxima) const;
+                                         dvec& maxima, scan::DF* test_df = nullptr,
+                                         scan::DfMaxima* by_df = nullptr) const;
     void CriticalValue();
 
     // ---- Peaks, QTL selection, support ranges and merging (MCIM/peaks.cpp) ----
@@ -362,6 +368,10 @@ protected:
     // The columns of the engine's widest test of one locus, which a trait's observations
     // must leave room for.
     virtual int LocusColumns() const;
+    // Whether the scan compares tests of different degrees of freedom on their P-values,
+    // every F put on the trait's reference degrees of freedom (_df_1D); the engines whose
+    // loci enter with as many columns as founder groups do. Otherwise F is the test's own.
+    virtual bool CompareOnP() const;
     // Whether a trait's QTL are put in genome order before their effects are estimated.
     bool _sort_qtl = true;
 
@@ -402,7 +412,7 @@ public:
     // ---- One-dimensional scan and the permutation maxima of the higher scans ----
     dmat _permu_max_1D, _permu_max_2D, _permu_max_3D;  // per trait, per permutation
     ivec _usable_iv;                                   // intervals the scan walks, in genome order
-    dmat _F_1D;                                        // per trait, per position
+    dmat _F_1D;                                        // per trait, per position (CompareOnP: on _df_1D)
     dmat _P_1D;                                        // per trait, per position; without permutations
     imat _grid_interval_1D;                            // per trait, per position: interval
     dmat _grid_dist_1D;                                // per trait, per position: cM from the left marker

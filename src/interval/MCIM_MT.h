@@ -119,6 +119,8 @@ protected:
     bool ReplicationBlocks() const override;
     // The widest test of a locus: a marker's founder columns.
     int LocusColumns() const override;
+    // Positions tell different numbers of founder groups apart: compared on P.
+    bool CompareOnP() const override;
     // The group table of an effect kind (0, 1, 2).
     const std::vector<imat>& GroupsOf(int kind) const;
 

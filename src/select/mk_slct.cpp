@@ -13,6 +13,7 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
+#include "scan/DfMapping.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
     run.F.assign(count, 0.0);
     const int N = _PermuTimes;
     WidestTest widest;
+    std::vector<scan::DF> test_df(count, {0.0, 0.0});
+    scan::DfMaxima by_df;
     if (N <= 0) {
         run.P.assign(count, 1.0);
         // One F-test object per thread, each on the same background.
@@ -204,6 +207,7 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
                     const std::size_t k = a + static_cast<std::size_t>(i);
                     columns(k, s.W);
                     run.P[k] = s.test->FTest(s.W, &run.F[k], true);
+                    test_df[k] = {s.test->DF_A(), s.test->DF_E()};
                     seen[static_cast<std::size_t>(omp_get_thread_num())].Offer(k, s.test->DF_A(), s.test->DF_E());
                 });
         }
@@ -240,6 +244,8 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
                 const std::size_t k = a + static_cast<std::size_t>(i);
                 widest.Offer(k, dfs[i].df1, dfs[i].df2);
                 run.F[k] = results[i][0];
+                test_df[k] = {dfs[i].df1, dfs[i].df2};
+                if (_compare_on_P) by_df.Offer(test_df[k], results[i], N);
             }
             ParallelFor(N, [&](int r) {
                 double m = run.maxima[r];
@@ -251,6 +257,12 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
     }
     run.df1 = widest.df1;
     run.df2 = widest.df2;
+    // Every F, observed and permuted, on the degrees of freedom of the widest test: the
+    // critical value and the peaks compare P-values.
+    if (!_compare_on_P) return run;
+    for (std::size_t k = 0; k < count; ++k)
+        run.F[k] = scan::OnReferenceDF(run.F[k], test_df[k][0], test_df[k][1], run.df1, run.df2);
+    if (N > 0) run.maxima = by_df.OnReference({run.df1, run.df2}, N);
     return run;
 }
 

@@ -11,7 +11,7 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 
 }  // namespace
 
-mk_slct_MT::mk_slct_MT(const data& pData) : mk_slct(pData) {}
+mk_slct_MT::mk_slct_MT(const data& pData) : mk_slct(pData) { _compare_on_P = true; }
 
 mk_slct_MT::~mk_slct_MT() = default;
 

@@ -28,6 +28,8 @@ bool MCIM_MT::ReplicationBlocks() const { return _rep_num > 1; }
 
 int MCIM_MT::LocusColumns() const { return std::max(_founder_num, 1); }
 
+bool MCIM_MT::CompareOnP() const { return true; }
+
 std::unique_ptr<mixed_model> MCIM_MT::NewMixedModel(int t) const {
     const scan::TraitDesign& design = _design.at(static_cast<std::size_t>(t));
     auto model = std::make_unique<mixed_model_MT>();

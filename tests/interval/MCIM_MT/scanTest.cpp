@@ -15,6 +15,7 @@
 #include "ftest/Hend3_ST.h"
 #include "interval/MCIM_MT/MultiwayTestData.h"
 #include "numeric/StatFunc.h"
+#include "scan/DfMapping.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Founders B and D share their alleles at every marker of Chr2: at the midpoint of its
 // second interval their columns are one, the test has one degree of freedom less, and F is R's
-// lm F on R/qtl's probabilities with B's and D's summed.
+// lm F on R/qtl's probabilities with B's and D's summed; the scan compares it on P.
 TEST(FounderScan, FoundersAlikeAtBothMarkersShareOneColumn) {
     const auto d = LoadNative(kMt4Map, kMt4Shared);
     auto engine = MultiwayScan(*d, 0);
@@ -104,6 +105,24 @@ TEST(FounderScan, FoundersAlikeAtBothMarkersShareOneColumn) {
         EXPECT_EQ(test->DF_E(), df2);
         EXPECT_NEAR(P, StatFunc::fprob(df1, df2, ref), 1e-5 * P);
     }
+    // In the scan the position's F goes on the trait's reference degrees of freedom (the
+    // four columns of Chr1) with its P-value; the P-value stays the test's own.
+    auto scan = MultiwayScan(*d, 0, IntervalSettings([](RunSettings& s) { s.walk_speed = 5.0; }));
+    scan->GenomeScan1D();
+    const std::array<double, 2> reference{3.0, df2 - 1.0};
+    int found = 0;
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(scan->_df_1D[t], reference);
+        for (std::size_t k = 0; k < scan->_F_1D[t].size(); ++k) {
+            if (ScanPlace(*scan, *d, t, k) != std::pair{2, 15}) continue;
+            ++found;
+            const double ref = t == 0 ? F_y : F_z;
+            EXPECT_NEAR(scan->_F_1D[t][k], scan::OnReferenceDF(ref, df1, df2, 3.0, df2 - 1.0), 1e-6 * ref);
+            EXPECT_LT(scan->_F_1D[t][k], ref);
+            EXPECT_NEAR(scan->_P_1D[t][k], StatFunc::fprob(df1, df2, ref), 1e-5 * scan->_P_1D[t][k]);
+        }
+    }
+    EXPECT_EQ(found, 2);
 }
 
 // The scan's threads share the data set: every position gets its own columns.
