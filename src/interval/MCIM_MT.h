@@ -10,6 +10,8 @@
 // merging and the report frame are the core's; this engine adds:
 //   - the founder columns of a position (QtlCoeff) and their groups, parts in
 //     MCIM_MT/founders.cpp;
+//   - a scan that compares positions on their P-values, as they tell different numbers
+//     of founder groups apart (CompareOnP: every F on the trait's reference df);
 //   - a peak rule whose candidates must also have a strong neighbourhood (PeakPasses,
 //     MCIM_MT/peaks.cpp);
 //   - the estimation's founder loci, declared to the core's runner as effect groups of
@@ -83,6 +85,8 @@ public:
     // The estimate shown in each founder's cell: that of the group naming the founder (0
     // for a founder no group names).
     static dvec FounderEffects(const imat& groups, const dvec& effects, int F);
+    // FounderFrequencies of the data set's generation records and weights.
+    dmat PopulationFrequencies() const;
     // Rebuilds _coeff_f and _coeff_fd for trait t's QTL.
     void CalcuCoeff(int t);
     // Trait t's QTL shares _a_h2 and their total _h2_A.

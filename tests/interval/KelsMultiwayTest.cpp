@@ -3,7 +3,7 @@
 // and by sib mating, four-way DH, eight-way RIL and four-way RIL in two replications,
 // each finding its planted QTL with the planted founder signs; a golden report of the
 // four-way RIL checked against the planted QTL and the report's own identities; the
-// individuals' values refused in one console line.
+// individuals' values refused in one console line; too few permutations refused first.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the planted groups), h^2(a) of the one QTL the total h^2(A), the total heritability
 // 1 - V(e)/V(P).
 TEST_F(KelsMultiway, FourWayRilGoldenReport) {
-    const std::string report = Run("mt4.map", "mt4_ril.dat", {"-gs", "0"}).report;
+    // the GPU builds add the selector's "_plot_marker" and the scan's "_plot_QTL"
+    const std::string report = Run("mt4.map", "mt4_ril.dat", {"-gs", "0", "-_show_F_value", "1"}).report;
     const support::ReferenceCheck check = [](const std::string& r) {
         std::ostringstream out;
         out << PlantedFailures(r, 30.0, 4);
@@ -201,6 +202,20 @@ TEST_F(KelsMultiway, IndividualValuesRefusedInOneLine) {
               std::string::npos)
         << run.console;
     EXPECT_EQ(run.report.find("_residuals_in_computation"), std::string::npos);
+}
+
+// A permutation count too small for the level is refused before any test, naming the
+// smallest count that works.
+TEST_F(KelsMultiway, TooFewPermutationsRefusedBeforeAnyTest) {
+    const support::KelsRun run = support::RunKels(
+        dir, {"-at", "0", "-me", "0", "-pt", "1", "-m", kFix + "/multiway/mt4.map", "-t", kFix + "/multiway/mt4_ril.dat"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.console.find("1 permutations are too few for the significance level 0.05: set "
+                               "\"_Permutation_times\" to at least 2"),
+              std::string::npos)
+        << run.console;
+    EXPECT_EQ(run.console.find("Marker interval selection"), std::string::npos) << run.console;
+    EXPECT_EQ(run.report.find("_trait"), std::string::npos);
 }
 
 }  // namespace

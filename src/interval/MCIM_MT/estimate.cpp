@@ -203,11 +203,15 @@ double MCIM_MT::QtlVariance(const dmat& P, const ivec& sn, const dvec& b) {
     return v;
 }
 
-void MCIM_MT::CalcuCoeff(int t) {
+dmat MCIM_MT::PopulationFrequencies() const {
     const std::vector<ivec> generations = _data->Gen_lists();
     dvec weights;
     for (const ivec& g : generations) weights.push_back(_data->Gen_weight(g));
-    const dmat P = FounderFrequencies(_founder_num, generations, weights);
+    return FounderFrequencies(_founder_num, generations, weights);
+}
+
+void MCIM_MT::CalcuCoeff(int t) {
+    const dmat P = PopulationFrequencies();
     const auto Q = static_cast<std::size_t>(_qtl_num.at(static_cast<std::size_t>(t)));
     _coeff_f.assign(Q, {});
     _coeff_fd.assign(Q, {});
@@ -218,10 +222,7 @@ void MCIM_MT::CalcuCoeff(int t) {
 void MCIM_MT::CalcuQtlVar(int t) {
     const auto i = static_cast<std::size_t>(t);
     CalcuCoeff(t);
-    const std::vector<ivec> generations = _data->Gen_lists();
-    dvec weights;
-    for (const ivec& g : generations) weights.push_back(_data->Gen_weight(g));
-    const dmat P = FounderFrequencies(_founder_num, generations, weights);
+    const dmat P = PopulationFrequencies();
     const auto Q = static_cast<std::size_t>(_qtl_num.at(i));
     const double V = _var_P.at(i);
     _a_h2.at(i).assign(Q, 0.0);
