@@ -10,7 +10,9 @@
 // probability queries keep the priors and pair offsets of a locus in the call (or in
 // the caller's Locus), never in the object, so the scan's threads can share it.
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/data.h"
@@ -83,12 +85,26 @@ protected:
     // The class a genotype names at (c, ind, m): -1 for ".", and a refusal for a name
     // that is no class (never an index past the class list).
     int class_at(int c, int ind, int m, const char* op) const;
-    // calcu_pk with the priors of the locus given: Prior_cls(c, h).
+    // The class matrix of one step of a walk, from marker from (or a position, -1) to
+    // marker to over fraction r, before an individual's class at to restricts it:
+    // Trans_mat_cls without the restriction.
+    virtual void Trans_mat_walk(dmat& out, int c, double r, int from, int to) const;
+    // The step matrices of the walks of one locus, made once for all its individuals:
+    // keyed by the step's markers and fraction. One per query (and so per thread).
+    struct WalkSteps {
+        std::map<std::tuple<int, int, double>, dmat> matrices;
+    };
+    // calcu_pk with the priors of the locus given: Prior_cls(c, h); steps (may be null)
+    // keeps the walks' matrices for the locus's next individual.
     void class_probs(std::vector<double>& out, const dvec& prior, int ind, int c, int a, int b, double rL, double rR,
-                     int h) const;
-    // One side walk of calcu_pL/calcu_pR: markers in walk order with their fractions.
+                     int h, WalkSteps* steps = nullptr) const;
+    // calcu_pL and calcu_pR with the step matrices kept.
+    void walk_left(std::vector<double>& out, int ind, int c, int a, double rL, int h, WalkSteps* steps) const;
+    void walk_right(std::vector<double>& out, int ind, int c, int b, double rR, int h, WalkSteps* steps) const;
+    // One side walk: markers in walk order with their fractions, as vector products from
+    // the far end (the class matrices' product is never formed).
     void side_walk(std::vector<double>& out, int ind, int c, int h, const std::vector<std::pair<int, double>>& steps,
-                   const char* message) const;
+                   const char* message, WalkSteps* kept) const;
     // Founder-allele values from class probabilities: a founder's homozygote plus half
     // of each of its heterozygotes.
     void founder_alleles(const dvec& P, dvec& v) const;

@@ -75,14 +75,18 @@ dvec data_MT_IS::Prior_cls(int c, int m) const {
     return out;
 }
 
-void data_MT_IS::Trans_mat_cls(dmat& out, int c, int ind, double r, int from, int to) const {
-    dmat T;
-    Trans_mat_founder(T, r, c, from);
+void data_MT_IS::Trans_mat_walk(dmat& out, int c, double r, int from, int to) const {
+    Trans_mat_founder(out, r, c, from);
     for (const auto& [f, t] : group_moves(c, to))
-        for (auto& row : T) {
+        for (auto& row : out) {
             row[t] += row[f];
             row[f] = 0.0;
         }
+}
+
+void data_MT_IS::Trans_mat_cls(dmat& out, int c, int ind, double r, int from, int to) const {
+    dmat T;
+    Trans_mat_walk(T, c, r, from, to);
     const int q = class_at(c, ind, to, "Trans_mat_cls");
     if (q < 0) {
         out = std::move(T);

@@ -13,6 +13,7 @@ public:
     virtual void Trans_mat_founder(dmat& out, double r, int c, int m) const = 0;
 
     void Trans_mat_cls(dmat& out, int c, int ind, double r, int from, int to) const override;
+    void Trans_mat_walk(dmat& out, int c, double r, int from, int to) const override;
     dvec Prior_cls(int c, int m) const override;
 
     // Rows merged by the groups of marker m, then normalised.

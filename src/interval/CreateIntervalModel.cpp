@@ -14,6 +14,7 @@
 #include "interval/MCIM_I.h"
 #include "interval/MCIM_IE.h"
 #include "interval/MCIM_MV.h"
+#include "interval/MCIM_MT.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
@@ -24,6 +25,7 @@
 #include "select/mk_slct_I.h"
 #include "select/mk_slct_IE.h"
 #include "select/mk_slct_MV.h"
+#include "select/mk_slct_MT.h"
 
 namespace {
 
@@ -97,6 +99,7 @@ const BuiltEngine kBuilt[] = {
     {"MCIM_MV_D", "mk_slct_MV_D", &Build<MCIM_MV_D, mk_slct_MV_D>},
     {"MCIM_MV_E", "mk_slct_MV_E", &Build<MCIM_MV_E, mk_slct_MV_E>},
     {"MCIM_MV_DE", "mk_slct_MV_DE", &Build<MCIM_MV_DE, mk_slct_MV_DE>},
+    {"MCIM_MT", "mk_slct_MT", &Build<MCIM_MT, mk_slct_MT>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {

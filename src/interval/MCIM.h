@@ -41,6 +41,7 @@
 
 #include "cfg/RunSettings.h"
 #include "numeric/MatFunc.h"
+#include "scan/DfMapping.h"
 #include "scan/PairTerms.h"
 #include "scan/QtlTerms.h"
 #include "scan/TraitDesign.h"
@@ -87,6 +88,9 @@ public:
     // (replacing the lists' content); with use_threshold a peak must reach the trait's
     // critical F.
     virtual void PeakSearch(imat& idx, imat& intervals, dmat& positions, bool use_threshold);
+    // Whether a local maximum j of trait t's profile (past the threshold when one is
+    // asked for) is a peak: F of at least 1 here.
+    virtual bool PeakPasses(int t, int j) const;
     virtual void EstimateEffects(int precision);
     virtual void Out1DEffectHead(int t, int interval_width, int value_width);
     virtual void CalcuHeritability(int t, const dvec& components);
@@ -133,26 +137,31 @@ public:
     void SizeScanTables(dmat& maxima, dmat& P) const;
     // Tests every position of one interval of trait t against the trait's background
     // and the interval's cofactors; with permutations also against the permuted trait
-    // (sequences), raising maxima to each permutation's largest F. F (and P without
-    // permutations) receive one value per position; df the degrees of freedom of the
-    // test with the most columns entering.
+    // (sequences), raising the maxima of each test's degrees of freedom to each
+    // permutation's largest F. F (on the test's own degrees of freedom, dfs) and P
+    // without permutations receive one value per position; df the degrees of freedom of
+    // the test with the most columns entering.
     struct IntervalScan {
         dvec F, P;
+        std::vector<scan::DF> dfs;
         std::array<double, 2> df{0.0, 0.0};
     };
-    IntervalScan ScanInterval(int t, int interval, const imat& sequences, dvec& maxima) const;
+    IntervalScan ScanInterval(int t, int interval, const imat& sequences, scan::DfMaxima& maxima) const;
     // Tests count column sets of trait t (columns(i, W) gives set i) on the calling
     // thread against one background: the trait's blocks and the groups extra. F[i]
     // receives the extra-sum-of-squares F of set i given the background and, without
     // permutations, P[i] its P-value (P may be null); with permutations (sequences: the
     // trait's) the sets are residualised on the background and tested against the
     // permuted residual trait too, so the F is the same statistic, and permutation r's
-    // largest F raises maxima[r]. Returns the degrees of freedom of the first test with
-    // the most columns entering ({0, 0} when none entered).
+    // largest F raises maxima[r], or with by_df the maxima of the test's degrees of
+    // freedom there. test_df (when given) receives each test's degrees of freedom.
+    // Returns the degrees of freedom of the first test with the most columns entering
+    // ({0, 0} when none entered).
     using ColumnSets = std::function<void(std::size_t i, dmat& W)>;
     std::array<double, 2> TestColumnSets(int t, const std::vector<const dmat*>& extra, std::size_t count,
                                          const ColumnSets& columns, const imat& sequences, double* F, double* P,
-                                         dvec& maxima) const;
+                                         dvec& maxima, scan::DF* test_df = nullptr,
+                                         scan::DfMaxima* by_df = nullptr) const;
     void CriticalValue();
 
     // ---- Peaks, QTL selection, support ranges and merging (MCIM/peaks.cpp) ----
@@ -332,6 +341,18 @@ protected:
         std::vector<Lines>* rows;
         std::vector<std::vector<Lines>>* blocks;
         imat* shown;
+        // Founder effects (the multi-way crosses): the kind of effect group the mixed
+        // model organises them by (0 founders, 1 founder pairs, 2 founder combinations of
+        // a pair), or -1 for the two-founder terms above. A founder locus enters as one
+        // random factor of its columns, which founder_columns gives with the groups of
+        // founders (pairs, cells) each column stands for; founder_cells reads locus k
+        // back from the fitted model, writes its value cells and says whether one of its
+        // effects is significant.
+        int founder_kind = -1;
+        std::function<void(int t, int k, dmat& columns, imat& groups)> founder_columns;
+        std::function<bool(int t, int k, mixed_model& model, std::ostream& os, int precision)> founder_cells;
+        // The width of the value cells in the effect table's head.
+        int value_extra = 8;
     };
     virtual std::vector<EffectGroup> EffectGroups();
     // Where a group's columns lie in trait t's model: its count of loci, its first
@@ -373,6 +394,16 @@ protected:
     virtual int DataTrait(int t) const { return t; }
     virtual std::string TraitName(int t) const;
     virtual void GenoValues(int t, dvec& y) const;
+    // Whether the traits' replications enter their designs as block factors: as the data
+    // file says here.
+    virtual bool ReplicationBlocks() const;
+    // The columns of the engine's widest test of one locus, which a trait's observations
+    // must leave room for.
+    virtual int LocusColumns() const;
+    // Whether the scan compares tests of different degrees of freedom on their P-values,
+    // every F put on the trait's reference degrees of freedom (_df_1D); the engines whose
+    // loci enter with as many columns as founder groups do. Otherwise F is the test's own.
+    virtual bool CompareOnP() const;
     // Whether a trait's QTL are put in genome order before their effects are estimated.
     bool _sort_qtl = true;
 
@@ -413,7 +444,7 @@ public:
     // ---- One-dimensional scan and the permutation maxima of the higher scans ----
     dmat _permu_max_1D, _permu_max_2D, _permu_max_3D;  // per trait, per permutation
     ivec _usable_iv;                                   // intervals the scan walks, in genome order
-    dmat _F_1D;                                        // per trait, per position
+    dmat _F_1D;                                        // per trait, per position (CompareOnP: on _df_1D)
     dmat _P_1D;                                        // per trait, per position; without permutations
     imat _grid_interval_1D;                            // per trait, per position: interval
     dmat _grid_dist_1D;                                // per trait, per position: cM from the left marker

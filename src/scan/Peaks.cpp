@@ -62,4 +62,12 @@ ivec Peaks(const Profile& profile, bool use_critical, double crit) {
     return peaks;
 }
 
+bool StrongNeighbourhood(const dvec& F, int k, double crit) {
+    const int n = static_cast<int>(F.size());
+    double sum = 0.0;
+    int count = 0;
+    for (int l = std::max(k - 1, 0); l <= std::min(k + 1, n - 1); ++l, ++count) sum += F[static_cast<std::size_t>(l)];
+    return count > 0 && sum >= static_cast<double>(count) * crit;
+}
+
 }  // namespace scan

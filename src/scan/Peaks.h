@@ -66,6 +66,10 @@ ivec Peaks(const Profile& profile, bool use_critical, double crit);
 // profile, changes nothing; the runs are found on F itself, so the order of the list does
 // not matter. The trait-group plots cut the peaks a trait does not keep this way.
 dvec FlattenPeaks(const dvec& F, double crit, const Blocks& blocks, const ivec& positions);
+// Whether position k has a strong neighbourhood: the F values at k and at the adjacent
+// positions of the profile (across block ends; at either end of the profile only those
+// present) average at least crit.
+bool StrongNeighbourhood(const dvec& F, int k, double crit);
 
 // The support range of the peak: on each side the walk goes one position at a time
 // to the first position whose P exceeds ten times the peak's (that position

@@ -165,8 +165,8 @@ std::unique_ptr<Hend3_ST> TraitDesign::NewFTest(int permutations) const {
     return f;
 }
 
-std::unique_ptr<mixed_model> TraitDesign::NewMixedModel() const {
-    auto model = std::make_unique<mixed_model>();
+std::unique_ptr<mixed_model> TraitDesign::NewMixedModel(std::unique_ptr<mixed_model> into) const {
+    auto model = into ? std::move(into) : std::make_unique<mixed_model>();
     model->import(Y);
     model->push_back_X(X_fixed);
     for (const dmat* b : {&X_cov, &X_rep, &env.columns})

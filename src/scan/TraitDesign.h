@@ -118,8 +118,9 @@ struct TraitDesign {
     // the other background blocks as random factors in push order; variance
     // components by MINQUE(1) with one more step (5), fixed effects by generalized
     // least squares (1), random effects by linear unbiased prediction (1). The model
-    // holds copies of the columns.
-    std::unique_ptr<mixed_model> NewMixedModel() const;
+    // holds copies of the columns. A model given (of a derived kind, set up by its
+    // maker) is filled and returned instead of a new plain one.
+    std::unique_ptr<mixed_model> NewMixedModel(std::unique_ptr<mixed_model> into = nullptr) const;
 };
 
 }  // namespace scan

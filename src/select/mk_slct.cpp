@@ -13,6 +13,7 @@
 #include "ftest/Hend3_ST.h"
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
+#include "scan/DfMapping.h"
 
 namespace {
 
@@ -90,11 +91,8 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
         throw kels::Error("The designs are not those of the traits! mk_slct::init");
     _X_mk_a.assign(static_cast<std::size_t>(_trait_num), {});
     _X_mk_d.assign(static_cast<std::size_t>(_trait_num), {});
-    for (int t = 0; t < _trait_num; ++t) {
-        if (!_design[t].Mapped()) continue;
-        _data->Coeff_a_mk(t, _X_mk_a[t]);
-        _data->Coeff_d_mk(t, _X_mk_d[t]);
-    }
+    for (int t = 0; t < _trait_num; ++t)
+        if (_design[t].Mapped()) load_marker_columns(t);
     const auto T = static_cast<std::size_t>(_trait_num);
     _F_1D.assign(T, dvec(static_cast<std::size_t>(_intv_num), 0.0));
     _P_1D.assign(T, {});
@@ -105,6 +103,11 @@ void mk_slct::init(int permutations, const RunSettings& settings, std::vector<sc
     _P_crit_1D.assign(T, 0.0);
     _slct_iv.assign(T, {});
     _slct_iv_X.assign(T, {});
+}
+
+void mk_slct::load_marker_columns(int trait) {
+    _data->Coeff_a_mk(trait, _X_mk_a[trait]);
+    _data->Coeff_d_mk(trait, _X_mk_d[trait]);
 }
 
 ivec mk_slct::UsableOf() const {
@@ -180,6 +183,8 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
     run.F.assign(count, 0.0);
     const int N = _PermuTimes;
     WidestTest widest;
+    std::vector<scan::DF> test_df(count, {0.0, 0.0});
+    scan::DfMaxima by_df;
     if (N <= 0) {
         run.P.assign(count, 1.0);
         // One F-test object per thread, each on the same background.
@@ -202,6 +207,7 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
                     const std::size_t k = a + static_cast<std::size_t>(i);
                     columns(k, s.W);
                     run.P[k] = s.test->FTest(s.W, &run.F[k], true);
+                    test_df[k] = {s.test->DF_A(), s.test->DF_E()};
                     seen[static_cast<std::size_t>(omp_get_thread_num())].Offer(k, s.test->DF_A(), s.test->DF_E());
                 });
         }
@@ -235,6 +241,8 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
                 const std::size_t k = a + static_cast<std::size_t>(i);
                 widest.Offer(k, dfs[i].df1, dfs[i].df2);
                 run.F[k] = results[i][0];
+                test_df[k] = {dfs[i].df1, dfs[i].df2};
+                if (_compare_on_P) by_df.Offer(test_df[k], results[i], N);
             }
             ParallelFor(N, [&](int r) {
                 double m = run.maxima[r];
@@ -246,6 +254,12 @@ mk_slct::TestRun mk_slct::TestAll(int trait, std::size_t count, const std::vecto
     }
     run.df1 = widest.df1;
     run.df2 = widest.df2;
+    // Every F, observed and permuted, on the degrees of freedom of the widest test: the
+    // critical value and the peaks compare P-values.
+    if (!_compare_on_P) return run;
+    for (std::size_t k = 0; k < count; ++k)
+        run.F[k] = scan::OnReferenceDF(run.F[k], test_df[k][0], test_df[k][1], run.df1, run.df2);
+    if (N > 0) run.maxima = by_df.OnReference({run.df1, run.df2}, N);
     return run;
 }
 
@@ -349,15 +363,20 @@ void mk_slct::write_plot(int trait, std::ostream& os, int decimals) const {
 }
 
 void mk_slct::WritePlot(int trait, const dvec& values, std::ostream& os, int decimals) const {
+    WritePlot(os, decimals, "_plot_interval", "_interval ", _intv, 0, _F_crit_1D[trait], values);
+}
+
+void mk_slct::WritePlot(std::ostream& os, int decimals, const char* block, const char* label, const ivec& ids,
+                        int id_offset, double crit, const dvec& F) {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::left, std::ios::adjustfield);
     os.precision(decimals);
-    os << "_plot_interval" << '\n';
-    os << "_critical_value " << _F_crit_1D[trait] << '\n';
-    os << "_interval ";
-    for (int m : _intv) os << m << ' ';
+    os << block << '\n';
+    os << "_critical_value " << crit << '\n';
+    os << label;
+    for (int m : ids) os << m + id_offset << ' ';
     os << ";" << '\n';
-    for (double F : values) os << F << ' ';
+    for (double f : F) os << f << ' ';
     os << ";\n" << '\n';
 }
 

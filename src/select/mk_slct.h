@@ -143,7 +143,7 @@ public:
 protected:
     // The results of a list of tests of one trait.
     struct TestRun {
-        dvec F;          // observed F of every test
+        dvec F;          // observed F of every test (with _compare_on_P on the widest test's df)
         dvec P;          // P of every test; without permutations only
         dvec maxima;     // per permutation the largest F over the tests; with permutations only
         double df1 = 0;  // degrees of freedom of the test with the most columns entering
@@ -160,8 +160,10 @@ protected:
     // the F of permutation r is that of the columns added to the background, fitted to
     // the trait's residual on the background reordered by the trait's r-th permutation
     // sequence; the observed F is the plain F test's, with or without permutations.
-    // The tests run on the OpenMP threads (without permutations one F-test object per
-    // thread); the results do not depend on their number.
+    // With _compare_on_P every F, observed and permuted, is put on the degrees of freedom
+    // of the widest test (scan/DfMapping.h). The tests run on the OpenMP threads (without
+    // permutations one F-test object per thread); the results do not depend on their
+    // number.
     TestRun TestAll(int trait, std::size_t count, const std::vector<const dmat*>& extra,
                     const TestColumns& columns) const;
     // The memory need that require checks: the marker columns and the permutation
@@ -190,6 +192,14 @@ protected:
     void CheckTrait(int trait, const char* where) const;
     // The "_plot_interval" block of the trait with the given values in place of its F.
     void WritePlot(int trait, const dvec& values, std::ostream& os, int decimals) const;
+    // A plot block: its name, the critical F, the label and the ids (each plus
+    // id_offset), and the F of each; fixed notation and left adjustment with the
+    // decimals stay on the stream.
+    static void WritePlot(std::ostream& os, int decimals, const char* block, const char* label, const ivec& ids,
+                          int id_offset, double crit, const dvec& F);
+    // The marker columns init reads for a mapped trait: here each marker's additive and
+    // dominance column (_X_mk_a, _X_mk_d).
+    virtual void load_marker_columns(int trait);
 
     const data* _data;
     int _mk_num = 0;
@@ -202,6 +212,9 @@ protected:
     int _PermuTimes = 0;        // 0 or more; 0: false-discovery-rate thresholds
     double _level = 0.05;       // "_SL_marker"
     double _test_window = 10.0; // "_test_window", cM
+    // Whether tests of different degrees of freedom are compared on their P-values (the
+    // multi-founder selectors, whose markers keep as many columns as founder groups).
+    bool _compare_on_P = false;
     std::vector<scan::TraitDesign> _design;  // per trait: values and background blocks
     std::vector<dmat> _X_mk_a;  // per trait, per marker (index m - 1 for marker m): additive column
     std::vector<dmat> _X_mk_d;  // per trait, per marker: dominance column

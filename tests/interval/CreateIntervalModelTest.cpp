@@ -282,7 +282,8 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
     d.groups = false;
     d.founders = 4;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_MT_I (with mk_slct_MT_I) is not available yet!");
+              "The marker-interval engine MCIM_MT_I (with mk_slct_MT_I) is not available yet; run without epistasis "
+              "with \"-me 0\"!");
 }
 
 // The factory's refusals keep their words and add the file and what the run asked for:

@@ -1,6 +1,8 @@
 // Founder coefficients and genotype-class probabilities of the multi-way crosses.
-// Each query makes the priors and pair offsets of its locus itself (Locus_at) and keeps
-// them for the locus's individuals; nothing is left in the object.
+// Each query makes the priors and pair offsets of its locus itself (Locus_at), and a
+// position's queries the class matrices of their walks' steps (WalkSteps), and keeps
+// them for the locus's individuals; nothing is left in the object, so the scan's threads
+// share it.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -33,38 +35,41 @@ int data_MT::class_at(int c, int ind, int m, const char* op) const {
     return q;
 }
 
+void data_MT::Trans_mat_walk(dmat&, int, double, int, int) const {
+    throw kels::Error("No class transition matrix! data_MT::Trans_mat_walk");
+}
+
 void data_MT::side_walk(std::vector<double>& out, int ind, int c, int h, const std::vector<std::pair<int, double>>& steps,
-                        const char* message) const {
+                        const char* message, WalkSteps* kept) const {
     const int K = Class_num();
-    if (steps.empty()) {
-        out.assign(K, 1.0);
-    } else {
-        dmat prod, T, next(K, dvec(K));
-        int from = h;
-        for (std::size_t s = 0; s < steps.size(); ++s) {
-            const auto [m, r] = steps[s];
-            Trans_mat_cls(T, c, ind, r, from, m);
-            if (s == 0) {
-                prod = T;
-            } else {
-                for (int i = 0; i < K; ++i)
-                    for (int j = 0; j < K; ++j) {
-                        double x = 0;
-                        for (int k = 0; k < K; ++k) x += prod[i][k] * T[k][j];
-                        next[i][j] = x;
-                    }
-                prod.swap(next);
-            }
-            from = m;
+    // out = T_0 T_1 ... T_last 1, each T_s restricted to the individual's class at its
+    // marker (a missing genotype restricts nothing): from the far end, one vector
+    // product per step.
+    out.assign(K, 1.0);
+    WalkSteps local;
+    WalkSteps& cache = kept ? *kept : local;
+    dvec next(K);
+    for (std::size_t s = steps.size(); s-- > 0;) {
+        const auto [m, r] = steps[s];
+        const int from = s == 0 ? h : steps[s - 1].first;
+        auto [it, made] = cache.matrices.try_emplace({from, m, r});
+        if (made) Trans_mat_walk(it->second, c, r, from, m);
+        const dmat& T = it->second;
+        const int q = class_at(c, ind, m, "Trans_mat_cls");
+        if (q >= 0)
+            for (int k = 0; k < K; ++k)
+                if (k != q) out[k] = 0.0;
+        for (int i = 0; i < K; ++i) {
+            double x = 0.0;
+            for (int k = 0; k < K; ++k) x += T[i][k] * out[k];
+            next[i] = x;
         }
-        out.assign(K, 0.0);
-        for (int k = 0; k < K; ++k)
-            for (int j = 0; j < K; ++j) out[k] += prod[k][j];
+        out.swap(next);
     }
     if (h != -1) {
-        const std::string& s = _geno_cls[c][ind][h];
-        if (s != ".") {
-            const int q = Class_of(s);
+        const std::string& g = _geno_cls[c][ind][h];
+        if (g != ".") {
+            const int q = Class_of(g);
             if (q < 0) throw kels::Error(message);
             for (int k = 0; k < K; ++k)
                 if (k != q) out[k] = 0.0;
@@ -73,6 +78,14 @@ void data_MT::side_walk(std::vector<double>& out, int ind, int c, int h, const s
 }
 
 void data_MT::calcu_pL(std::vector<double>& out, int ind, int c, int a, double rL, int h) const {
+    walk_left(out, ind, c, a, rL, h, nullptr);
+}
+
+void data_MT::calcu_pR(std::vector<double>& out, int ind, int c, int b, double rR, int h) const {
+    walk_right(out, ind, c, b, rR, h, nullptr);
+}
+
+void data_MT::walk_left(std::vector<double>& out, int ind, int c, int a, double rL, int h, WalkSteps* kept) const {
     if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno_cls[c].size() ||
         a >= _mk_num_chr[c] || h >= _mk_num_chr[c] || !is_fraction(rL))
         throw kels::Error(kIllegal);
@@ -84,10 +97,10 @@ void data_MT::calcu_pL(std::vector<double>& out, int ind, int c, int a, double r
         const int q = Class_of(_geno_cls[c][ind][m]);
         if (q >= 0 && q < _founder_num) break;
     }
-    side_walk(out, ind, c, h, steps, "processing error in void data_MT::calcu_pL !");
+    side_walk(out, ind, c, h, steps, "processing error in void data_MT::calcu_pL !", kept);
 }
 
-void data_MT::calcu_pR(std::vector<double>& out, int ind, int c, int b, double rR, int h) const {
+void data_MT::walk_right(std::vector<double>& out, int ind, int c, int b, double rR, int h, WalkSteps* kept) const {
     if (c < 0 || c >= _chr_num || ind < 0 || static_cast<std::size_t>(ind) >= _geno_cls[c].size() || b < 0 ||
         h >= _mk_num_chr[c] || !is_fraction(rR))
         throw kels::Error(kIllegal);
@@ -97,7 +110,7 @@ void data_MT::calcu_pR(std::vector<double>& out, int ind, int c, int b, double r
         const int q = Class_of(_geno_cls[c][ind][m]);
         if (q >= 0 && q < _founder_num) break;
     }
-    side_walk(out, ind, c, h, steps, "processing error in void data_MT::calcu_pR !");
+    side_walk(out, ind, c, h, steps, "processing error in void data_MT::calcu_pR !", kept);
 }
 
 void data_MT::calcu_pk(std::vector<double>& out, int ind, int c, int a, int b, double rL, double rR, int h) const {
@@ -106,11 +119,11 @@ void data_MT::calcu_pk(std::vector<double>& out, int ind, int c, int a, int b, d
 }
 
 void data_MT::class_probs(std::vector<double>& out, const dvec& prior, int ind, int c, int a, int b, double rL,
-                          double rR, int h) const {
+                          double rR, int h, WalkSteps* steps) const {
     if (!legal(c, ind, b, rL, rR)) throw kels::Error(kIllegal);
     std::vector<double> L, R;
-    calcu_pL(L, ind, c, a, rL, h);
-    calcu_pR(R, ind, c, b, rR, h);
+    walk_left(L, ind, c, a, rL, h, steps);
+    walk_right(R, ind, c, b, rR, h, steps);
     const std::size_t K = L.size();
     if (prior.empty()) throw kels::Error("Empty vector! MatFunc::comp_product");
     if (prior.size() != K) throw kels::Error("Two vector mismatch! MatFunc::comp_product");
@@ -270,8 +283,9 @@ void data_MT::Coeff_fa_pos(dmat& out, int trait, int c, int a, double rL, double
     const auto founders = kept(prior, 0, F);
     out.assign(founders.size(), {});
     dvec P, v(F);
+    WalkSteps steps;
     for (int i : _used_ind[trait]) {
-        class_probs(P, prior, i, c, a, a + 1, rL, rR, h);
+        class_probs(P, prior, i, c, a, a + 1, rL, rR, h, &steps);
         founder_alleles(P, v);
         for (std::size_t j = 0; j < founders.size(); ++j) out[j].push_back(v[founders[j]]);
     }
@@ -286,8 +300,9 @@ void data_MT::Coeff_fd_pos(dmat& out, int trait, int c, int a, double rL, double
     const auto pairs = kept(at.prior, F, Class_num());
     out.assign(pairs.size(), {});
     dvec P;
+    WalkSteps steps;
     for (int i : _used_ind[trait]) {
-        class_probs(P, at.prior, i, c, a, a + 1, rL, rR, h);
+        class_probs(P, at.prior, i, c, a, a + 1, rL, rR, h, &steps);
         for (std::size_t j = 0; j < pairs.size(); ++j) out[j].push_back(P[pairs[j]] + at.fd_offset[pairs[j] - F]);
     }
 }

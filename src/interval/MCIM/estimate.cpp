@@ -132,8 +132,23 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
     int columns = 0;
     dvec col;
     dmat by_env;
+    // The founder groups of every founder kind's loci, which the model learns after
+    // their factors.
+    std::array<std::vector<imat>, 3> founder_groups;
+    std::array<bool, 3> founder_declared{false, false, false};
+    dmat founder_cols;
     for (const EffectGroup& g : groups) {
         counts.push_back(g.count(t));
+        if (g.founder_kind >= 0) {
+            const auto kind = static_cast<std::size_t>(g.founder_kind);
+            founder_declared.at(kind) = true;
+            for (int k = 0; k < counts.back(); ++k) {
+                founder_groups[kind].emplace_back();
+                g.founder_columns(t, k, founder_cols, founder_groups[kind].back());
+                model->push_back_U(founder_cols);
+            }
+            continue;
+        }
         for (std::size_t j = 0; j < g.terms.size(); ++j)
             for (int k = 0; k < counts.back(); ++k, ++columns) {
                 g.column(t, j, k, col);
@@ -143,6 +158,10 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
                 model->push_back_U(by_env);
             }
     }
+    for (std::size_t kind = 0; kind < founder_groups.size(); ++kind)
+        if (founder_declared[kind])
+            model->push_back_HomoEffects(founder_groups[kind], static_cast<int>(founder_groups[kind].size()),
+                                         static_cast<int>(kind));
     if (_settings.gibbs_size != 0)
         model->gibbs_test(false, _settings.gibbs_size);
     else if (env)
@@ -162,14 +181,14 @@ void MCIM::EstimateTraitEffects(int t, int precision) {
     int first = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         TakeGroupEffects(t, *model, groups[g], {counts[g], first, columns}, precision);
-        first += static_cast<int>(groups[g].terms.size()) * counts[g];
+        if (groups[g].founder_kind < 0) first += static_cast<int>(groups[g].terms.size()) * counts[g];
     }
     TraitVariances(t, *model);
 }
 
 void MCIM::TakeGroupEffects(int t, mixed_model& model, const EffectGroup& group, GroupPlace at, int precision) {
     const int w = IntervalWidth();
-    const int vw = precision + 8;
+    const int vw = precision + group.value_extra;
     const auto i = static_cast<std::size_t>(t);
     const bool env = EnvironmentFactors();
     const scan::TraitDesign& design = _design.at(i);
@@ -191,7 +210,7 @@ void MCIM::TakeGroupEffects(int t, mixed_model& model, const EffectGroup& group,
         std::ostringstream row;
         report::TableFormat(row, precision);
         group.cells(t, k, row, w);
-        bool shown = false;
+        bool shown = group.founder_kind >= 0 && group.founder_cells(t, k, model, row, precision);
         for (std::size_t j = 0; j < group.terms.size(); ++j) {
             const TermTables& tab = group.terms[j];
             double b = 0.0, se = 0.0, p = 1.0;

@@ -56,14 +56,16 @@ void MCIM::PeakSearch(imat& idx, imat& intervals, dmat& positions, bool use_thre
         const scan::Blocks blocks = scan::Blocks::Chains(_grid_interval_1D[t]);
         const scan::Profile profile{F, no_P, blocks, PeakWindow(static_cast<int>(F.size()))};
         for (int j : scan::Peaks(profile, use_threshold, _F_crit[t])) {
-            // A peak reaches F = 1, also when it stands alone in its window.
-            if (!(F[j] >= 1.0)) continue;
+            if (!PeakPasses(static_cast<int>(t), j)) continue;
             idx[t].push_back(j);
             intervals[t].push_back(_grid_interval_1D[t][j]);
             positions[t].push_back(_grid_dist_1D[t][j]);
         }
     }
 }
+
+// A peak reaches F = 1, also when it stands alone in its window.
+bool MCIM::PeakPasses(int t, int j) const { return _F_1D[static_cast<std::size_t>(t)][static_cast<std::size_t>(j)] >= 1.0; }
 
 void MCIM::SelectQTL(bool trim_peak_idx) {
     const auto T = static_cast<std::size_t>(_trait_num);

@@ -108,7 +108,7 @@ void MCIM::OutPlotQTL(int t, std::ostream& os, const dvec& values) const {
 }
 
 std::ostream& MCIM::OutConfiguration(std::ostream& os, int precision) {
-    report::ConfigurationSection(os, _settings, _data->Rep_blocks(), precision);
+    report::ConfigurationSection(os, _settings, ReplicationBlocks(), precision);
     return os;
 }
 

@@ -29,10 +29,8 @@ void MCIM::InitTraits(int permutations) {
     // count that gives the critical value its two order statistics.
     scan::RequirePermuCount(_PermuTimes, _settings.SL_QTL);
     scan::DesignOptions options;
-    options.rep_blocks = _data->Rep_blocks();
-    // The widest test of a locus is the selector's test of an interval: the columns of
-    // both flanking markers for every term.
-    options.locus_columns = 2 * static_cast<int>(FixedQtlTerms().size());
+    options.rep_blocks = ReplicationBlocks();
+    options.locus_columns = LocusColumns();
     options.jackknife = _settings.gibbs_size == 0;
     _design = TraitDesigns(options);
     _obs_num.clear();
@@ -58,6 +56,12 @@ std::unique_ptr<mixed_model> MCIM::NewMixedModel(int t) const {
 std::string MCIM::TraitName(int t) const { return _data->Trait_name(t); }
 
 void MCIM::GenoValues(int t, dvec& y) const { _data->Pheno_vec_geno(t, y); }
+
+bool MCIM::ReplicationBlocks() const { return _data->Rep_blocks(); }
+
+// The widest test of a locus is the selector's test of an interval: the columns of both
+// flanking markers for every term.
+int MCIM::LocusColumns() const { return 2 * static_cast<int>(FixedQtlTerms().size()); }
 
 int MCIM::EpiPairNum(int) const { return 0; }
 

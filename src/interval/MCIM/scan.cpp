@@ -30,6 +30,7 @@
 #include "numeric/MemoryNeed.h"
 #include "numeric/ParallelFor.h"
 #include "report/Progress.h"
+#include "scan/DfMapping.h"
 #include "scan/PairScan.h"
 #include "scan/Thresholds.h"
 #include "select/mk_slct.h"
@@ -142,8 +143,11 @@ void MCIM::RequireScan() const {
     double K = 0.0, length = 0.0, most = 0.0;
     int intervals = 0;
     for (int m = 1; m <= _data->Mk_num(); ++m) {
-        if (_data->Is_chr_last(m)) continue;
-        const double L = _data->Intv_len(_data->Chr_of_mk(m), _data->Mk_in_chr(m) + 1);
+        // The last marker of a chromosome begins no interval (asked of the map itself:
+        // the data sets do not all count markers from 1 in Is_chr_last).
+        const int c = _data->Chr_of_mk(m);
+        if (_data->Mk_in_chr(m) + 1 >= _data->Mk_num_chr(c)) continue;
+        const double L = _data->Intv_len(c, _data->Mk_in_chr(m) + 1);
         const double count = PositionCount(L, step);
         K += count;
         most = std::max(most, count);
@@ -211,8 +215,8 @@ void MCIM::GenomeScan1D() {
     for (int t = 0; t < _trait_num; ++t) {
         dvec F(K, 0.0), P(_PermuTimes > 0 ? 0 : K, 1.0);
         std::vector<std::array<double, 2>> dfs(static_cast<std::size_t>(U), {0.0, 0.0});
-        std::vector<dvec> maxima(static_cast<std::size_t>(omp_get_max_threads()),
-                                 dvec(static_cast<std::size_t>(_PermuTimes), 0.0));
+        std::vector<scan::DF> test_df(K, {0.0, 0.0});
+        std::vector<scan::DfMaxima> maxima(static_cast<std::size_t>(omp_get_max_threads()));
         // A trait that is not mapped is not tested: its profile over the positions is 0
         // (the plots keep one row per trait) and it gets no critical value.
         imat sequences;
@@ -224,15 +228,23 @@ void MCIM::GenomeScan1D() {
                 std::copy(s.F.begin(), s.F.end(), F.begin() + static_cast<std::ptrdiff_t>(first[u]));
                 if (!P.empty())
                     std::copy(s.P.begin(), s.P.end(), P.begin() + static_cast<std::ptrdiff_t>(first[u]));
+                std::copy(s.dfs.begin(), s.dfs.end(), test_df.begin() + static_cast<std::ptrdiff_t>(first[u]));
                 dfs[u] = s.df;
             });
-        for (const dvec& m : maxima)
-            for (std::size_t r = 0; r < m.size(); ++r) _permu_max_1D[t][r] = std::max(_permu_max_1D[t][r], m[r]);
         // The trait's degrees of freedom are those of the first test with the most
         // columns entering: a test that ran, never those of an interval without a
         // position, nor of one whose columns add nothing.
         for (const auto& df : dfs)
             if (df[0] > _df_1D[t][0]) _df_1D[t] = df;
+        // Every F, observed and permuted, on the reference degrees of freedom: what the
+        // critical value, the peaks, the ranges and the merging compare is the P-value.
+        const bool on_P = CompareOnP();
+        for (std::size_t k = 0; on_P && k < K; ++k)
+            F[k] = scan::OnReferenceDF(F[k], test_df[k][0], test_df[k][1], _df_1D[t][0], _df_1D[t][1]);
+        if (_PermuTimes > 0) {
+            for (std::size_t h = 1; h < maxima.size(); ++h) maxima[0].Merge(maxima[h]);
+            _permu_max_1D[t] = on_P ? maxima[0].OnReference(_df_1D[t], _PermuTimes) : maxima[0].Largest(_PermuTimes);
+        }
         _F_1D[t] = std::move(F);
         if (_PermuTimes <= 0) _P_1D[t] = std::move(P);
         _grid_interval_1D[t].reserve(K);
@@ -255,29 +267,34 @@ void MCIM::SizeScanTables(dmat& maxima, dmat& P) const {
         P.assign(T, {});
 }
 
-MCIM::IntervalScan MCIM::ScanInterval(int t, int interval, const imat& sequences, dvec& maxima) const {
+bool MCIM::CompareOnP() const { return false; }
+
+MCIM::IntervalScan MCIM::ScanInterval(int t, int interval, const imat& sequences, scan::DfMaxima& maxima) const {
     IntervalScan out;
     const dvec positions = ScanPositions(interval);
     if (positions.empty()) return out;
     const std::size_t K = positions.size();
     out.F.assign(K, 0.0);
+    out.dfs.assign(K, {0.0, 0.0});
     if (_PermuTimes <= 0) out.P.assign(K, 1.0);
+    dvec unused;
 
     dmat cofactors;
     std::vector<const dmat*> extra;
     if (_slct->get_cofactors(t, interval, cofactors) && !cofactors.empty()) extra.push_back(&cofactors);
     out.df = TestColumnSets(
         t, extra, K, [&](std::size_t j, dmat& W) { QtlCoeff(t, interval, positions[j], W); },
-        sequences, out.F.data(), out.P.empty() ? nullptr : out.P.data(), maxima);
+        sequences, out.F.data(), out.P.empty() ? nullptr : out.P.data(), unused, out.dfs.data(), &maxima);
     return out;
 }
 
 std::array<double, 2> MCIM::TestColumnSets(int t, const std::vector<const dmat*>& extra, std::size_t count,
                                            const ColumnSets& columns, const imat& sequences, double* F, double* P,
-                                           dvec& maxima) const {
+                                           dvec& maxima, scan::DF* test_df, scan::DfMaxima* by_df) const {
     std::array<double, 2> df{0.0, 0.0};
-    auto keep_df = [&df](double df1, double df2) {
+    auto keep_df = [&](std::size_t j, double df1, double df2) {
         if (df1 > df[0]) df = {df1, df2};
+        if (test_df) test_df[j] = {df1, df2};
     };
     dmat W;
     auto with_extra = [&](int permutations) {
@@ -292,7 +309,7 @@ std::array<double, 2> MCIM::TestColumnSets(int t, const std::vector<const dmat*>
             columns(j, W);
             const double p = test->FTest(W, &F[j], true);
             if (P) P[j] = p;
-            keep_df(test->DF_A(), test->DF_E());
+            keep_df(j, test->DF_A(), test->DF_E());
         }
         return df;
     }
@@ -328,9 +345,10 @@ std::array<double, 2> MCIM::TestColumnSets(int t, const std::vector<const dmat*>
             if (!own)
                 for (double& f : results[i]) f *= scale;
             F[a + i] = results[i][0];
-            keep_df(dfs[i].df1, df2);
+            keep_df(a + i, dfs[i].df1, df2);
+            if (by_df) by_df->Offer({dfs[i].df1, df2}, results[i], _PermuTimes);
         }
-        pair_scan::MergeMaxima(results, chunk, maxima);
+        if (!by_df) pair_scan::MergeMaxima(results, chunk, maxima);
     }
     return df;
 }
