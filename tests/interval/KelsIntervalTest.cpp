@@ -179,7 +179,10 @@ TEST_F(KelsInterval, DoubledHaploidsGoldenReport) {
 // MCIM_DI_B (the default) with a, d and the pair terms aa, ad, da, dd, MCIM_DI_A
 // ("-mh 0") with aa; R's fit holds a and d of every locus the engine fits and the pair
 // terms, the shares a^2 vA, d^2 vD and the pair terms' products of their loci's
-// variances (vA 1/2, vD 1/4 in an F2).
+// variances (vA 1/2, vD 1/4 in an F2); and both on the F2 in two environments of
+// make_f2_env_epi_fixtures.R (aa +0.9 in E1, -0.9 in E2, dd 2.4), checked against
+// check_env_pair_golden.R's dense fit of the same mixed model (a, d, the pair terms and
+// all their environment factors) with the delete-group jackknife.
 //
 // And the pair engine with environments on the DH in two environments of
 // make_env_epi_fixtures.R, whose pair Chr2 32 x Chr3 10 cM has aa +0.9 in E1 and -0.9
@@ -223,6 +226,22 @@ TEST_P(KelsIntervalPairs, GoldenReport) {
 }
 
 const support::Shares kF2Pairs{{{"a", 0.5}, {"d", 0.25}, {"aa", 0.25}, {"ad", 0.125}, {"da", 0.125}, {"dd", 0.0625}}};
+// In two environments with half the observations each, an environment effect's share
+// weight is half its term's variance by environment: wA = 1/4, wD = 1/8 (a pair term's the
+// product of its loci's).
+const support::Shares kF2EnvPairs{{{"a", 0.5},
+                                   {"d", 0.25},
+                                   {"aa", 0.25},
+                                   {"ad", 0.125},
+                                   {"da", 0.125},
+                                   {"dd", 0.0625},
+                                   {"ae", 0.5},
+                                   {"de", 0.25},
+                                   {"aae", 0.125},
+                                   {"ade", 0.0625},
+                                   {"dae", 0.0625},
+                                   {"dde", 0.03125}},
+                                  {0.5, 0.5}};
 
 INSTANTIATE_TEST_SUITE_P(
     PlantedPair, KelsIntervalPairs,
@@ -235,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       "7.402e-039  -0.9077     0.0510      7.402e-039  \n",
                                       "_trait 2 z\n\nNo observation of this trait in environment 2 (E2)"}},
                       PairGoldenCase{"f2_epi", "f2_epi", {}, kF2Pairs},
-                      PairGoldenCase{"f2_epi_mh0", "f2_epi", {"-mh", "0"}, kF2Pairs}),
+                      PairGoldenCase{"f2_epi_mh0", "f2_epi", {"-mh", "0"}, kF2Pairs},
+                      PairGoldenCase{"f2_env_epi", "f2_env_epi", {}, kF2EnvPairs},
+                      PairGoldenCase{"f2_env_epi_mh0", "f2_env_epi", {"-mh", "0"}, kF2EnvPairs}),
     support::CaseNames([](const PairGoldenCase& c) { return c.stem; }));
 
 TEST_F(KelsInterval, RecombinantInbredLines) {
