@@ -256,6 +256,22 @@ TEST(IntervalFactory, TripletEngineWithItsSelector) {
         }
 }
 
+// The heterosis-QTL engine maps no triplets: a "T" of its data file is named on the
+// console, not passed over.
+TEST(IntervalFactory, TripletsAnEngineDoesNotMapAreNamed) {
+    ModelData d;
+    d.pop = 5, d.het = true;
+    d._pop_file = "runs/h.dat";
+    d._flags.map_triplet = true;
+    RunSettings settings = IntervalSettings([](RunSettings& s) { s.map_epistasis = true; });
+    ::testing::internal::CaptureStdout();
+    const auto engine = CreateIntervalModel(d, settings);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "The triplets asked for in \"runs/h.dat\" are not mapped by HetQTL (\"_HeterosisQTL yes\"): it maps "
+              "without them.\n\n");
+    EXPECT_EQ(typeid(*engine), typeid(HetQTL));
+}
+
 // An engine not built yet is refused in one line, which suggests "-me 0" only when the
 // model without epistasis is built.
 TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
