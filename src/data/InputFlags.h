@@ -4,10 +4,15 @@
 // engine factories and the engines read it afterwards. The initial values are those of
 // files that ask for nothing.
 
+#include <cstddef>
+#include <string>
+
 struct InputFlags {
     // From the data or phenotype file.
     bool map_triplet = false;      // "_Population" NAME T: map triplet interactions
     bool scan_3d = false;          // "_Population" NAME T 3D: three-dimensional scan
+    std::size_t triplet_line = 0;  // the line of that "T" (0: none), and the word as written,
+    std::string triplet_word;      // which an engine factory's refusal names
     bool est_ind_geno = false;     // "_Genotypes" n r: estimate individual genotypes
     double est_ind_ratio = 0.1;    // ... and show this fraction of them
     // From the phenotype file only.

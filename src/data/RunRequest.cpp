@@ -41,6 +41,12 @@ std::string model_request(const data& d, const RunSettings& settings) {
 
 kels::Error model_error(const std::string& message, const data& d, const RunSettings& settings) {
     InputPlace place{d.Pop_file()};
+    // A triplet request no engine maps: the line and word that asked for it.
+    const InputFlags& flags = d.Input_flags();
+    if (flags.map_triplet && flags.triplet_line > 0 && message == "Invalid triplet interaction model selection!") {
+        place.line = flags.triplet_line;
+        place.token = flags.triplet_word;
+    }
     place.asked = model_request(d, settings);
     return at_place(message, place);
 }

@@ -1,7 +1,10 @@
 // The marker-interval engine factory.
 #include "interval/CreateIntervalModel.h"
 
+#include <iostream>
+
 #include "base/Error.h"
+#include "base/ShownText.h"
 #include "cfg/RunSettings.h"
 #include "data/RunRequest.h"
 #include "data/data.h"
@@ -15,6 +18,7 @@
 #include "interval/MCIM_IE.h"
 #include "interval/MCIM_MV.h"
 #include "interval/MCIM_MT.h"
+#include "interval/MCIM_T.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct.h"
 #include "select/mk_slct_D.h"
@@ -26,6 +30,7 @@
 #include "select/mk_slct_IE.h"
 #include "select/mk_slct_MV.h"
 #include "select/mk_slct_MT.h"
+#include "select/mk_slct_T.h"
 
 namespace {
 
@@ -100,6 +105,11 @@ const BuiltEngine kBuilt[] = {
     {"MCIM_MV_E", "mk_slct_MV_E", &Build<MCIM_MV_E, mk_slct_MV_E>},
     {"MCIM_MV_DE", "mk_slct_MV_DE", &Build<MCIM_MV_DE, mk_slct_MV_DE>},
     {"MCIM_MT", "mk_slct_MT", &Build<MCIM_MT, mk_slct_MT>},
+    // The triplet engine: with the triplet selector for the 3D scan ("T 3D"), else
+    // triplets among the loci of the pair search (with or without its 2D scan).
+    {"MCIM_T", "mk_slct_T", &Build<MCIM_T, mk_slct_T>},
+    {"MCIM_T", "mk_slct_I", &Build<MCIM_T, mk_slct_I>},
+    {"MCIM_T", "mk_slct", &Build<MCIM_T, mk_slct>},
 };
 
 Builder BuilderOf(const IntervalModelChoice& choice) {
@@ -176,6 +186,11 @@ std::unique_ptr<MCIM> CreateIntervalModel(const data& pData, const RunSettings& 
             throw model_error(e.what(), pData, settings);
         }
     }();
+    // The engines of trait groups and of heterosis QTL map no triplets.
+    if (in.triplets && in.epistasis && (in.trait_groups || in.heterosis_qtl))
+        std::cout << "The triplets asked for in \"" << kels::shown_text(pData.Pop_file()) << "\" are not mapped by "
+                  << choice.engine << " (" << (in.heterosis_qtl ? "\"_HeterosisQTL yes\"" : "trait groups")
+                  << "): it maps without them.\n\n";
     if (const Builder build = BuilderOf(choice)) return build(pData, settings);
     std::string msg = "The marker-interval engine " + choice.engine + " (with " + choice.selector +
                       ") is not available yet";

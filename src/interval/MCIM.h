@@ -284,6 +284,9 @@ public:
     // trait's observations) under the effects e to total (one slot per observation of
     // the trait) and to each QTL's and pair's list.
     void IndividualValues(int t, const TraitEffects& e, const ivec& obs, dvec& total, dmat& qtl, dmat& pair) const;
+    // The same for trait t's triplets (aaa times the product of the three loci's additive
+    // columns) into total and each triplet's list.
+    void IndividualTripletValues(int t, const TraitEffects& e, const ivec& obs, dvec& total, dmat& tri) const;
 
     // ---- Report (MCIM/report.cpp) ----
     void OutPlotQTL(int t, std::ostream& os) const;
@@ -464,8 +467,12 @@ public:
     std::vector<dmat> _grid_dist_2D;               // per trait, per axis, per grid position
     std::vector<std::array<double, 2>> _df_2D;     // per trait: df1, df2
     std::vector<std::array<double, 2>> _crit_2D;   // per trait: critical P, critical F
-    std::vector<imat> _tri_cand;                   // per trait: candidate interval triples
-    std::vector<dmat> _F_3D;                       // per trait, per candidate block
+    std::vector<std::array<ivec, 3>> _tri_cand;    // per trait: the three intervals of candidate triples
+    // Like the pair grid, the triplet grid keeps its tested cells alone: per trait, per
+    // tested block (an interval triple), its cells with axis 2 fastest, as floats;
+    // _F_3D_block lists per trait each block's places on the three axes, ascending.
+    std::vector<std::vector<std::vector<float>>> _F_3D;
+    std::vector<std::vector<std::array<int, 3>>> _F_3D_block;
     dmat _P_3D;
     std::vector<imat> _grid_interval_3D;
     std::vector<dmat> _grid_dist_3D;

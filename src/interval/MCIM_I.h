@@ -47,6 +47,18 @@ public:
     static bool SameLocus(int interval_a, double pos_a, int interval_b, double pos_b) {
         return interval_a == interval_b && std::fabs(pos_a - pos_b) < kLocusTolerance;
     }
+    // A locus with its support range (cM from the chromosome start).
+    struct RangedLocus {
+        int interval = 0;
+        double pos = 0.0, start = 0.0, end = 0.0;
+    };
+    // Erases entry k of every list of a group of parallel lists (a trait's pair or
+    // triplet lists).
+    template <class Lists>
+    static void EraseEach(Lists& lists, std::size_t k) {
+        for (auto& l : lists)
+            if (k < l.size()) l.erase(l.begin() + static_cast<std::ptrdiff_t>(k));
+    }
 
     // ---- The core's slots ----
     // Search1D, then Search2D.
@@ -108,11 +120,11 @@ public:
     // Frees trait t's grid cells (the plots read them, the peaks and ranges are made).
     void ReleaseGrid2D(int t);
 
-    // Where a grid cell's F lies: per axis and grid position, its interval's place among
-    // the axis's intervals (ascending, those with positions) and its offset there, and
-    // per place its interval and position count.
+    // Where a grid cell's F lies: per axis (two, or three for the triplet grid) and grid
+    // position, its interval's place among the axis's intervals (ascending, those with
+    // positions) and its offset there, and per place its interval and position count.
     struct GridIndex {
-        std::array<ivec, 2> intervals, place, offset, count;
+        std::array<ivec, 3> intervals, place, offset, count;
         explicit GridIndex(const imat& grid_intervals);
         // The place of an interval on an axis, -1 when it has none.
         int Place(int axis, int interval) const;
@@ -165,6 +177,23 @@ public:
     void LocusColumns(int t, int interval, double pos, dvec& a, dvec& d) const;
 
 protected:
+    // Lets match(interval, pos, start, end) move every locus of a trait's pairs (N = 2)
+    // or triplets (N = 3), locus after locus of each in turn. The match works on a copy,
+    // written back after it, so that it reads the lists as they were before it.
+    template <std::size_t N, class Match>
+    static void SnapLoci(std::array<ivec, N>& iv, std::array<dvec, N>& pos, std::array<dvec, 2 * N>& range,
+                         Match match) {
+        for (std::size_t k = 0; k < iv[0].size(); ++k)
+            for (std::size_t l = 0; l < N; ++l) {
+                int interval = iv[l][k];
+                double p = pos[l][k], start = range[2 * l][k], end = range[2 * l + 1][k];
+                match(interval, p, start, end);
+                iv[l][k] = interval;
+                pos[l][k] = p;
+                range[2 * l][k] = start;
+                range[2 * l + 1][k] = end;
+            }
+    }
     // The pair terms the scan, the selections and the estimation fit, in the order of
     // their columns: aa here.
     virtual std::vector<PairTerm> FixedPairTerms() const;

@@ -4,7 +4,8 @@
 
 namespace report {
 
-void ConfigurationSection(std::ostream& os, const RunSettings& s, bool rep_blocks, int precision) {
+void ConfigurationSection(std::ostream& os, const RunSettings& s, bool rep_blocks, int precision, bool triplets,
+                          bool scan_3d) {
     auto yes_no = [](bool b) { return b ? "yes" : "no"; };
     auto item = [&os](const char* label, auto value) {
         os << std::setw(50) << label << std::setw(10) << value << "\n";
@@ -19,6 +20,8 @@ void ConfigurationSection(std::ostream& os, const RunSettings& s, bool rep_block
         os << ",\n as well as epistatic QTLs detection";
         if (s.high_order_epistasis) os << " and high-order epistasis effects estimation";
         if (s.scan_2d) os << " by 2D genomic scan";
+        if (triplets) os << ",\n triplet interaction QTLs detection";
+        if (triplets && scan_3d) os << " by 3D genomic scan";
     }
     os << "." << "\n";
     item("Replication is considered as block", yes_no(rep_blocks));

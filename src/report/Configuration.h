@@ -12,7 +12,9 @@ namespace report {
 // The section of the run's settings, with whether the data set's replications are
 // blocks, at the given precision: the heading, then fixed notation and left adjustment,
 // which stay on the stream; labels padded to 50, values to 10, counts as integers and
-// levels and windows as doubles, "yes"/"no" for switches.
-void ConfigurationSection(std::ostream& os, const RunSettings& s, bool rep_blocks, int precision);
+// levels and windows as doubles, "yes"/"no" for switches. The triplet engines name
+// their triplet detection (the data file's "T") and its 3D scan ("T 3D").
+void ConfigurationSection(std::ostream& os, const RunSettings& s, bool rep_blocks, int precision,
+                          bool triplets = false, bool scan_3d = false);
 
 }  // namespace report

@@ -55,6 +55,13 @@ inline double TestP(double F, const TestDF& df) {
     return df.df1 > 0.0 && F > 0.0 ? StatFunc::fprob(df.df1, df.df2, F) : 1.0;
 }
 
+// Sorted, without repeats (the intervals of a grid axis).
+inline ivec Distinct(ivec v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
 // maxima[j] becomes the largest of itself and the F of permutation j (value 1 + j of
 // each result row) over the first count rows; one thread per permutation.
 inline void MergeMaxima(const dmat& results, std::size_t count, dvec& maxima) {
@@ -89,6 +96,29 @@ private:
     }
     std::vector<TestDF> _slots;
 };
+
+// The jobs of a grid scan (runs of cells of its tested blocks) on all threads, or one at
+// a time when there are fewer jobs than threads (each job's batches of permutation tests
+// then use the threads). job(k, maxima) tests job k, raising each permutation's largest F
+// in maxima (the calling thread's, N entries), and returns the degrees of freedom of its
+// widest test; every job writes its own cells. Afterwards the threads' maxima raise
+// maxima and the result is the scan's degrees of freedom, whatever the thread count.
+template <class Job>
+TestDF RunGridJobs(std::size_t jobs, dvec& maxima, Job job) {
+    const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
+    std::vector<dvec> mine(threads, dvec(maxima.size(), 0.0));
+    BestDF best;
+    const int job_threads = jobs < threads ? 1 : 0;
+    ParallelFor(
+        static_cast<int>(jobs), [] { return 0; },
+        [&](int&, int k) {
+            best.Offer(job(static_cast<std::size_t>(k), mine[static_cast<std::size_t>(omp_get_thread_num()) % threads]));
+        },
+        job_threads, 1);
+    for (const dvec& m : mine)
+        for (std::size_t r = 0; r < m.size(); ++r) maxima[r] = std::max(maxima[r], m[r]);
+    return best.Best();
+}
 
 // The residual trait rows of a permutation object line after line: the value of line i
 // in row r at i * R + r (R = permutations + 1), as the runs of products read them.

@@ -468,8 +468,8 @@ TEST_F(Kels, MessagesQuoteTheInputAsWrittenAndCut) {
          "(Kels))\n"},
         {"no triplet model", "f2t.txt", variant({{"_Population HOM", "_Population f2 T"}, {"P2=B", "P2=B F1=H"}}),
          {"-at", "1", "-me", "1", "-t", "f2t.txt"},
-         "Invalid triplet interaction model selection! (file \"f2t.txt\"; asked: population \"f2\", 2 founder "
-         "lines, 1 environment, -at 1 (Kels), -me yes, -mh yes, -2d yes, triplets T)\n"},
+         "Invalid triplet interaction model selection! (file \"f2t.txt\", line 1, token \"T\"; asked: population "
+         "\"f2\", 2 founder lines, 1 environment, -at 1 (Kels), -me yes, -mh yes, -2d yes, triplets T)\n"},
         {"no mapping model", "het.dat",
          replaced(replaced(backcross, "_Population BC1", "_Population bc1"), "_Replications no",
                   "_Replications no\n_HeterosisQTL yes"),

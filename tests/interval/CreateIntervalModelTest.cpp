@@ -19,6 +19,7 @@
 #include "interval/MCIM_I.h"
 #include "interval/MCIM_IE.h"
 #include "interval/MCIM_MV.h"
+#include "interval/MCIM_T.h"
 #include "select/HetMkSlct.h"
 #include "select/mk_slct_D.h"
 #include "select/mk_slct_DE.h"
@@ -28,6 +29,7 @@
 #include "select/mk_slct_I.h"
 #include "select/mk_slct_IE.h"
 #include "select/mk_slct_MV.h"
+#include "select/mk_slct_T.h"
 #include "support/CaseName.h"
 #include "support/ErrorText.h"
 
@@ -257,6 +259,47 @@ TEST(IntervalFactory, PairEnginesWithTheirSelectors) {
             }
 }
 
+// The triplet engine of the additive populations in one environment, through each of its
+// selectors: the triplet selector with the data file's "3D", else the pair selector with
+// the two-dimensional scan, else the selector of the model without pairs.
+TEST(IntervalFactory, TripletEngineWithItsSelector) {
+    ModelData d;
+    d._flags.map_triplet = true;
+    RunSettings settings = IntervalSettings([](RunSettings& s) { s.map_epistasis = true; });
+    struct Row {
+        bool scan_2d, scan_3d;
+        const std::type_info& selector;
+    };
+    for (const Row& r : {Row{true, true, typeid(mk_slct_T)}, Row{true, false, typeid(mk_slct_I)},
+                         Row{false, false, typeid(mk_slct)}})
+        for (int pop : {0, 1, 2, 3, 4}) {
+            settings.scan_2d = r.scan_2d;
+            d._flags.scan_3d = r.scan_3d;
+            d.pop = pop;
+            const auto engine = CreateIntervalModel(d, settings);
+            ASSERT_NE(engine, nullptr);
+            EXPECT_EQ(typeid(*engine), typeid(MCIM_T)) << pop;
+            ASSERT_NE(engine->_slct, nullptr);
+            EXPECT_EQ(typeid(*engine->_slct), r.selector) << pop;
+        }
+}
+
+// The heterosis-QTL engine maps no triplets: a "T" of its data file is named on the
+// console, not passed over.
+TEST(IntervalFactory, TripletsAnEngineDoesNotMapAreNamed) {
+    ModelData d;
+    d.pop = 5, d.het = true;
+    d._pop_file = "runs/h.dat";
+    d._flags.map_triplet = true;
+    RunSettings settings = IntervalSettings([](RunSettings& s) { s.map_epistasis = true; });
+    ::testing::internal::CaptureStdout();
+    const auto engine = CreateIntervalModel(d, settings);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "The triplets asked for in \"runs/h.dat\" are not mapped by HetQTL (\"_HeterosisQTL yes\"): it maps "
+              "without them.\n\n");
+    EXPECT_EQ(typeid(*engine), typeid(HetQTL));
+}
+
 // An engine not built yet is refused in one line, which suggests "-me 0" only when the
 // model without epistasis is built.
 TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
@@ -270,10 +313,6 @@ TEST(IntervalFactory, EnginesToComeSayEachInOneLine) {
               "The marker-interval engine MCIM_TE (with mk_slct_IE) is not available yet; run without epistasis "
               "with \"-me 0\"!");
     d.env = 1;
-    d._flags.map_triplet = true;
-    EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
-              "The marker-interval engine MCIM_T (with mk_slct_I) is not available yet; run without epistasis with "
-              "\"-me 0\"!");
     d._flags.map_triplet = false;
     d.groups = true;
     EXPECT_EQ(error_text([&] { CreateIntervalModel(d, settings); }),
@@ -303,6 +342,8 @@ TEST_P(FactoryRefusal, NamesTheFileAndTheRequest) {
     ModelData d;
     d.pop = c.pop, d.env = c.env, d.founders = c.founders, d.groups = c.groups, d.het = c.het;
     d._flags.map_triplet = c.triplet, d._flags.scan_3d = c.scan_3D;
+    // The F2's request as its file's second line writes it.
+    if (c.pop == 5) d._flags.triplet_line = 2, d._flags.triplet_word = "t";
     d._pop_name = c.word;
     d._pop_file = "runs/a.dat";
     RunSettings settings = kIntervalSettings;
@@ -323,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kNoModel + " (file \"runs/a.dat\"; asked: population \"DH\", 4 founder lines, 1 environment, "
                                "trait groups, -at 0 (Kelm), -me no, -mh yes, -2d yes, triplets no)"},
         RefusalCase{"triplets_of_an_F2", 5, 1, 2, false, false, true, true, true, true, true, "F2",
-                    kTriplet + " (file \"runs/a.dat\"; asked: population \"F2\", 2 founder lines, 1 environment, "
-                               "-at 0 (Kelm), -me yes, -mh yes, -2d yes, triplets T 3D)"},
+                    kTriplet + " (file \"runs/a.dat\", line 2, token \"t\"; asked: population \"F2\", 2 founder "
+                               "lines, 1 environment, -at 0 (Kelm), -me yes, -mh yes, -2d yes, triplets T 3D)"},
         RefusalCase{"triplets_of_a_four_way_cross", 0, 3, 4, false, false, true, true, false, true, false, "dh",
                     kTriplet + " (file \"runs/a.dat\"; asked: population \"dh\", 4 founder lines, 3 environments, "
                                "-at 0 (Kelm), -me yes, -mh yes, -2d no, triplets T)"}),

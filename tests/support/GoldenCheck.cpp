@@ -214,8 +214,11 @@ void CheckShares(const ReportCells& cells, const Shares& shares, Checker& check)
             check.Fail(name, "no coefficient variance given for h^2(" + share->kind + ")");
             continue;
         }
-        const std::string effects =
-            trait + "/" + to->second + "/" + name.substr(second + 1, last - second - 1) + "/" + Upper(share->kind);
+        // The SNP engines' triplet table is "_3D_effects", the marker-interval engines' "_3D_effect".
+        const std::string row = name.substr(second + 1, last - second - 1) + "/" + Upper(share->kind);
+        std::string effects = trait + "/" + to->second + "/" + row;
+        if (to->second == "_3D_effects" && !check.Find(effects) && check.Find(trait + "/_3D_effect/" + row))
+            effects = trait + "/_3D_effect/" + row;
         // one effect, or the kind's effect in every environment
         std::vector<int> envs;
         const bool over_envs = share->env == 0 && !check.Find(effects);

@@ -45,7 +45,7 @@ public:
         if (title == "_plot_interval") return PlotInterval(at, lines);
         if (title == "_plot_epistasis") return PlotEpistasis(at, lines);
         for (const char* table : {"_1D_effect", "_1D_heritability", "_QTL_heritability", "_2D_effect",
-                                  "_2D_heritability", "_3D_effects", "_3D_heritability", "_heterosis",
+                                  "_2D_heritability", "_3D_effects", "_3D_effect", "_3D_heritability", "_heterosis",
                                   "_QTL_heterosis", "_epistasis_heterosis", "_genotype_value", "_superior_genotype"})
             if (title == table) return Table(at, lines, 1);
     }

@@ -139,7 +139,18 @@ std::size_t data::read_header(std::istream& in, InputFile file, const std::strin
                     throw keys.at_token(
                         "Please select the choice \"Map Epistasis\" if you want to map triplet interacting QTLs!", t[1]);
                 _flags.map_triplet = true;
-                if (t.size() > 2 && upper_copy(t[2]) == "3D" && _run.scan_2d) _flags.scan_3d = true;
+                _flags.triplet_line = keys.line;
+                _flags.triplet_word = t[1];
+                if (t.size() > 2 && upper_copy(t[2]) == "3D") {
+                    if (_run.scan_2d)
+                        _flags.scan_3d = true;
+                    else
+                        std::cout << keys.at_token("The 3D scan needs the 2D scan (\"-2d yes\"): the triplets are "
+                                                   "sought among the loci found instead.",
+                                                   t[2])
+                                         .what()
+                                  << "\n\n";
+                }
             }
         } else if (!pheno && (word == "_PATERNALEFFECTS" || word == "_MATERNALEFFECTS" || word == "_HETEROSISQTL")) {
             const std::string key = word == "_PATERNALEFFECTS"   ? "_PaternalEffects"

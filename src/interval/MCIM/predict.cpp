@@ -62,7 +62,7 @@ void MCIM::EnumGenotypes() {
 
 void MCIM::InitPrediction() {
     const auto T = static_cast<std::size_t>(_trait_num);
-    for (dmat* m : {&_d, &_aa, &_ad, &_da, &_dd})
+    for (dmat* m : {&_d, &_aa, &_ad, &_da, &_dd, &_aaa})
         if (m->empty()) m->assign(T, {});
     if (_pred_pairs.empty()) _pred_pairs.assign(T, {});
     if (_epi_sig.empty()) _epi_sig.assign(T, {});
@@ -72,7 +72,8 @@ void MCIM::DropInsignificant() {
     // An effect whose P-value is above "_SL_effect" counts as 0 from here on.
     const PredictionFilter filter = PredictionFilter::Level(_settings.SL_effect);
     const std::pair<dmat*, const dmat*> tables[] = {{&_a, &_a_p},   {&_d, &_d_p},   {&_aa, &_aa_p},
-                                                    {&_ad, &_ad_p}, {&_da, &_da_p}, {&_dd, &_dd_p}};
+                                                    {&_ad, &_ad_p}, {&_da, &_da_p}, {&_dd, &_dd_p},
+                                                    {&_aaa, &_aaa_p}};
     for (const auto& [effects, p] : tables)
         for (std::size_t t = 0; t < effects->size(); ++t) filter.Apply((*effects)[t], EntryOf(*p, t), 0.0);
 }
@@ -88,6 +89,10 @@ TraitEffects MCIM::EffectsOf(int t) const {
     e.dd = EntryOf(_dd, i);
     if (i < _pred_pairs.size() && !_pred_pairs[i][0].empty())
         e.pair_idx = {_pred_pairs[i][0], _pred_pairs[i][1]};
+    if (TripletNum(t) > 0 && i < _pred_triplets.size() && !_pred_triplets[i].empty()) {
+        e.aaa = EntryOf(_aaa, i);
+        e.triplet_idx = _pred_triplets[i];
+    }
     return e;
 }
 
@@ -106,7 +111,7 @@ void MCIM::OutSuperior(int precision, int) {
                                 {_gen_SH_min, _gen_SH_min_env}};
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
-        if (_qtl_num.at(i) == 0 && EpiPairNum(t) == 0) continue;
+        if (_qtl_num.at(i) == 0 && EpiPairNum(t) == 0 && TripletNum(t) == 0) continue;
         SuperiorTables tables;
         tables.row_QQ = "P1";
         tables.row_qq = "P2";
@@ -133,10 +138,11 @@ void MCIM::ValueIndividuals() {
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
         const TraitEffects e = EffectsOf(t);
-        const int Q = _qtl_num[i], P = EpiPairNum(t);
-        FixedGenotypeRow(_geno_P1[i], e, Q, P, 0, kPredictionCoding, _ind_P1[i]);
-        FixedGenotypeRow(_geno_P2[i], e, Q, P, 0, kPredictionCoding, _ind_P2[i]);
+        const int Q = _qtl_num[i], P = EpiPairNum(t), R = TripletNum(t);
+        FixedGenotypeRow(_geno_P1[i], e, Q, P, R, kPredictionCoding, _ind_P1[i]);
+        FixedGenotypeRow(_geno_P2[i], e, Q, P, R, kPredictionCoding, _ind_P2[i]);
         IndividualValues(t, e, _ind_obs[i][0], _ind_pred[i], _ind_qtl_val[i], _ind_pair_val[i]);
+        IndividualTripletValues(t, e, _ind_obs[i][0], _ind_pred[i], _ind_tri_val[i]);
     }
     if (_settings.out_residuals) {
         _res_pred = _ind_pred;
@@ -162,6 +168,7 @@ void MCIM::InitIndividuals() {
     _ind_P2.assign(T, {});
     _ind_qtl_val.assign(T, {});
     _ind_pair_val.assign(T, {});
+    _ind_tri_val.assign(T, {});
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
         _ind_labels[i] = _data->Ind_labels(DataTrait(t));
@@ -169,11 +176,13 @@ void MCIM::InitIndividuals() {
         const auto n = static_cast<std::size_t>(_ind_count[i]);
         const auto Q = static_cast<std::size_t>(_qtl_num[i]);
         const auto P = static_cast<std::size_t>(EpiPairNum(t));
+        const auto R = static_cast<std::size_t>(TripletNum(t));
         _ind_pred[i].assign(n, 0.0);
-        _ind_P1[i].assign(Q + P + 1, 0.0);
-        _ind_P2[i].assign(Q + P + 1, 0.0);
+        _ind_P1[i].assign(Q + P + R + 1, 0.0);
+        _ind_P2[i].assign(Q + P + R + 1, 0.0);
         _ind_qtl_val[i].assign(Q, dvec(n, 0.0));
         _ind_pair_val[i].assign(P, dvec(n, 0.0));
+        _ind_tri_val[i].assign(R, dvec(n, 0.0));
     }
     // With environments the same per environment: each environment's observations, and
     // one value per observation of the trait, which its own environment's effects give.
@@ -262,14 +271,34 @@ void MCIM::IndividualValues(int t, const TraitEffects& e, const ivec& obs, dvec&
     }
 }
 
+void MCIM::IndividualTripletValues(int t, const TraitEffects& e, const ivec& obs, dvec& total, dmat& tri) const {
+    const auto i = static_cast<std::size_t>(t);
+    dvec x, prod;
+    for (int k = 0; k < TripletNum(t); ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        prod.assign(total.size(), 1.0);
+        for (std::size_t l = 0; l < 3; ++l) {
+            PositionCoeff(x, t, _tri_interval.at(i)[l].at(kk), _tri_pos.at(i)[l].at(kk));
+            if (x.size() != prod.size())
+                throw kels::Error("The size of the coefficients and the observations mismatch! MCIM::IndividualValues");
+            for (std::size_t o = 0; o < x.size(); ++o) prod[o] *= x[o];
+        }
+        for (int o : obs) {
+            const double v = prod.at(static_cast<std::size_t>(o)) * e.aaa.at(kk);
+            total[static_cast<std::size_t>(o)] += v;
+            tri.at(kk)[static_cast<std::size_t>(o)] += v;
+        }
+    }
+}
+
 void MCIM::OutIndividuals(int precision, int) {
     _ind_txt.assign(static_cast<std::size_t>(_trait_num), {});
     const double r = _data->Input_flags().est_ind_ratio;
     const bool by_env = _env_num > 1 && !_ind_obs_env.empty();
     for (int t = 0; t < _trait_num; ++t) {
         const auto i = static_cast<std::size_t>(t);
-        const int P = EpiPairNum(t);
-        if (_qtl_num.at(i) == 0 && P == 0) continue;
+        const int P = EpiPairNum(t), R = TripletNum(t);
+        if (_qtl_num.at(i) == 0 && P == 0 && R == 0) continue;
         const int Q = _qtl_num[i];
         // The shown QTL and pairs: their heads and their entries in the parental rows.
         std::vector<std::string> heads;
@@ -286,6 +315,13 @@ void MCIM::OutIndividuals(int precision, int) {
             heads.push_back(IntervalLabel(_epi_interval[i][0][kk]) + "/" + IntervalLabel(_epi_interval[i][1][kk]));
             shown.push_back(static_cast<std::size_t>(Q) + 1 + kk);
         }
+        for (int k = 0; k < R; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            if (EntryOf(_tri_sig, i).size() <= kk || _tri_sig[i][kk] != 1) continue;
+            heads.push_back(IntervalLabel(_tri_interval[i][0][kk]) + "/" + IntervalLabel(_tri_interval[i][1][kk]) +
+                            "/" + IntervalLabel(_tri_interval[i][2][kk]));
+            shown.push_back(static_cast<std::size_t>(Q + P) + 1 + kk);
+        }
         auto write = [&](std::ostream& os, const std::string& value_head, const dvec& P1, const dvec& P2,
                          const dvec& total, const dmat& qtl, const dmat& pair, const std::array<ivec, 2>& obs,
                          int count) {
@@ -297,8 +333,10 @@ void MCIM::OutIndividuals(int precision, int) {
             for (std::size_t c : shown) {
                 table.P1.push_back(P1.at(c));
                 table.P2.push_back(P2.at(c));
+                const auto QP = static_cast<std::size_t>(Q + P);
                 table.columns.push_back(c <= static_cast<std::size_t>(Q) ? &qtl.at(c - 1)
-                                                                          : &pair.at(c - 1 - static_cast<std::size_t>(Q)));
+                                        : c <= QP ? &pair.at(c - 1 - static_cast<std::size_t>(Q))
+                                                  : &EntryOf(_ind_tri_val, i).at(c - 1 - QP));
             }
             table.names = &_ind_labels[i];
             table.total = &total;

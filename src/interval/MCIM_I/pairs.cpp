@@ -19,19 +19,7 @@
 
 namespace {
 
-// A locus with its support range (cM from the chromosome start).
-struct Locus {
-    int interval = 0;
-    double pos = 0.0, start = 0.0, end = 0.0;
-};
-
-// Erases entry k of every list of a group of parallel lists.
-template <class Lists>
-void EraseEach(Lists& lists, std::size_t k) {
-    for (auto& l : lists)
-        if (k < l.size()) l.erase(l.begin() + static_cast<std::ptrdiff_t>(k));
-}
-
+using Locus = MCIM_I::RangedLocus;
 
 }  // namespace
 
@@ -252,16 +240,9 @@ void MCIM_I::MergeEpiLoci() {
         auto& pos = _epi_pos[i];
         auto& range = _epi_range[i];
         const std::size_t K = iv[0].size();
-        for (std::size_t k = 0; k < K; ++k)
-            for (std::size_t side = 0; side < 2; ++side) {
-                Locus l{iv[side][k], pos[side][k], range[2 * side][k], range[2 * side + 1][k]};
-                if (!MatchQTL1D(t, l.interval, l.pos, l.start, l.end) && K >= 2)
-                    MatchLocus2D(t, l.interval, l.pos, l.start, l.end);
-                iv[side][k] = l.interval;
-                pos[side][k] = l.pos;
-                range[2 * side][k] = l.start;
-                range[2 * side + 1][k] = l.end;
-            }
+        SnapLoci(iv, pos, range, [&](int& interval, double& p, double& start, double& end) {
+            if (!MatchQTL1D(t, interval, p, start, end) && K >= 2) MatchLocus2D(t, interval, p, start, end);
+        });
         auto remove = [&](std::size_t k) { RemovePair(t, k); };
         // A pair whose loci became one locus would test one locus's column squared.
         for (std::size_t k = iv[0].size(); k-- > 0;)

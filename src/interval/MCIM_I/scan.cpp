@@ -28,21 +28,16 @@
 
 namespace {
 
+using pair_scan::Distinct;
+
 // The cells a job tests at most (whole rows of its block, at least one): many jobs for
 // the threads, each worth the F-test objects it makes.
 constexpr std::size_t kJobCells = 256;
 
-// Sorted, without repeats.
-ivec Distinct(ivec v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    return v;
-}
-
 }  // namespace
 
 MCIM_I::GridIndex::GridIndex(const imat& grid_intervals) {
-    for (std::size_t a = 0; a < 2 && a < grid_intervals.size(); ++a) {
+    for (std::size_t a = 0; a < intervals.size() && a < grid_intervals.size(); ++a) {
         const ivec& iv = grid_intervals[a];
         for (std::size_t k = 0; k < iv.size(); ++k) {
             if (k == 0 || iv[k] != iv[k - 1]) {
@@ -181,34 +176,21 @@ void MCIM_I::Scan2D(int t) {
         for (int r = 0; r < nu; r += step) jobs.push_back({static_cast<int>(b), r, std::min(step, nu - r)});
     }
 
-    std::vector<dvec> maxima(static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)),
-                             dvec(static_cast<std::size_t>(std::max(_PermuTimes, 0)), 0.0));
-    pair_scan::BestDF best;
-    // Fewer jobs than threads: one job at a time, each batch of permutation tests on
-    // all threads.
-    const int threads = static_cast<int>(jobs.size()) < omp_get_max_threads() ? 1 : 0;
-    ParallelFor(
-        static_cast<int>(jobs.size()), [] { return 0; },
-        [&](int&, int k) {
-            const Job& job = jobs[static_cast<std::size_t>(k)];
-            const auto b = static_cast<std::size_t>(job.block);
-            const std::size_t at = static_cast<std::size_t>(job.first) * g.count[1][blocks[b][1]];
-            const auto df = ScanPair2D(t, g.intervals[0][blocks[b][0]], g.intervals[1][blocks[b][1]], job.first,
-                                       job.rows, sequences, F[b].data() + at,
-                                       P_block.empty() ? nullptr : P_block[b].data() + at,
-                                       maxima[static_cast<std::size_t>(omp_get_thread_num())]);
-            best.Offer({df[0], df[1]});
-        },
-        threads, 1);
-
-    if (_PermuTimes > 0)
-        for (const dvec& m : maxima)
-            for (std::size_t r = 0; r < m.size(); ++r) _permu_max_2D[i][r] = std::max(_permu_max_2D[i][r], m[r]);
-    else
-        // One P per test, in test order: a pair tested in two groups counts twice.
+    dvec none;
+    const TestDF df = pair_scan::RunGridJobs(jobs.size(), _PermuTimes > 0 ? _permu_max_2D[i] : none,
+                                             [&](std::size_t k, dvec& maxima) {
+        const Job& job = jobs[k];
+        const auto b = static_cast<std::size_t>(job.block);
+        const std::size_t at = static_cast<std::size_t>(job.first) * g.count[1][blocks[b][1]];
+        const auto d = ScanPair2D(t, g.intervals[0][blocks[b][0]], g.intervals[1][blocks[b][1]], job.first, job.rows,
+                                  sequences, F[b].data() + at, P_block.empty() ? nullptr : P_block[b].data() + at,
+                                  maxima);
+        return TestDF{d[0], d[1]};
+    });
+    // One P per test, in test order: a pair tested in two groups counts twice.
+    if (_PermuTimes <= 0)
         for (int b : block_of)
             if (b >= 0) _P_2D[i].insert(_P_2D[i].end(), P_block[b].begin(), P_block[b].end());
-    const TestDF df = best.Best();
     _df_2D[i] = {df.df1, df.df2};
 }
 

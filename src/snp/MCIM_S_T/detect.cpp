@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "data/data.h"
 #include "numeric/ParallelFor.h"
 #include "numeric/StatFunc.h"
+#include "scan/Peaks3D.h"
 #include "scan/Thresholds.h"
 #include "snp/MCIM_S_T.h"
 
@@ -84,15 +86,15 @@ void MCIM_S_T::PeakSearch3D(std::vector<imat>& cells, std::vector<imat>& snps, b
                     const double P = by_F ? 0.0 : _P_3D[t][k];
                     if (use_critical && (by_F ? (F < crit || F < 1.0) : P > crit)) continue;
                     const scan::Span w2 = scan::WindowAt(blocks[2], l, scan::kSnpWindow);
-                    bool peak = true;
-                    for (int x = w0.start; x <= w0.end && peak; ++x)
-                        for (int y = w1.start; y <= w1.end && peak; ++y)
-                            for (int z = w2.start; z <= w2.end && peak; ++z) {
-                                if (x == i && y == j && z == l) continue;
-                                const std::int64_t m = list.Cell(x, y, z);
-                                if (m < 0) continue;
-                                peak = by_F ? !(TripletF(t, m) > F) : !(_P_3D[t][static_cast<std::size_t>(m)] < P);
-                            }
+                    const bool peak = scan::LargestInBox(
+                        {w0, w1, w2}, {i, j, l},
+                        [&](int x, int y, int z) {
+                            const std::int64_t m = list.Cell(x, y, z);
+                            return m < 0 ? std::nullopt : std::optional<std::int64_t>(m);
+                        },
+                        [&](std::int64_t m) {
+                            return by_F ? TripletF(t, m) > F : _P_3D[t][static_cast<std::size_t>(m)] < P;
+                        });
                     if (peak) mine.push_back({i, j, l});
                 }
             });
