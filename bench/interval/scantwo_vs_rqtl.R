@@ -32,30 +32,13 @@ dir.create(dir, showWarnings = FALSE, recursive = TRUE)
 setwd(dir)
 
 source(file.path(bench_dir, "hyper_files.R"))
+source(file.path(bench_dir, "kels_values.R"))
 
 load <- function() readLines("/proc/loadavg")
 wall <- function(expr) system.time(expr)[["elapsed"]]
 cores <- parallel::detectCores()
 cat("load before:", load(), "\n")
 
-# Kels' F values from its report's plot blocks.
-kels_values <- function(report) {
-  lines <- readLines(report)
-  values <- 0
-  # each trait's "_plot_interval" block: its usable intervals on the "_interval " line
-  for (a in grep("^_plot_interval$", lines)) {
-    iv <- grep("^_interval ", lines[a:(a + 3)], value = TRUE)[1]
-    U <- length(strsplit(sub(" ;$", "", sub("^_interval ", "", iv)), " ")[[1]])
-    values <- values + U * (U - 1) / 2
-  }
-  for (a in grep("^_plot_epistasis$", lines)) {
-    rows <- lines[(a + 6):length(lines)]
-    rows <- rows[seq_len(which(rows == "")[1] - 1)]
-    f <- as.numeric(unlist(strsplit(gsub(" ;", "", rows), " ")))
-    values <- values + sum(f != 0)
-  }
-  values * 1001
-}
 
 # One data set: R/qtl's runs on cross, then Kels' with each option set of kels_runs on
 # the files input (its -sf, -m and -t options).
