@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "interval/MCIM_T/TripletTestData.h"
+#include "numeric/MemoryNeed.h"
+#include "support/ErrorText.h"
 
 namespace {
 
@@ -189,6 +192,38 @@ TEST(TripletScan, ATraitWithoutTestDeclaresNothing) {
     p->PeakSearch3D(0, p->_tri_idx[0], p->_tri_interval[0], p->_tri_pos[0], true);
     EXPECT_TRUE(p->_tri_idx[0][0].empty());
     EXPECT_TRUE(p->_P_3D[0].empty());
+}
+
+// The tested cells' need, checked before the scan: per cell its F as a float and, without
+// permutations, its P twice, per tested triple its key, per axis position its place; one
+// trait's at a time, every trait's when the plots keep them; a need larger than the
+// memory is refused with the amount and what lowers it.
+TEST(TripletScan, CellNeedIsCheckedBeforeTheScan) {
+    const auto d = LoadTriplets(kTriDat);
+    for (bool plots : {false, true}) {
+        SCOPED_TRACE(plots);
+        TripletEngine p(*d, 0, IntervalSettings([&](RunSettings& s) {
+            s.map_epistasis = true;
+            s.show_F = plots;
+        }));
+        // y: one triple of 10 x 10 x 10 cells; z: the group {1, 2} x {5, 6} x {9, 10},
+        // eight triples of 1000 cells, 60 axis positions
+        p.Candidates(0, {{1, 5, 9}});
+        p.Candidates(1, {{1, 5, 9}, {2, 6, 10}});
+        const MemoryNeed::Need need = p->Scan3DNeed();
+        const double y = 1000 * 20 + 1 * 36 + 30 * 16;
+        const double z = 8000 * 20 + 8 * 36 + 60 * 16;
+        EXPECT_EQ(need.shared, plots ? y + z : std::max(y, z));
+        const std::string message = error_text([&] { MemoryNeed::require(need, 100.0); });
+        EXPECT_NE(message.find("The partial 3D scan of 8000 grid cells in its largest trait needs"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("raise _walk_speed, or seek triplets among the loci found"), std::string::npos)
+            << message;
+    }
+    // Nothing is needed when no trait tests a triple.
+    TripletEngine none(*d, 0);
+    none.Candidates(0, {{1, 2, 3}});
+    EXPECT_EQ(none->Scan3DNeed().shared, 0.0);
 }
 
 }  // namespace
