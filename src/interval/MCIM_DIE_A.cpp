@@ -20,4 +20,4 @@ MCIM_DIE_B::MCIM_DIE_B(const data& pData, const RunSettings& settings, std::uniq
 
 MCIM_DIE_B::~MCIM_DIE_B() = default;
 
-std::vector<PairTerm> MCIM_DIE_B::FixedPairTerms() const { return PairTermList(true); }
+const std::vector<PairTerm>& MCIM_DIE_B::FixedPairTerms() const { return PairTermList(true); }

@@ -52,4 +52,4 @@ MCIM_DI_B::MCIM_DI_B(const data& pData, const RunSettings& settings, std::unique
 
 MCIM_DI_B::~MCIM_DI_B() = default;
 
-std::vector<PairTerm> MCIM_DI_B::FixedPairTerms() const { return PairTermList(true); }
+const std::vector<PairTerm>& MCIM_DI_B::FixedPairTerms() const { return PairTermList(true); }

@@ -20,5 +20,5 @@ public:
 
 protected:
     // aa, ad, da, dd.
-    std::vector<PairTerm> FixedPairTerms() const override;
+    const std::vector<PairTerm>& FixedPairTerms() const override;
 };

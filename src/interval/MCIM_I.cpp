@@ -29,7 +29,7 @@ void MCIM_I::PairCoeff(int t, const dvec& a1, const dvec& d1, const dvec& a2, co
     PairTermColumns(FixedPairTerms(), Codes{a1, d1}, Codes{a2, d2}, env, out);
 }
 
-std::vector<PairTerm> MCIM_I::FixedPairTerms() const { return {PairTerm::aa}; }
+const std::vector<PairTerm>& MCIM_I::FixedPairTerms() const { return PairTermList(false); }
 
 void MCIM_I::LocusColumns(int t, int interval, double pos, dvec& a, dvec& d) const {
     PositionCoeff(a, t, interval, pos);

@@ -196,7 +196,7 @@ protected:
     }
     // The pair terms the scan, the selections and the estimation fit, in the order of
     // their columns: aa here.
-    virtual std::vector<PairTerm> FixedPairTerms() const;
+    virtual const std::vector<PairTerm>& FixedPairTerms() const;
     std::vector<TermTables> PairTables();
     // The QTL, then the pairs with their pair terms.
     std::vector<EffectGroup> EffectGroups() override;

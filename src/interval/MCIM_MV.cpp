@@ -292,8 +292,8 @@ MCIM_MV_E::MCIM_MV_E(const data& pData, const RunSettings& settings, std::unique
 MCIM_MV_E::~MCIM_MV_E() = default;
 
 MCIM_MV_DE::MCIM_MV_DE(const data& pData, const RunSettings& settings, std::unique_ptr<mk_slct> slct)
-    : MCIM(pData, settings, std::move(slct)), MCIM_MV(pData, settings, nullptr), MCIM_D(pData, settings, nullptr),
-      MCIM_E(pData, settings, nullptr), MCIM_DE(pData, settings, nullptr) {}
+    : MCIM(pData, settings, std::move(slct)), MCIM_D(pData, settings, nullptr), MCIM_E(pData, settings, nullptr),
+      MCIM_MV(pData, settings, nullptr), MCIM_DE(pData, settings, nullptr) {}
 MCIM_MV_DE::~MCIM_MV_DE() = default;
 void MCIM_MV_DE::EstimateEffects(int precision) {
     MCIM_D::EstimateEffects(precision);

@@ -2,9 +2,10 @@
 
 #include "base/Error.h"
 
-std::vector<PairTerm> PairTermList(bool high_order) {
-    if (high_order) return {PairTerm::aa, PairTerm::ad, PairTerm::da, PairTerm::dd};
-    return {PairTerm::aa};
+const std::vector<PairTerm>& PairTermList(bool high_order) {
+    static const std::vector<PairTerm> kHighOrder{PairTerm::aa, PairTerm::ad, PairTerm::da, PairTerm::dd};
+    static const std::vector<PairTerm> kAa{PairTerm::aa};
+    return high_order ? kHighOrder : kAa;
 }
 
 std::pair<QtlTerm, QtlTerm> PairFactors(PairTerm term) {

@@ -19,8 +19,9 @@
 
 enum class PairTerm { aa, ad, da, dd };
 
-// The terms in order: aa, then ad, da, dd with high-order epistasis.
-std::vector<PairTerm> PairTermList(bool high_order);
+// The terms in order: aa, then ad, da, dd with high-order epistasis (one list each for
+// the whole run, so that the scans' loops take it without a copy).
+const std::vector<PairTerm>& PairTermList(bool high_order);
 
 // The QTL terms whose columns a pair term multiplies: the first locus's, the second's.
 std::pair<QtlTerm, QtlTerm> PairFactors(PairTerm term);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GoldenFamily.h"
 #include "support/CaseName.h"
 #include "support/GoldenCheck.h"
 #include "support/RunKels.h"
@@ -28,11 +29,7 @@ namespace {
 
 const std::string kFix = KELS_FIXTURES;
 
-#ifdef KELS_CPU_ONLY
-const std::string kGoldenFamily = "cpu";  // no plot blocks
-#else
-const std::string kGoldenFamily = "gpu";
-#endif
+using support::kGoldenFamily;
 
 class KelsInterval : public ::testing::Test {
 protected:
@@ -213,15 +210,9 @@ TEST_P(KelsIntervalPairs, GoldenReport) {
     const KelsRun run = RunKels(dir, args);
     ASSERT_EQ(run.status, 0) << run.console;
     EXPECT_TRUE(run.time_line) << run.report;
-    std::vector<Rule> rules{{"*/_variance_components/mean", kExact},
-                            {"*/_variance_components/V(e)", kExact},
-                            {"*/_variance_components/V(P)", kExact}};
-    for (const auto& [table, ids] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"_1D_effect", {"interval", "position"}},
-             {"_2D_effect", {"interval_i", "position_i", "interval_j", "position_j"}}})
-        for (const Rule& r : EffectRules(table, ids, kExact, kExact)) rules.push_back(r);
     ExpectGolden(run.report, kFix + "/interval/" + c.stem + "_pt200." + kGoldenFamily + ".pre",
-                 CheckAgainst(kFix + "/interval/" + c.stem + "_ref.tsv", kGoldenFamily, rules, c.shares));
+                 CheckAgainst(kFix + "/interval/" + c.stem + "_ref.tsv", kGoldenFamily, IntervalJackknifeRules(2),
+                              c.shares));
     for (const std::string& text : c.holds) EXPECT_NE(run.report.find(text), std::string::npos) << text;
 }
 

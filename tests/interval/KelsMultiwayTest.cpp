@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/BuildFamily.h"
+#include "support/GoldenFamily.h"
 #include "support/CaseName.h"
 #include "support/GoldenCheck.h"
 #include "support/RunKels.h"
@@ -26,11 +27,7 @@ namespace {
 
 const std::string kFix = KELS_FIXTURES;
 
-#ifdef KELS_CPU_ONLY
-const std::string kGoldenFamily = "cpu";
-#else
-const std::string kGoldenFamily = "gpu";
-#endif
+using support::kGoldenFamily;
 
 // A row of "_1D_effect": its cells, and per founder the estimate, serial, SE and P.
 struct FounderRow {

@@ -187,18 +187,21 @@ TEST_P(KelsPair, RunsEndToEndAndFindsWhatWasPlanted) {
 INSTANTIATE_TEST_SUITE_P(Sets, KelsPair, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return support::NamePart(info.param.name); });
 
-// The cells of a report line after its first `skip` ones.
-std::vector<std::string> CellsAfter(const std::string& line, std::size_t skip) {
-    std::istringstream in(line);
+// The cells of the first row of the table with the given title in text (after its
+// header line), without its first `skip` ones (the locus cells); none without the table.
+std::vector<std::string> FirstRowCells(const std::string& text, const std::string& title, std::size_t skip) {
+    const auto at = text.find(title + "\n");
+    if (at == std::string::npos) return {};
+    std::istringstream in(text.substr(at));
+    std::string line;
+    for (int k = 0; k < 3; ++k) std::getline(in, line);  // the title, the header, the first row
+    std::istringstream row(line);
     std::vector<std::string> cells;
-    for (std::string c; in >> c;) cells.push_back(c);
+    for (std::string c; row >> c;) cells.push_back(c);
     cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min(skip, cells.size())));
     return cells;
 }
 
-// The planted aa and dd pair of the F2's trait y, its loci on two chromosomes, is found
-// with both signs and without ad and da; its epistatic heterosis is dd/4 - aa of the
-// printed effects (r = 1/2), and the trait's "_heterosis" totals hold it.
 class KelsF2Pair : public ::testing::Test {
 protected:
     fs::path dir = fs::temp_directory_path() / ("kels-f2-pair-" + std::to_string(::getpid()));
@@ -206,30 +209,25 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 };
 
+// The planted aa and dd pair of the F2's trait y, its loci on two chromosomes, is found
+// with both signs and without ad and da; its epistatic heterosis is dd/4 - aa of the
+// printed effects (r = 1/2).
 TEST_F(KelsF2Pair, PairWithAaAndDdEffectsAndItsHeterosis) {
     const support::KelsRun run =
         support::RunKels(dir, {"-at", "0", "-pt", "200", "-m", kFix + "bc_hk.map", "-t", kFix + "f2_epi.dat"});
     ASSERT_EQ(run.status, 0) << run.console;
     const std::string y = run.report.substr(run.report.find("_trait 1 y"), run.report.find("_trait 2 z") -
                                                                               run.report.find("_trait 1 y"));
-    auto line_after = [&](const std::string& title) {
-        const auto at = y.find(title + "\n");
-        EXPECT_NE(at, std::string::npos) << y;
-        std::istringstream in(y.substr(at));
-        std::string line;
-        for (int k = 0; k < 3; ++k) std::getline(in, line);  // the title, the header, the first row
-        return line;
-    };
     // QTL_i interval_i position_i range_i QTL_j interval_j position_j range_j, then
     // AA SE P, AD SE P, DA SE P, DD SE P
-    const std::vector<std::string> effects = CellsAfter(line_after("_2D_effect"), 8);
+    const std::vector<std::string> effects = FirstRowCells(y, "_2D_effect", 8);
     ASSERT_EQ(effects.size(), 12u) << y;
     const double aa = std::stod(effects[0]), dd = std::stod(effects[9]);
     EXPECT_NEAR(aa, 0.6, 0.25);
     EXPECT_NEAR(dd, 2.4, 0.8);
     EXPECT_EQ(effects[3], "---");
     EXPECT_EQ(effects[6], "---");
-    const std::vector<std::string> het = CellsAfter(line_after("_epistasis_heterosis"), 2);
+    const std::vector<std::string> het = FirstRowCells(y, "_epistasis_heterosis", 2);
     ASSERT_EQ(het.size(), 1u) << y;
     EXPECT_NEAR(std::stod(het[0]), dd / 4 - aa, 1e-4 + 1e-4 / 4 + 1e-4);
 }
@@ -259,15 +257,7 @@ TEST_F(KelsF2Pair, TwoEnvironmentsPairWithOppositeAaeAndItsHeterosis) {
             dir, {"-at", "0", "-pt", "200", "-gs", "0", "-mh", mh, "-m", kFix + "bc_hk.map", "-t",
                   kFix + "f2_env_epi.dat"});
         ASSERT_EQ(run.status, 0) << run.console;
-        auto row_after = [&](const std::string& title) {
-            const auto at = run.report.find(title + "\n");
-            EXPECT_NE(at, std::string::npos) << run.report;
-            std::istringstream in(run.report.substr(at == std::string::npos ? 0 : at));
-            std::string line;
-            for (int k = 0; k < 3; ++k) std::getline(in, line);
-            return line;
-        };
-        const std::vector<std::string> effects = CellsAfter(row_after("_2D_effect"), 8);
+        const std::vector<std::string> effects = FirstRowCells(run.report, "_2D_effect", 8);
         const bool high = std::string(mh) == "1";
         // AA (AD DA DD) SE P, then AAE1 and AAE2 (then ADE, DAE, DDE by environment)
         ASSERT_EQ(effects.size(), high ? 36u : 9u) << run.report;
@@ -280,7 +270,7 @@ TEST_F(KelsF2Pair, TwoEnvironmentsPairWithOppositeAaeAndItsHeterosis) {
             continue;
         }
         EXPECT_NEAR(std::stod(effects[9]), 2.4, 0.8);
-        const std::vector<std::string> het = CellsAfter(row_after("_epistasis_heterosis"), 2);
+        const std::vector<std::string> het = FirstRowCells(run.report, "_epistasis_heterosis", 2);
         ASSERT_EQ(het.size(), 3u) << run.report;
         EXPECT_NEAR(std::stod(het[1]), -aae1, 2e-4);
         EXPECT_NEAR(std::stod(het[2]), -aae2, 2e-4);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GoldenFamily.h"
 #include "support/CaseName.h"
 #include "support/GoldenCheck.h"
 #include "support/RunKels.h"
@@ -20,11 +21,7 @@ namespace {
 
 const std::string kFix = KELS_FIXTURES;
 
-#ifdef KELS_CPU_ONLY
-const std::string kGoldenFamily = "cpu";  // no plot blocks
-#else
-const std::string kGoldenFamily = "gpu";
-#endif
+using support::kGoldenFamily;
 
 struct TripletRun {
     std::string stem;  // interval/<stem>.dat on dh_tri.map
@@ -61,16 +58,8 @@ TEST_P(KelsTriplet, GoldenReport) {
     ASSERT_EQ(run.status, 0) << run.console;
     EXPECT_TRUE(run.time_line) << run.report;
     for (const std::string& line : c.console) EXPECT_NE(run.console.find(line + "\n"), std::string::npos) << line;
-    std::vector<Rule> rules{{"*/_variance_components/mean", kExact},
-                            {"*/_variance_components/V(e)", kExact},
-                            {"*/_variance_components/V(P)", kExact}};
-    for (const auto& [table, ids] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"_1D_effect", {"interval", "position"}},
-             {"_2D_effect", {"interval_i", "position_i", "interval_j", "position_j"}},
-             {"_3D_effect", {"interval_i", "position_i", "interval_j", "position_j", "interval_k", "position_k"}}})
-        for (const Rule& r : EffectRules(table, ids, kExact, kExact)) rules.push_back(r);
     ExpectGolden(run.report, kFix + "/interval/" + c.stem + "_pt200." + kGoldenFamily + ".pre",
-                 CheckAgainst(kFix + "/interval/dh_tri_ref.tsv", kGoldenFamily, rules, kDh));
+                 CheckAgainst(kFix + "/interval/dh_tri_ref.tsv", kGoldenFamily, IntervalJackknifeRules(3), kDh));
 }
 
 INSTANTIATE_TEST_SUITE_P(

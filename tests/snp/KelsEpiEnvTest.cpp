@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GoldenFamily.h"
 #include "support/GoldenCheck.h"
 #include "support/RunKels.h"
 
@@ -25,11 +26,7 @@ namespace {
 
 const std::string kFix = std::string(KELS_FIXTURES) + "/snp_epistasis_env";
 
-#ifdef KELS_CPU_ONLY
-const char* kGoldenFamily = "cpu";
-#else
-const char* kGoldenFamily = "gpu";
-#endif
+using support::kGoldenFamily;
 
 class KelsEpiEnv : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 // report must find.
 #include <gtest/gtest.h>
 
+#include "support/GoldenFamily.h"
 #include "support/CaseName.h"
 #include "support/GoldenCheck.h"
 #include "support/RunKels.h"
@@ -62,11 +63,7 @@ const std::string kFix = KELS_FIXTURES;
 // does not, so a report that shows the F of SNPs with missing genotypes has one golden
 // file per build family; so do the individual values (the GPU builds value every
 // observation line, add the prediction list and write a tab after a row's name).
-#ifdef KELS_CPU_ONLY
-const std::string kGoldenFamily = "cpu";
-#else
-const std::string kGoldenFamily = "gpu";
-#endif
+using support::kGoldenFamily;
 
 // The reference checks of the golden reports (support/GoldenCheck.h), against the
 // reference files that the fixtures' check_*.R scripts write.

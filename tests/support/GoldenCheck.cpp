@@ -361,6 +361,22 @@ std::vector<Rule> SnpEstimateRules(Tolerance effect, Tolerance se, Tolerance mea
     return rules;
 }
 
+std::vector<Rule> IntervalJackknifeRules(int order) {
+    std::vector<Rule> rules{{"*/_variance_components/mean", kExact},
+                            {"*/_variance_components/V(e)", kExact},
+                            {"*/_variance_components/V(P)", kExact}};
+    static const char* tables[] = {"_1D_effect", "_2D_effect", "_3D_effect"};
+    static const char* loci[] = {"_i", "_j", "_k"};
+    for (int k = 1; k <= order && k <= 3; ++k) {
+        // one locus: "interval", "position"; more: "interval_i", "position_i", ...
+        std::vector<std::string> ids;
+        for (int l = 0; l < k; ++l)
+            for (const char* id : {"interval", "position"}) ids.push_back(id + std::string(k > 1 ? loci[l] : ""));
+        for (const Rule& r : EffectRules(tables[k - 1], ids, kExact, kExact)) rules.push_back(r);
+    }
+    return rules;
+}
+
 std::vector<Rule> SnpScanRules(const std::vector<int>& orders, bool plots) {
     static const char* peaks[] = {"", "_all_peaks_1D", "_all_peaks_2D", "_all_peaks_3D"};
     static const char* plot[] = {"", "_plot_QTL", "_plot_epistasis", "_plot_triplets"};

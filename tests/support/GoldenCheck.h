@@ -90,6 +90,11 @@ struct Shares {
 std::vector<Rule> SnpEstimateRules(Tolerance effect, Tolerance se, Tolerance mean,
                                    const std::vector<std::pair<std::string, std::vector<std::string>>>& tables = {
                                        {"_1D_effect", {"SNPID"}}});
+// The marker-interval engines' fits tested by the jackknife (-gs 0): the mean, V(e) and
+// V(P) of the dense fit and every effect with its standard error and P-value exactly, the
+// effect tables up to the given order (1 "_1D_effect", 2 "_2D_effect", 3 "_3D_effect"),
+// their rows told by each locus's interval and position.
+std::vector<Rule> IntervalJackknifeRules(int order);
 // The scans' F (lm/anova; the GPU builds' in single precision) at the peaks and, with
 // plots, in the F-value plots of every SNP, pair or triplet, and the permutation
 // critical values within the range of R's permutations; orders: the scans, 1 (SNPs),
